@@ -1,0 +1,112 @@
+#pragma once
+// Every message, question, prompt, file dialog and sound of the program goes through this seam,
+// so that database and bulk operations run headless in tests with their exact texts checked.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+enum class Icon { None, Information, Warning, Error, Question, Shield };
+
+// Modal results, numbered as the program's callers expect them.
+enum Result : int {
+    ResultNone = 0,
+    ResultOk = 1,
+    ResultCancel = 2,
+    ResultAbort = 3,
+    ResultRetry = 4,
+    ResultIgnore = 5,
+    ResultYes = 6,
+    ResultNo = 7,
+    ResultClose = 8,
+    ResultCustom1 = 100, // first custom button
+    ResultCustom2 = 101, // second custom button
+};
+
+// Common buttons of a task dialog (combinable).
+enum Button : int {
+    ButtonOk = 0x01,
+    ButtonYes = 0x02,
+    ButtonNo = 0x04,
+    ButtonCancel = 0x08,
+    ButtonRetry = 0x10,
+    ButtonClose = 0x20,
+};
+
+struct TaskDialogSpec {
+    QString title;          // window caption
+    QString instruction;    // the large first line
+    QString content;        // HTML-like text: <b>, <i>, <br>, <a href=...>
+    Icon icon = Icon::None;
+    int commonButtons = ButtonOk;     // Button flags; 0 with custom buttons
+    QStringList customButtons;        // results 100, 101, ... in this order
+    bool commandLinks = true;         // custom buttons shown as command links
+    // Result of the default button; -1 = the second custom button when there are two or more
+    // (the cancelling one), else the first custom button, else the first common button.
+    int defaultResult = -1;
+    QString footer;
+};
+
+enum class PasswordKind {
+    Generic,   // heading + explanation, "OK"/"Abbrechen"
+    Database,  // database password: caption, "Datenbank: <name>", "Weiter"/"Abbrechen"
+    NewPassword, // new password with confirmation, "Speichern"/"Abbrechen"
+};
+
+struct PasswordRequest {
+    PasswordKind kind = PasswordKind::Generic;
+    QString caption;     // window caption
+    QString heading;     // bold heading
+    QString explanation; // explanation text; empty = the prompt's standard text
+    QString database;    // database line (Database / NewPassword)
+};
+
+struct FileDialogSpec {
+    QString title;
+    QString directory;   // start folder (or file path)
+    QString filter;      // Qt filter string, e.g. "Formulare (*.fr3)"
+    QString defaultSuffix;
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // Plain message box with an OK button (caption = program name when title is empty).
+    virtual void message(const QString &text, const QString &title = QString()) = 0;
+    // Task dialog; returns the Result of the pressed button (ResultCancel when closed).
+    virtual int taskDialog(const TaskDialogSpec &spec) = 0;
+    // Simple yes/no question; true on "Ja".
+    virtual bool askYesNo(const QString &title, const QString &text) = 0;
+    // Yes/No/Cancel question; returns ResultYes, ResultNo or ResultCancel.
+    virtual int askYesNoCancel(const QString &title, const QString &text) = 0;
+    // Text prompt; nullopt on cancel.
+    virtual std::optional<QString> promptText(const QString &title, const QString &label,
+                                              const QString &initial = QString()) = 0;
+    // Password prompt; nullopt on cancel.
+    virtual std::optional<QString> promptPassword(const PasswordRequest &request) = 0;
+    // File and folder dialogs; empty text on cancel.
+    virtual QString openFileName(const FileDialogSpec &spec) = 0;
+    virtual QStringList openFileNames(const FileDialogSpec &spec) = 0;
+    virtual QString saveFileName(const FileDialogSpec &spec) = 0;
+    virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
+    // System beep (MessageBeep).
+    virtual void beep() = 0;
+    // Built-in sound resource ("FEHLER", "OK"); silent when no audio device exists.
+    virtual void playSound(const QString &name, bool loop = false) = 0;
+};
+
+// The services in force. Defaults to the Qt implementation; tests install a scripted one.
+UiServices &Ui();
+// Installs services (not owned); nullptr restores the default Qt implementation.
+void setUiServices(UiServices *services);
+
+// Shortcut for the frequent "title + instruction + content + icon + OK" dialog.
+int showTask(const QString &title, const QString &instruction, const QString &content,
+             Icon icon, int commonButtons = ButtonOk);
+
+} // namespace ui

@@ -1,0 +1,188 @@
+#include "support/ScriptedUi.h"
+
+namespace testsupport {
+
+ScriptedUi::ScriptedUi()
+{
+    ui::setUiServices(this);
+}
+
+ScriptedUi::~ScriptedUi()
+{
+    ui::setUiServices(nullptr);
+}
+
+QList<UiCall> ScriptedUi::callsOf(const QString &kind) const
+{
+    QList<UiCall> r;
+    for (const auto &c : calls)
+        if (c.kind == kind)
+            r.append(c);
+    return r;
+}
+
+const UiCall *ScriptedUi::last(const QString &kind) const
+{
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it)
+        if (it->kind == kind)
+            return &*it;
+    return nullptr;
+}
+
+QVariant ScriptedUi::take()
+{
+    if (m_answers.isEmpty())
+        return QVariant();
+    return m_answers.takeFirst();
+}
+
+void ScriptedUi::message(const QString &text, const QString &title)
+{
+    UiCall c;
+    c.kind = QStringLiteral("message");
+    c.title = title;
+    c.instruction = text;
+    calls.append(c);
+}
+
+int ScriptedUi::taskDialog(const ui::TaskDialogSpec &spec)
+{
+    UiCall c;
+    c.kind = QStringLiteral("task");
+    c.title = spec.title;
+    c.instruction = spec.instruction;
+    c.content = spec.content;
+    c.icon = spec.icon;
+    c.buttons = spec.customButtons;
+    c.commonButtons = spec.commonButtons;
+    calls.append(c);
+    const QVariant a = take();
+    if (a.isValid())
+        return a.toInt();
+    // Without a script the dialog answers with its default button.
+    if (spec.defaultResult >= 0)
+        return spec.defaultResult;
+    if (spec.customButtons.size() >= 2)
+        return ui::ResultCustom2;
+    if (spec.customButtons.size() == 1)
+        return ui::ResultCustom1;
+    if (spec.commonButtons & ui::ButtonOk)
+        return ui::ResultOk;
+    if (spec.commonButtons & ui::ButtonYes)
+        return ui::ResultYes;
+    return ui::ResultCancel;
+}
+
+bool ScriptedUi::askYesNo(const QString &title, const QString &text)
+{
+    UiCall c;
+    c.kind = QStringLiteral("yesno");
+    c.title = title;
+    c.instruction = text;
+    calls.append(c);
+    const QVariant a = take();
+    if (!a.isValid())
+        return false;
+    if (a.typeId() == QMetaType::Int)
+        return a.toInt() == ui::ResultYes;
+    return a.toBool();
+}
+
+int ScriptedUi::askYesNoCancel(const QString &title, const QString &text)
+{
+    UiCall c;
+    c.kind = QStringLiteral("yesnocancel");
+    c.title = title;
+    c.instruction = text;
+    calls.append(c);
+    const QVariant a = take();
+    return a.isValid() ? a.toInt() : int(ui::ResultCancel);
+}
+
+std::optional<QString> ScriptedUi::promptText(const QString &title, const QString &label,
+                                              const QString &initial)
+{
+    UiCall c;
+    c.kind = QStringLiteral("text");
+    c.title = title;
+    c.instruction = label;
+    c.content = initial;
+    calls.append(c);
+    const QVariant a = take();
+    if (!a.isValid() || a.isNull())
+        return std::nullopt;
+    return a.toString();
+}
+
+std::optional<QString> ScriptedUi::promptPassword(const ui::PasswordRequest &request)
+{
+    UiCall c;
+    c.kind = QStringLiteral("password");
+    c.title = request.caption;
+    c.instruction = request.heading;
+    c.content = request.explanation;
+    c.password = request;
+    calls.append(c);
+    const QVariant a = take();
+    if (!a.isValid() || a.isNull())
+        return std::nullopt;
+    return a.toString();
+}
+
+static UiCall fileCall(const char *kind, const ui::FileDialogSpec &spec)
+{
+    UiCall c;
+    c.kind = QString::fromLatin1(kind);
+    c.title = spec.title;
+    c.instruction = spec.directory;
+    c.content = spec.filter;
+    return c;
+}
+
+QString ScriptedUi::openFileName(const ui::FileDialogSpec &spec)
+{
+    calls.append(fileCall("open", spec));
+    return take().toString();
+}
+
+QStringList ScriptedUi::openFileNames(const ui::FileDialogSpec &spec)
+{
+    calls.append(fileCall("opens", spec));
+    const QVariant a = take();
+    if (a.typeId() == QMetaType::QStringList)
+        return a.toStringList();
+    return a.toString().isEmpty() ? QStringList() : QStringList{a.toString()};
+}
+
+QString ScriptedUi::saveFileName(const ui::FileDialogSpec &spec)
+{
+    calls.append(fileCall("save", spec));
+    return take().toString();
+}
+
+QString ScriptedUi::chooseFolder(const QString &title, const QString &startFolder)
+{
+    UiCall c;
+    c.kind = QStringLiteral("folder");
+    c.title = title;
+    c.instruction = startFolder;
+    calls.append(c);
+    return take().toString();
+}
+
+void ScriptedUi::beep()
+{
+    UiCall c;
+    c.kind = QStringLiteral("beep");
+    calls.append(c);
+}
+
+void ScriptedUi::playSound(const QString &name, bool)
+{
+    UiCall c;
+    c.kind = QStringLiteral("sound");
+    c.sound = name;
+    calls.append(c);
+}
+
+} // namespace testsupport
