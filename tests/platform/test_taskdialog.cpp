@@ -2,7 +2,7 @@
 #include "platform/ui/QtUiServices.h"
 #include "platform/widgets/PasswordDialogs.h"
 #include "platform/widgets/TaskDialog.h"
-#include "support/ModalDriver.h"
+#include "support/ModalScript.h"
 #include "support/TestMain.h"
 
 #include <QAbstractButton>
@@ -55,7 +55,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, press);
         QFETCH(int, result);
-        testsupport::ModalDriver drv;
+        testsupport::ModalScript drv;
         QString instruction;
         drv.inspect([&](QWidget *w) {
             instruction = w->findChild<QLabel *>("lbInstruction")->text();
@@ -77,7 +77,7 @@ private Q_SLOTS:
         spec.title = "T";
         spec.instruction = "Frage";
         spec.commonButtons = ui::ButtonYes | ui::ButtonNo;
-        testsupport::ModalDriver drv;
+        testsupport::ModalScript drv;
         drv.press("btnNo");
         QCOMPARE(services.taskDialog(spec), int(ui::ResultNo));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
@@ -102,7 +102,7 @@ private Q_SLOTS:
         req.caption = "Bitte Kennwort eingeben";
         req.heading = "Programmkennwort";
         QString explanation;
-        testsupport::ModalDriver drv;
+        testsupport::ModalScript drv;
         drv.inspect([&](QWidget *w) { explanation = w->findChild<QLabel *>("lbText")->text(); })
             .fill("ePW", "Geheim")
             .press("btnOK");
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(explanation.startsWith("Die gewünschte Funktion ist nur für Personen"));
         QCOMPARE(drv.lastTitle(), QString("Bitte Kennwort eingeben"));
 
-        testsupport::ModalDriver cancel;
+        testsupport::ModalScript cancel;
         cancel.fill("ePW", "x").close();
         QVERIFY(!services.promptPassword(req).has_value());
         QVERIFY2(cancel.finished(), qPrintable(cancel.error()));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         req.caption = "VLK Pistomatikum";
         req.database = "Sportfest 2025";
         QString line;
-        testsupport::ModalDriver drv;
+        testsupport::ModalScript drv;
         drv.inspect([&](QWidget *w) { line = w->findChild<QLabel *>("lbDataBase")->text(); })
             .fill("edPassword", "abc")
             .press("Weiter");
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(line, QString("Datenbank: Sportfest 2025"));
         QCOMPARE(drv.lastTitle(), QString("VLK Pistomatikum"));
-        testsupport::ModalDriver cancel;
+        testsupport::ModalScript cancel;
         cancel.fill("edPassword", "abc").press("btnAbbrechen");
         QVERIFY(!services.promptPassword(req).has_value());
     }
@@ -145,7 +145,7 @@ private Q_SLOTS:
         dlg.FProgramName = "VLK Pistomatikum";
         dlg.lbTitle->setText("Kennwort ändern");
         QList<bool> states;
-        testsupport::ModalDriver drv;
+        testsupport::ModalScript drv;
         auto state = [&](QWidget *w) {
             states << w->findChild<QPushButton *>("btnSpeichern")->isEnabled();
         };
