@@ -2,7 +2,10 @@
 
 #include "competition/vlKlassen.h"
 #include "competition/vlWettkampf.h"
+#include "frame/VLUtils.h"
 #include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
 
 #include <QLocale>
 
@@ -205,6 +208,167 @@ QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &AT
             appendSeparated(text, name, ATrennzeichen);
     }
     return text;
+}
+
+int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
+{
+    const QVector<ResultColumn> columns = ResultColumns(tb);
+    db::Transaction transaction(*tb.connection());
+    int done = 0;
+    try {
+        tb.First();
+        while (!tb.Eof()) {
+            tb.Edit();
+            CalcRowPoints(tb, columns);
+            tb.Post();
+            ++done;
+            tb.Next();
+            if (afterRow && !afterRow(tb))
+                break;
+        }
+        transaction.commit();
+    } catch (...) {
+        try {
+            if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
+                tb.Cancel();
+        } catch (...) {
+        }
+        transaction.rollback();
+        tb.Refresh();
+        throw;
+    }
+    return done;
+}
+
+bool UpdateRowPoints(db::Table &tb)
+{
+    bool begun = false;
+    try {
+        if (tb.GetState() != db::DataSet::EditState && tb.GetState() != db::DataSet::InsertState) {
+            tb.Edit();
+            begun = true;
+        }
+        CalcRowPoints(tb);
+        tb.Post();
+        return true;
+    } catch (...) {
+        if (begun) {
+            try {
+                tb.Cancel();
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+int TemporaryStartNumberBase(int lastAssigned, int firstNumber, int rowCount)
+{
+    int base = lastAssigned > firstNumber ? lastAssigned + 5000 : firstNumber + 5000;
+    // Above every old number and every final number, however many rows there are.
+    base = qMax(base, lastAssigned + 1);
+    base = qMax(base, firstNumber + rowCount);
+    return base;
+}
+
+namespace {
+
+int lastAssignedStartNumber(db::Query &qy)
+{
+    int last = 0;
+    qy.Close();
+    qy.setSQL(QStringLiteral("SELECT MAX(Startnummer) AS Letzte FROM wettkampfdaten"));
+    qy.Open();
+    last = qy.FieldByName(QStringLiteral("Letzte")).AsInteger();
+    qy.Close();
+    try {
+        qy.setSQL(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='wettkampfdaten'"));
+        qy.Open();
+        if (!qy.Eof())
+            last = qMax(last, qy.FieldByName(QStringLiteral("seq")).AsInteger());
+        qy.Close();
+    } catch (const std::exception &) {
+        qy.Close();
+    }
+    return last;
+}
+
+void numberRows(db::Table &tb, int from)
+{
+    int k = 0;
+    tb.First();
+    while (!tb.Eof()) {
+        tb.Edit();
+        tb.FieldByName(QStringLiteral("I1")).SetAsInteger(from + k);
+        tb.Post();
+        ++k;
+        tb.Next();
+    }
+}
+
+} // namespace
+
+void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
+{
+    db::Transaction transaction(*tb.connection());
+    try {
+        const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber, tb.RecordCount());
+        numberRows(tb, base);
+        qy.Close();
+        qy.SQLClear();
+        qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
+        qy.SQLAdd(QStringLiteral("SET Startnummer=I1"));
+        qy.ExecSQL();
+        tb.Refresh();
+        numberRows(tb, firstNumber);
+        qy.SQLClear();
+        qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
+        qy.SQLAdd(QStringLiteral("SET Startnummer=I1"));
+        qy.SQLAdd(QStringLiteral(", I1=NULL"));
+        qy.ExecSQL();
+        qy.Close();
+        transaction.commit();
+    } catch (...) {
+        try {
+            if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
+                tb.Cancel();
+        } catch (...) {
+        }
+        qy.Close();
+        transaction.rollback();
+        tb.Refresh();
+        throw;
+    }
+    tb.Refresh();
+    tb.Last();
+}
+
+QString StaffelTNDaten(db::Query &qy, int aStartNr)
+{
+    if (aStartNr <= 0)
+        return QString();
+    QString result;
+    qy.Close();
+    qy.SQLClear();
+    qy.SQLAdd(QStringLiteral("SELECT Name, Vorname, Startnummer, Jahrgang"));
+    qy.SQLAdd(QStringLiteral("FROM Wettkampfdaten"));
+    qy.SQLAdd(QStringLiteral("WHERE StartNummer=") + QString::number(aStartNr));
+    try {
+        qy.Open();
+        if (!qy.Eof()) {
+            result = qy.FieldByName(QStringLiteral("Name")).AsString();
+            result = JoinNonEmpty(result, qy.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral(", "));
+            const db::Field &jg = qy.FieldByName(QStringLiteral("Jahrgang"));
+            // A birth year of 0 means none was given.
+            if (!jg.IsNull() && jg.AsInteger() > 0)
+                result = JoinNonEmpty(result, jg.AsString(), QStringLiteral(", "));
+        }
+    } catch (...) {
+        qy.Close();
+        throw;
+    }
+    qy.Close();
+    return result;
 }
 
 } // namespace datacalc

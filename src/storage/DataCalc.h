@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 namespace db {
 class DataSet;
@@ -48,6 +49,28 @@ QString GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennze
 QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen);
 // Relay members 1 to 4 by name, empty names skipped.
 QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+
+// Recalculates every row of the table in its current order inside one transaction: edit,
+// points of every discipline and SUMPunkte, post (the row rules run). After each row
+// afterRow is asked whether to go on; a stop keeps what was done. An error rolls everything
+// back and is passed on. Returns the number of rows recalculated.
+int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow = {});
+// Recalculates the current row (put into edit unless it already is) and saves it. False on any
+// error; an edit begun here is then cancelled.
+bool UpdateRowPoints(db::Table &tb);
+// Gives every row of the table consecutive start numbers from firstNumber in the table's
+// current order, in one transaction: the rows first get temporary numbers above every old and
+// every new number (whatever the number of rows), then their final ones; every row is saved
+// through the table so that the row rules run; the scratch column I1 is empty afterwards. Any
+// failure rolls back completely and is passed on.
+void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber);
+// The temporary base of the renumbering: 5000 above the last assigned number (or above the
+// first new number when that is higher), and higher still when the table holds so many rows
+// that the temporary numbers would meet the final ones.
+int TemporaryStartNumberBase(int lastAssigned, int firstNumber, int rowCount);
+// "Name, Vorname, Jahrgang" of the participant with that start number, empty parts left out;
+// empty when there is none.
+QString StaffelTNDaten(db::Query &qy, int aStartNr);
 
 // A value written as the lists and entry forms show distances: two decimals, the user's
 // decimal separator, no group separators.
