@@ -215,6 +215,12 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
     const QVector<ResultColumn> columns = ResultColumns(tb);
     db::Transaction transaction(*tb.connection());
     int done = 0;
+    // Attached views are told once at the end instead of after every row.
+    tb.DisableControls();
+    struct Enable {
+        db::Table &t;
+        ~Enable() { t.EnableControls(); }
+    } enable{tb};
     try {
         tb.First();
         while (!tb.Eof()) {
