@@ -718,6 +718,13 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
             auto *ke = static_cast<QKeyEvent *>(event);
             if (handleFormKey(ke))
                 return true;
+            // Enter moves on to the next discipline.
+            if (w == sg && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+                !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
+                if (sg->currentRow() + 1 < sg->rowCount())
+                    sg->setCurrentCell(sg->currentRow() + 1, sg->currentColumn());
+                return true;
+            }
             // Any character typed into the grid counts as a change.
             if (w == sg && !ke->text().isEmpty() && ke->text().at(0).isPrint())
                 mDataChanged = true;
