@@ -126,7 +126,8 @@ int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns)
         } else if (!w.IsNull()) {
             w.Clear();
         }
-        if (c.p >= 0)
+        // An empty points column of a discipline without points stays empty.
+        if (c.p >= 0 && (points != 0 || !ds.Fields(c.p).IsNull()))
             ds.Fields(c.p).SetAsInteger(points);
         sum += points;
     }
