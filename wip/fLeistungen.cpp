@@ -285,6 +285,17 @@ void TfrmLeistungen::setHeaderColour(const QString &sex)
 
 bool TfrmLeistungen::execute()
 {
+    prepare();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    qApp->installEventFilter(this);
+    exec();
+    qApp->removeEventFilter(this);
+    return true;
+}
+
+void TfrmLeistungen::prepare()
+{
     edSuche->clear();
     const bool ro = Prog->ReadOnly;
     pnDaten->setEnabled(!ro);
@@ -294,12 +305,6 @@ bool TfrmLeistungen::execute()
                       : QStringLiteral(" Eingabe Leistungen"));
     ATable = dmData->tbDaten;
     LoadParticipant();
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
-    qApp->installEventFilter(this);
-    exec();
-    qApp->removeEventFilter(this);
-    return true;
 }
 
 int TfrmLeistungen::statusOf(int row) const
