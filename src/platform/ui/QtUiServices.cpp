@@ -1,6 +1,17 @@
 #include "platform/ui/QtUiServices.h"
 
+#include "platform/os/Resources.h"
+#include "platform/widgets/PasswordDialogs.h"
+#include "platform/widgets/PasswordGetSQLite.h"
+#include "platform/widgets/TaskDialog.h"
+
 #include <QApplication>
+#include <QHash>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QAudioDevice>
+#include <QSoundEffect>
+#include <QUrl>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -9,54 +20,39 @@
 
 namespace ui {
 
+namespace {
+// Messages come with Windows line breaks ("\r\n", "\r"); the box shows them as line breaks.
+QString displayText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+} // namespace
+
 void QtUiServices::message(const QString &text, const QString &title)
 {
     QMessageBox::information(QApplication::activeWindow(),
-                             title.isEmpty() ? QApplication::applicationName() : title, text);
+                             title.isEmpty() ? QApplication::applicationName() : title,
+                             displayText(text));
 }
 
 int QtUiServices::taskDialog(const TaskDialogSpec &spec)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(spec.title);
-    box.setText(QStringLiteral("<b>%1</b>").arg(spec.instruction.toHtmlEscaped()));
-    box.setInformativeText(spec.content);
-    switch (spec.icon) {
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning:
-    case Icon::Shield: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::None: break;
-    }
-    QList<QPair<QAbstractButton *, int>> buttons;
-    for (int i = 0; i < spec.customButtons.size(); ++i)
-        buttons.append({box.addButton(spec.customButtons.at(i), QMessageBox::AcceptRole),
-                        ResultCustom1 + i});
-    const QPair<int, QMessageBox::StandardButton> common[] = {
-        {ButtonOk, QMessageBox::Ok},       {ButtonYes, QMessageBox::Yes},
-        {ButtonNo, QMessageBox::No},       {ButtonCancel, QMessageBox::Cancel},
-        {ButtonRetry, QMessageBox::Retry}, {ButtonClose, QMessageBox::Close}};
-    const int results[] = {ResultOk, ResultYes, ResultNo, ResultCancel, ResultRetry, ResultClose};
-    for (int i = 0; i < 6; ++i)
-        if (spec.commonButtons & common[i].first)
-            buttons.append({box.addButton(common[i].second), results[i]});
-    box.exec();
-    for (const auto &b : buttons)
-        if (b.first == box.clickedButton())
-            return b.second;
-    return ResultCancel;
+    widgets::TaskDialog dlg(spec, QApplication::activeWindow());
+    return dlg.execute();
 }
 
 bool QtUiServices::askYesNo(const QString &title, const QString &text)
 {
-    return QMessageBox::question(QApplication::activeWindow(), title, text,
+    return QMessageBox::question(QApplication::activeWindow(), title, displayText(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 int QtUiServices::askYesNoCancel(const QString &title, const QString &text)
 {
-    const auto r = QMessageBox::question(QApplication::activeWindow(), title, text,
+    const auto r = QMessageBox::question(QApplication::activeWindow(), title, displayText(text),
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return r == QMessageBox::Yes ? ResultYes : r == QMessageBox::No ? ResultNo : ResultCancel;
 }
@@ -74,10 +70,45 @@ std::optional<QString> QtUiServices::promptText(const QString &title, const QStr
 
 std::optional<QString> QtUiServices::promptPassword(const PasswordRequest &request)
 {
-    bool ok = false;
-    const QString s = QInputDialog::getText(QApplication::activeWindow(), request.caption,
-                                            request.heading, QLineEdit::Password, QString(), &ok);
-    if (!ok)
+    QWidget *parent = QApplication::activeWindow();
+    switch (request.kind) {
+    case PasswordKind::Database: {
+        widgets::TfrmVLPasswordGetDB dlg(parent);
+        dlg.FProgramName = request.caption;
+        dlg.FDataBaseName = request.database;
+        if (!request.heading.isEmpty())
+            dlg.lbHeading->setText(request.heading);
+        const QString s = dlg.execute();
+        if (!dlg.wasAccepted())
+            return std::nullopt;
+        return s;
+    }
+    case PasswordKind::NewPassword: {
+        widgets::TfrmVLKennwortChange dlg(parent);
+        dlg.FProgramName = request.caption;
+        dlg.FDataBaseName = request.database;
+        dlg.lbTitle->setText(request.heading);
+        dlg.lbDataBase->setText(request.database);
+        const QString s = dlg.execute();
+        if (!dlg.wasAccepted())
+            return std::nullopt;
+        return s;
+    }
+    case PasswordKind::File: {
+        widgets::TfrmVLPasswordGetSQLite dlg(parent);
+        const QString s = dlg.execute(request.caption, request.database);
+        if (dlg.result() != QDialog::Accepted)
+            return std::nullopt;
+        return s;
+    }
+    case PasswordKind::Generic:
+        break;
+    }
+    widgets::TfrmVLGetKennwort dlg(parent);
+    if (!request.caption.isEmpty())
+        dlg.setWindowTitle(request.caption);
+    const QString s = dlg.execute(request.heading, request.explanation);
+    if (!dlg.wasAccepted())
         return std::nullopt;
     return s;
 }
@@ -115,8 +146,25 @@ void QtUiServices::beep()
     QApplication::beep();
 }
 
-void QtUiServices::playSound(const QString &, bool)
+void QtUiServices::playSound(const QString &name, bool loop)
 {
+    // One sound at a time: a new one (or an empty name) ends the one playing.
+    static QHash<QString, QSoundEffect *> effects;
+    for (QSoundEffect *e : std::as_const(effects))
+        e->stop();
+    const QString path = os::findResource(name);
+    if (path.isEmpty())
+        return;
+    // Without an audio device the program stays silent.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return;
+    QSoundEffect *&effect = effects[path];
+    if (!effect) {
+        effect = new QSoundEffect(qApp);
+        effect->setSource(QUrl(QStringLiteral("qrc") + path));
+    }
+    effect->setLoopCount(loop ? int(QSoundEffect::Infinite) : 1);
+    effect->play();
 }
 
 } // namespace ui

@@ -1,0 +1,734 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Table.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace db {
+
+namespace {
+
+QString fromUtf8(const void *p, int n)
+{
+    return QString::fromUtf8(static_cast<const char *>(p), n);
+}
+
+int collateDE(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    return compareDE(fromUtf8(p1, n1), fromUtf8(p2, n2));
+}
+
+void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *t = sqlite3_value_text(argv[0]);
+    resultText(ctx, fromUtf8(t, sqlite3_value_bytes(argv[0])).toUpper());
+}
+
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *t = sqlite3_value_text(argv[0]);
+    resultText(ctx, fromUtf8(t, sqlite3_value_bytes(argv[0])).toLower());
+}
+
+// pisto_match(value, pattern, flags): flags 1 = ignore case, 2 = prefix match.
+void fnMatch(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        // NULL matches only the empty pattern
+        const int n = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 0 : sqlite3_value_bytes(argv[1]);
+        sqlite3_result_int(ctx, n == 0 ? 1 : 0);
+        return;
+    }
+    const QString v = fromUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]));
+    const QString p = sqlite3_value_type(argv[1]) == SQLITE_NULL
+                          ? QString()
+                          : fromUtf8(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]));
+    const int flags = sqlite3_value_int(argv[2]);
+    const Qt::CaseSensitivity cs = (flags & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    bool ok;
+    if (flags & 2)
+        ok = v.startsWith(p, cs);
+    else
+        ok = v.compare(p, cs) == 0;
+    sqlite3_result_int(ctx, ok ? 1 : 0);
+}
+
+} // namespace
+
+int compareDE(const QString &a, const QString &b)
+{
+    // Case-sensitive German order: "Ärzte" between "Adler" and "Berg".
+    static thread_local QCollator collator = [] {
+        QCollator c{QLocale(QLocale::German, QLocale::Germany)};
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        c.setNumericMode(false);
+        return c;
+    }();
+    int r = collator.compare(a, b);
+    if (r == 0 && a != b)
+        r = a < b ? -1 : 1; // keep distinct texts distinct, so the order is total
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString quoteText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    for (DataSet *ds : std::as_const(m_attached)) {
+        if (auto *t = qobject_cast<Table *>(ds))
+            t->connectionGone();
+        else if (auto *q = qobject_cast<Query *>(ds))
+            q->connectionGone();
+    }
+}
+
+void Connection::throwLastError(int rc, const QString &context) const
+{
+    int ext = rc;
+    QString msg;
+    if (m_db) {
+        ext = sqlite3_extended_errcode(m_db);
+        if ((ext & 0xff) != (rc & 0xff))
+            ext = rc;
+        msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    } else {
+        msg = QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    if (!context.isEmpty())
+        msg = context + QStringLiteral(": ") + msg;
+    throw Error(msg, engineCodeFor(ext), ext);
+}
+
+void Connection::open(const QString &path, const OpenOptions &o)
+{
+    close();
+    int flags = o.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (!o.readOnly && o.create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    const QByteArray p = path.toUtf8();
+    int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                               : QString::fromUtf8(sqlite3_errstr(rc));
+        const int ext = db ? sqlite3_extended_errcode(db) : rc;
+        if (db)
+            sqlite3_close(db);
+        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2").arg(path, msg),
+                    engineCodeFor(ext) ? engineCodeFor(ext) : CannotOpen, ext);
+    }
+    m_db = db;
+    m_path = path;
+    m_readOnlyRequested = o.readOnly;
+    m_columns.clear();
+    try {
+        if (!o.key.isEmpty()) {
+            const QByteArray k = o.key.toUtf8();
+            rc = sqlite3_key(m_db, k.constData(), int(k.size()));
+            if (rc != SQLITE_OK)
+                throwLastError(rc, QStringLiteral("Schlüssel"));
+        }
+        sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_create_collation_v2(m_db, "DE", SQLITE_UTF8, nullptr, collateDE, nullptr);
+        sqlite3_create_function_v2(m_db, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   fnUpper, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(m_db, "LOWER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   fnLower, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(m_db, "pisto_match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, fnMatch, nullptr, nullptr, nullptr);
+        // The read check: a wrong key or a file that is no database fails here.
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (o.exclusive) {
+            exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            if (!o.readOnly)
+                exec(QStringLiteral("BEGIN IMMEDIATE; COMMIT;"));
+        }
+    } catch (const Error &e) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_path.clear();
+        int code = e.engineCode();
+        if (code == NoEngineCode)
+            code = NotADatabase;
+        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2").arg(path, e.message()),
+                    code, e.sqliteCode());
+    }
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    // Tables post pending edits in BeforeClose; a failure there still closes the file.
+    std::exception_ptr firstError;
+    const QList<DataSet *> attached = m_attached;
+    for (DataSet *ds : attached) {
+        try {
+            if (auto *t = qobject_cast<Table *>(ds))
+                t->Close();
+            else if (auto *q = qobject_cast<Query *>(ds))
+                q->Close();
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (m_depth > 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_depth = 0;
+    }
+    const int rc = sqlite3_close(m_db);
+    if (rc != SQLITE_OK) {
+        // statements still open somewhere: finalize by force
+        sqlite3_close_v2(m_db);
+    }
+    m_db = nullptr;
+    m_path.clear();
+    m_columns.clear();
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+bool Connection::isReadOnly() const
+{
+    if (!m_db)
+        return true;
+    return m_readOnlyRequested || sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+void Connection::exec(const QString &sql)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("Keine Datenbank geöffnet"));
+    const QByteArray u = sql.toUtf8();
+    const char *tail = u.constData();
+    const char *end = u.constData() + u.size();
+    bool ddl = false;
+    while (tail && tail < end) {
+        sqlite3_stmt *st = nullptr;
+        const char *next = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next);
+        if (rc != SQLITE_OK)
+            throwLastError(rc);
+        tail = next;
+        if (!st)
+            continue; // blank or comment
+        if (!sqlite3_stmt_readonly(st))
+            ddl = true;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(st);
+            throwLastError(rc);
+        }
+        sqlite3_finalize(st);
+    }
+    if (ddl)
+        m_columns.clear();
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &params)
+{
+    Statement st(*this, sql);
+    for (int i = 0; i < params.size(); ++i)
+        st.bind(i + 1, params[i]);
+    if (st.step())
+        return st.column(0);
+    return QVariant();
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+QStringList Connection::tableNames() const
+{
+    QStringList r;
+    if (!m_db)
+        return r;
+    Statement st(const_cast<Connection &>(*this),
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+                                "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    while (st.step()) {
+        const QString n = st.column(0).toString();
+        if (n.compare(QLatin1String(MetaTableName), Qt::CaseInsensitive) != 0)
+            r << n;
+    }
+    return r;
+}
+
+bool Connection::tableExists(const QString &name) const
+{
+    if (!m_db)
+        return false;
+    Statement st(const_cast<Connection &>(*this),
+                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+    st.bind(1, name);
+    if (st.step())
+        return true;
+    // non-ASCII names: compare in Unicode
+    for (const QString &t : tableNames())
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void Connection::invalidateSchema()
+{
+    m_columns.clear();
+}
+
+QVector<FieldDef> Connection::columns(const QString &table)
+{
+    const QString key = table.toUpper();
+    auto it = m_columns.constFind(key);
+    if (it != m_columns.constEnd())
+        return *it;
+    QVector<FieldDef> cols;
+    QString createSql;
+    {
+        Statement st(*this, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+        st.bind(1, table);
+        if (!st.step())
+            throw Error(QStringLiteral("Tabelle '%1' nicht gefunden").arg(table), CannotOpen);
+        createSql = st.column(0).toString();
+    }
+    const bool autoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    Statement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
+    while (st.step()) {
+        FieldDef d;
+        d.name = st.column(1).toString();
+        const QString decl = st.column(2).toString();
+        const bool notNull = st.column(3).toLongLong() != 0;
+        const bool hasDefault = st.column(4).isValid();
+        const bool pk = st.column(5).toLongLong() != 0;
+        int size = 0;
+        d.type = fieldTypeFromDecl(decl, &size);
+        d.size = size;
+        if (pk && autoinc && d.type == FieldType::Integer)
+            d.type = FieldType::AutoInc;
+        d.required = notNull && !hasDefault && !pk && d.type != FieldType::Boolean;
+        cols.push_back(d);
+    }
+    m_columns.insert(key, cols);
+    return cols;
+}
+
+QVector<IndexInfo> Connection::indexes(const QString &table)
+{
+    QVector<IndexInfo> r;
+    // primary index: the INTEGER PRIMARY KEY (rowid) or a declared primary key
+    IndexInfo primary;
+    primary.primary = true;
+    primary.unique = true;
+    {
+        Statement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
+        QVector<QPair<int, QString>> pk;
+        while (st.step())
+            if (st.column(5).toLongLong() > 0)
+                pk.push_back({int(st.column(5).toLongLong()), st.column(1).toString()});
+        std::sort(pk.begin(), pk.end());
+        for (const auto &p : pk)
+            primary.columns.push_back({p.second, QStringLiteral("BINARY"), false});
+    }
+    r.push_back(primary);
+    Statement list(*this, QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdent(table)));
+    QVector<IndexInfo> named;
+    while (list.step()) {
+        IndexInfo ii;
+        ii.name = list.column(1).toString();
+        ii.unique = list.column(2).toLongLong() != 0;
+        const QString origin = list.columnCount() > 3 ? list.column(3).toString() : QStringLiteral("c");
+        if (origin == u"pk")
+            continue;
+        if (ii.name.startsWith(QLatin1String("sqlite_autoindex")))
+            continue;
+        named.push_back(ii);
+    }
+    // in the order of their creation
+    QStringList created;
+    {
+        Statement so(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE NOCASE ORDER BY rowid"));
+        so.bind(1, table);
+        while (so.step())
+            created << so.column(0).toString();
+    }
+    std::stable_sort(named.begin(), named.end(), [&](const IndexInfo &a, const IndexInfo &b) {
+        return created.indexOf(a.name) < created.indexOf(b.name);
+    });
+    for (IndexInfo &ii : named) {
+        Statement xi(*this, QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteIdent(ii.name)));
+        while (xi.step()) {
+            if (xi.column(5).toLongLong() == 0)
+                continue; // not a key column
+            IndexColumn c;
+            c.name = xi.column(2).toString();
+            c.descending = xi.column(3).toLongLong() != 0;
+            c.collation = xi.column(4).toString();
+            ii.columns.push_back(c);
+        }
+        r.push_back(ii);
+    }
+    return r;
+}
+
+bool Connection::metaTableExists() const
+{
+    Statement st(const_cast<Connection &>(*this),
+                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+    st.bind(1, QLatin1String(MetaTableName));
+    return st.step();
+}
+
+void Connection::ensureMetaTable()
+{
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName VARCHAR(128) PRIMARY KEY COLLATE "
+                        "NOCASE, Description VARCHAR(250), Locale INTEGER, MajorVersion INTEGER, "
+                        "MinorVersion INTEGER)")
+             .arg(quoteIdent(QLatin1String(MetaTableName))));
+}
+
+void Connection::createTable(const QString &table, const QVector<FieldDef> &fields,
+                             const QVector<IndexDef> &indexes, const TableMeta &meta)
+{
+    if (tableExists(table))
+        return;
+    Transaction tr(*this);
+    QStringList cols;
+    for (const FieldDef &f : fields)
+        cols << quoteIdent(f.name) + QLatin1Char(' ') + sqlColumnDefinition(f);
+    exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table), cols.join(QStringLiteral(", "))));
+    for (const IndexDef &ix : indexes) {
+        QStringList parts;
+        for (const QString &fn : ix.fields) {
+            QString part = quoteIdent(fn);
+            for (const FieldDef &f : fields)
+                if (f.name.compare(fn, Qt::CaseInsensitive) == 0
+                    && (f.type == FieldType::String || f.type == FieldType::Memo))
+                    part += QStringLiteral(" COLLATE DE");
+            parts << part;
+        }
+        exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                 .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(ix.name),
+                      quoteIdent(table), parts.join(QStringLiteral(", "))));
+    }
+    setTableMeta(table, meta);
+    tr.commit();
+    invalidateSchema();
+}
+
+TableMeta Connection::tableMeta(const QString &table) const
+{
+    TableMeta m;
+    if (!m_db || !metaTableExists())
+        return m;
+    Statement st(const_cast<Connection &>(*this),
+                 QStringLiteral("SELECT Description, Locale, MajorVersion, MinorVersion FROM %1 WHERE "
+                                "TableName = ?")
+                     .arg(quoteIdent(QLatin1String(MetaTableName))));
+    st.bind(1, table);
+    if (st.step()) {
+        m.description = st.column(0).toString();
+        m.locale = int(st.column(1).toLongLong());
+        m.majorVersion = int(st.column(2).toLongLong());
+        m.minorVersion = int(st.column(3).toLongLong());
+        m.present = true;
+    }
+    return m;
+}
+
+void Connection::setTableMeta(const QString &table, const TableMeta &meta)
+{
+    ensureMetaTable();
+    Statement st(*this, QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, Description, Locale, "
+                                       "MajorVersion, MinorVersion) VALUES (?, ?, ?, ?, ?)")
+                            .arg(quoteIdent(QLatin1String(MetaTableName))));
+    st.bind(1, table);
+    st.bind(2, meta.description);
+    st.bind(3, meta.locale);
+    st.bind(4, meta.majorVersion);
+    st.bind(5, meta.minorVersion);
+    st.step();
+}
+
+void Connection::begin()
+{
+    exec(QStringLiteral("SAVEPOINT pisto_tr%1").arg(m_depth + 1));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        throw Error(QStringLiteral("Keine Transaktion aktiv"));
+    exec(QStringLiteral("RELEASE SAVEPOINT pisto_tr%1").arg(m_depth));
+    --m_depth;
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0)
+        throw Error(QStringLiteral("Keine Transaktion aktiv"));
+    const int d = m_depth;
+    --m_depth;
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT pisto_tr%1; RELEASE SAVEPOINT pisto_tr%1;").arg(d));
+    afterRollback();
+}
+
+void Connection::afterRollback()
+{
+    m_columns.clear();
+    for (DataSet *ds : std::as_const(m_attached))
+        if (auto *t = qobject_cast<Table *>(ds))
+            t->dataRolledBack();
+}
+
+void Connection::notifyExternalChange()
+{
+    for (DataSet *ds : std::as_const(m_attached))
+        if (auto *t = qobject_cast<Table *>(ds))
+            t->invalidateRows();
+}
+
+void Connection::attach(DataSet *ds)
+{
+    if (!m_attached.contains(ds))
+        m_attached.append(ds);
+}
+
+void Connection::detach(DataSet *ds)
+{
+    m_attached.removeAll(ds);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Transaction::Transaction(Connection &c) : m_conn(&c)
+{
+    c.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_conn->rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_conn->commit();
+    m_done = true;
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_conn->rollback();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Statement::Statement(Connection &c, const QString &sql) : m_conn(&c)
+{
+    if (!c.handle())
+        throw Error(QStringLiteral("Keine Datenbank geöffnet"));
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(c.handle(), u.constData(), int(u.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_stmt = nullptr;
+        c.throwLastError(rc);
+    }
+    if (!m_stmt)
+        throw Error(QStringLiteral("Leere SQL-Anweisung"));
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(int index, const QVariant &v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_stmt, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_double(m_stmt, index, os::fromQDate(v.toDate()));
+            break;
+        case QMetaType::QTime:
+            rc = sqlite3_bind_double(m_stmt, index, os::fromQTime(v.toTime()));
+            break;
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_double(m_stmt, index, os::fromQDateTime(v.toDateTime()));
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_conn->throwLastError(rc);
+}
+
+int Statement::parameterIndex(const QString &name) const
+{
+    QString n = name;
+    if (!n.startsWith(QLatin1Char(':')))
+        n.prepend(QLatin1Char(':'));
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char *pn = sqlite3_bind_parameter_name(m_stmt, i);
+        if (pn && QString::fromUtf8(pn).compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return 0;
+}
+
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+QString Statement::parameterName(int index) const
+{
+    const char *pn = sqlite3_bind_parameter_name(m_stmt, index);
+    return pn ? QString::fromUtf8(pn) : QString();
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_conn->throwLastError(rc);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+QString Statement::columnDeclType(int i) const
+{
+    const char *d = sqlite3_column_decltype(m_stmt, i);
+    return d ? QString::fromUtf8(d) : QString();
+}
+
+QVariant Statement::column(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_TEXT: {
+        const auto *t = sqlite3_column_text(m_stmt, i);
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(m_stmt, i)));
+    }
+    case SQLITE_BLOB: {
+        const void *b = sqlite3_column_blob(m_stmt, i);
+        return QVariant(QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(m_stmt, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool Statement::isReadOnly() const
+{
+    return sqlite3_stmt_readonly(m_stmt) != 0;
+}
+
+} // namespace db

@@ -1,0 +1,175 @@
+#pragma once
+// A connection to one SQLite file of the competition database (SQLCipher: AES-256 when a key is
+// given). Registers the German collation "DE", Unicode UPPER/LOWER, and keeps table metadata
+// (description, locale, version) in a small table of the same file.
+
+#include "platform/db/Error.h"
+#include "platform/db/Field.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class DataSet;
+
+struct OpenOptions {
+    bool readOnly = false;  // open for reading only
+    bool create = true;     // create a missing file (false: a missing file fails)
+    QString key;            // database password; empty = plain file
+    int busyTimeoutMs = 2000;
+    bool exclusive = false; // hold the file's lock for the whole connection
+};
+
+struct IndexColumn {
+    QString name;
+    QString collation; // "BINARY", "DE", "NOCASE"
+    bool descending = false;
+};
+
+struct IndexInfo {
+    QString name;      // empty for the primary index
+    QVector<IndexColumn> columns;
+    bool unique = false;
+    bool primary = false;
+};
+
+struct IndexDef {
+    QString name;          // e.g. "ixName"
+    QStringList fields;    // text columns are ordered with COLLATE DE
+    bool unique = false;
+};
+
+struct TableMeta {
+    QString description;
+    int locale = 1031;
+    int majorVersion = 1;
+    int minorVersion = 0;
+    bool present = false; // a metadata row exists
+};
+
+// Name of the metadata table kept in every database file.
+inline constexpr const char *MetaTableName = "Tabelleninfo";
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens the file; the key is checked by a read at once (a wrong key or a file that is no
+    // database throws Error with engine code NotADatabase). Closes a connection open before.
+    void open(const QString &path, const OpenOptions &options = {});
+    // Closes every table and query on this connection first (their BeforeClose events run).
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    bool isReadOnly() const;
+    const QString &path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one or several statements without parameters.
+    void exec(const QString &sql);
+    // Value of the first column of the first row (invalid when there is no row).
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    QStringList tableNames() const;               // user tables, metadata table excluded
+    bool tableExists(const QString &name) const;  // case-insensitive
+    QVector<FieldDef> columns(const QString &table);      // physical order (cached)
+    QVector<IndexInfo> indexes(const QString &table);     // primary first
+    void invalidateSchema();
+
+    // Creates a table with the given columns and indexes and its metadata; does nothing when
+    // the table exists. Runs in one transaction.
+    void createTable(const QString &table, const QVector<FieldDef> &fields,
+                     const QVector<IndexDef> &indexes, const TableMeta &meta);
+    TableMeta tableMeta(const QString &table) const;
+    void setTableMeta(const QString &table, const TableMeta &meta);
+
+    // Transactions, nestable (savepoints). Prefer the Transaction guard.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // Throws the error of the last failed call on this connection.
+    [[noreturn]] void throwLastError(int rc, const QString &context = QString()) const;
+
+    // Tables and queries on this connection register themselves.
+    void attach(DataSet *ds);
+    // A statement outside the tables changed rows: tables drop their buffered rows.
+    void notifyExternalChange();
+    void detach(DataSet *ds);
+
+private:
+    void ensureMetaTable();
+    bool metaTableExists() const;
+    void afterRollback();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    bool m_readOnlyRequested = false;
+    int m_depth = 0;
+    QHash<QString, QVector<FieldDef>> m_columns;
+    QList<DataSet *> m_attached;
+};
+
+// Rolls back unless committed; nests through savepoints.
+class Transaction {
+public:
+    explicit Transaction(Connection &c);
+    ~Transaction();
+    void commit();
+    void rollback();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Connection *m_conn;
+    bool m_done = false;
+};
+
+// A prepared statement (used by Query and Table; available for bulk work).
+class Statement {
+public:
+    Statement(Connection &c, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const QVariant &v); // 1-based; invalid QVariant = NULL
+    int parameterIndex(const QString &name) const; // ":name"; 0 when unknown
+    int parameterCount() const;
+    QString parameterName(int index) const;
+    bool step();   // true when a row is available
+    void reset();  // also clears bindings
+    int columnCount() const;
+    QString columnName(int i) const;
+    QString columnDeclType(int i) const;
+    QVariant column(int i) const; // as stored (qint64, double, QString, QByteArray, invalid)
+    bool isReadOnly() const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    Connection *m_conn;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Compares two texts in the German collation "DE" (the order of the named indexes).
+int compareDE(const QString &a, const QString &b);
+
+// Quotes an identifier for SQL ("Alter" -> "\"Alter\"").
+QString quoteIdent(const QString &name);
+// Quotes a text as SQL string literal.
+QString quoteText(const QString &text);
+
+} // namespace db

@@ -1,0 +1,50 @@
+#pragma once
+// Errors of the storage engine. Every failure of the database layer is thrown as db::Error,
+// carrying the engine code the program's error handlers answer and SQLite's own message.
+
+#include <QString>
+#include <exception>
+#include <stdexcept>
+
+namespace db {
+
+// Engine codes the program reacts to. 0 = any other error.
+enum EngineCode : int {
+    NoEngineCode = 0,
+    KeyViolation = 9729,      // duplicate key
+    RecordChanged = 8708,     // row changed or deleted by another user since it was read
+    TableLocked = 10241,      // table (database file) locked by another user
+    RecordLocked = 10258,     // row locked by another user
+    NotADatabase = 11010,     // file is no database or the key is wrong
+    ReadOnlyData = 11011,     // writing to a read-only data set or database
+    CannotOpen = 11012,       // file missing or not accessible
+    FieldError = 11013,       // required field, range or conversion error
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(const QString &message, int engineCode = NoEngineCode, int sqliteCode = 0);
+    const QString &message() const { return m_message; }
+    int engineCode() const { return m_engineCode; }
+    // SQLite's extended result code, 0 when the error arose in this layer.
+    int sqliteCode() const { return m_sqliteCode; }
+
+private:
+    QString m_message;
+    int m_engineCode;
+    int m_sqliteCode;
+};
+
+// The silent exception: stops an operation without any message (a handler that calls abort()
+// from BeforeDelete or BeforePost cancels the operation; callers catch db::Abort and go on).
+class Abort : public std::exception {
+public:
+    const char *what() const noexcept override { return "Operation abgebrochen"; }
+};
+
+[[noreturn]] void abort();
+
+// Maps an SQLite result code to the engine code.
+int engineCodeFor(int sqliteExtendedCode);
+
+} // namespace db

@@ -1,0 +1,201 @@
+#pragma once
+// The table cursor the program's algorithms are written against: a table of a connection seen
+// in the order of one of its indexes, optionally restricted by a filter (an SQL WHERE
+// expression), with a current row, edit and insert buffers, the data-set events, calculated
+// fields and change notifications with row positions for item models.
+//
+// The row order is a list of row ids, re-read on Open, Refresh, a new index or filter; rows are
+// read on demand in blocks and kept in a bounded buffer.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+
+#include <functional>
+#include <memory>
+
+namespace db {
+
+// Reaction of an error event: Fail passes the error on, Abort ends silently (db::Abort),
+// Retry runs the operation again.
+enum class DataAction { Fail, Abort, Retry };
+
+struct LocateOptions {
+    bool caseInsensitive = false; // Unicode case-insensitive comparison of texts
+    bool partialKey = false;      // a text matches when it begins with the value
+};
+
+class Table : public DataSet {
+    Q_OBJECT
+public:
+    using Event = std::function<void(Table &)>;
+    using ErrorEvent = std::function<void(Table &, const Error &, DataAction &)>;
+
+    explicit Table(Connection *connection = nullptr, QObject *parent = nullptr);
+    ~Table() override;
+
+    void setConnection(Connection *c);
+    Connection *connection() const { return m_conn; }
+    void setTableName(const QString &name);
+    const QString &TableName() const { return m_tableName; }
+
+    // Read-only is asked for before Open; CanModify also reflects a read-only connection.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool ro);
+    bool CanModify() const;
+    bool Exclusive() const { return m_exclusive; }
+    void SetExclusive(bool ex) { m_exclusive = ex; }
+
+    // Calculated fields (defined before Open) come first in the field list, in the order added,
+    // followed by the table's columns in physical order. OnCalcFields fills them per row.
+    void AddCalcField(const FieldDef &def);
+    void ClearCalcFields();
+    int CalcFieldCount() const { return int(m_calcDefs.size()); }
+
+    void Open();
+    void Close();
+    bool Active() const override { return m_active; }
+
+    // "" = primary index; otherwise a named index of the table (ORDER BY its columns).
+    const QString &IndexName() const { return m_indexName; }
+    void SetIndexName(const QString &name); // throws Error for an unknown index
+    QStringList IndexNames();               // named indexes of the table
+
+    const QString &Filter() const { return m_filter; }
+    void SetFilter(const QString &expr);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool on);
+
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    void Last() override;
+    int MoveBy(int distance);
+    int RecNo() const override;
+    void SetRecNo(int recNo);
+    int RecordCount() const override { return int(m_ids.size()); }
+    // Moves to the first row (in index order, under the filter) whose fields (";"-separated
+    // names) equal the values; false leaves the cursor where it was.
+    bool Locate(const QString &fields, const QVariant &values, LocateOptions options = {});
+
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_modified; }
+    void CheckBrowseMode(); // posts a modified row, cancels an unmodified one
+    void Refresh();
+    // Everything is written through at once; kept for the callers that flush explicitly.
+    void FlushBuffers() {}
+
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    qint64 currentRowId() const; // -1 without a current row
+    // Row positions for item models (0-based, under index and filter).
+    int currentRow() const { return m_ids.isEmpty() ? -1 : m_pos; }
+    void setCurrentRow(int row);
+    qint64 rowIdAt(int row) const;
+    int positionOfRowId(qint64 rowId) const;
+    QVariant valueAt(int row, int field);   // calculated fields included
+    QString textAt(int row, int field);
+
+    // Events.
+    Event OnNewRecord, BeforeInsert, BeforeEdit, BeforePost, AfterPost, BeforeDelete, AfterDelete,
+        BeforeClose, AfterOpen, OnCalcFields, AfterScroll;
+    ErrorEvent OnPostError, OnEditError, OnDeleteError;
+
+    QVariant fieldValue(int index) const override;
+    void setFieldValue(int index, const QVariant &v) override;
+
+    // Called by the connection.
+    void connectionGone();
+    void dataRolledBack();
+    void invalidateRows();
+
+Q_SIGNALS:
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowsChanged(int first, int last); // values changed, order unchanged
+    void currentChanged(int row);
+    void stateChanged();
+
+protected:
+    void stateChangedHook() override;
+
+private:
+    struct Rec {
+        QVector<QVariant> v;
+        QVector<QVariant> calc;
+        bool calcValid = false;
+    };
+    using RecPtr = std::shared_ptr<Rec>;
+
+    void checkActive() const;
+    void checkCanModify() const;
+    void buildOrder();
+    void readIds();
+    void reread(qint64 keepRowId, bool keepPositionFallback);
+    RecPtr recAt(int pos) const;
+    RecPtr fetchRow(qint64 id) const;
+    void fetchBlock(int pos) const;
+    QVariant fromColumn(const QVariant &raw, FieldType type) const;
+    void ensureCalc(Rec *r) const;
+    RecPtr newRecord() const;
+    bool rowMatchesFilter(qint64 id) const;
+    int insertPosition(qint64 id, const Rec &r) const;
+    int compareKeys(const Rec &a, qint64 ida, const Rec &b, qint64 idb) const;
+    void internalPost();
+    void internalEdit();
+    void internalDelete();
+    void startInsert();
+    void moveTo(int pos);
+    QString whereClause() const;
+    bool signalsOn();
+    void emitReset();
+
+    Connection *m_conn = nullptr;
+    QString m_tableName;
+    bool m_readOnly = false;
+    bool m_exclusive = false;
+    bool m_active = false;
+    QVector<FieldDef> m_calcDefs;
+    QVector<FieldDef> m_cols;
+    int m_nCalc = 0;
+
+    QString m_indexName;
+    QString m_orderBy;
+    struct OrderCol {
+        int col;          // column index, -1 = rowid
+        int collation;    // 0 binary, 1 DE, 2 nocase
+        bool desc;
+    };
+    QVector<OrderCol> m_orderCols;
+
+    QString m_filter;
+    bool m_filtered = false;
+
+    QVector<qint64> m_ids;
+    int m_pos = 0;
+    mutable QHash<qint64, RecPtr> m_cache;
+    mutable std::unique_ptr<Statement> m_stBlock;
+    mutable std::unique_ptr<Statement> m_stOne;
+
+    RecPtr m_buf;          // edit or insert buffer
+    RecPtr m_orig;         // row as read when the edit began
+    qint64 m_editId = -1;
+    bool m_modified = false;
+    mutable Rec *m_calcCtx = nullptr;
+
+    int m_disableCount = 0;
+    bool m_pendingReset = false;
+};
+
+} // namespace db

@@ -1,0 +1,620 @@
+#include "platform/report/DesignerModel.h"
+
+#include <algorithm>
+
+namespace report {
+
+namespace {
+// How many steps back the designer remembers.
+constexpr std::size_t kUndoLimit = 200;
+
+// Where a band of a kind stands on the page, top to bottom.
+int kindRank(BandKind kind)
+{
+    switch (kind) {
+    case BandKind::Overlay: return 0;
+    case BandKind::ReportTitle: return 1;
+    case BandKind::PageHeader: return 2;
+    case BandKind::ColumnHeader: return 3;
+    case BandKind::GroupHeader: return 4;
+    case BandKind::MasterData: return 5;
+    case BandKind::Child: return 6;
+    case BandKind::GroupFooter: return 7;
+    case BandKind::ColumnFooter: return 8;
+    case BandKind::ReportSummary: return 9;
+    case BandKind::PageFooter: return 10;
+    }
+    return 5;
+}
+
+void collectBands(const std::vector<Band> &bands, int page, std::vector<int> &prefix,
+                  std::vector<BandPath> &out)
+{
+    for (int i = 0; i < int(bands.size()); ++i) {
+        prefix.push_back(i);
+        out.push_back(BandPath{page, prefix});
+        collectBands(bands[std::size_t(i)].children, page, prefix, out);
+        prefix.pop_back();
+    }
+}
+// Identifies an item's place for merging consecutive changes into one undo step.
+QString refKey(const ItemRef &ref)
+{
+    QString key = QString::number(ref.band.page);
+    for (int i : ref.band.path)
+        key += QLatin1Char('/') + QString::number(i);
+    return key + QLatin1Char(':') + QString::number(ref.index);
+}
+} // namespace
+
+PageSetup PageSetup::of(const Page &page)
+{
+    PageSetup s;
+    s.paper = page.paper;
+    s.orientation = page.orientation;
+    s.marginLeft = page.marginLeft;
+    s.marginTop = page.marginTop;
+    s.marginRight = page.marginRight;
+    s.marginBottom = page.marginBottom;
+    s.columns = page.columns;
+    s.columnGap = page.columnGap;
+    return s;
+}
+
+void PageSetup::applyTo(Page &page) const
+{
+    page.paper = paper;
+    page.orientation = orientation;
+    page.marginLeft = marginLeft;
+    page.marginTop = marginTop;
+    page.marginRight = marginRight;
+    page.marginBottom = marginBottom;
+    page.columns = std::clamp(columns, 1, 2);
+    page.columnGap = std::max(0.0, columnGap);
+}
+
+BandSettings BandSettings::of(const Band &band)
+{
+    BandSettings s;
+    s.kind = band.kind;
+    s.name = band.name;
+    s.height = band.height;
+    s.condition = band.condition;
+    s.reprintOnNewPage = band.reprintOnNewPage;
+    s.keepWithData = band.keepWithData;
+    s.startNewPage = band.startNewPage;
+    return s;
+}
+
+void BandSettings::applyTo(Band &band) const
+{
+    band.kind = kind;
+    band.name = name;
+    band.height = std::max(0.0, height);
+    band.condition = condition;
+    band.reprintOnNewPage = reprintOnNewPage;
+    band.keepWithData = keepWithData;
+    band.startNewPage = startNewPage;
+}
+
+DesignerModel::DesignerModel(QObject *parent)
+    : QObject(parent)
+{
+    m_doc = Document::createDefault();
+}
+
+void DesignerModel::setDocument(const Document &doc, const QString &fileName)
+{
+    m_doc = doc;
+    if (m_doc.pages.empty())
+        m_doc.pages.emplace_back();
+    m_fileName = fileName;
+    m_page = 0;
+    m_selection.clear();
+    m_band = BandPath();
+    const auto bands = bandsInOrder(0);
+    if (!bands.empty())
+        m_band = bands.front();
+    m_undo.clear();
+    m_pasteCount = 0;
+    setModified(false);
+    Q_EMIT documentChanged();
+    Q_EMIT selectionChanged();
+}
+
+void DesignerModel::newDocument()
+{
+    // Document::createDefault() is the designer's new report: one A4 portrait page with 10 mm
+    // margins; items it gets later start with Arial 10 pt.
+    setDocument(Document::createDefault());
+}
+
+void DesignerModel::load(const QString &fileName)
+{
+    setDocument(Document::load(fileName), fileName);
+}
+
+void DesignerModel::save(const QString &fileName)
+{
+    m_doc.save(fileName);
+    m_fileName = fileName;
+    // Undo stays possible after saving; undoing then makes the document differ from the file.
+    for (auto &s : m_undo)
+        s.modified = true;
+    setModified(false);
+}
+
+void DesignerModel::setCurrentPage(int page)
+{
+    if (page < 0 || page >= int(m_doc.pages.size()) || page == m_page)
+        return;
+    m_page = page;
+    m_selection.clear();
+    const auto bands = bandsInOrder(page);
+    m_band = bands.empty() ? BandPath() : bands.front();
+    Q_EMIT selectionChanged();
+    Q_EMIT documentChanged();
+}
+
+std::vector<BandPath> DesignerModel::bandsInOrder(int page) const
+{
+    std::vector<BandPath> out;
+    if (page < 0 || page >= int(m_doc.pages.size()))
+        return out;
+    std::vector<int> prefix;
+    collectBands(m_doc.pages[std::size_t(page)].bands, page, prefix, out);
+    return out;
+}
+
+const Band *DesignerModel::band(const BandPath &path) const
+{
+    return const_cast<DesignerModel *>(this)->bandRef(path);
+}
+
+Band *DesignerModel::bandRef(const BandPath &path)
+{
+    if (!path.isValid() || path.page >= int(m_doc.pages.size()))
+        return nullptr;
+    std::vector<Band> *level = &m_doc.pages[std::size_t(path.page)].bands;
+    Band *b = nullptr;
+    for (int idx : path.path) {
+        if (idx < 0 || idx >= int(level->size()))
+            return nullptr;
+        b = &(*level)[std::size_t(idx)];
+        level = &b->children;
+    }
+    return b;
+}
+
+const Item *DesignerModel::item(const ItemRef &ref) const
+{
+    return const_cast<DesignerModel *>(this)->itemRef(ref);
+}
+
+Item *DesignerModel::itemRef(const ItemRef &ref)
+{
+    Band *b = bandRef(ref.band);
+    if (!b || ref.index < 0 || ref.index >= int(b->items.size()))
+        return nullptr;
+    return &b->items[std::size_t(ref.index)];
+}
+
+ItemRef DesignerModel::findItem(const QString &name) const
+{
+    for (int p = 0; p < int(m_doc.pages.size()); ++p)
+        for (const BandPath &bp : bandsInOrder(p)) {
+            const Band *b = band(bp);
+            for (int i = 0; i < int(b->items.size()); ++i)
+                if (b->items[std::size_t(i)].name == name)
+                    return ItemRef{bp, i};
+        }
+    return ItemRef();
+}
+
+BandPath DesignerModel::findBand(const QString &name) const
+{
+    for (int p = 0; p < int(m_doc.pages.size()); ++p)
+        for (const BandPath &bp : bandsInOrder(p))
+            if (band(bp)->name == name)
+                return bp;
+    return BandPath();
+}
+
+void DesignerModel::setSelection(const QList<ItemRef> &items)
+{
+    QList<ItemRef> valid;
+    for (const ItemRef &r : items)
+        if (item(r) && !valid.contains(r))
+            valid << r;
+    if (valid == m_selection)
+        return;
+    m_selection = valid;
+    if (!m_selection.isEmpty())
+        m_band = m_selection.last().band;
+    Q_EMIT selectionChanged();
+}
+
+void DesignerModel::select(const ItemRef &ref, bool add)
+{
+    QList<ItemRef> sel = add ? m_selection : QList<ItemRef>();
+    if (add && sel.contains(ref))
+        sel.removeAll(ref);
+    else
+        sel << ref;
+    setSelection(sel);
+}
+
+void DesignerModel::clearSelection()
+{
+    setSelection({});
+}
+
+void DesignerModel::setCurrentBand(const BandPath &b)
+{
+    if (!band(b) || b == m_band)
+        return;
+    m_band = b;
+    Q_EMIT selectionChanged();
+}
+
+void DesignerModel::pushUndo(const QString &mergeKey)
+{
+    if (!mergeKey.isEmpty() && !m_undo.empty() && m_undo.back().mergeKey == mergeKey)
+        return; // the earlier snapshot already holds the state before this run of changes
+    m_undo.push_back(Snapshot{m_doc, m_selection, m_band, m_page, mergeKey, m_modified});
+    if (m_undo.size() > kUndoLimit)
+        m_undo.erase(m_undo.begin());
+}
+
+void DesignerModel::committed()
+{
+    setModified(true);
+    Q_EMIT documentChanged();
+}
+
+void DesignerModel::setModified(bool on)
+{
+    if (m_modified == on)
+        return;
+    m_modified = on;
+    Q_EMIT modifiedChanged(on);
+}
+
+void DesignerModel::dropInvalidSelection()
+{
+    QList<ItemRef> valid;
+    for (const ItemRef &r : std::as_const(m_selection))
+        if (item(r))
+            valid << r;
+    m_selection = valid;
+    if (!band(m_band)) {
+        const auto bands = bandsInOrder(m_page);
+        m_band = bands.empty() ? BandPath() : bands.front();
+    }
+}
+
+bool DesignerModel::moveSelection(double dx, double dy)
+{
+    if (m_selection.isEmpty() || (dx == 0 && dy == 0))
+        return false;
+    pushUndo();
+    for (const ItemRef &r : std::as_const(m_selection))
+        if (Item *it = itemRef(r)) {
+            it->x += dx;
+            it->y += dy;
+        }
+    committed();
+    return true;
+}
+
+bool DesignerModel::setItemGeometry(const ItemRef &ref, const QRectF &mm)
+{
+    Item *it = itemRef(ref);
+    if (!it)
+        return false;
+    // A line keeps a zero height or width; every other item at least 1 mm each way.
+    const double minSize = it->kind == ItemKind::Line ? 0.0 : 1.0;
+    const QRectF r(mm.x(), mm.y(), std::max(minSize, mm.width()), std::max(minSize, mm.height()));
+    if (QRectF(it->x, it->y, it->width, it->height) == r)
+        return false;
+    pushUndo();
+    it->x = r.x();
+    it->y = r.y();
+    it->width = r.width();
+    it->height = r.height();
+    committed();
+    return true;
+}
+
+bool DesignerModel::changeItem(const ItemRef &ref, const std::function<void(Item &)> &change,
+                               const QString &mergeKey)
+{
+    Item *it = itemRef(ref);
+    if (!it)
+        return false;
+    Item changed = *it;
+    change(changed);
+    changed.kind = it->kind; // a property change never turns one kind into another
+    pushUndo(mergeKey.isEmpty() ? QString() : mergeKey + QLatin1Char('@') + refKey(ref));
+    *it = changed;
+    committed();
+    return true;
+}
+
+ItemRef DesignerModel::moveItemToBand(const ItemRef &ref, const BandPath &target, QPointF pos)
+{
+    Item *it = itemRef(ref);
+    Band *to = bandRef(target);
+    if (!it || !to)
+        return ItemRef();
+    if (ref.band == target) {
+        setItemGeometry(ref, QRectF(pos, QSizeF(it->width, it->height)));
+        return ref;
+    }
+    pushUndo();
+    Item moved = *it;
+    moved.x = pos.x();
+    moved.y = pos.y();
+    Band *from = bandRef(ref.band);
+    from->items.erase(from->items.begin() + ref.index);
+    to = bandRef(target); // still valid: only the item vector of another band changed
+    to->items.push_back(moved);
+    const ItemRef result{target, int(to->items.size()) - 1};
+    m_selection = {result};
+    m_band = target;
+    committed();
+    Q_EMIT selectionChanged();
+    return result;
+}
+
+bool DesignerModel::deleteSelection()
+{
+    if (m_selection.isEmpty())
+        return false;
+    pushUndo();
+    // Remove from the back of each band so the remaining indices stay right.
+    QList<ItemRef> sel = m_selection;
+    std::sort(sel.begin(), sel.end(), [](const ItemRef &a, const ItemRef &b) {
+        if (a.band.page != b.band.page)
+            return a.band.page < b.band.page;
+        if (a.band.path != b.band.path)
+            return a.band.path < b.band.path;
+        return a.index > b.index;
+    });
+    for (const ItemRef &r : sel)
+        if (Band *b = bandRef(r.band); b && r.index < int(b->items.size()))
+            b->items.erase(b->items.begin() + r.index);
+    m_selection.clear();
+    committed();
+    Q_EMIT selectionChanged();
+    return true;
+}
+
+bool DesignerModel::copySelection()
+{
+    if (m_selection.isEmpty())
+        return false;
+    m_clipboard.clear();
+    for (const ItemRef &r : std::as_const(m_selection))
+        if (const Item *it = item(r))
+            m_clipboard.push_back(*it);
+    m_pasteCount = 0;
+    return true;
+}
+
+QList<ItemRef> DesignerModel::paste(const BandPath &bandPath)
+{
+    const BandPath target = bandPath.isValid() ? bandPath : m_band;
+    Band *b = bandRef(target);
+    if (!b || m_clipboard.empty())
+        return {};
+    pushUndo();
+    ++m_pasteCount;
+    const double offset = 2.0 * m_pasteCount;
+    QList<ItemRef> pasted;
+    for (Item it : m_clipboard) {
+        it.name = m_doc.uniqueName(namePrefix(it.kind));
+        it.x += offset;
+        it.y += offset;
+        b = bandRef(target);
+        b->items.push_back(it);
+        pasted << ItemRef{target, int(b->items.size()) - 1};
+    }
+    m_selection = pasted;
+    m_band = target;
+    committed();
+    Q_EMIT selectionChanged();
+    return pasted;
+}
+
+QSizeF DesignerModel::defaultSize(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Text: return QSizeF(40, 5);
+    case ItemKind::Line: return QSizeF(40, 0);
+    case ItemKind::Rectangle: return QSizeF(30, 15);
+    case ItemKind::Picture: return QSizeF(30, 30);
+    case ItemKind::CheckBox: return QSizeF(5, 5);
+    case ItemKind::Barcode: return QSizeF(50, 15);
+    }
+    return QSizeF(20, 5);
+}
+
+QString DesignerModel::namePrefix(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Text: return QStringLiteral("Memo");
+    case ItemKind::Line: return QStringLiteral("Line");
+    case ItemKind::Rectangle: return QStringLiteral("Shape");
+    case ItemKind::Picture: return QStringLiteral("Picture");
+    case ItemKind::CheckBox: return QStringLiteral("CheckBox");
+    case ItemKind::Barcode: return QStringLiteral("BarCode");
+    }
+    return QStringLiteral("Item");
+}
+
+QString DesignerModel::namePrefix(BandKind kind)
+{
+    switch (kind) {
+    case BandKind::ReportTitle: return QStringLiteral("ReportTitle");
+    case BandKind::PageHeader: return QStringLiteral("PageHeader");
+    case BandKind::ColumnHeader: return QStringLiteral("ColumnHeader");
+    case BandKind::GroupHeader: return QStringLiteral("GroupHeader");
+    case BandKind::MasterData: return QStringLiteral("MasterData");
+    case BandKind::Child: return QStringLiteral("Child");
+    case BandKind::GroupFooter: return QStringLiteral("GroupFooter");
+    case BandKind::ColumnFooter: return QStringLiteral("ColumnFooter");
+    case BandKind::ReportSummary: return QStringLiteral("ReportSummary");
+    case BandKind::PageFooter: return QStringLiteral("PageFooter");
+    case BandKind::Overlay: return QStringLiteral("Overlay");
+    }
+    return QStringLiteral("Band");
+}
+
+ItemRef DesignerModel::insertItem(ItemKind kind, const BandPath &bandPath, QPointF pos,
+                                  const QString &text)
+{
+    const BandPath target = bandPath.isValid() ? bandPath : m_band;
+    Band *b = bandRef(target);
+    if (!b)
+        return ItemRef();
+    pushUndo();
+    Item it;
+    it.kind = kind;
+    it.name = m_doc.uniqueName(namePrefix(kind));
+    const QSizeF size = defaultSize(kind);
+    it.x = pos.x();
+    it.y = pos.y();
+    it.width = size.width();
+    it.height = size.height();
+    switch (kind) {
+    case ItemKind::Text: it.text = text; break;
+    case ItemKind::Barcode: it.text = text.isEmpty() ? QStringLiteral("12345678") : text; break;
+    case ItemKind::CheckBox: it.frame.setAll(true); break;
+    default: break;
+    }
+    b = bandRef(target);
+    b->items.push_back(it);
+    const ItemRef ref{target, int(b->items.size()) - 1};
+    m_selection = {ref};
+    m_band = target;
+    committed();
+    Q_EMIT selectionChanged();
+    return ref;
+}
+
+ItemRef DesignerModel::insertPicture(const BandPath &bandPath, QPointF pos,
+                                     const QByteArray &imageData)
+{
+    const ItemRef ref = insertItem(ItemKind::Picture, bandPath, pos);
+    if (Item *it = itemRef(ref))
+        it->picture = imageData; // part of the same undo step as the insertion
+    Q_EMIT documentChanged();
+    return ref;
+}
+
+BandPath DesignerModel::insertBand(const BandSettings &settings, const BandPath &parentPath)
+{
+    if (m_page < 0 || m_page >= int(m_doc.pages.size()))
+        return BandPath();
+    Band nb;
+    settings.applyTo(nb);
+    if (nb.name.isEmpty() || m_doc.hasObject(nb.name))
+        nb.name = m_doc.uniqueName(namePrefix(settings.kind));
+    BandPath result;
+    if (settings.kind == BandKind::Child) {
+        const BandPath parent = parentPath.isValid() ? parentPath : m_band;
+        if (!bandRef(parent))
+            return BandPath();
+        pushUndo();
+        Band *p = bandRef(parent);
+        p->children.push_back(nb);
+        result = parent;
+        result.path.push_back(int(p->children.size()) - 1);
+    } else {
+        pushUndo();
+        auto &bands = m_doc.pages[std::size_t(m_page)].bands;
+        // After the last band that stands above or level with the new one.
+        int at = 0;
+        for (int i = 0; i < int(bands.size()); ++i)
+            if (kindRank(bands[std::size_t(i)].kind) <= kindRank(nb.kind))
+                at = i + 1;
+        bands.insert(bands.begin() + at, nb);
+        result = BandPath{m_page, {at}};
+        // Items of later bands moved one place down.
+        for (ItemRef &r : m_selection)
+            if (r.band.page == m_page && r.band.path.front() >= at)
+                ++r.band.path.front();
+    }
+    m_band = result;
+    committed();
+    Q_EMIT selectionChanged();
+    return result;
+}
+
+bool DesignerModel::changeBand(const BandPath &path, const BandSettings &settings)
+{
+    Band *b = bandRef(path);
+    if (!b)
+        return false;
+    BandSettings s = settings;
+    if (s.name.isEmpty() || (s.name != b->name && m_doc.hasObject(s.name)))
+        s.name = b->name;
+    // A child band stays where it is; a top-level band cannot become a child.
+    if ((b->kind == BandKind::Child) != (s.kind == BandKind::Child))
+        s.kind = b->kind;
+    pushUndo();
+    b = bandRef(path);
+    s.applyTo(*b);
+    committed();
+    return true;
+}
+
+bool DesignerModel::deleteBand(const BandPath &path)
+{
+    if (!bandRef(path))
+        return false;
+    pushUndo();
+    std::vector<Band> *level = &m_doc.pages[std::size_t(path.page)].bands;
+    for (std::size_t i = 0; i + 1 < path.path.size(); ++i)
+        level = &(*level)[std::size_t(path.path[i])].children;
+    level->erase(level->begin() + path.path.back());
+    m_selection.clear();
+    m_band = BandPath();
+    dropInvalidSelection();
+    committed();
+    Q_EMIT selectionChanged();
+    return true;
+}
+
+bool DesignerModel::setPageSetup(const PageSetup &setup)
+{
+    if (m_page < 0 || m_page >= int(m_doc.pages.size()))
+        return false;
+    Page &page = m_doc.pages[std::size_t(m_page)];
+    if (PageSetup::of(page) == setup)
+        return false;
+    pushUndo();
+    setup.applyTo(m_doc.pages[std::size_t(m_page)]);
+    committed();
+    return true;
+}
+
+bool DesignerModel::undo()
+{
+    if (m_undo.empty())
+        return false;
+    Snapshot s = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_doc = std::move(s.doc);
+    m_selection = s.selection;
+    m_band = s.band;
+    m_page = s.page;
+    dropInvalidSelection();
+    setModified(s.modified);
+    Q_EMIT documentChanged();
+    Q_EMIT selectionChanged();
+    return true;
+}
+
+} // namespace report

@@ -1,0 +1,261 @@
+#include "platform/report/Document.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+
+namespace report {
+
+QString unknownFormatMessage()
+{
+    return QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format.");
+}
+
+namespace {
+struct BandKindName {
+    BandKind kind;
+    const char *key;
+    const char *title;
+};
+const BandKindName kBandKinds[] = {
+    {BandKind::ReportTitle, "report-title", "Berichtstitel"},
+    {BandKind::PageHeader, "page-header", "Seitenkopf"},
+    {BandKind::ColumnHeader, "column-header", "Spaltenkopf"},
+    {BandKind::GroupHeader, "group-header", "Gruppenkopf"},
+    {BandKind::MasterData, "master-data", "Datenband"},
+    {BandKind::Child, "child", "Unterband"},
+    {BandKind::GroupFooter, "group-footer", "Gruppenfuß"},
+    {BandKind::ColumnFooter, "column-footer", "Spaltenfuß"},
+    {BandKind::ReportSummary, "report-summary", "Berichtsabschluss"},
+    {BandKind::PageFooter, "page-footer", "Seitenfuß"},
+    {BandKind::Overlay, "overlay", "Hintergrund"},
+};
+struct ItemKindName {
+    ItemKind kind;
+    const char *key;
+    const char *title;
+};
+const ItemKindName kItemKinds[] = {
+    {ItemKind::Text, "text", "Text"},
+    {ItemKind::Line, "line", "Linie"},
+    {ItemKind::Rectangle, "rect", "Rechteck"},
+    {ItemKind::Picture, "picture", "Bild"},
+    {ItemKind::CheckBox, "checkbox", "Kontrollkästchen"},
+    {ItemKind::Barcode, "barcode", "Strichcode"},
+};
+} // namespace
+
+QString bandKindKey(BandKind kind)
+{
+    for (const auto &b : kBandKinds)
+        if (b.kind == kind)
+            return QString::fromLatin1(b.key);
+    return QString();
+}
+
+QString bandKindTitle(BandKind kind)
+{
+    for (const auto &b : kBandKinds)
+        if (b.kind == kind)
+            return QString::fromUtf8(b.title);
+    return QString();
+}
+
+bool bandKindFromKey(const QString &key, BandKind *kind)
+{
+    for (const auto &b : kBandKinds)
+        if (key == QLatin1String(b.key)) {
+            *kind = b.kind;
+            return true;
+        }
+    return false;
+}
+
+QString itemKindKey(ItemKind kind)
+{
+    for (const auto &i : kItemKinds)
+        if (i.kind == kind)
+            return QString::fromLatin1(i.key);
+    return QString();
+}
+
+QString itemKindTitle(ItemKind kind)
+{
+    for (const auto &i : kItemKinds)
+        if (i.kind == kind)
+            return QString::fromUtf8(i.title);
+    return QString();
+}
+
+QString paperKey(PaperSize paper)
+{
+    switch (paper) {
+    case PaperSize::A4: return QStringLiteral("A4");
+    case PaperSize::A5: return QStringLiteral("A5");
+    case PaperSize::Letter: return QStringLiteral("Letter");
+    }
+    return QString();
+}
+
+bool paperFromKey(const QString &key, PaperSize *paper)
+{
+    for (PaperSize p : {PaperSize::A4, PaperSize::A5, PaperSize::Letter})
+        if (key.compare(paperKey(p), Qt::CaseInsensitive) == 0) {
+            *paper = p;
+            return true;
+        }
+    return false;
+}
+
+QSizeF paperSizeMm(PaperSize paper)
+{
+    switch (paper) {
+    case PaperSize::A4: return QSizeF(210, 297);
+    case PaperSize::A5: return QSizeF(148, 210);
+    case PaperSize::Letter: return QSizeF(215.9, 279.4);
+    }
+    return QSizeF(210, 297);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Item *Band::findItem(const QString &itemName)
+{
+    for (auto &i : items)
+        if (i.name == itemName)
+            return &i;
+    return nullptr;
+}
+
+const Item *Band::findItem(const QString &itemName) const
+{
+    return const_cast<Band *>(this)->findItem(itemName);
+}
+
+QSizeF Page::sizeMm() const
+{
+    const QSizeF s = paperSizeMm(paper);
+    return orientation == Orientation::Portrait ? s : s.transposed();
+}
+
+double Page::printableWidth() const
+{
+    return sizeMm().width() - marginLeft - marginRight;
+}
+
+double Page::printableHeight() const
+{
+    return sizeMm().height() - marginTop - marginBottom;
+}
+
+double Page::columnWidth() const
+{
+    const int n = columns < 1 ? 1 : columns;
+    return (printableWidth() - (n - 1) * columnGap) / n;
+}
+
+Document Document::createDefault()
+{
+    Document d;
+    d.pages.emplace_back();
+    return d;
+}
+
+namespace {
+Band *findBandIn(std::vector<Band> &bands, const QString &name)
+{
+    for (auto &b : bands) {
+        if (b.name == name)
+            return &b;
+        if (Band *c = findBandIn(b.children, name))
+            return c;
+    }
+    return nullptr;
+}
+
+Item *findItemIn(std::vector<Band> &bands, const QString &name)
+{
+    for (auto &b : bands) {
+        if (Item *i = b.findItem(name))
+            return i;
+        if (Item *i = findItemIn(b.children, name))
+            return i;
+    }
+    return nullptr;
+}
+
+void collectNames(const std::vector<Band> &bands, QStringList &out)
+{
+    for (const auto &b : bands) {
+        if (!b.name.isEmpty())
+            out << b.name;
+        for (const auto &i : b.items)
+            if (!i.name.isEmpty())
+                out << i.name;
+        collectNames(b.children, out);
+    }
+}
+} // namespace
+
+Band *Document::findBand(const QString &name)
+{
+    for (auto &p : pages)
+        if (Band *b = findBandIn(p.bands, name))
+            return b;
+    return nullptr;
+}
+
+const Band *Document::findBand(const QString &name) const
+{
+    return const_cast<Document *>(this)->findBand(name);
+}
+
+Item *Document::findItem(const QString &name)
+{
+    for (auto &p : pages)
+        if (Item *i = findItemIn(p.bands, name))
+            return i;
+    return nullptr;
+}
+
+bool Document::hasObject(const QString &name) const
+{
+    return objectNames().contains(name);
+}
+
+QStringList Document::objectNames() const
+{
+    QStringList out;
+    for (const auto &p : pages)
+        collectNames(p.bands, out);
+    return out;
+}
+
+QString Document::uniqueName(const QString &prefix) const
+{
+    const QStringList names = objectNames();
+    const QSet<QString> used(names.begin(), names.end());
+    for (int n = 1;; ++n) {
+        const QString candidate = prefix + QString::number(n);
+        if (!used.contains(candidate))
+            return candidate;
+    }
+}
+
+Document Document::load(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName));
+    return fromXml(f.readAll());
+}
+
+void Document::save(const QString &fileName) const
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(toXml()) < 0 || !f.commit())
+        throw ReportError(
+            QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden.").arg(fileName));
+}
+
+} // namespace report

@@ -1,0 +1,716 @@
+#include "platform/report/Engine.h"
+
+#include "platform/report/TextMeasure.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace report {
+
+namespace {
+// Stands for the total page count until the layout is complete.
+const QChar kTotalPagesMark(0xE000);
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Data
+
+QVariant TableSource::field(int row, const QString &column) const
+{
+    if (row < 0 || row >= rowCount())
+        return QVariant();
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].compare(column, Qt::CaseInsensitive) == 0)
+            return c < m_rows[size_t(row)].size() ? m_rows[size_t(row)][c] : QVariant();
+    return QVariant();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions
+
+QString expandText(const QString &text, const ValueProvider &provider, const SystemValues &sys,
+                   bool *usesTotalPages)
+{
+    if (!text.contains(QLatin1Char('[')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('[')) {
+            out += c;
+            continue;
+        }
+        if (i + 1 < n && text[i + 1] == QLatin1Char('[')) {
+            out += QLatin1Char('[');
+            ++i;
+            continue;
+        }
+        const int close = int(text.indexOf(QLatin1Char(']'), i + 1));
+        if (close < 0) { // an open bracket without its end prints as written
+            out += text.mid(i);
+            break;
+        }
+        const QString name = text.mid(i + 1, close - i - 1).trimmed();
+        i = close;
+        std::optional<QString> value;
+        if (provider)
+            value = provider(name);
+        if (value) {
+            QString v = *value;
+            v.remove(kTotalPagesMark);
+            out += v;
+            continue;
+        }
+        if (name == QLatin1String("PAGE#") || name == QLatin1String("Page"))
+            out += QString::number(sys.page);
+        else if (name == QLatin1String("TOTALPAGES#") || name == QLatin1String("TotalPages")) {
+            if (sys.totalPages >= 0)
+                out += QString::number(sys.totalPages);
+            else {
+                out += kTotalPagesMark;
+                if (usesTotalPages)
+                    *usesTotalPages = true;
+            }
+        } else if (name == QLatin1String("LINE#"))
+            out += QString::number(sys.line);
+        // anything else is empty
+    }
+    return out;
+}
+
+bool isTrueText(const QString &value)
+{
+    const QString v = value.trimmed();
+    return !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations on prepared pages
+
+bool deletePage(PreparedReport &report, int pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= report.pageCount())
+        return false;
+    report.pages.erase(report.pages.begin() + pageIndex);
+    report.modified = true;
+    return true;
+}
+
+int itemAt(const PreparedPage &page, const QPointF &mm)
+{
+    for (int i = int(page.items.size()) - 1; i >= 0; --i) {
+        const PreparedItem &it = page.items[size_t(i)];
+        if (it.kind != ItemKind::Text && it.kind != ItemKind::CheckBox)
+            continue;
+        if (it.rect.normalized().contains(mm))
+            return i;
+    }
+    return -1;
+}
+
+bool toggleCheckBox(PreparedReport &report, int pageIndex, int itemIndex)
+{
+    if (pageIndex < 0 || pageIndex >= report.pageCount())
+        return false;
+    PreparedPage &page = report.pages[size_t(pageIndex)];
+    if (itemIndex < 0 || itemIndex >= int(page.items.size()))
+        return false;
+    PreparedItem &box = page.items[size_t(itemIndex)];
+    if (box.kind != ItemKind::CheckBox)
+        return false;
+    const bool was = box.checked;
+    if (box.tag > 0)
+        for (PreparedItem &other : page.items)
+            if (other.kind == ItemKind::CheckBox && other.bandInstance == box.bandInstance
+                && other.tag == box.tag)
+                other.checked = false;
+    box.checked = !was;
+    report.modified = true;
+    return true;
+}
+
+bool setItemText(PreparedReport &report, int pageIndex, int itemIndex, const QString &text)
+{
+    if (pageIndex < 0 || pageIndex >= report.pageCount())
+        return false;
+    PreparedPage &page = report.pages[size_t(pageIndex)];
+    if (itemIndex < 0 || itemIndex >= int(page.items.size()))
+        return false;
+    PreparedItem &it = page.items[size_t(itemIndex)];
+    if (it.kind != ItemKind::Text)
+        return false;
+    it.text = text;
+    report.modified = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measuring
+
+double Engine::measureTextHeight(const QString &text, const Font &font, double widthMm, bool wordWrap)
+{
+    QTextLayout layout;
+    const double inner = std::max(1.0, widthMm - 2 * detail::kTextPadX);
+    const double h = detail::layoutText(layout, text, detail::qfontFor(font), detail::mmToRef(inner),
+                                        wordWrap, HAlign::Left);
+    return detail::refToMm(h) + 2 * detail::kTextPadY;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding
+
+namespace {
+struct Found {
+    const Band *band = nullptr;
+    bool isItem = false;
+};
+
+void findNamed(const std::vector<Band> &bands, const QString &name, Found &found)
+{
+    for (const Band &b : bands) {
+        if (found.band || found.isItem)
+            return;
+        if (b.name == name) {
+            found.band = &b;
+            return;
+        }
+        for (const Item &i : b.items)
+            if (i.name == name) {
+                found.isItem = true;
+                return;
+            }
+        findNamed(b.children, name, found);
+    }
+}
+} // namespace
+
+const Band *Engine::boundBand(const Document &doc, const QStringList &names)
+{
+    for (const QString &name : names) {
+        Found found;
+        for (const Page &p : doc.pages)
+            findNamed(p.bands, name, found);
+        if (found.isItem || (found.band && found.band->kind != BandKind::MasterData))
+            throw ReportError(
+                QStringLiteral("Das Objekt \"%1\" im Formular ist kein Datenband.").arg(name));
+        if (found.band)
+            return found.band;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparing
+
+namespace {
+
+QString fieldText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QLocale().toString(v.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    default:
+        return v.toString();
+    }
+}
+
+struct Section {
+    enum Kind { Single, Data } kind = Single;
+    const Band *band = nullptr;         // Single: the band; Data: the master band
+    std::vector<const Band *> headers;  // outer first
+    std::vector<const Band *> footers;  // inner first
+    bool bound = false;
+};
+
+class Preparer {
+public:
+    Preparer(const Document &doc, DataSource *data, const ValueProvider &provider,
+             const PrepareOptions &options)
+        : m_doc(doc), m_data(data), m_provider(provider), m_options(options)
+    {
+    }
+
+    PreparedReport run()
+    {
+        m_bound = Engine::boundBand(m_doc, m_options.dataBandNames);
+        m_rows = m_data ? m_data->rowCount() : 0;
+        if (!m_bound && m_data && m_rows > 0)
+            m_data->setCurrentRow(0);
+        for (const Page &p : m_doc.pages)
+            runPage(p);
+        if (m_cur >= 0)
+            finishPage(true);
+        // Total pages are known now.
+        const QString total = QString::number(m_out.pageCount());
+        for (auto [pg, idx] : m_totalPending) {
+            QString &t = m_out.pages[size_t(pg)].items[size_t(idx)].text;
+            t.replace(kTotalPagesMark, total);
+        }
+        return std::move(m_out);
+    }
+
+private:
+    const Document &m_doc;
+    DataSource *m_data;
+    const ValueProvider &m_provider;
+    const PrepareOptions &m_options;
+    const Band *m_bound = nullptr;
+    int m_rows = 0;
+
+    PreparedReport m_out;
+    const Page *m_page = nullptr;
+    int m_cur = -1;           // index of the current prepared page
+    double m_y = 0;           // next free position, mm from the page top
+    double m_colTop = 0;      // where the columns begin on this page
+    double m_limit = 0;       // lowest position bands may reach
+    int m_column = 0;
+    bool m_pageHasBody = false;
+    int m_bandInstance = 0;
+    int m_row = -1;
+    int m_line = 0;
+    bool m_inNewPage = false;
+    std::vector<const Band *> m_activeHeaders; // headers of the groups being printed
+    std::vector<std::pair<int, int>> m_totalPending;
+    QHash<const Item *, std::shared_ptr<const QImage>> m_pictures;
+
+    const Band *m_pageHeader = nullptr;
+    const Band *m_pageFooter = nullptr;
+    const Band *m_columnHeader = nullptr;
+    const Band *m_columnFooter = nullptr;
+    std::vector<const Band *> m_overlays;
+
+    PrintContext context() const
+    {
+        PrintContext c;
+        c.row = m_row;
+        c.line = m_line;
+        c.page = m_cur + 1;
+        c.data = m_data;
+        return c;
+    }
+
+    SystemValues sys() const
+    {
+        SystemValues s;
+        s.page = m_cur + 1;
+        s.line = m_line;
+        return s;
+    }
+
+    QString evalText(const QString &t, bool *usesTotal = nullptr) const
+    {
+        return expandText(t, m_provider, sys(), usesTotal);
+    }
+
+    bool printable(const Band &b) const
+    {
+        if (!b.visible)
+            return false;
+        if (!b.printIf.isEmpty() && !isTrueText(evalText(b.printIf)))
+            return false;
+        return true;
+    }
+
+    double columnX() const
+    {
+        return m_page->marginLeft + m_column * (m_page->columnWidth() + m_page->columnGap);
+    }
+
+    static bool fullWidth(const Band &b)
+    {
+        switch (b.kind) {
+        case BandKind::ReportTitle:
+        case BandKind::ReportSummary:
+        case BandKind::PageHeader:
+        case BandKind::PageFooter:
+        case BandKind::Overlay:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void runPage(const Page &p)
+    {
+        if (m_cur >= 0)
+            finishPage(false);
+        m_page = &p;
+        m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = nullptr;
+        m_overlays.clear();
+        std::vector<Section> sections;
+        std::vector<const Band *> pendingHeaders;
+        Section *lastData = nullptr;
+        for (const Band &b : p.bands) {
+            switch (b.kind) {
+            case BandKind::PageHeader: m_pageHeader = &b; break;
+            case BandKind::PageFooter: m_pageFooter = &b; break;
+            case BandKind::ColumnHeader: m_columnHeader = &b; break;
+            case BandKind::ColumnFooter: m_columnFooter = &b; break;
+            case BandKind::Overlay: m_overlays.push_back(&b); break;
+            case BandKind::GroupHeader: pendingHeaders.push_back(&b); break;
+            case BandKind::GroupFooter:
+                if (lastData)
+                    lastData->footers.push_back(&b);
+                break;
+            case BandKind::MasterData: {
+                Section s;
+                s.kind = Section::Data;
+                s.band = &b;
+                s.headers = pendingHeaders;
+                s.bound = (&b == m_bound);
+                pendingHeaders.clear();
+                sections.push_back(s);
+                lastData = &sections.back();
+                break;
+            }
+            case BandKind::Child: break; // only inside bands
+            case BandKind::ReportTitle:
+            case BandKind::ReportSummary: {
+                Section s;
+                s.band = &b;
+                sections.push_back(s);
+                lastData = nullptr;
+                break;
+            }
+            }
+        }
+        newPage();
+        for (const Section &s : sections) {
+            if (s.kind == Section::Single)
+                placeBand(*s.band);
+            else if (s.bound)
+                runData(s);
+            else
+                placeBand(*s.band); // an unbound data band prints once
+        }
+    }
+
+    QString groupKey(const Band &h) const
+    {
+        const QString c = h.condition.trimmed();
+        if (c.isEmpty())
+            return QString();
+        if (!c.contains(QLatin1Char('[')))
+            return m_data ? fieldText(m_data->field(m_row, c)) : QString();
+        return evalText(c);
+    }
+
+    void runData(const Section &s)
+    {
+        const int nGroups = int(s.headers.size());
+        // Group values per row, evaluated before printing so that group sizes are known.
+        std::vector<std::vector<QString>> keys(size_t(m_rows), std::vector<QString>(static_cast<size_t>(nGroups)));
+        for (int r = 0; r < m_rows; ++r) {
+            m_row = r;
+            m_data->setCurrentRow(r);
+            for (int g = 0; g < nGroups; ++g)
+                keys[size_t(r)][size_t(g)] = groupKey(*s.headers[size_t(g)]);
+        }
+        // First changed level per row (0 for the first row, nGroups for none).
+        std::vector<int> breakLevel(size_t(m_rows), nGroups);
+        for (int r = 0; r < m_rows; ++r) {
+            if (r == 0) {
+                breakLevel[0] = 0;
+                continue;
+            }
+            for (int g = 0; g < nGroups; ++g)
+                if (keys[size_t(r)][size_t(g)] != keys[size_t(r - 1)][size_t(g)]) {
+                    breakLevel[size_t(r)] = g;
+                    break;
+                }
+        }
+        auto groupSize = [&](int startRow, int level) {
+            int n = 1;
+            for (int r = startRow + 1; r < m_rows && breakLevel[size_t(r)] > level; ++r)
+                ++n;
+            return n;
+        };
+        std::vector<int> groupStart(size_t(nGroups), 0);
+
+        auto printFooters = [&](int downTo, int lastRow) {
+            m_row = lastRow;
+            m_data->setCurrentRow(lastRow);
+            for (int g = nGroups - 1; g >= downTo; --g) {
+                const int fi = nGroups - 1 - g; // footers are listed inner first
+                if (fi < int(s.footers.size())) {
+                    const Band &f = *s.footers[size_t(fi)];
+                    if (!(f.hideIfSingleRow && groupSize(groupStart[size_t(g)], g) == 1))
+                        placeBand(f);
+                }
+            }
+        };
+
+        m_activeHeaders.clear();
+        for (int r = 0; r < m_rows; ++r) {
+            const int level = breakLevel[size_t(r)];
+            if (r > 0 && level < nGroups)
+                printFooters(level, r - 1);
+            m_row = r;
+            m_data->setCurrentRow(r);
+            if (level < nGroups) {
+                m_activeHeaders.resize(size_t(level));
+                m_line = 0;
+                // Keep the new headers together with the first row.
+                double need = 0;
+                bool keep = false;
+                for (int g = level; g < nGroups; ++g) {
+                    const Band &h = *s.headers[size_t(g)];
+                    groupStart[size_t(g)] = r;
+                    if (printable(h) && !(h.hideIfSingleRow && groupSize(r, g) == 1)) {
+                        need += h.height;
+                        keep = keep || h.keepWithData;
+                    }
+                }
+                if (keep && m_y > m_colTop + 1e-9 && m_y + need + s.band->height > m_limit + 1e-9)
+                    nextColumnOrPage();
+                for (int g = level; g < nGroups; ++g) {
+                    const Band &h = *s.headers[size_t(g)];
+                    if (!(h.hideIfSingleRow && groupSize(r, g) == 1))
+                        placeBand(h);
+                    m_activeHeaders.push_back(&h);
+                }
+            }
+            ++m_line;
+            placeBand(*s.band);
+        }
+        if (m_rows > 0)
+            printFooters(0, m_rows - 1);
+        m_activeHeaders.clear();
+    }
+
+    void newPage()
+    {
+        if (m_cur >= 0)
+            finishPage(false);
+        m_inNewPage = true;
+        PreparedPage pp;
+        pp.sizeMm = m_page->sizeMm();
+        m_out.pages.push_back(std::move(pp));
+        m_cur = m_out.pageCount() - 1;
+        m_pageHasBody = false;
+        m_column = 0;
+        m_y = m_page->marginTop;
+        const double pageH = m_page->sizeMm().height();
+        m_limit = pageH - m_page->marginBottom;
+        if (m_pageFooter && m_pageFooter->visible)
+            m_limit -= m_pageFooter->height;
+        if (m_columnFooter && m_columnFooter->visible)
+            m_limit -= m_columnFooter->height;
+        for (const Band *o : m_overlays)
+            if (printable(*o))
+                emitBand(*o, m_page->marginLeft, m_page->marginTop, o->height, *o);
+        if (m_pageHeader && (m_cur > 0 || m_pageHeader->printOnFirstPage))
+            placeFurniture(*m_pageHeader, m_page->marginLeft);
+        m_colTop = m_y;
+        startColumn();
+        m_inNewPage = false;
+    }
+
+    void startColumn()
+    {
+        m_y = m_colTop;
+        if (m_columnHeader)
+            placeFurniture(*m_columnHeader, columnX());
+        for (const Band *h : m_activeHeaders)
+            if (h->reprintOnNewPage)
+                placeBand(*h, /*isReprint=*/true);
+    }
+
+    void finishColumn()
+    {
+        if (m_columnFooter && printable(*m_columnFooter)) {
+            const double y = m_page->sizeMm().height() - m_page->marginBottom
+                             - (m_pageFooter && m_pageFooter->visible ? m_pageFooter->height : 0)
+                             - m_columnFooter->height;
+            emitBand(*m_columnFooter, columnX(), y, m_columnFooter->height, *m_columnFooter);
+        }
+    }
+
+    void finishPage(bool isLast)
+    {
+        finishColumn();
+        if (m_pageFooter && printable(*m_pageFooter)
+            && (m_cur > 0 || m_pageFooter->printOnFirstPage)
+            && (!isLast || m_pageFooter->printOnLastPage)) {
+            const double y = m_page->sizeMm().height() - m_page->marginBottom - m_pageFooter->height;
+            placeFurnitureAt(*m_pageFooter, m_page->marginLeft, y);
+        }
+    }
+
+    void nextColumnOrPage()
+    {
+        if (m_column + 1 < m_page->columns) {
+            finishColumn();
+            ++m_column;
+            startColumn();
+        } else {
+            newPage();
+        }
+    }
+
+    // Page and column headers: no page breaks, no body flag.
+    void placeFurniture(const Band &b, double x)
+    {
+        if (!printable(b))
+            return;
+        const Band *use = &b;
+        Band copy;
+        if (b.beforePrint) {
+            copy = b;
+            b.beforePrint(copy, context());
+            use = &copy;
+        }
+        const double h = bandHeight(*use);
+        emitBand(*use, x, m_y, h, b);
+        m_y += h;
+        if (b.afterPrint)
+            b.afterPrint(*use, context());
+    }
+
+    void placeFurnitureAt(const Band &b, double x, double y)
+    {
+        const double saved = m_y;
+        m_y = y;
+        placeFurniture(b, x);
+        m_y = saved;
+    }
+
+    QString itemText(const Item &it, bool *usesTotal) const
+    {
+        if (it.computedText)
+            return it.computedText(context());
+        if (!it.field.isEmpty())
+            return m_data && m_row >= 0 ? fieldText(m_data->field(m_row, it.field)) : QString();
+        return evalText(it.text, usesTotal);
+    }
+
+    // Height of a band as printed, with its stretching texts measured.
+    double bandHeight(const Band &b)
+    {
+        if (!b.stretch)
+            return b.height;
+        double h = b.height;
+        for (const Item &it : b.items) {
+            if (!it.visible || !it.stretch || it.kind != ItemKind::Text)
+                continue;
+            const QString t = itemText(it, nullptr);
+            const double need = Engine::measureTextHeight(t, it.font, it.width, it.wordWrap);
+            if (need > it.height)
+                h = std::max(h, b.height + (need - it.height));
+        }
+        return h;
+    }
+
+    void placeBand(const Band &b, bool isReprint = false)
+    {
+        if (!printable(b))
+            return;
+        const Band *use = &b;
+        Band copy;
+        if (b.beforePrint) {
+            copy = b;
+            b.beforePrint(copy, context());
+            use = &copy;
+            if (!use->visible)
+                return;
+        }
+        if (!isReprint && use->startNewPage && m_pageHasBody && !m_inNewPage)
+            newPage();
+        const double h = bandHeight(*use);
+        if (m_y + h > m_limit + 1e-9 && !m_inNewPage) {
+            // A band taller than a whole column is placed on a fresh one and cut off there.
+            if (m_pageHasBody || m_y > m_colTop + 1e-9)
+                nextColumnOrPage();
+        }
+        const double x = fullWidth(*use) ? m_page->marginLeft : columnX();
+        emitBand(*use, x, m_y, h, b);
+        m_y += h;
+        m_pageHasBody = true;
+        if (b.afterPrint)
+            b.afterPrint(*use, context());
+        for (const Band &c : use->children)
+            placeBand(c);
+    }
+
+    std::shared_ptr<const QImage> pictureOf(const Item &templ, const Item &it)
+    {
+        if (it.picture.isEmpty())
+            return nullptr;
+        if (&templ == &it || templ.picture.constData() == it.picture.constData()) {
+            auto found = m_pictures.constFind(&templ);
+            if (found != m_pictures.constEnd())
+                return *found;
+            auto img = std::make_shared<const QImage>(QImage::fromData(it.picture));
+            m_pictures.insert(&templ, img);
+            return img;
+        }
+        return std::make_shared<const QImage>(QImage::fromData(it.picture));
+    }
+
+    // Puts the items of a band on the current page at (x, y) with the band's printed height.
+    void emitBand(const Band &b, double x, double y, double height, const Band &templ)
+    {
+        const int instance = ++m_bandInstance;
+        const double grow = height - b.height;
+        PreparedPage &page = m_out.pages[size_t(m_cur)];
+        for (size_t i = 0; i < b.items.size(); ++i) {
+            const Item &it = b.items[i];
+            if (!it.visible)
+                continue;
+            PreparedItem p;
+            p.kind = it.kind;
+            p.name = it.name;
+            double h = it.height;
+            if (it.stretch && grow > 0)
+                h += grow;
+            p.rect = QRectF(x + it.x, y + it.y, it.width, h);
+            p.font = it.font;
+            p.hAlign = it.hAlign;
+            p.vAlign = it.vAlign;
+            p.wordWrap = it.wordWrap;
+            p.color = it.color;
+            p.fill = it.fill;
+            p.frame = it.frame;
+            p.lineWidth = it.lineWidth;
+            p.keepAspect = it.keepAspect;
+            p.checked = it.checked;
+            p.tag = it.tag;
+            p.showText = it.showText;
+            p.bandInstance = instance;
+            bool usesTotal = false;
+            if (it.kind == ItemKind::Text || it.kind == ItemKind::Barcode)
+                p.text = itemText(it, &usesTotal);
+            if (it.kind == ItemKind::Picture) {
+                const Item *t = i < templ.items.size() ? &templ.items[i] : &it;
+                p.picture = pictureOf(*t, it);
+            }
+            page.items.push_back(std::move(p));
+            if (usesTotal)
+                m_totalPending.emplace_back(m_cur, int(page.items.size()) - 1);
+        }
+    }
+};
+
+} // namespace
+
+PreparedReport Engine::prepare(const Document &doc, DataSource *data, const ValueProvider &provider,
+                               const PrepareOptions &options)
+{
+    Preparer p(doc, data, provider, options);
+    return p.run();
+}
+
+} // namespace report

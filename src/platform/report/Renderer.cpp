@@ -1,0 +1,369 @@
+#include "platform/report/Renderer.h"
+
+#include "platform/report/TextMeasure.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+namespace report {
+
+namespace {
+
+QPen mmPen(const QColor &c, double widthMm)
+{
+    QPen pen(c);
+    pen.setWidthF(widthMm);
+    pen.setCosmetic(false);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void paintFrame(QPainter &p, const PreparedItem &it)
+{
+    if (!it.frame.any() || it.frame.width <= 0)
+        return;
+    p.setPen(mmPen(it.frame.color, it.frame.width));
+    const QRectF r = it.rect;
+    const Frame &f = it.frame;
+    if (f.left && f.top && f.right && f.bottom) {
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        return;
+    }
+    if (f.left)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (f.top)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (f.right)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (f.bottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void paintText(QPainter &p, const PreparedItem &it)
+{
+    if (it.text.isEmpty())
+        return;
+    const QRectF inner = it.rect.adjusted(detail::kTextPadX, detail::kTextPadY, -detail::kTextPadX,
+                                          -detail::kTextPadY);
+    QTextLayout layout;
+    double natural = 0;
+    const double hPx = detail::layoutText(layout, it.text, detail::qfontFor(it.font),
+                                          detail::mmToRef(std::max(0.5, inner.width())), it.wordWrap,
+                                          it.hAlign, &natural);
+    const double hMm = detail::refToMm(hPx);
+    double top = inner.top();
+    if (it.vAlign == VAlign::Center)
+        top += (inner.height() - hMm) / 2;
+    else if (it.vAlign == VAlign::Bottom)
+        top += inner.height() - hMm;
+    const bool clip = hMm > inner.height() + detail::kTextPadY + 0.01
+                      || detail::refToMm(natural) > inner.width() + detail::kTextPadX + 0.01;
+    p.save();
+    if (clip)
+        p.setClipRect(it.rect, Qt::IntersectClip);
+    p.setPen(it.color.isValid() ? it.color : QColor(Qt::black));
+    p.translate(inner.left(), top);
+    const double s = 25.4 / Engine::referenceDpi;
+    p.scale(s, s);
+    layout.draw(&p, QPointF(0, 0));
+    p.restore();
+}
+
+void paintCheckBox(QPainter &p, const PreparedItem &it)
+{
+    const double side = std::min(it.rect.width(), it.rect.height());
+    const QRectF box(it.rect.center().x() - side / 2, it.rect.center().y() - side / 2, side, side);
+    p.setBrush(Qt::NoBrush);
+    if (!it.frame.any()) {
+        p.setPen(mmPen(Qt::black, std::max(0.15, side * 0.05)));
+        p.drawRect(box);
+    }
+    if (it.checked) {
+        QPainterPath path;
+        path.moveTo(box.left() + side * 0.2, box.top() + side * 0.55);
+        path.lineTo(box.left() + side * 0.42, box.top() + side * 0.78);
+        path.lineTo(box.left() + side * 0.82, box.top() + side * 0.22);
+        QPen pen = mmPen(it.color.isValid() ? it.color : QColor(Qt::black), side * 0.12);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPath(path);
+    }
+}
+
+void paintPicture(QPainter &p, const PreparedItem &it)
+{
+    if (!it.picture || it.picture->isNull())
+        return;
+    QRectF target = it.rect;
+    if (it.keepAspect) {
+        QSizeF s = QSizeF(it.picture->size());
+        s.scale(it.rect.size(), Qt::KeepAspectRatio);
+        target = QRectF(QPointF(it.rect.center().x() - s.width() / 2, it.rect.center().y() - s.height() / 2), s);
+    }
+    p.drawImage(target, *it.picture);
+}
+
+void paintBarcode(QPainter &p, const PreparedItem &it)
+{
+    const std::vector<int> modules = code128Modules(it.text);
+    if (modules.empty())
+        return;
+    int total = 0;
+    for (int m : modules)
+        total += m;
+    double textH = 0;
+    if (it.showText)
+        textH = it.font.pointSize * 25.4 / 72.0 * 1.25;
+    const QRectF bars(it.rect.left(), it.rect.top(), it.rect.width(),
+                      std::max(1.0, it.rect.height() - textH));
+    const double unit = bars.width() / total;
+    double x = bars.left();
+    p.setPen(Qt::NoPen);
+    p.setBrush(it.color.isValid() ? it.color : QColor(Qt::black));
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const double w = modules[i] * unit;
+        if (i % 2 == 0)
+            p.drawRect(QRectF(x, bars.top(), w, bars.height()));
+        x += w;
+    }
+    if (it.showText) {
+        PreparedItem label = it;
+        label.kind = ItemKind::Text;
+        label.rect = QRectF(it.rect.left(), bars.bottom(), it.rect.width(), textH);
+        label.hAlign = HAlign::Center;
+        label.vAlign = VAlign::Top;
+        label.frame = Frame();
+        label.fill = QColor();
+        paintText(p, label);
+    }
+}
+
+// Module widths of the 107 Code 128 symbols (0..105, 106 = stop with its final bar).
+const char *const kCode128[107] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212",
+    "221213", "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221",
+    "223211", "221132", "221231", "213212", "223112", "312131", "311222", "321122", "321221",
+    "312212", "322112", "322211", "212123", "212321", "232121", "111323", "131123", "131321",
+    "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331", "132131",
+    "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311", "213131",
+    "311123", "311321", "331121", "312113", "312311", "332111", "314111", "221411", "431111",
+    "111224", "111422", "121124", "121421", "141122", "141221", "112214", "112412", "122114",
+    "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111", "111242",
+    "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
+    "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
+};
+
+} // namespace
+
+std::vector<int> code128Modules(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    std::vector<int> values;
+    bool digits = text.size() >= 4 && text.size() % 2 == 0;
+    for (QChar c : text)
+        if (!c.isDigit() || c.unicode() > '9')
+            digits = false;
+    if (digits) {
+        values.push_back(105); // start C: two digits per symbol
+        for (int i = 0; i < text.size(); i += 2)
+            values.push_back((text[i].unicode() - '0') * 10 + (text[i + 1].unicode() - '0'));
+    } else {
+        values.push_back(104); // start B: printable ASCII
+        for (QChar c : text) {
+            const ushort u = c.unicode();
+            if (u < 32 || u > 126)
+                return {};
+            values.push_back(u - 32);
+        }
+    }
+    int check = values[0];
+    for (size_t i = 1; i < values.size(); ++i)
+        check += int(i) * values[i];
+    values.push_back(check % 103);
+    values.push_back(106);
+    std::vector<int> modules;
+    for (int v : values)
+        for (const char *w = kCode128[v]; *w; ++w)
+            modules.push_back(*w - '0');
+    return modules;
+}
+
+void Renderer::paintItem(QPainter &p, const PreparedItem &it)
+{
+    if (it.fill.isValid() && it.kind != ItemKind::Line) {
+        p.fillRect(it.rect.normalized(), it.fill);
+    }
+    switch (it.kind) {
+    case ItemKind::Text:
+        paintText(p, it);
+        break;
+    case ItemKind::Line:
+        if (it.lineWidth > 0) {
+            p.setPen(mmPen(it.color, it.lineWidth));
+            p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
+        }
+        return;
+    case ItemKind::Rectangle:
+        if (it.lineWidth > 0) {
+            p.setPen(mmPen(it.color, it.lineWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(it.rect.normalized());
+        }
+        break;
+    case ItemKind::Picture:
+        paintPicture(p, it);
+        break;
+    case ItemKind::CheckBox:
+        paintCheckBox(p, it);
+        break;
+    case ItemKind::Barcode:
+        paintBarcode(p, it);
+        break;
+    }
+    paintFrame(p, it);
+}
+
+void Renderer::paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target, bool paper)
+{
+    if (page.sizeMm.isEmpty())
+        return;
+    painter.save();
+    if (paper)
+        painter.fillRect(target, Qt::white);
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / page.sizeMm.width(), target.height() / page.sizeMm.height());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PreparedItem &it : page.items)
+        paintItem(painter, it);
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QPageLayout layoutFor(const PreparedPage &page)
+{
+    const QSizeF s = page.sizeMm;
+    const bool landscape = s.width() > s.height();
+    const QPageSize size(landscape ? s.transposed() : s, QPageSize::Millimeter, QString(),
+                         QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+} // namespace
+
+bool exportPdf(const PreparedReport &report, const QString &fileName, const QString &creator,
+               const QString &title, const ProgressFunc &progress, QString *error)
+{
+    const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = failed;
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+        writer.setCreator(creator);
+        writer.setTitle(title);
+        writer.setResolution(1200);
+        const int total = report.pageCount();
+        if (total > 0)
+            writer.setPageLayout(layoutFor(report.pages.front()));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.cancelWriting();
+            if (error)
+                *error = failed;
+            return false;
+        }
+        const double pxPerMm = writer.resolution() / 25.4;
+        for (int i = 0; i < total; ++i) {
+            const PreparedPage &page = report.pages[size_t(i)];
+            if (i > 0) {
+                writer.setPageLayout(layoutFor(page));
+                writer.newPage();
+            }
+            Renderer::paintPage(painter, page,
+                                QRectF(0, 0, page.sizeMm.width() * pxPerMm, page.sizeMm.height() * pxPerMm));
+            if (progress && !progress(i + 1, total)) {
+                painter.end();
+                file.cancelWriting();
+                if (error)
+                    *error = QStringLiteral("Der Export wurde abgebrochen.");
+                return false;
+            }
+        }
+        painter.end();
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = failed;
+        return false;
+    }
+    return true;
+}
+
+bool printReport(const PreparedReport &report, QPrinter &printer, const ProgressFunc &progress)
+{
+    if (report.pageCount() == 0)
+        return false;
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutFor(report.pages.front()));
+    // Honour a page range chosen in the printer dialog.
+    int from = 1, to = report.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::max(1, printer.fromPage());
+        to = std::min(report.pageCount(), std::max(from, printer.toPage()));
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int i = from - 1; i < to; ++i) {
+        const PreparedPage &page = report.pages[size_t(i)];
+        if (i > from - 1) {
+            printer.setPageLayout(layoutFor(page));
+            printer.newPage();
+        }
+        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+        const double pxPerMmX = paper.width() / page.sizeMm.width();
+        const double pxPerMmY = paper.height() / page.sizeMm.height();
+        Renderer::paintPage(painter, page,
+                            QRectF(0, 0, page.sizeMm.width() * pxPerMmX, page.sizeMm.height() * pxPerMmY));
+        if (progress && !progress(i - from + 2, to - from + 1)) {
+            printer.abort();
+            return false;
+        }
+    }
+    return painter.end();
+}
+
+bool printWithDialog(const PreparedReport &report, QWidget *parent, const QString &documentName)
+{
+    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    printer.setDocName(documentName);
+    printer.setFromTo(1, std::max(1, report.pageCount()));
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, std::max(1, report.pageCount()));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return printReport(report, printer);
+}
+
+} // namespace report

@@ -1,0 +1,441 @@
+#include "platform/widgets/MaskEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+namespace widgets {
+
+namespace {
+
+struct Group {
+    QString chars;     // digits and blanks
+    bool fraction = false;
+};
+
+// Splits a free text into digit groups; any character that is neither a digit nor a blank
+// closes a group, and a group after a decimal comma counts as a fraction.
+QVector<Group> textGroups(const QString &text, QChar blank)
+{
+    QVector<Group> groups;
+    Group current;
+    bool inFraction = false;
+    bool open = false;
+    for (const QChar c : text) {
+        if (c.isDigit() || c == QLatin1Char(' ') || c == blank) {
+            current.chars += c.isDigit() ? c : blank;
+            open = true;
+        } else {
+            if (open) {
+                current.fraction = inFraction;
+                groups.append(current);
+            }
+            current = Group();
+            open = false;
+            if (c == QLatin1Char(','))
+                inFraction = true;
+        }
+    }
+    if (open) {
+        current.fraction = inFraction;
+        groups.append(current);
+    }
+    return groups;
+}
+
+} // namespace
+
+EditMask::EditMask(const QString &notation) : m_notation(notation)
+{
+    const QStringList sections = notation.split(QLatin1Char(';'));
+    const QString mask = sections.value(0);
+    if (sections.size() > 1)
+        m_saveLiterals = sections.at(1).trimmed() != QLatin1String("0");
+    if (sections.size() > 2 && !sections.at(2).isEmpty())
+        m_blank = sections.at(2).at(0);
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        Position p;
+        if (c == QLatin1Char('!')) {
+            m_leadingBlanks = true;
+            continue;
+        }
+        if (c == QLatin1Char('>') || c == QLatin1Char('<'))
+            continue;
+        if (c == QLatin1Char('\\') && i + 1 < mask.size()) {
+            p.literal = mask.at(++i);
+        } else if (c == QLatin1Char('0')) {
+            p.slot = true;
+            p.required = true;
+        } else if (c == QLatin1Char('9') || c == QLatin1Char('#')) {
+            p.slot = true;
+        } else {
+            p.literal = c;
+        }
+        m_pos.append(p);
+    }
+}
+
+bool EditMask::isSlot(int pos) const
+{
+    return pos >= 0 && pos < m_pos.size() && m_pos.at(pos).slot;
+}
+
+bool EditMask::isRequired(int pos) const
+{
+    return isSlot(pos) && m_pos.at(pos).required;
+}
+
+QChar EditMask::literalAt(int pos) const
+{
+    return (pos >= 0 && pos < m_pos.size() && !m_pos.at(pos).slot) ? m_pos.at(pos).literal : QChar();
+}
+
+QString EditMask::blankText() const
+{
+    QString s;
+    s.reserve(m_pos.size());
+    for (const Position &p : m_pos)
+        s += p.slot ? m_blank : p.literal;
+    return s;
+}
+
+bool EditMask::isWellFormed(const QString &editText) const
+{
+    if (editText.size() != m_pos.size())
+        return false;
+    for (int i = 0; i < m_pos.size(); ++i) {
+        const QChar c = editText.at(i);
+        if (m_pos.at(i).slot) {
+            if (!c.isDigit() && c != m_blank && c != QLatin1Char(' '))
+                return false;
+        } else if (c != m_pos.at(i).literal) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString EditMask::format(const QString &text) const
+{
+    if (isEmpty())
+        return text;
+    if (isWellFormed(text)) {
+        QString s = text;
+        s.replace(QLatin1Char(' '), m_blank);
+        return s;
+    }
+    // A value saved without its literals: one character per digit position.
+    if (!m_saveLiterals) {
+        int slotCount = 0;
+        for (const Position &p : m_pos)
+            slotCount += p.slot ? 1 : 0;
+        bool digitsOnly = text.size() == slotCount;
+        for (const QChar c : text)
+            digitsOnly = digitsOnly && (c.isDigit() || c == QLatin1Char(' ') || c == m_blank);
+        if (digitsOnly) {
+            QString s = blankText();
+            int k = 0;
+            for (int i = 0; i < m_pos.size(); ++i) {
+                if (!m_pos.at(i).slot)
+                    continue;
+                const QChar c = text.at(k++);
+                s[i] = c.isDigit() ? c : m_blank;
+            }
+            return s;
+        }
+    }
+
+    // The mask's own groups: runs of digit positions, a group after a "," is a fraction.
+    struct MaskGroup {
+        int start = 0;
+        int length = 0;
+        bool fraction = false;
+    };
+    QVector<MaskGroup> maskInt, maskFrac;
+    {
+        bool inFraction = false;
+        int i = 0;
+        while (i < m_pos.size()) {
+            if (!m_pos.at(i).slot) {
+                if (m_pos.at(i).literal == QLatin1Char(','))
+                    inFraction = true;
+                ++i;
+                continue;
+            }
+            MaskGroup g;
+            g.start = i;
+            while (i < m_pos.size() && m_pos.at(i).slot)
+                ++i;
+            g.length = i - g.start;
+            g.fraction = inFraction;
+            (inFraction ? maskFrac : maskInt).append(g);
+        }
+    }
+    QVector<Group> textInt, textFrac;
+    for (const Group &g : textGroups(text, m_blank))
+        (g.fraction ? textFrac : textInt).append(g);
+
+    QString s = blankText();
+    // Whole numbers: matched from the decimal separator to the left, right-aligned, so that
+    // "1:05" fills the minutes and seconds of "9:99" and a lone "8" means 8 seconds.
+    for (int k = 1; k <= maskInt.size() && k <= textInt.size(); ++k) {
+        const MaskGroup &m = maskInt.at(maskInt.size() - k);
+        QString chars = textInt.at(textInt.size() - k).chars;
+        if (chars.size() > m.length)
+            chars = chars.right(m.length);
+        for (int j = 0; j < chars.size(); ++j)
+            s[m.start + m.length - chars.size() + j] = chars.at(j);
+    }
+    // Fractions: matched from the separator to the right, left-aligned ("3" is three tenths).
+    for (int k = 0; k < maskFrac.size() && k < textFrac.size(); ++k) {
+        const MaskGroup &m = maskFrac.at(k);
+        const QString chars = textFrac.at(k).chars.left(m.length);
+        for (int j = 0; j < chars.size(); ++j)
+            s[m.start + j] = chars.at(j);
+    }
+    return s;
+}
+
+QString EditMask::value(const QString &editText) const
+{
+    if (isEmpty())
+        return editText;
+    const QString t = isWellFormed(editText) ? editText : format(editText);
+    QString v;
+    v.reserve(t.size());
+    for (int i = 0; i < m_pos.size(); ++i) {
+        if (m_pos.at(i).slot)
+            v += t.at(i).isDigit() ? t.at(i) : QLatin1Char(' ');
+        else if (m_saveLiterals)
+            v += m_pos.at(i).literal;
+    }
+    return v;
+}
+
+bool EditMask::isComplete(const QString &editText) const
+{
+    if (isEmpty() || !isWellFormed(editText))
+        return false;
+    bool seenDigit = false;
+    for (int i = 0; i < m_pos.size(); ++i) {
+        if (!m_pos.at(i).slot)
+            continue;
+        const bool filled = editText.at(i).isDigit();
+        if (filled)
+            seenDigit = true;
+        else if (seenDigit || m_pos.at(i).required)
+            return false;
+    }
+    return seenDigit;
+}
+
+bool EditMask::isBlank(const QString &editText) const
+{
+    for (int i = 0; i < m_pos.size() && i < editText.size(); ++i)
+        if (m_pos.at(i).slot && editText.at(i).isDigit())
+            return false;
+    return true;
+}
+
+int EditMask::nextSlot(int pos) const
+{
+    for (int i = qMax(0, pos); i < m_pos.size(); ++i)
+        if (m_pos.at(i).slot)
+            return i;
+    return -1;
+}
+
+int EditMask::previousSlot(int pos) const
+{
+    for (int i = qMin(pos, int(m_pos.size())) - 1; i >= 0; --i)
+        if (m_pos.at(i).slot)
+            return i;
+    return -1;
+}
+
+QValidator::State MaskValidator::validate(QString &input, int &) const
+{
+    if (m_mask.isEmpty() || m_mask.isWellFormed(input))
+        return Acceptable;
+    return Invalid;
+}
+
+void MaskValidator::fixup(QString &input) const
+{
+    input = m_mask.format(input);
+}
+
+MaskEdit::MaskEdit(QWidget *parent) : QLineEdit(parent)
+{
+    m_validator = new MaskValidator(this);
+    setValidator(m_validator);
+}
+
+void MaskEdit::setEditMask(const QString &notation)
+{
+    m_mask = EditMask(notation);
+    m_validator->setMask(m_mask);
+    setText(m_mask.isEmpty() ? QString() : m_mask.blankText());
+}
+
+QString MaskEdit::value() const
+{
+    return m_mask.value(text());
+}
+
+void MaskEdit::setValue(const QString &text)
+{
+    setText(m_mask.format(text));
+}
+
+bool MaskEdit::isComplete() const
+{
+    return m_mask.isComplete(text());
+}
+
+void MaskEdit::replaceAt(int pos, QChar c)
+{
+    setSelection(pos, 1);
+    insert(QString(c));
+}
+
+void MaskEdit::blankRange(int from, int to)
+{
+    from = qMax(0, from);
+    to = qMin(to, m_mask.length());
+    if (to <= from)
+        return;
+    QString part = text().mid(from, to - from);
+    for (int i = from; i < to; ++i)
+        if (m_mask.isSlot(i))
+            part[i - from] = m_mask.blankChar();
+    setSelection(from, to - from);
+    insert(part);
+    setCursorPosition(from);
+}
+
+void MaskEdit::typeDigit(QChar digit)
+{
+    if (hasSelectedText()) {
+        const int s = selectionStart();
+        blankRange(s, s + int(selectedText().size()));
+    }
+    const int p = m_mask.nextSlot(cursorPosition());
+    if (p < 0)
+        return;
+    replaceAt(p, digit);
+    const int next = m_mask.nextSlot(p + 1);
+    setCursorPosition(next < 0 ? m_mask.length() : next);
+}
+
+void MaskEdit::typeSeparator(QChar sep)
+{
+    if (hasSelectedText())
+        setCursorPosition(selectionStart());
+    int literal = -1;
+    for (int i = cursorPosition(); i < m_mask.length(); ++i) {
+        if (!m_mask.isSlot(i) && m_mask.literalAt(i) == sep) {
+            literal = i;
+            break;
+        }
+    }
+    if (literal < 0)
+        return;
+    // Close the group before the separator: its digits move to the right, the gaps become
+    // leading blanks.
+    int start = literal;
+    while (start > 0 && m_mask.isSlot(start - 1))
+        --start;
+    if (start < literal) {
+        const QString t = text();
+        QString digits;
+        for (int i = start; i < literal; ++i)
+            if (t.at(i).isDigit())
+                digits += t.at(i);
+        const QString group = QString(literal - start - digits.size(), m_mask.blankChar()) + digits;
+        if (group != t.mid(start, literal - start)) {
+            setSelection(start, literal - start);
+            insert(group);
+        }
+    }
+    setCursorPosition(literal + 1);
+}
+
+void MaskEdit::afterUserEdit(bool wasComplete)
+{
+    if (!wasComplete && isComplete())
+        Q_EMIT maskFilled();
+}
+
+void MaskEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (m_mask.isEmpty() || isReadOnly()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const bool wasComplete = isComplete();
+    if (event->matches(QKeySequence::Paste)) {
+        const QString formatted = m_mask.format(QApplication::clipboard()->text());
+        selectAll();
+        insert(formatted);
+        afterUserEdit(wasComplete);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        if (hasSelectedText()) {
+            copy();
+            const int s = selectionStart();
+            blankRange(s, s + int(selectedText().size()));
+        }
+        event->accept();
+        return;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        if (hasSelectedText()) {
+            const int s = selectionStart();
+            blankRange(s, s + int(selectedText().size()));
+        } else {
+            const int p = cursorPosition();
+            const int q = key == Qt::Key_Backspace ? m_mask.previousSlot(p) : m_mask.nextSlot(p);
+            if (q >= 0) {
+                replaceAt(q, m_mask.blankChar());
+                setCursorPosition(key == Qt::Key_Backspace ? q : p);
+            }
+        }
+        event->accept();
+        return;
+    }
+    const QString t = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && t.size() == 1 && t.at(0).isPrint()) {
+        const QChar c = t.at(0);
+        if (c.isDigit()) {
+            typeDigit(c);
+        } else if (c == QLatin1Char(' ')) {
+            // A blank leaves the position open on purpose and moves on.
+            if (hasSelectedText()) {
+                const int s = selectionStart();
+                blankRange(s, s + int(selectedText().size()));
+            } else {
+                const int q = m_mask.nextSlot(cursorPosition());
+                if (q >= 0) {
+                    replaceAt(q, m_mask.blankChar());
+                    const int next = m_mask.nextSlot(q + 1);
+                    setCursorPosition(next < 0 ? m_mask.length() : next);
+                }
+            }
+        } else if (m_mask.blankText().contains(c) && c != m_mask.blankChar()) {
+            typeSeparator(c);
+        }
+        // Any other character has no place in the mask.
+        afterUserEdit(wasComplete);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+} // namespace widgets

@@ -1,0 +1,125 @@
+#include "ui/ResultDelegate.h"
+
+#include "platform/widgets/MaskEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+
+ResultDelegate::ResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QString ResultDelegate::cellText(const QModelIndex &index) const
+{
+    const int status = index.data(StatusRole).toInt();
+    if (isNoValueStatus(status))
+        return m_statusTexts.value(status);
+    return index.data(Qt::DisplayRole).toString();
+}
+
+void ResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const
+{
+    const int status = index.data(StatusRole).toInt();
+    if (!isNoValueStatus(status)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    painter->save();
+    const QRect r = option.rect;
+    if (!m_icon.isNull())
+        painter->drawPixmap(r.topLeft() + m_iconOffset, m_icon);
+    const bool selected = opt.state & QStyle::State_Selected;
+    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(opt.font);
+    const QRect textRect(r.left() + m_textOffset.x(), r.top() + m_textOffset.y(),
+                         qMax(0, r.width() - m_textOffset.x()), qMax(0, r.height() - m_textOffset.y()));
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, m_statusTexts.value(status));
+    painter->restore();
+}
+
+QWidget *ResultDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                      const QModelIndex &index) const
+{
+    auto *edit = new widgets::MaskEdit(parent);
+    edit->setFrame(false);
+    edit->setAlignment(index.data(Qt::TextAlignmentRole).isValid()
+                           ? Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt())
+                           : Qt::AlignCenter);
+    const QString mask = index.data(MaskRole).toString();
+    edit->setEditMask(mask.isEmpty() ? m_defaultMask : mask);
+    const QPersistentModelIndex pindex(index);
+    edit->setProperty("resultIndex", QVariant::fromValue(pindex));
+    m_editor = edit;
+    connect(edit, &QLineEdit::textEdited, this, [this, pindex] {
+        if (pindex.isValid())
+            Q_EMIT valueTyped(pindex);
+    });
+    connect(edit, &widgets::MaskEdit::maskFilled, this, [this, pindex] {
+        if (pindex.isValid())
+            Q_EMIT maskFilled(pindex);
+    });
+    return edit;
+}
+
+void ResultDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<widgets::MaskEdit *>(editor);
+    if (!edit)
+        return QStyledItemDelegate::setEditorData(editor, index);
+    // A no-value status has no value to edit; typing starts a new one.
+    const int status = index.data(StatusRole).toInt();
+    edit->setValue(isNoValueStatus(status) ? QString() : index.data(Qt::EditRole).toString());
+}
+
+void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                  const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<widgets::MaskEdit *>(editor);
+    if (!edit)
+        return QStyledItemDelegate::setModelData(editor, model, index);
+    // Leaving a cell without typing keeps its text and, with it, the stored value.
+    if (!edit->isModified())
+        return;
+    // A mask without a single digit is an empty entry, not a value of blanks.
+    const bool blank = edit->editMask().isBlank(edit->text());
+    model->setData(index, blank ? QString() : edit->value(), Qt::EditRole);
+    model->setData(index, true, EditedRole);
+}
+
+void ResultDelegate::finishEditing()
+{
+    QWidget *editor = m_editor;
+    if (!editor)
+        return;
+    m_editor = nullptr;
+    Q_EMIT commitData(editor);
+    Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool ResultDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            const QPersistentModelIndex index =
+                editor->property("resultIndex").value<QPersistentModelIndex>();
+            if (m_editor == editor)
+                m_editor = nullptr;
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (index.isValid())
+                Q_EMIT enterPressed(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The result cell of both entry grids: it shows the value text, or, for a result status that
+// stands for "no value", the absent mark and the status text; it edits the value with the
+// masked editor of the row's discipline and remembers which cells the user really edited, so
+// that saving leaves untouched values exactly as they were stored.
+
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QPointer>
+#include <QPoint>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+class ResultDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Role {
+        StatusRole = Qt::UserRole + 1, // int: result status 0 to 7 attached to the cell
+        MaskRole,                      // QString: edit mask of the cell (program notation)
+        EditedRole,                    // bool: the user typed a new value into the cell
+    };
+
+    explicit ResultDelegate(QObject *parent = nullptr);
+
+    // Statuses 2 to 7 mean that there is no value ("n.a", "disq." ...); 0 and 1 ("gültig")
+    // keep and show the value.
+    static bool isNoValueStatus(int status) { return status >= 2 && status <= 7; }
+
+    void setStatusTexts(const QStringList &texts) { m_statusTexts = texts; }
+    void setAbsentIcon(const QPixmap &icon) { m_icon = icon; }
+    void setIconOffset(QPoint offset) { m_iconOffset = offset; }
+    void setStatusTextOffset(QPoint offset) { m_textOffset = offset; }
+    // Mask for cells without a MaskRole of their own.
+    void setDefaultMask(const QString &notation) { m_defaultMask = notation; }
+
+    // The text the cell shows: the status text for a no-value status, else the value.
+    QString cellText(const QModelIndex &index) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+
+    // Commits and closes the editor that is open, if any (before saving or moving away).
+    void finishEditing();
+    bool isEditing() const { return !m_editor.isNull(); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+Q_SIGNALS:
+    // The user changed the text of the cell being edited (first and every further keystroke).
+    void valueTyped(const QModelIndex &index) const;
+    // The masked value of the cell being edited has just been filled completely.
+    void maskFilled(const QModelIndex &index) const;
+    // Enter was pressed in the editor; the value is committed and the editor closed.
+    void enterPressed(const QModelIndex &index) const;
+
+private:
+    QStringList m_statusTexts;
+    QPixmap m_icon;
+    QPoint m_iconOffset{2, 6};
+    QPoint m_textOffset{30, 4};
+    QString m_defaultMask;
+    mutable QPointer<QWidget> m_editor;
+};

@@ -1,0 +1,301 @@
+// Connection, key check, read-only opening, metadata, transactions and queries.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "support/TestMain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace db;
+
+namespace {
+OpenOptions opts(bool readOnly, bool create, const QString &key = QString())
+{
+    OpenOptions o;
+    o.readOnly = readOnly;
+    o.create = create;
+    o.key = key;
+    return o;
+}
+} // namespace
+
+class TestDbConnection : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void createAndReopen();
+    void missingFileWithoutCreate();
+    void textFileIsNoDatabase();
+    void encryptedFile();
+    void readOnlyOpen();
+    void metadata();
+    void nestedTransactions();
+    void queryParametersByType();
+    void queryScript();
+    void queryOpenWithoutRowsFails();
+    void germanCollationAndUpper();
+    void duplicateKeyCode();
+};
+
+void TestDbConnection::createAndReopen()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("a.dat"));
+    {
+        Connection c;
+        c.open(f);
+        c.exec(QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (5);"));
+    }
+    Connection c;
+    c.open(f, opts(false, false));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT x FROM t")).toInt(), 5);
+    QVERIFY(c.tableExists(QStringLiteral("T")));
+    QCOMPARE(c.tableNames(), QStringList{QStringLiteral("t")});
+}
+
+void TestDbConnection::missingFileWithoutCreate()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("none.dat"));
+    Connection c;
+    try {
+        c.open(f, opts(false, false));
+        QFAIL("opened a missing file");
+    } catch (const Error &e) {
+        QCOMPARE(e.engineCode(), int(CannotOpen));
+    }
+    QVERIFY(!QFile::exists(f));
+    QVERIFY(!c.isOpen());
+}
+
+void TestDbConnection::textFileIsNoDatabase()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("text.dat"));
+    QFile file(f);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("Dies ist keine Datenbank, sondern nur ein Text.\n").repeated(50));
+    file.close();
+    Connection c;
+    try {
+        c.open(f, opts(false, false));
+        QFAIL("opened a text file");
+    } catch (const Error &e) {
+        QCOMPARE(e.engineCode(), int(NotADatabase));
+        QVERIFY(!e.message().isEmpty());
+    }
+}
+
+void TestDbConnection::encryptedFile()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("enc.dat"));
+    {
+        Connection c;
+        c.open(f, opts(false, true, QStringLiteral("geheim")));
+        c.exec(QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('Meier');"));
+    }
+    QFile raw(f);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    QVERIFY(!bytes.startsWith("SQLite format 3"));
+    QVERIFY(!bytes.contains("Meier"));
+
+    for (const QString &key : {QString(), QStringLiteral("falsch")}) {
+        Connection c;
+        try {
+            c.open(f, opts(false, false, key));
+            QFAIL("opened without the right key");
+        } catch (const Error &e) {
+            QCOMPARE(e.engineCode(), int(NotADatabase));
+        }
+    }
+    Connection c;
+    c.open(f, opts(false, false, QStringLiteral("geheim")));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT Name FROM t")).toString(), QStringLiteral("Meier"));
+}
+
+void TestDbConnection::readOnlyOpen()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("ro.dat"));
+    {
+        Connection c;
+        c.open(f);
+        c.exec(QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('A');"));
+    }
+    Connection c;
+    c.open(f, opts(true, false));
+    QVERIFY(c.isReadOnly());
+    QVERIFY_THROWS_EXCEPTION(Error, c.exec(QStringLiteral("INSERT INTO t VALUES ('B')")));
+    Table t(&c);
+    t.setTableName(QStringLiteral("t"));
+    t.Open();
+    QVERIFY(!t.CanModify());
+    try {
+        t.Edit();
+        QFAIL("edited a read-only table");
+    } catch (const Error &e) {
+        QCOMPARE(e.engineCode(), int(ReadOnlyData));
+    }
+}
+
+void TestDbConnection::metadata()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("m.dat")));
+    QVERIFY(!c.tableMeta(QStringLiteral("x")).present);
+    c.createTable(QStringLiteral("x"), {{QStringLiteral("ID"), FieldType::AutoInc}, {QStringLiteral("N"), FieldType::String, 10}},
+                  {}, {QStringLiteral("Test"), 1031, 1, 13, true});
+    const TableMeta m = c.tableMeta(QStringLiteral("X"));
+    QVERIFY(m.present);
+    QCOMPARE(m.description, QStringLiteral("Test"));
+    QCOMPARE(m.locale, 1031);
+    QCOMPARE(m.majorVersion, 1);
+    QCOMPARE(m.minorVersion, 13);
+    // the metadata table is not one of the user's tables
+    QCOMPARE(c.tableNames(), QStringList{QStringLiteral("x")});
+    // creating again changes nothing
+    c.createTable(QStringLiteral("x"), {{QStringLiteral("Other"), FieldType::Integer}}, {}, {QStringLiteral("Neu"), 1031, 2, 0, true});
+    QCOMPARE(c.columns(QStringLiteral("x")).size(), 2);
+    QCOMPARE(c.tableMeta(QStringLiteral("x")).description, QStringLiteral("Test"));
+}
+
+void TestDbConnection::nestedTransactions()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("t.dat")));
+    c.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+    {
+        Transaction outer(c);
+        c.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        {
+            Transaction inner(c);
+            c.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+            // no commit: the inner part is rolled back
+        }
+        QCOMPARE(c.transactionDepth(), 1);
+        outer.commit();
+    }
+    QCOMPARE(c.scalar(QStringLiteral("SELECT group_concat(x) FROM t")).toString(), QStringLiteral("1"));
+    {
+        Transaction tr(c);
+        c.exec(QStringLiteral("DELETE FROM t"));
+    }
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    QCOMPARE(c.transactionDepth(), 0);
+}
+
+void TestDbConnection::queryParametersByType()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("q.dat")));
+    c.exec(QStringLiteral("CREATE TABLE e (ID INTEGER PRIMARY KEY AUTOINCREMENT, Kategorie VARCHAR(40), VS VARCHAR(250), "
+                          "VI INTEGER, VB BOOLEAN NOT NULL DEFAULT 0, VF FLOAT, VDT TIMESTAMP, VBLB BLOB, \"Alter\" WORD)"));
+    Query q(&c);
+    q.SQLAdd(QStringLiteral("INSERT INTO e (Kategorie, VS, VI, VB, VF, VDT, VBLB, \"Alter\")"));
+    q.SQLAdd(QStringLiteral("VALUES (:Kategorie, :VS, :VI, :VB, :VF, :VDT, :VBLB, :Alter)"));
+    q.ParamByName(QStringLiteral("Kategorie")).SetAsString(QStringLiteral("WETTKAMPF"));
+    q.ParamByName(QStringLiteral("VS")).SetAsString(QStringLiteral("Größe"));
+    q.ParamByName(QStringLiteral("VI")).SetAsInteger(42);
+    q.ParamByName(QStringLiteral("VB")).SetAsBoolean(true);
+    q.ParamByName(QStringLiteral("VF")).SetAsFloat(1.25);
+    q.ParamByName(QStringLiteral("VDT")).SetAsDateTime(45422.5);
+    q.ParamByName(QStringLiteral("VBLB")).SetAsBlob(QByteArray("\x01\x02", 2));
+    q.ParamByName(QStringLiteral("Alter")).SetAsInteger(12);
+    q.ExecSQL();
+    QCOMPARE(q.RowsAffected(), 1);
+
+    q.SQLClear();
+    q.SQLAdd(QStringLiteral("SELECT * FROM e WHERE Kategorie = :Kategorie AND VB = 1"));
+    q.ParamByName(QStringLiteral("kategorie")).SetAsString(QStringLiteral("WETTKAMPF"));
+    q.Open();
+    QVERIFY(!q.Eof());
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.FieldByName(QStringLiteral("VS")).AsString(), QStringLiteral("Größe"));
+    QCOMPARE(q.FieldByName(QStringLiteral("VI")).AsInteger(), 42);
+    QCOMPARE(q.FieldByName(QStringLiteral("VB")).AsBoolean(), true);
+    QCOMPARE(q.FieldByName(QStringLiteral("VF")).AsFloat(), 1.25);
+    QCOMPARE(q.FieldByName(QStringLiteral("VDT")).AsDateTime(), 45422.5);
+    QCOMPARE(q.FieldByName(QStringLiteral("VBLB")).AsBytes(), QByteArray("\x01\x02", 2));
+    QCOMPARE(q.FieldByName(QStringLiteral("Alter")).AsInteger(), 12);
+    QCOMPARE(q.FieldByName(QStringLiteral("Alter")).DataType(), FieldType::Word);
+    q.Next();
+    QVERIFY(q.Eof());
+    q.Close();
+    QVERIFY(!q.Active());
+}
+
+void TestDbConnection::queryScript()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("s.dat")));
+    Query q(&c);
+    q.setSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS a (x INTEGER);\n"
+                            "CREATE INDEX IF NOT EXISTS ixA ON a (x);\n"
+                            "INSERT INTO a VALUES (1); INSERT INTO a VALUES (2);"));
+    q.ExecSQL();
+    q.ExecSQL(); // the script runs twice: one table, one index, more rows
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='a'")).toInt(), 1);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM a")).toInt(), 4);
+    q.setSQL(QStringLiteral("SELECT COUNT (x) AS Anzahl FROM a"));
+    q.Open();
+    QCOMPARE(q.FieldByName(QStringLiteral("Anzahl")).AsInteger(), 4);
+    // a faulty statement reports SQLite's message
+    q.setSQL(QStringLiteral("SELECT nix FROM a"));
+    try {
+        q.Open();
+        QFAIL("faulty statement ran");
+    } catch (const Error &e) {
+        QVERIFY(e.message().contains(QStringLiteral("nix")));
+    }
+}
+
+void TestDbConnection::queryOpenWithoutRowsFails()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("s.dat")));
+    Query q(&c);
+    q.setSQL(QStringLiteral("CREATE TABLE a (x INTEGER)"));
+    QVERIFY_THROWS_EXCEPTION(Error, q.Open());
+    QVERIFY(!q.Active());
+}
+
+void TestDbConnection::germanCollationAndUpper()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("c.dat")));
+    c.exec(QStringLiteral("CREATE TABLE n (Name VARCHAR(40)); INSERT INTO n VALUES ('Berg'),('Ärzte'),('Adler'),('Zorn'),('Öhler');"));
+    Query q(&c);
+    q.setSQL(QStringLiteral("SELECT group_concat(Name, ',') AS L FROM (SELECT Name FROM n ORDER BY Name COLLATE DE)"));
+    q.Open();
+    QCOMPARE(q.FieldByName(QStringLiteral("L")).AsString(), QStringLiteral("Adler,Ärzte,Berg,Öhler,Zorn"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT UPPER('größe')")).toString(), QStringLiteral("GRÖSSE"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM n WHERE UPPER(Name) = 'ÄRZTE'")).toInt(), 1);
+}
+
+void TestDbConnection::duplicateKeyCode()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("d.dat")));
+    c.exec(QStringLiteral("CREATE TABLE k (Startnummer INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(40))"));
+    c.exec(QStringLiteral("INSERT INTO k VALUES (1, 'A')"));
+    try {
+        c.exec(QStringLiteral("INSERT INTO k VALUES (1, 'B')"));
+        QFAIL("duplicate key accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.engineCode(), int(KeyViolation));
+    }
+}
+
+PISTO_TEST_MAIN(TestDbConnection)
+#include "test_dbconnection.moc"

@@ -1,0 +1,542 @@
+// The table cursor: index order, filter, locate, editing with events and field rules,
+// calculated fields, row positions and change notifications for item models.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Table.h"
+#include "platform/db/TableModel.h"
+#include "support/TestMain.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace db;
+
+namespace {
+
+QVector<FieldDef> personFields()
+{
+    return {
+        {QStringLiteral("M"), FieldType::Boolean},
+        {QStringLiteral("Startnummer"), FieldType::AutoInc},
+        {QStringLiteral("Name"), FieldType::String, 40, true},
+        {QStringLiteral("Vorname"), FieldType::String, 10},
+        {QStringLiteral("Alter"), FieldType::Word},
+        {QStringLiteral("Versuche"), FieldType::Smallint},
+        {QStringLiteral("Weite"), FieldType::Float},
+        {QStringLiteral("Zeit"), FieldType::Time},
+        {QStringLiteral("Datum"), FieldType::Date},
+        {QStringLiteral("Riege"), FieldType::String, 8},
+    };
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    Connection conn;
+    Table tb;
+    Fixture()
+    {
+        conn.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
+        conn.createTable(QStringLiteral("personen"), personFields(),
+                         {{QStringLiteral("ixName"), {QStringLiteral("Name"), QStringLiteral("Vorname")}},
+                          {QStringLiteral("ixRiege"), {QStringLiteral("Riege"), QStringLiteral("Name"), QStringLiteral("Vorname")}}},
+                         {QStringLiteral("Personen"), 1031, 1, 0, true});
+        tb.setConnection(&conn);
+        tb.setTableName(QStringLiteral("personen"));
+    }
+    void add(const QString &name, const QString &vorname = QString(), const QString &riege = QString(), int alter = 10)
+    {
+        tb.Append();
+        tb.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        tb.FieldByName(QStringLiteral("Vorname")).SetAsString(vorname);
+        tb.FieldByName(QStringLiteral("Riege")).SetAsString(riege);
+        tb.FieldByName(QStringLiteral("Alter")).SetAsInteger(alter);
+        tb.Post();
+    }
+    QStringList names()
+    {
+        QStringList r;
+        tb.First();
+        while (!tb.Eof()) {
+            r << tb.FieldByName(QStringLiteral("Name")).AsString();
+            tb.Next();
+        }
+        return r;
+    }
+    int rows() { return conn.scalar(QStringLiteral("SELECT count(*) FROM personen")).toInt(); }
+};
+
+} // namespace
+
+class TestDbTable : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fieldsInPhysicalOrder();
+    void autoIncNeverReused();
+    void germanIndexOrder();
+    void unknownIndexKeepsOrder();
+    void filterRestrictsAndClears();
+    void walkEofBof();
+    void locate_data();
+    void locate();
+    void beforePostRunsOnEveryPost();
+    void rangeAndRequiredRefused_data();
+    void rangeAndRequiredRefused();
+    void postErrorEventSeesMessage();
+    void textCutEmptyStoredAsNullTimeRounded();
+    void editMovesRowInIndexOrder();
+    void deleteAndBeforeDeleteAbort();
+    void editOfRowDeletedElsewhere();
+    void duplicateStartNumber();
+    void calculatedField();
+    void navigationPostsPendingEdit();
+    void beforeCloseRunsOnConnectionClose();
+    void modelFollowsChanges();
+    void rollbackRereads();
+};
+
+void TestDbTable::fieldsInPhysicalOrder()
+{
+    Fixture f;
+    f.tb.Open();
+    QCOMPARE(f.tb.FieldCount(), 10);
+    QCOMPARE(f.tb.Fields(0).FieldName(), QStringLiteral("M"));
+    QCOMPARE(f.tb.Fields(4).FieldName(), QStringLiteral("Alter"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("startnummer")).DataType(), FieldType::AutoInc);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).Required(), true);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Vorname")).Size(), 10);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Zeit")).DataType(), FieldType::Time);
+    QVERIFY(f.tb.FindField(QStringLiteral("Nix")) == nullptr);
+    QVERIFY_THROWS_EXCEPTION(Error, f.tb.FieldByName(QStringLiteral("Nix")));
+    QCOMPARE(f.tb.IndexNames(), (QStringList{QStringLiteral("ixName"), QStringLiteral("ixRiege")}));
+}
+
+void TestDbTable::autoIncNeverReused()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Meier"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Startnummer")).AsInteger(), 1);
+    f.add(QStringLiteral("Huber"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Startnummer")).AsInteger(), 2);
+    f.tb.Delete();
+    f.add(QStringLiteral("Schulz"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Startnummer")).AsInteger(), 3);
+}
+
+void TestDbTable::germanIndexOrder()
+{
+    Fixture f;
+    f.tb.Open();
+    for (const char *n : {"Berg", "Ärzte", "Adler", "Zorn", "Öhler"})
+        f.add(QString::fromUtf8(n));
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("Berg"), QStringLiteral("Ärzte"), QStringLiteral("Adler"),
+                                     QStringLiteral("Zorn"), QStringLiteral("Öhler")}));
+    f.tb.SetIndexName(QStringLiteral("ixName"));
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("Adler"), QStringLiteral("Ärzte"), QStringLiteral("Berg"),
+                                     QStringLiteral("Öhler"), QStringLiteral("Zorn")}));
+    f.tb.SetIndexName(QString());
+    QCOMPARE(f.names().first(), QStringLiteral("Berg"));
+}
+
+void TestDbTable::unknownIndexKeepsOrder()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("B"));
+    f.add(QStringLiteral("A"));
+    f.tb.SetIndexName(QStringLiteral("ixName"));
+    QVERIFY_THROWS_EXCEPTION(Error, f.tb.SetIndexName(QStringLiteral("ixGibtEsNicht")));
+    QCOMPARE(f.tb.IndexName(), QStringLiteral("ixName"));
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    // set before opening: the open falls back to the primary index and reports it
+    Table t2(&f.conn);
+    t2.setTableName(QStringLiteral("personen"));
+    t2.SetIndexName(QStringLiteral("ixGibtEsNicht"));
+    QVERIFY_THROWS_EXCEPTION(Error, t2.Open());
+    QVERIFY(t2.Active());
+    QCOMPARE(t2.IndexName(), QString());
+}
+
+void TestDbTable::filterRestrictsAndClears()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("A"), QString(), QStringLiteral("R1"));
+    f.add(QStringLiteral("B"), QString(), QStringLiteral("R2"));
+    f.add(QStringLiteral("C"), QString(), QStringLiteral("R1"));
+    f.tb.SetFilter(QStringLiteral("Riege = 'R1'"));
+    QCOMPARE(f.tb.RecordCount(), 3); // not yet switched on
+    f.tb.SetFiltered(true);
+    QCOMPARE(f.tb.RecordCount(), 2);
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+    // a new row outside the filter is stored but not shown
+    f.add(QStringLiteral("D"), QString(), QStringLiteral("R3"));
+    QCOMPARE(f.tb.RecordCount(), 2);
+    QCOMPARE(f.rows(), 4);
+    // a faulty expression is refused and the old filter stays
+    QVERIFY_THROWS_EXCEPTION(Error, f.tb.SetFilter(QStringLiteral("Riege = ")));
+    QCOMPARE(f.tb.Filter(), QStringLiteral("Riege = 'R1'"));
+    QCOMPARE(f.tb.RecordCount(), 2);
+    f.tb.SetFiltered(false);
+    f.tb.SetFilter(QString());
+    QCOMPARE(f.tb.RecordCount(), 4);
+}
+
+void TestDbTable::walkEofBof()
+{
+    Fixture f;
+    f.tb.Open();
+    QVERIFY(f.tb.Eof());
+    QVERIFY(f.tb.Bof());
+    QCOMPARE(f.tb.RecNo(), 0);
+    f.add(QStringLiteral("A"));
+    f.add(QStringLiteral("B"));
+    f.tb.First();
+    QVERIFY(f.tb.Bof());
+    QVERIFY(!f.tb.Eof());
+    QCOMPARE(f.tb.RecNo(), 1);
+    f.tb.Next();
+    QCOMPARE(f.tb.RecNo(), 2);
+    QVERIFY(!f.tb.Eof());
+    f.tb.Next();
+    QVERIFY(f.tb.Eof());
+    QCOMPARE(f.tb.RecNo(), 2);
+    f.tb.Prior();
+    QCOMPARE(f.tb.RecNo(), 1);
+    f.tb.Prior();
+    QVERIFY(f.tb.Bof());
+    f.tb.Last();
+    QVERIFY(f.tb.Eof());
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("B"));
+}
+
+void TestDbTable::locate_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("ci");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("expected"); // empty = not found
+    QTest::newRow("exact") << "Name" << QVariant(QStringLiteral("Müller")) << false << false << "Müller";
+    QTest::newRow("exact case differs") << "Name" << QVariant(QStringLiteral("müller")) << false << false << "";
+    QTest::newRow("ignore case unicode") << "Name" << QVariant(QStringLiteral("MÜLLER")) << true << false << "Müller";
+    QTest::newRow("prefix ignore case") << "Name" << QVariant(QStringLiteral("öh")) << true << true << "Öhler";
+    QTest::newRow("prefix case") << "Name" << QVariant(QStringLiteral("öh")) << false << true << "";
+    QTest::newRow("number") << "Startnummer" << QVariant(2) << false << false << "Müller";
+    QTest::newRow("number as text") << "Startnummer" << QVariant(QStringLiteral("3")) << false << false << "Öhler";
+    QTest::newRow("missing number") << "Startnummer" << QVariant(99) << false << false << "";
+}
+
+void TestDbTable::locate()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(bool, ci);
+    QFETCH(bool, partial);
+    QFETCH(QString, expected);
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Adler"));
+    f.add(QStringLiteral("Müller"));
+    f.add(QStringLiteral("Öhler"));
+    f.tb.First();
+    LocateOptions o;
+    o.caseInsensitive = ci;
+    o.partialKey = partial;
+    const bool found = f.tb.Locate(field, value, o);
+    QCOMPARE(found, !expected.isEmpty());
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).AsString(), expected.isEmpty() ? QStringLiteral("Adler") : expected);
+}
+
+void TestDbTable::beforePostRunsOnEveryPost()
+{
+    Fixture f;
+    int calls = 0;
+    f.tb.BeforePost = [&](Table &t) {
+        ++calls;
+        t.FieldByName(QStringLiteral("Versuche")).SetAsInteger(calls);
+    };
+    f.tb.Open();
+    f.add(QStringLiteral("A"));
+    f.add(QStringLiteral("B"));
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("x"));
+    f.tb.Post();
+    QCOMPARE(calls, 3);
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Versuche FROM personen WHERE Name='A'")).toInt(), 3);
+}
+
+void TestDbTable::rangeAndRequiredRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("word above") << "Alter" << QVariant(70000)
+                                << "70000 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
+    QTest::newRow("word negative") << "Alter" << QVariant(-3)
+                                   << "-3 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
+    QTest::newRow("smallint") << "Versuche" << QVariant(40000)
+                              << "40000 ist kein gültiger Wert für das Feld 'Versuche'. Erlaubt ist der Bereich -32768 bis 32767.";
+    QTest::newRow("required") << "Name" << QVariant(QString()) << "Feld 'Name' muss einen Wert haben.";
+}
+
+void TestDbTable::rangeAndRequiredRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    Fixture f;
+    f.tb.Open();
+    f.tb.Append();
+    f.tb.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
+    f.tb.FieldByName(field).SetValue(value);
+    try {
+        f.tb.Post();
+        QFAIL("post accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(f.tb.GetState(), DataSet::InsertState); // still editing: the user can correct
+    QCOMPARE(f.rows(), 0);
+    f.tb.FieldByName(field).SetValue(field == u"Name" ? QVariant(QStringLiteral("Meier")) : QVariant(7));
+    f.tb.Post();
+    QCOMPARE(f.rows(), 1);
+}
+
+void TestDbTable::postErrorEventSeesMessage()
+{
+    Fixture f;
+    QString seen;
+    f.tb.OnPostError = [&](Table &, const Error &e, DataAction &a) {
+        seen = e.message();
+        a = DataAction::Abort;
+    };
+    f.tb.Open();
+    f.tb.Append();
+    QVERIFY_THROWS_EXCEPTION(Abort, f.tb.Post());
+    QCOMPARE(seen, QStringLiteral("Feld 'Name' muss einen Wert haben."));
+    QCOMPARE(f.tb.GetState(), DataSet::InsertState);
+    // retry after the handler corrected the row
+    int tries = 0;
+    f.tb.OnPostError = [&](Table &t, const Error &, DataAction &a) {
+        ++tries;
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Korrigiert"));
+        a = DataAction::Retry;
+    };
+    f.tb.Post();
+    QCOMPARE(tries, 1);
+    QCOMPARE(f.rows(), 1);
+}
+
+void TestDbTable::textCutEmptyStoredAsNullTimeRounded()
+{
+    Fixture f;
+    f.tb.Open();
+    f.tb.Append();
+    f.tb.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Maximilian-Alexander"));
+    f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QString());
+    f.tb.FieldByName(QStringLiteral("Zeit")).SetAsFloat(12.3456789 / 86400.0);
+    f.tb.FieldByName(QStringLiteral("Datum")).SetAsDateTime(45422.75);
+    f.tb.FieldByName(QStringLiteral("Weite")).SetAsString(QStringLiteral("4,56"));
+    f.tb.Post();
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral("Maximilian"));
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT count(*) FROM personen WHERE Riege IS NULL")).toInt(), 1);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Riege")).AsString(), QString());
+    QVERIFY(f.tb.FieldByName(QStringLiteral("Riege")).IsNull());
+    QCOMPARE(qRound64(f.tb.FieldByName(QStringLiteral("Zeit")).AsFloat() * 86400000.0), qint64(12346));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Zeit")).AsFloat(), 12346.0 / 86400000.0);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Datum")).AsDateTime(), 45422.0);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Datum")).AsString(), QStringLiteral("10.05.2024"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Weite")).AsFloat(), 4.56);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Weite")).AsString(), QStringLiteral("4,56"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("M")).AsBoolean(), false);
+    QVERIFY(!f.tb.FieldByName(QStringLiteral("M")).IsNull());
+}
+
+void TestDbTable::editMovesRowInIndexOrder()
+{
+    Fixture f;
+    f.tb.Open();
+    f.tb.SetIndexName(QStringLiteral("ixName"));
+    for (const char *n : {"A", "C", "E"})
+        f.add(QString::fromLatin1(n));
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("D"));
+    f.tb.Post();
+    QCOMPARE(f.tb.RecNo(), 2); // the edited row stays current at its new place
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("D"));
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
+    f.add(QStringLiteral("B"));
+    QCOMPARE(f.tb.RecNo(), 1);
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
+}
+
+void TestDbTable::deleteAndBeforeDeleteAbort()
+{
+    Fixture f;
+    f.tb.BeforeDelete = [](Table &t) {
+        if (t.IsEmpty())
+            db::abort();
+    };
+    f.tb.Open();
+    QVERIFY_THROWS_EXCEPTION(Abort, f.tb.Delete());
+    f.add(QStringLiteral("A"));
+    f.add(QStringLiteral("B"));
+    f.add(QStringLiteral("C"));
+    f.tb.First();
+    while (!f.tb.Eof())
+        f.tb.Delete();
+    QCOMPARE(f.rows(), 0);
+    QCOMPARE(f.tb.RecordCount(), 0);
+}
+
+void TestDbTable::editOfRowDeletedElsewhere()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("A"));
+    f.conn.exec(QStringLiteral("DELETE FROM personen"));
+    int code = 0;
+    f.tb.OnEditError = [&](Table &t, const Error &e, DataAction &a) {
+        code = e.engineCode();
+        t.Refresh();
+        a = DataAction::Abort;
+    };
+    QVERIFY_THROWS_EXCEPTION(Abort, f.tb.Edit());
+    QCOMPARE(code, int(RecordChanged));
+    QCOMPARE(f.tb.RecordCount(), 0);
+}
+
+void TestDbTable::duplicateStartNumber()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("A"));
+    f.tb.Append();
+    f.tb.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("B"));
+    f.tb.FieldByName(QStringLiteral("Startnummer")).SetAsInteger(1);
+    try {
+        f.tb.Post();
+        QFAIL("duplicate accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.engineCode(), int(KeyViolation));
+    }
+    QCOMPARE(f.tb.GetState(), DataSet::InsertState);
+    f.tb.Cancel();
+    QCOMPARE(f.rows(), 1);
+}
+
+void TestDbTable::calculatedField()
+{
+    Fixture f;
+    f.tb.AddCalcField({QStringLiteral("NameVorname"), FieldType::String, 80});
+    int calcs = 0;
+    f.tb.OnCalcFields = [&](Table &t) {
+        ++calcs;
+        const QString n = t.FieldByName(QStringLiteral("Name")).AsString();
+        const QString v = t.FieldByName(QStringLiteral("Vorname")).AsString();
+        t.FieldByName(QStringLiteral("NameVorname")).SetAsString(v.isEmpty() ? n : n + QStringLiteral(", ") + v);
+    };
+    f.tb.Open();
+    QCOMPARE(f.tb.Fields(0).FieldName(), QStringLiteral("NameVorname"));
+    QVERIFY(f.tb.Fields(0).Calculated());
+    f.add(QStringLiteral("Meier"), QStringLiteral("Anna"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("NameVorname")).AsString(), QStringLiteral("Meier, Anna"));
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QString());
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("NameVorname")).AsString(), QStringLiteral("Meier"));
+    QVERIFY_THROWS_EXCEPTION(Error, f.tb.FieldByName(QStringLiteral("NameVorname")).SetAsString(QStringLiteral("x")));
+    f.tb.Cancel();
+    QCOMPARE(f.tb.valueAt(0, 0).toString(), QStringLiteral("Meier, Anna"));
+    QVERIFY(calcs >= 2);
+}
+
+void TestDbTable::navigationPostsPendingEdit()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("A"));
+    f.add(QStringLiteral("B"));
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("neu"));
+    f.tb.Next();
+    QCOMPARE(f.tb.GetState(), DataSet::Browse);
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname FROM personen WHERE Name='A'")).toString(), QStringLiteral("neu"));
+    // an insert nobody filled in is dropped
+    f.tb.Append();
+    f.tb.First();
+    QCOMPARE(f.rows(), 2);
+}
+
+void TestDbTable::beforeCloseRunsOnConnectionClose()
+{
+    Fixture f;
+    f.tb.BeforeClose = [](Table &t) { t.CheckBrowseMode(); };
+    f.tb.Open();
+    f.add(QStringLiteral("A"));
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("gesichert"));
+    const QString path = f.conn.path();
+    f.conn.close();
+    QVERIFY(!f.tb.Active());
+    Connection c2;
+    c2.open(path);
+    QCOMPARE(c2.scalar(QStringLiteral("SELECT Vorname FROM personen")).toString(), QStringLiteral("gesichert"));
+}
+
+void TestDbTable::modelFollowsChanges()
+{
+    Fixture f;
+    f.tb.Open();
+    f.tb.SetIndexName(QStringLiteral("ixName"));
+    TableModel model(&f.tb);
+    model.setColumns({QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("M")});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (const char *n : {"D", "B", "F"})
+        f.add(QString::fromLatin1(n));
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("B"));
+    QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("F"));
+    QCOMPARE(model.data(model.index(0, 2), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("G"));
+    f.tb.Post();
+    QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("G"));
+    f.tb.SetFilter(QStringLiteral("Name <> 'D'"));
+    f.tb.SetFiltered(true);
+    QCOMPARE(model.rowCount(), 2);
+    f.tb.DisableControls();
+    f.tb.SetFiltered(false);
+    f.tb.First();
+    f.tb.Delete();
+    f.tb.EnableControls();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("F"));
+}
+
+void TestDbTable::rollbackRereads()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("A"));
+    {
+        Transaction tr(f.conn);
+        f.add(QStringLiteral("B"));
+        f.add(QStringLiteral("C"));
+        QCOMPARE(f.tb.RecordCount(), 3);
+    }
+    QCOMPARE(f.tb.RecordCount(), 1);
+    QCOMPARE(f.names(), QStringList{QStringLiteral("A")});
+}
+
+PISTO_TEST_MAIN(TestDbTable)
+#include "test_dbtable.moc"

@@ -1,0 +1,181 @@
+#include "platform/widgets/MaskEdit.h"
+#include "support/TestMain.h"
+
+#include <QClipboard>
+#include <QSignalSpy>
+
+using widgets::EditMask;
+using widgets::MaskEdit;
+
+class TestMaskEdit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parsesNotation()
+    {
+        const EditMask m(QStringLiteral("!99:99,99;1;_"));
+        QCOMPARE(m.length(), 8);
+        QVERIFY(m.leadingBlanks());
+        QVERIFY(m.saveLiterals());
+        QCOMPARE(m.blankChar(), QChar('_'));
+        QCOMPARE(m.blankText(), QStringLiteral("__:__,__"));
+        QVERIFY(m.isSlot(0));
+        QVERIFY(!m.isSlot(2));
+        QCOMPARE(m.literalAt(5), QChar(','));
+        QVERIFY(!m.isRequired(0)); // "9" is optional
+
+        const EditMask noSave(QStringLiteral("99,9;0;*"));
+        QVERIFY(!noSave.saveLiterals());
+        QCOMPARE(noSave.blankText(), QStringLiteral("**,*"));
+        QCOMPARE(noSave.value(QStringLiteral("12,*")), QStringLiteral("12 "));
+    }
+
+    void format_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("time full") << "!99,99;1;_" << "12,34" << "12,34" << "12,34";
+        QTest::newRow("one-digit seconds") << "!99,99;1;_" << "9,80" << "_9,80" << " 9,80";
+        QTest::newRow("hand tenths in electronic mask") << "!99,99;1;_" << "12,3" << "12,3_" << "12,3 ";
+        QTest::newRow("hand mask") << "!99,9;1;_" << "12,3" << "12,3" << "12,3";
+        QTest::newRow("third decimal dropped") << "!99,9;1;_" << "12,34" << "12,3" << "12,3";
+        QTest::newRow("minutes") << "!9:99,99;1;_" << "1:05,40" << "1:05,40" << "1:05,40";
+        QTest::newRow("seconds only into minutes mask") << "!9:99,99;1;_" << "8,50" << "_:_8,50" << " : 8,50";
+        QTest::newRow("minutes text into seconds mask") << "!99,99;1;_" << "0:08,50" << "08,50" << "08,50";
+        QTest::newRow("relay without !") << "99:99,9;1;_" << "1:05,4" << "_1:05,4" << " 1:05,4";
+        QTest::newRow("distance") << "!9,99;1;_" << "4,5" << "4,5_" << "4,5 ";
+        QTest::newRow("whole number") << "!99,99;1;_" << "5" << "_5,__" << " 5,  ";
+        QTest::newRow("empty") << "!99,99;1;_" << "" << "__,__" << "  ,  ";
+        QTest::newRow("gap kept") << "!99,99;1;_" << "12, 4" << "12,_4" << "12, 4";
+        QTest::newRow("edit text kept") << "!99,99;1;_" << "12,_4" << "12,_4" << "12, 4";
+        QTest::newRow("hours") << "!9:99:99,99;1;_" << "0:35:12,34" << "0:35:12,34" << "0:35:12,34";
+    }
+    void format()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, text);
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        const EditMask m(mask);
+        QCOMPARE(m.format(text), edit);
+        QCOMPARE(m.value(m.format(text)), value);
+        QVERIFY(m.isWellFormed(edit));
+    }
+
+    void completeness_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("all digits") << "12,34" << true;
+        QTest::newRow("right-aligned") << "_9,80" << true;
+        QTest::newRow("open hundredth") << "_9,8_" << false;
+        QTest::newRow("gap") << "12,_4" << false;
+        QTest::newRow("nothing") << "__,__" << false;
+    }
+    void completeness()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, complete);
+        QCOMPARE(EditMask(QStringLiteral("!99,99;1;_")).isComplete(edit), complete);
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("filled");
+        QTest::newRow("full time") << "!99,99;1;_" << "12,34" << "12,34" << 1;
+        QTest::newRow("separator right-aligns") << "!99,99;1;_" << "9,8" << " 9,8 " << 0;
+        QTest::newRow("separator then full") << "!99,99;1;_" << "9,80" << " 9,80" << 1;
+        QTest::newRow("blank keeps the gap") << "!99,99;1;_" << "12, 4" << "12, 4" << 0;
+        QTest::newRow("letters ignored") << "!99,99;1;_" << "1a2,x3" << "12,3 " << 0;
+        QTest::newRow("minutes") << "!9:99,99;1;_" << "1:5,4" << "1: 5,4 " << 0;
+        QTest::newRow("hand timing") << "!99,9;1;_" << "12,5" << "12,5" << 1;
+        QTest::newRow("distance") << "!9,99;1;_" << "500" << "5,00" << 1;
+        QTest::newRow("too many digits") << "!9,99;1;_" << "5001" << "5,00" << 1;
+    }
+    void typing()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, keys);
+        QFETCH(QString, value);
+        QFETCH(int, filled);
+        MaskEdit e;
+        e.setEditMask(mask);
+        e.show();
+        e.setFocus();
+        e.selectAll();
+        QSignalSpy spy(&e, &MaskEdit::maskFilled);
+        QTest::keyClicks(&e, keys);
+        QCOMPARE(e.value(), value);
+        QCOMPARE(spy.count(), filled);
+        QVERIFY(e.isModified());
+    }
+
+    void overwritingAStoredValue()
+    {
+        MaskEdit e;
+        e.setEditMask(QStringLiteral("!99,99;1;_"));
+        e.setValue(QStringLiteral("12,34"));
+        QVERIFY(!e.isModified());
+        QCOMPARE(e.value(), QStringLiteral("12,34"));
+        // Typing into a selected value starts afresh.
+        e.selectAll();
+        QSignalSpy spy(&e, &MaskEdit::maskFilled);
+        QTest::keyClicks(&e, QStringLiteral("1"));
+        QCOMPARE(e.text(), QStringLiteral("1_,__"));
+        QTest::keyClicks(&e, QStringLiteral("3,12"));
+        QCOMPARE(e.value(), QStringLiteral("13,12"));
+        QCOMPARE(spy.count(), 1);
+        // One digit overwritten in place: the value stays complete, no second signal.
+        e.setCursorPosition(1);
+        QTest::keyClick(&e, Qt::Key_4);
+        QCOMPARE(e.value(), QStringLiteral("14,12"));
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void deletingBlanksPositions()
+    {
+        MaskEdit e;
+        e.setEditMask(QStringLiteral("!99,99;1;_"));
+        e.setValue(QStringLiteral("12,34"));
+        e.setCursorPosition(5);
+        QTest::keyClick(&e, Qt::Key_Backspace);
+        QCOMPARE(e.text(), QStringLiteral("12,3_"));
+        QTest::keyClick(&e, Qt::Key_Backspace);
+        QTest::keyClick(&e, Qt::Key_Backspace); // over the comma to the seconds
+        QCOMPARE(e.text(), QStringLiteral("1_,__"));
+        QCOMPARE(e.cursorPosition(), 1);
+        e.setCursorPosition(0);
+        QTest::keyClick(&e, Qt::Key_Delete);
+        QCOMPARE(e.text(), QStringLiteral("__,__"));
+        QCOMPARE(e.text().size(), 5); // the layout never shrinks
+    }
+
+    void pasteIsFittedAndShapelessTextRefused()
+    {
+        MaskEdit e;
+        e.setEditMask(QStringLiteral("!9:99,99;1;_"));
+        QApplication::clipboard()->setText(QStringLiteral("1:05,4"));
+        e.selectAll();
+        QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e.value(), QStringLiteral("1:05,4 "));
+        // Text that does not have the mask's shape never gets in by other paths.
+        e.selectAll();
+        e.insert(QStringLiteral("abc"));
+        QCOMPARE(e.value(), QStringLiteral("1:05,4 "));
+    }
+
+    void withoutMaskItIsAPlainEdit()
+    {
+        MaskEdit e;
+        e.setEditMask(QString());
+        QTest::keyClicks(&e, QStringLiteral("12.x"));
+        QCOMPARE(e.value(), QStringLiteral("12.x"));
+    }
+};
+
+PISTO_TEST_MAIN(TestMaskEdit)
+#include "test_maskedit.moc"

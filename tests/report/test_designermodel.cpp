@@ -1,0 +1,318 @@
+#include "platform/report/DesignerModel.h"
+#include "support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace report;
+
+namespace {
+BandSettings bandOf(BandKind kind, const QString &name = QString(), double height = 10)
+{
+    BandSettings s;
+    s.kind = kind;
+    s.name = name;
+    s.height = height;
+    return s;
+}
+
+QStringList bandNames(const DesignerModel &m)
+{
+    QStringList out;
+    for (const BandPath &p : m.bandsInOrder(0))
+        out << m.band(p)->name;
+    return out;
+}
+} // namespace
+
+class TestDesignerModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newReportDefaults()
+    {
+        DesignerModel m;
+        m.newDocument();
+        const Page &p = m.document().pages.at(0);
+        QCOMPARE(m.document().pages.size(), std::size_t(1));
+        QCOMPARE(p.paper, PaperSize::A4);
+        QCOMPARE(p.orientation, Orientation::Portrait);
+        QCOMPARE(p.marginLeft, 10.0);
+        QCOMPARE(p.marginTop, 10.0);
+        QCOMPARE(p.marginRight, 10.0);
+        QCOMPARE(p.marginBottom, 10.0);
+        QVERIFY(!m.isModified());
+        QVERIFY(!m.canUndo());
+        QVERIFY(m.fileName().isEmpty());
+        // New texts start in Arial 10 pt.
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
+        const Item *t = m.item(m.insertItem(ItemKind::Text, b, QPointF(1, 1), QStringLiteral("x")));
+        QCOMPARE(t->font.family, QStringLiteral("Arial"));
+        QCOMPARE(t->font.pointSize, 10.0);
+    }
+
+    void bandsStandInKindOrder()
+    {
+        DesignerModel m;
+        m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        m.insertBand(bandOf(BandKind::PageFooter, QStringLiteral("Fuss")));
+        m.insertBand(bandOf(BandKind::PageHeader, QStringLiteral("Kopf")));
+        m.insertBand(bandOf(BandKind::GroupHeader, QStringLiteral("HeaderWettkampfklasse")));
+        m.insertBand(bandOf(BandKind::ReportTitle));
+        QCOMPARE(bandNames(m), (QStringList{QStringLiteral("ReportTitle1"), QStringLiteral("Kopf"),
+                                            QStringLiteral("HeaderWettkampfklasse"),
+                                            QStringLiteral("Teilnehmer"), QStringLiteral("Fuss")}));
+        // A child band goes below the band given (or the current one) and is listed after it.
+        const BandPath data = m.findBand(QStringLiteral("Teilnehmer"));
+        const BandPath child = m.insertBand(bandOf(BandKind::Child, QStringLiteral("Staffel")), data);
+        QVERIFY(child.isValid());
+        QCOMPARE(child.path, (std::vector<int>{3, 0}));
+        QCOMPARE(bandNames(m).at(4), QStringLiteral("Staffel"));
+        // A taken name is replaced by a fresh one.
+        m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        QVERIFY(bandNames(m).contains(QStringLiteral("MasterData1")));
+    }
+
+    void childBandNeedsAParent()
+    {
+        DesignerModel m;
+        QVERIFY(!m.insertBand(bandOf(BandKind::Child)).isValid());
+        QVERIFY(!m.canUndo());
+        QVERIFY(!m.isModified());
+    }
+
+    void insertMoveUndo()
+    {
+        DesignerModel m;
+        QSignalSpy modified(&m, &DesignerModel::modifiedChanged);
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
+        const ItemRef a = m.insertItem(ItemKind::Text, b, QPointF(5, 2), QStringLiteral("[Teilnehmer.Name]"));
+        const ItemRef c = m.insertItem(ItemKind::Text, b, QPointF(50, 2));
+        QCOMPARE(m.item(a)->name, QStringLiteral("Memo1"));
+        QCOMPARE(m.item(c)->name, QStringLiteral("Memo2"));
+        QCOMPARE(m.selection(), QList<ItemRef>{c});
+        QVERIFY(m.isModified());
+        QCOMPARE(modified.count(), 1);
+
+        m.setSelection({a, c});
+        QVERIFY(m.moveSelection(1.5, -0.5));
+        QCOMPARE(m.item(a)->x, 6.5);
+        QCOMPARE(m.item(a)->y, 1.5);
+        QCOMPARE(m.item(c)->x, 51.5);
+        QVERIFY(!m.moveSelection(0, 0)); // no step for no change
+
+        QVERIFY(m.undo());
+        QCOMPARE(m.item(a)->x, 5.0);
+        QCOMPARE(m.item(c)->x, 50.0);
+        QVERIFY(m.undo());
+        QVERIFY(!m.item(c));
+        QVERIFY(m.undo());
+        QVERIFY(m.undo());
+        QVERIFY(!m.canUndo());
+        QVERIFY(!m.isModified()); // back where the document was opened
+        QVERIFY(m.bandsInOrder(0).empty());
+    }
+
+    void geometryKeepsASize_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QRectF>("asked");
+        QTest::addColumn<QRectF>("result");
+        QTest::newRow("text too small") << int(ItemKind::Text) << QRectF(1, 2, 0, -3) << QRectF(1, 2, 1, 1);
+        QTest::newRow("text") << int(ItemKind::Text) << QRectF(1, 2, 30, 6) << QRectF(1, 2, 30, 6);
+        QTest::newRow("flat line") << int(ItemKind::Line) << QRectF(0, 3, 80, 0) << QRectF(0, 3, 80, 0);
+        QTest::newRow("line upwards") << int(ItemKind::Line) << QRectF(0, 3, 20, -3) << QRectF(0, 3, 20, 0);
+    }
+    void geometryKeepsASize()
+    {
+        QFETCH(int, kind);
+        QFETCH(QRectF, asked);
+        QFETCH(QRectF, result);
+        DesignerModel m;
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
+        const ItemRef r = m.insertItem(ItemKind(kind), b, QPointF(0, 0));
+        m.setItemGeometry(r, asked);
+        const Item *it = m.item(r);
+        QCOMPARE(QRectF(it->x, it->y, it->width, it->height), result);
+    }
+
+    void copyPasteGivesFreshNames()
+    {
+        DesignerModel m;
+        const BandPath b1 = m.insertBand(bandOf(BandKind::PageHeader, QStringLiteral("Kopf")));
+        const BandPath b2 = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        const ItemRef a = m.insertItem(ItemKind::Text, b1, QPointF(10, 1), QStringLiteral("[Datum]"));
+        const ItemRef l = m.insertItem(ItemKind::Line, b1, QPointF(0, 8));
+        QVERIFY(!m.canPaste());
+        m.setSelection({a, l});
+        QVERIFY(m.copySelection());
+        const QList<ItemRef> first = m.paste();
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(m.item(first[0])->name, QStringLiteral("Memo2"));
+        QCOMPARE(m.item(first[0])->text, QStringLiteral("[Datum]"));
+        QCOMPARE(m.item(first[0])->x, 12.0);
+        QCOMPARE(m.item(first[1])->name, QStringLiteral("Line2"));
+        QCOMPARE(m.selection(), first);
+        const QList<ItemRef> second = m.paste(b2);
+        QCOMPARE(second[0].band, b2);
+        QCOMPARE(m.item(second[0])->x, 14.0);
+        QCOMPARE(m.item(second[0])->name, QStringLiteral("Memo3"));
+        QCOMPARE(m.band(b1)->items.size(), std::size_t(4));
+        QCOMPARE(m.band(b2)->items.size(), std::size_t(2));
+        QVERIFY(m.undo());
+        QCOMPARE(m.band(b2)->items.size(), std::size_t(0));
+    }
+
+    void deleteSeveral()
+    {
+        DesignerModel m;
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
+        for (int i = 0; i < 4; ++i)
+            m.insertItem(ItemKind::Text, b, QPointF(i * 10, 0), QString::number(i));
+        m.setSelection({ItemRef{b, 0}, ItemRef{b, 2}});
+        QVERIFY(m.deleteSelection());
+        QCOMPARE(m.band(b)->items.size(), std::size_t(2));
+        QCOMPARE(m.band(b)->items[0].text, QStringLiteral("1"));
+        QCOMPARE(m.band(b)->items[1].text, QStringLiteral("3"));
+        QVERIFY(m.selection().isEmpty());
+        QVERIFY(!m.deleteSelection());
+        m.undo();
+        QCOMPARE(m.band(b)->items.size(), std::size_t(4));
+        QCOMPARE(m.selection().size(), 2);
+    }
+
+    void typingIsOneUndoStep()
+    {
+        DesignerModel m;
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
+        const ItemRef r = m.insertItem(ItemKind::Text, b, QPointF(0, 0), QStringLiteral("A"));
+        const ItemRef s = m.insertItem(ItemKind::Text, b, QPointF(0, 6), QStringLiteral("B"));
+        for (const QString &t : {QStringLiteral("Ab"), QStringLiteral("Abc"), QStringLiteral("Abcd")})
+            m.changeItem(r, [t](Item &i) { i.text = t; }, QStringLiteral("text"));
+        // The same key on another item is a step of its own.
+        m.changeItem(s, [](Item &i) { i.text = QStringLiteral("Bx"); }, QStringLiteral("text"));
+        m.changeItem(r, [](Item &i) { i.font.bold = true; });
+        QVERIFY(m.undo());
+        QVERIFY(!m.item(r)->font.bold);
+        QVERIFY(m.undo());
+        QCOMPARE(m.item(s)->text, QStringLiteral("B"));
+        QCOMPARE(m.item(r)->text, QStringLiteral("Abcd"));
+        QVERIFY(m.undo());
+        QCOMPARE(m.item(r)->text, QStringLiteral("A"));
+        // A change never turns the item into another kind.
+        m.changeItem(r, [](Item &i) { i.kind = ItemKind::Line; });
+        QCOMPARE(m.item(r)->kind, ItemKind::Text);
+    }
+
+    void moveIntoAnotherBand()
+    {
+        DesignerModel m;
+        const BandPath head = m.insertBand(bandOf(BandKind::PageHeader));
+        const BandPath data = m.insertBand(bandOf(BandKind::MasterData));
+        const ItemRef r = m.insertItem(ItemKind::Text, head, QPointF(3, 3), QStringLiteral("x"));
+        const ItemRef moved = m.moveItemToBand(r, data, QPointF(7, 1));
+        QCOMPARE(moved.band, data);
+        QVERIFY(m.band(head)->items.empty());
+        QCOMPARE(m.item(moved)->x, 7.0);
+        QCOMPARE(m.item(moved)->name, QStringLiteral("Memo1"));
+        QCOMPARE(m.selection(), QList<ItemRef>{moved});
+        m.undo();
+        QCOMPARE(m.band(head)->items.size(), std::size_t(1));
+        QVERIFY(m.band(data)->items.empty());
+    }
+
+    void bandEditAndDelete()
+    {
+        DesignerModel m;
+        const BandPath g = m.insertBand(bandOf(BandKind::GroupHeader, QStringLiteral("HeaderWettkampfklasse")));
+        const BandPath d = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        m.insertItem(ItemKind::Text, d, QPointF(0, 0), QStringLiteral("x"));
+        BandSettings s = BandSettings::of(*m.band(g));
+        s.condition = QStringLiteral("[Teilnehmer.Wettkampfklasse]");
+        s.reprintOnNewPage = true;
+        s.height = 8;
+        QVERIFY(m.changeBand(g, s));
+        QCOMPARE(m.band(g)->condition, QStringLiteral("[Teilnehmer.Wettkampfklasse]"));
+        QVERIFY(m.band(g)->reprintOnNewPage);
+        QCOMPARE(m.band(g)->height, 8.0);
+        // A name another object carries is not taken; a top-level band does not become a child.
+        s.name = QStringLiteral("Teilnehmer");
+        s.kind = BandKind::Child;
+        QVERIFY(m.changeBand(g, s));
+        QCOMPARE(m.band(g)->name, QStringLiteral("HeaderWettkampfklasse"));
+        QCOMPARE(m.band(g)->kind, BandKind::GroupHeader);
+        m.select(ItemRef{d, 0});
+        QVERIFY(m.deleteBand(d));
+        QCOMPARE(m.bandsInOrder(0).size(), std::size_t(1));
+        QVERIFY(m.selection().isEmpty());
+        m.undo();
+        QCOMPARE(m.band(d)->items.size(), std::size_t(1));
+    }
+
+    void pageSetup()
+    {
+        DesignerModel m;
+        PageSetup s = PageSetup::of(m.document().pages[0]);
+        QVERIFY(!m.setPageSetup(s));
+        s.paper = PaperSize::A5;
+        s.orientation = Orientation::Landscape;
+        s.marginLeft = 15;
+        s.columns = 5;
+        s.columnGap = 4;
+        QVERIFY(m.setPageSetup(s));
+        const Page &p = m.document().pages[0];
+        QCOMPARE(p.paper, PaperSize::A5);
+        QCOMPARE(p.sizeMm(), QSizeF(210, 148));
+        QCOMPARE(p.marginLeft, 15.0);
+        QCOMPARE(p.columns, 2);
+        QCOMPARE(p.columnGap, 4.0);
+        m.undo();
+        QCOMPARE(m.document().pages[0].paper, PaperSize::A4);
+    }
+
+    void saveAndReopen()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Liste.fr3"));
+        DesignerModel m;
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer"), 6));
+        m.insertItem(ItemKind::Text, b, QPointF(12, 1), QStringLiteral("[Teilnehmer.Name], [Teilnehmer.Vorname]"));
+        m.save(file);
+        QVERIFY(!m.isModified());
+        QCOMPARE(m.fileName(), file);
+        // Undoing after saving makes the document differ from the file again.
+        QVERIFY(m.undo());
+        QVERIFY(m.isModified());
+
+        DesignerModel again;
+        again.load(file);
+        QVERIFY(!again.isModified());
+        const ItemRef r = again.findItem(QStringLiteral("Memo1"));
+        QVERIFY(r.isValid());
+        QCOMPARE(again.item(r)->text, QStringLiteral("[Teilnehmer.Name], [Teilnehmer.Vorname]"));
+        QCOMPARE(again.item(r)->x, 12.0);
+        QCOMPARE(again.band(r.band)->name, QStringLiteral("Teilnehmer"));
+        QCOMPARE(again.currentBand(), r.band);
+    }
+
+    void loadErrorKeepsDocument()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("fremd.fr3"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?><TfrxReport Version=\"4\"/>");
+        f.close();
+        DesignerModel m;
+        m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        try {
+            m.load(file);
+            QFAIL("no error");
+        } catch (const ReportError &e) {
+            QCOMPARE(e.message(), unknownFormatMessage());
+        }
+        QCOMPARE(bandNames(m), QStringList{QStringLiteral("Teilnehmer")});
+    }
+};
+
+PISTO_TEST_MAIN(TestDesignerModel)
+#include "test_designermodel.moc"

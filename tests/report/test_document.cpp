@@ -1,0 +1,343 @@
+#include "platform/report/Document.h"
+#include "support/TestMain.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace report;
+
+namespace {
+
+QByteArray smallPng()
+{
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+// A document that sets every saved property away from its default.
+Document richDocument()
+{
+    Document d;
+    Page p;
+    p.paper = PaperSize::A5;
+    p.orientation = Orientation::Landscape;
+    p.marginLeft = 12.5;
+    p.marginTop = 7;
+    p.marginRight = 8.25;
+    p.marginBottom = 9;
+    p.columns = 2;
+    p.columnGap = 4.5;
+
+    Band header;
+    header.kind = BandKind::GroupHeader;
+    header.name = QStringLiteral("HeaderWettkampfklasse");
+    header.height = 8;
+    header.visible = false;
+    header.condition = QStringLiteral("[Teilnehmer.Wettkampfklasse]");
+    header.reprintOnNewPage = true;
+    header.keepWithData = true;
+    header.startNewPage = true;
+    header.hideIfSingleRow = true;
+    Item t;
+    t.kind = ItemKind::Text;
+    t.name = QStringLiteral("Memo1");
+    t.x = 1.25;
+    t.y = 2;
+    t.width = 80;
+    t.height = 6;
+    t.text = QStringLiteral("Klasse: [Teilnehmer.Wettkampfklasse]\nzweite Zeile <&> \"ä\"  ");
+    t.font = Font{QStringLiteral("Times New Roman"), 12.5, true, true, true};
+    t.hAlign = HAlign::Right;
+    t.vAlign = VAlign::Bottom;
+    t.wordWrap = false;
+    t.stretch = true;
+    t.color = QColor(QStringLiteral("#123456"));
+    t.fill = QColor(QStringLiteral("#fedcba"));
+    t.frame.left = true;
+    t.frame.bottom = true;
+    t.frame.width = 0.5;
+    t.frame.color = QColor(QStringLiteral("#00ff00"));
+    t.visible = false;
+    header.items.push_back(t);
+    p.bands.push_back(header);
+
+    Band master;
+    master.kind = BandKind::MasterData;
+    master.name = QStringLiteral("Teilnehmer");
+    master.height = 5.5;
+    master.stretch = true;
+    master.printIf = QStringLiteral("[Teilnehmer.Name]");
+    Item f;
+    f.name = QStringLiteral("Memo2");
+    f.width = 30;
+    f.height = 5;
+    f.field = QStringLiteral("Name");
+    f.hAlign = HAlign::Justify;
+    f.vAlign = VAlign::Center;
+    master.items.push_back(f);
+    Item line;
+    line.kind = ItemKind::Line;
+    line.name = QStringLiteral("Line1");
+    line.x = 100;
+    line.y = 5;
+    line.width = -20;
+    line.height = -3;
+    line.lineWidth = 0.75;
+    master.items.push_back(line);
+    Item rect;
+    rect.kind = ItemKind::Rectangle;
+    rect.name = QStringLiteral("Rect1");
+    rect.width = 10;
+    rect.height = 4;
+    rect.fill = QColor(QStringLiteral("#eeeeee"));
+    master.items.push_back(rect);
+    Item pic;
+    pic.kind = ItemKind::Picture;
+    pic.name = QStringLiteral("Picture1");
+    pic.width = 20;
+    pic.height = 15;
+    pic.picture = smallPng();
+    pic.keepAspect = false;
+    master.items.push_back(pic);
+    Item cb;
+    cb.kind = ItemKind::CheckBox;
+    cb.name = QStringLiteral("CheckBox1");
+    cb.width = 4;
+    cb.height = 4;
+    cb.checked = true;
+    cb.tag = 3;
+    master.items.push_back(cb);
+    Item bc;
+    bc.kind = ItemKind::Barcode;
+    bc.name = QStringLiteral("Barcode1");
+    bc.width = 40;
+    bc.height = 12;
+    bc.text = QStringLiteral("[Teilnehmer.Startnummer]");
+    bc.showText = false;
+    master.items.push_back(bc);
+
+    Band child;
+    child.kind = BandKind::Child;
+    child.name = QStringLiteral("Child1");
+    child.height = 4;
+    child.printOnFirstPage = false;
+    child.printOnLastPage = false;
+    master.children.push_back(child);
+    p.bands.push_back(master);
+    d.pages.push_back(p);
+    d.pages.push_back(Page{});
+    return d;
+}
+
+void compareItems(const Item &a, const Item &b)
+{
+    QCOMPARE(a.kind, b.kind);
+    QCOMPARE(a.name, b.name);
+    QCOMPARE(a.x, b.x);
+    QCOMPARE(a.y, b.y);
+    QCOMPARE(a.width, b.width);
+    QCOMPARE(a.height, b.height);
+    QCOMPARE(a.visible, b.visible);
+    QCOMPARE(a.text, b.text);
+    QCOMPARE(a.field, b.field);
+    QVERIFY(a.font == b.font);
+    QCOMPARE(a.hAlign, b.hAlign);
+    QCOMPARE(a.vAlign, b.vAlign);
+    QCOMPARE(a.wordWrap, b.wordWrap);
+    QCOMPARE(a.stretch, b.stretch);
+    QCOMPARE(a.color, b.color);
+    QCOMPARE(a.fill, b.fill);
+    QVERIFY(a.frame == b.frame);
+    QCOMPARE(a.lineWidth, b.lineWidth);
+    QCOMPARE(a.picture, b.picture);
+    QCOMPARE(a.keepAspect, b.keepAspect);
+    QCOMPARE(a.checked, b.checked);
+    QCOMPARE(a.tag, b.tag);
+    QCOMPARE(a.showText, b.showText);
+}
+
+void compareBands(const Band &a, const Band &b)
+{
+    QCOMPARE(a.kind, b.kind);
+    QCOMPARE(a.name, b.name);
+    QCOMPARE(a.height, b.height);
+    QCOMPARE(a.visible, b.visible);
+    QCOMPARE(a.condition, b.condition);
+    QCOMPARE(a.reprintOnNewPage, b.reprintOnNewPage);
+    QCOMPARE(a.keepWithData, b.keepWithData);
+    QCOMPARE(a.startNewPage, b.startNewPage);
+    QCOMPARE(a.printOnFirstPage, b.printOnFirstPage);
+    QCOMPARE(a.printOnLastPage, b.printOnLastPage);
+    QCOMPARE(a.stretch, b.stretch);
+    QCOMPARE(a.hideIfSingleRow, b.hideIfSingleRow);
+    QCOMPARE(a.printIf, b.printIf);
+    QCOMPARE(a.items.size(), b.items.size());
+    for (size_t i = 0; i < a.items.size(); ++i)
+        compareItems(a.items[i], b.items[i]);
+    QCOMPARE(a.children.size(), b.children.size());
+    for (size_t i = 0; i < a.children.size(); ++i)
+        compareBands(a.children[i], b.children[i]);
+}
+
+void compareDocuments(const Document &a, const Document &b)
+{
+    QCOMPARE(a.pages.size(), b.pages.size());
+    for (size_t i = 0; i < a.pages.size(); ++i) {
+        const Page &p = a.pages[i], &q = b.pages[i];
+        QCOMPARE(p.paper, q.paper);
+        QCOMPARE(p.orientation, q.orientation);
+        QCOMPARE(p.marginLeft, q.marginLeft);
+        QCOMPARE(p.marginTop, q.marginTop);
+        QCOMPARE(p.marginRight, q.marginRight);
+        QCOMPARE(p.marginBottom, q.marginBottom);
+        QCOMPARE(p.columns, q.columns);
+        QCOMPARE(p.columnGap, q.columnGap);
+        QCOMPARE(p.bands.size(), q.bands.size());
+        for (size_t j = 0; j < p.bands.size(); ++j)
+            compareBands(p.bands[j], q.bands[j]);
+    }
+}
+
+QByteArray wrap(const QByteArray &inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vlreport version=\"1\">" + inner
+           + "</vlreport>";
+}
+
+} // namespace
+
+class TestDocument : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripKeepsEveryProperty()
+    {
+        const Document d = richDocument();
+        const QByteArray xml = d.toXml();
+        const Document back = Document::fromXml(xml);
+        compareDocuments(d, back);
+        // Writing again gives the very same file.
+        QCOMPARE(back.toXml(), xml);
+    }
+
+    void roundTripThroughFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Meldeliste.fr3"));
+        const Document d = richDocument();
+        d.save(file);
+        compareDocuments(d, Document::load(file));
+    }
+
+    void defaultsOfANewReport()
+    {
+        const Document d = Document::createDefault();
+        QCOMPARE(d.pages.size(), size_t(1));
+        const Page &p = d.pages.front();
+        QCOMPARE(p.paper, PaperSize::A4);
+        QCOMPARE(p.orientation, Orientation::Portrait);
+        QCOMPARE(p.marginLeft, 10.0);
+        QCOMPARE(p.marginBottom, 10.0);
+        QCOMPARE(Item().font.family, QStringLiteral("Arial"));
+        QCOMPARE(Item().font.pointSize, 10.0);
+        QCOMPARE(p.sizeMm(), QSizeF(210, 297));
+        Page l;
+        l.orientation = Orientation::Landscape;
+        l.columns = 2;
+        l.columnGap = 10;
+        QCOMPARE(l.sizeMm(), QSizeF(297, 210));
+        QCOMPARE(l.columnWidth(), (297.0 - 20 - 10) / 2);
+    }
+
+    void unknownFormatIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02PK\x03\x04", 10);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("other xml") << QByteArray(
+            "<?xml version=\"1.0\"?><TfrxReport Version=\"4.9\"><TfrxReportPage/></TfrxReport>");
+        QTest::newRow("text") << QByteArray("Hallo Welt");
+        QTest::newRow("no version") << QByteArray("<vlreport><page/></vlreport>");
+    }
+    void unknownFormatIsRefused()
+    {
+        QFETCH(QByteArray, data);
+        try {
+            Document::fromXml(data);
+            QFAIL("accepted");
+        } catch (const ReportError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format."));
+        }
+    }
+
+    void invalidContentGivesGermanErrors_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("no page") << wrap("") << QStringLiteral("keine Seite");
+        QTest::newRow("bad paper") << wrap("<page paper=\"A3\"/>") << QStringLiteral("\"A3\"");
+        QTest::newRow("bad number")
+            << wrap("<page><band kind=\"master-data\" height=\"zehn\"/></page>")
+            << QStringLiteral("Ungültiger Wert \"zehn\" für \"height\"");
+        QTest::newRow("bad kind") << wrap("<page><band kind=\"footer\"/></page>")
+                                  << QStringLiteral("\"footer\"");
+        QTest::newRow("no kind") << wrap("<page><band/></page>") << QStringLiteral("kind");
+        QTest::newRow("unknown element")
+            << wrap("<page><band kind=\"master-data\"><memo/></band></page>")
+            << QStringLiteral("Unbekanntes Element \"memo\"");
+        QTest::newRow("unknown attribute")
+            << wrap("<page><band kind=\"master-data\"><text colour=\"#000000\"/></band></page>")
+            << QStringLiteral("Unbekanntes Attribut \"colour\"");
+        QTest::newRow("bad colour")
+            << wrap("<page><band kind=\"master-data\"><text color=\"red\"/></band></page>")
+            << QStringLiteral("\"red\"");
+        QTest::newRow("broken picture")
+            << wrap("<page><band kind=\"master-data\"><picture name=\"P\">@@@</picture></band></page>")
+            << QStringLiteral("Bild \"P\"");
+        QTest::newRow("child outside") << wrap("<page><band kind=\"child\"/></page>")
+                                       << QStringLiteral("Unterband");
+        QTest::newRow("newer version") << QByteArray("<vlreport version=\"7\"><page/></vlreport>")
+                                       << QStringLiteral("Formularversion 7");
+        QTest::newRow("truncated") << QByteArray("<vlreport version=\"1\"><page><band kind=\"mas")
+                                   << QStringLiteral("beschädigt");
+        QTest::newRow("margins") << wrap("<page paper=\"A5\" margin-left=\"70\" margin-right=\"70\"/>")
+                                 << QStringLiteral("Seitenränder");
+    }
+    void invalidContentGivesGermanErrors()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, part);
+        try {
+            Document::fromXml(data);
+            QFAIL("accepted");
+        } catch (const ReportError &e) {
+            QVERIFY2(e.message().contains(part), qPrintable(e.message()));
+            QVERIFY(e.message() != unknownFormatMessage() || part.isEmpty());
+        }
+    }
+
+    void missingFileIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(ReportError, Document::load(QStringLiteral("/nonexistent/x.fr3")));
+    }
+
+    void lookupAndUniqueNames()
+    {
+        Document d = richDocument();
+        QVERIFY(d.findBand(QStringLiteral("Teilnehmer")));
+        QCOMPARE(d.findBand(QStringLiteral("Child1"))->kind, BandKind::Child);
+        QCOMPARE(d.findItem(QStringLiteral("CheckBox1"))->tag, 3);
+        QVERIFY(d.hasObject(QStringLiteral("Memo2")));
+        QVERIFY(!d.hasObject(QStringLiteral("Memo9")));
+        QCOMPARE(d.uniqueName(QStringLiteral("Memo")), QStringLiteral("Memo3"));
+        QCOMPARE(d.uniqueName(QStringLiteral("Shape")), QStringLiteral("Shape1"));
+    }
+};
+
+PISTO_TEST_MAIN(TestDocument)
+#include "test_document.moc"
