@@ -4,7 +4,10 @@
 #include "support/TestMain.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
@@ -299,6 +302,90 @@ private Q_SLOTS:
         });
         d.actPreview->trigger();
         QCOMPARE(pages, 1);
+    }
+
+    void bandAndPageDialogs()
+    {
+        testsupport::ScriptedUi ui;
+        Designer d;
+        QVERIFY(d.openFile(m_file));
+        d.show();
+        // Insert a group header through the band dialog.
+        QTimer::singleShot(0, &d, [] {
+            auto *dlg = qobject_cast<BandDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->cbKind->setCurrentIndex(dlg->cbKind->findData(int(BandKind::GroupHeader)));
+            dlg->eName->setText(QStringLiteral("HeaderWettkampfklasse"));
+            dlg->eHeight->setValue(7);
+            dlg->eCondition->setText(QStringLiteral("[Teilnehmer.Wettkampfklasse]"));
+            dlg->cbReprint->setChecked(true);
+            dlg->accept();
+        });
+        d.actBandInsert->trigger();
+        const BandPath g = d.model()->findBand(QStringLiteral("HeaderWettkampfklasse"));
+        QVERIFY(g.isValid());
+        QCOMPARE(g.path.front(), 1); // between the page header and the data band
+        QCOMPARE(d.model()->band(g)->condition, QStringLiteral("[Teilnehmer.Wettkampfklasse]"));
+        QVERIFY(d.model()->band(g)->reprintOnNewPage);
+        QCOMPARE(d.model()->band(g)->height, 7.0);
+        // The canvas labels the band with kind, name and condition.
+        QCOMPARE(d.canvas()->bandBoxes().size(), std::size_t(3));
+
+        // Double-clicking a band's label edits it; cancelling changes nothing.
+        const QRectF label = d.canvas()->bandBoxes()[1].label;
+        QTimer::singleShot(0, &d, [] {
+            if (auto *dlg = qobject_cast<BandDialog *>(QApplication::activeModalWidget())) {
+                QCOMPARE(dlg->eName->text(), QStringLiteral("HeaderWettkampfklasse"));
+                dlg->eHeight->setValue(20);
+                dlg->reject();
+            }
+        });
+        QTest::mouseDClick(d.canvas(), Qt::LeftButton, {}, label.center().toPoint());
+        QCOMPARE(d.model()->band(g)->height, 7.0);
+
+        // Page set-up: landscape A5 with wider margins.
+        QTimer::singleShot(0, &d, [] {
+            auto *dlg = qobject_cast<PageSetupDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->cbPaper->setCurrentIndex(dlg->cbPaper->findData(int(PaperSize::A5)));
+            dlg->cbOrientation->setCurrentIndex(1);
+            dlg->eLeft->setValue(20);
+            dlg->accept();
+        });
+        d.actPageSetup->trigger();
+        const Page &p = d.model()->document().pages[0];
+        QCOMPARE(p.paper, PaperSize::A5);
+        QCOMPARE(p.orientation, Orientation::Landscape);
+        QCOMPARE(p.marginLeft, 20.0);
+        QCOMPARE(d.canvas()->bandBoxes()[0].area.width(), (210 - 20 - 10) * d.canvas()->zoom());
+    }
+
+    void insertPicture()
+    {
+        testsupport::ScriptedUi ui;
+        const QString png = m_dir.filePath(QStringLiteral("logo.png"));
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        QVERIFY(img.save(png));
+        Designer d;
+        QVERIFY(d.openFile(m_file));
+        ui.answer(png);
+        QVERIFY(d.insertPictureFromFile());
+        QCOMPARE(ui.last(QStringLiteral("open"))->instruction, m_dir.path());
+        const ItemRef r = d.model()->selection().front();
+        QCOMPARE(d.model()->item(r)->kind, ItemKind::Picture);
+        QCOMPARE(QImage::fromData(d.model()->item(r)->picture).size(), QSize(40, 20));
+        // Something that is no picture is refused with a message.
+        const QString txt = m_dir.filePath(QStringLiteral("kein.png"));
+        QFile f(txt);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kein Bild");
+        f.close();
+        ui.answer(txt);
+        QVERIFY(!d.insertPictureFromFile());
+        QCOMPARE(ui.callsOf(QStringLiteral("message")).size(), 1);
     }
 
     void screenshot()

@@ -402,6 +402,31 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
     }
 
+    void printingClosesTheWindow()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(2);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        w.show();
+        const QString out = m_dir.filePath(QStringLiteral("Druck.pdf"));
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dlg->printer()->setOutputFileName(out);
+                dlg->done(QDialog::Accepted);
+            }
+        });
+        QVERIFY(w.Drucken());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {out});
+        QVERIFY(info.waitForFinished());
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+    }
+
     void escapeCloses()
     {
         testsupport::ScriptedUi ui;
