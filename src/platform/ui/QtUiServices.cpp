@@ -2,6 +2,7 @@
 
 #include "platform/os/Resources.h"
 #include "platform/widgets/PasswordDialogs.h"
+#include "platform/widgets/PasswordGetSQLite.h"
 #include "platform/widgets/TaskDialog.h"
 
 #include <QApplication>
@@ -90,6 +91,13 @@ std::optional<QString> QtUiServices::promptPassword(const PasswordRequest &reque
         dlg.lbDataBase->setText(request.database);
         const QString s = dlg.execute();
         if (!dlg.wasAccepted())
+            return std::nullopt;
+        return s;
+    }
+    case PasswordKind::File: {
+        widgets::TfrmVLPasswordGetSQLite dlg(parent);
+        const QString s = dlg.execute(request.caption, request.database);
+        if (dlg.result() != QDialog::Accepted)
             return std::nullopt;
         return s;
     }

@@ -55,6 +55,7 @@ enum class PasswordKind {
     Generic,   // heading + explanation, "OK"/"Abbrechen"
     Database,  // database password: caption, "Datenbank: <name>", "Weiter"/"Abbrechen"
     NewPassword, // new password with confirmation, "Speichern"/"Abbrechen"
+    File,      // password of an encrypted SQLite file: caption, file in `database`, "Weiter"/"Abbrechen"
 };
 
 struct PasswordRequest {

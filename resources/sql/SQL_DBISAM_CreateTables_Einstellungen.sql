@@ -1,0 +1,26 @@
+CREATE TABLE IF NOT EXISTS Einstellungen (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ParentID INTEGER,
+  Nr INTEGER,
+  Kategorie VARCHAR(40),
+  Name VARCHAR(150),
+  TYP INTEGER,
+  "POS" INTEGER,
+  FPOS INTEGER,
+  Statistik INTEGER,
+  Aktiv BOOLEAN NOT NULL DEFAULT 0,
+  Standard BOOLEAN NOT NULL DEFAULT 0,
+  Feldname VARCHAR(60),
+  VS VARCHAR(250),
+  VI INTEGER,
+  VB BOOLEAN NOT NULL DEFAULT 0,
+  VF FLOAT,
+  VD DATE,
+  VT TIME,
+  VDT TIMESTAMP,
+  VTXT MEMO,
+  VBLB BLOB
+);
+CREATE INDEX IF NOT EXISTS ixEintrag ON Einstellungen (Kategorie, Name);
+CREATE TABLE IF NOT EXISTS Tabelleninfo (TableName VARCHAR(128) PRIMARY KEY COLLATE NOCASE, Description VARCHAR(250), Locale INTEGER, MajorVersion INTEGER, MinorVersion INTEGER);
+INSERT OR IGNORE INTO Tabelleninfo (TableName, Description, Locale, MajorVersion, MinorVersion) VALUES ('Einstellungen', 'VLK Einstellungen', 1031, 1, 0);

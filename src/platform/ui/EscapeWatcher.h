@@ -1,0 +1,13 @@
+#pragma once
+// Long operations run on the user-interface thread without returning to the event loop; they
+// poll here whether the user pressed Escape. A poll lets pending window events through (so
+// windows repaint) but swallows every key and mouse input on the way, recording only Escape.
+
+namespace ui {
+
+// True when Escape was pressed since the last poll.
+bool escapePressed();
+// Forgets an Escape that came before the operation started.
+void resetEscape();
+
+} // namespace ui

@@ -1,0 +1,61 @@
+#include "storage/SQLiteFiles.h"
+
+#include "frame/VLUtils.h"
+#include "platform/os/Resources.h"
+#include "platform/ui/UiServices.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+void RunSQLResource(db::Query &query, const QString &resourceName)
+{
+    const QString path = os::findResource(resourceName);
+    if (path.isEmpty())
+        throw EVLError(QStringLiteral("Die Ressource \"%1\" wurde nicht gefunden.").arg(resourceName));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EVLError(QStringLiteral("Die Ressource \"%1\" kann nicht gelesen werden.").arg(resourceName));
+    query.Close();
+    query.SQLClear();
+    try {
+        query.setSQL(QString::fromUtf8(f.readAll()));
+        query.ExecSQL();
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+    query.Close();
+}
+
+QString GetSQLiteFilePassword(const QString &fileName, const QString &programName)
+{
+    {
+        // The probe: never create a missing file, never write; any failure means "needs a key".
+        db::Connection probe;
+        db::OpenOptions o;
+        o.readOnly = true;
+        o.create = false;
+        try {
+            probe.open(fileName, o);
+            return QString();
+        } catch (const db::Error &) {
+        }
+    }
+    ui::PasswordRequest req;
+    req.kind = ui::PasswordKind::File;
+    req.caption = programName;
+    req.heading = QStringLiteral("Dateikennwort");
+    req.database = fileName;
+    const auto answer = ui::Ui().promptPassword(req);
+    if (!answer)
+        return SQLiteCancelMarker;
+    return *answer;
+}
+
+bool UniTableExists(db::Connection &connection, const QString &tableName)
+{
+    for (const QString &t : connection.tableNames())
+        if (t.compare(tableName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The participant table wettkampfdaten: its 307 columns in their physical order, its indexes,
+// the calculated field NameVorname, and the description of the discipline columns that every
+// loop over results uses (D<code>_W result, _P points, _M entered, _S status, _V attempts).
+
+#include "platform/db/Connection.h"
+#include "platform/db/Table.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Name of the table and of the file that holds a competition's tables.
+inline const QString WettkampfdatenTable = QStringLiteral("wettkampfdaten");
+inline const QString WettkampfdatenFile = QStringLiteral("wettkampfdaten.dat");
+inline constexpr int WettkampfdatenMajorVersion = 1;
+inline constexpr int WettkampfdatenMinorVersion = 13;
+
+// The 307 columns in physical order.
+const QVector<db::FieldDef> &WettkampfdatenColumns();
+// The named indexes (the primary index is Startnummer).
+const QVector<db::IndexDef> &WettkampfdatenIndexes();
+
+// The 51 discipline codes that have columns, in the order of their result columns.
+const QStringList &WettkampfdatenDisciplineCodes();
+// Whether the result column of the code holds a time (otherwise metres as Float).
+bool IsTimeResultCode(const QString &code);
+// "D" + code + "_" + suffix ('W', 'P', 'M', 'S', 'V').
+QString DisciplineColumn(const QString &code, QChar suffix);
+// The code of a discipline column: without its first character, up to the first "_"
+// ("D50mHü_M" gives "50mHü").
+QString DisciplineCodeFromColumn(const QString &columnName);
+
+// Creates the participant table in the database file of the competition folder when it is
+// missing; an existing table is left as it is. Engine errors (folder missing or not writable,
+// wrong key) are thrown as db::Error.
+void CreateCompetitionTable(const QString &databaseDir, const QString &key = QString());
+void CreateCompetitionTable(db::Connection &connection);
+
+// Name + ", " + Vorname; the one alone when the other is empty.
+QString NameVorname(const QString &name, const QString &vorname);
+// The calculated field of the participant cursor (String(80)) and its calculation.
+db::FieldDef NameVornameField();
+void CalcNameVorname(db::Table &table);
