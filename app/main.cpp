@@ -1,11 +1,26 @@
+// The program block: start-up in its fixed order, the event loop, and the end.
+
+#include "frame/VLProg.h"
+#include "ui/Startup.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
+    // 3. The application object (the platform is ready before the first unit uses it).
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("VLK Pistomatikum"));
-    w.show();
-    return app.exec();
+    startup::PrepareApplication(app);
+    // 1. The unit initialisations.
+    startup::InitUnits();
+    int rc = 0;
+    // 2. After an update run with administrator rights: only the restart message, then the end.
+    if (!Prog->RestartAfterUpdate()) {
+        // 4.-7. Splash, data module, main window, exchange module; splash released.
+        if (startup::CreateModules())
+            rc = app.exec(); // 8. The event loop, until the main window closes.
+        startup::FreeModules();
+    }
+    // 9. The unit finalisations in reverse order.
+    startup::DoneUnits();
+    return rc;
 }

@@ -3,6 +3,7 @@
 #include "platform/widgets/MaskEdit.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPersistentModelIndex>
 
@@ -55,6 +56,8 @@ QWidget *ResultDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     const QString mask = index.data(MaskRole).toString();
     edit->setEditMask(mask.isEmpty() ? m_defaultMask : mask);
     const QPersistentModelIndex pindex(index);
+    edit->setProperty("resultIndex", QVariant::fromValue(pindex));
+    m_editor = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, pindex] {
         if (pindex.isValid())
             Q_EMIT valueTyped(pindex);
@@ -89,4 +92,34 @@ void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     const bool blank = edit->editMask().isBlank(edit->text());
     model->setData(index, blank ? QString() : edit->value(), Qt::EditRole);
     model->setData(index, true, EditedRole);
+}
+
+void ResultDelegate::finishEditing()
+{
+    QWidget *editor = m_editor;
+    if (!editor)
+        return;
+    m_editor = nullptr;
+    Q_EMIT commitData(editor);
+    Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool ResultDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            const QPersistentModelIndex index =
+                editor->property("resultIndex").value<QPersistentModelIndex>();
+            if (m_editor == editor)
+                m_editor = nullptr;
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (index.isValid())
+                Q_EMIT enterPressed(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

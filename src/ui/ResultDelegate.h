@@ -4,7 +4,9 @@
 // masked editor of the row's discipline and remembers which cells the user really edited, so
 // that saving leaves untouched values exactly as they were stored.
 
+#include <QPersistentModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QPoint>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -42,11 +44,20 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
 
+    // Commits and closes the editor that is open, if any (before saving or moving away).
+    void finishEditing();
+    bool isEditing() const { return !m_editor.isNull(); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 Q_SIGNALS:
     // The user changed the text of the cell being edited (first and every further keystroke).
     void valueTyped(const QModelIndex &index) const;
     // The masked value of the cell being edited has just been filled completely.
     void maskFilled(const QModelIndex &index) const;
+    // Enter was pressed in the editor; the value is committed and the editor closed.
+    void enterPressed(const QModelIndex &index) const;
 
 private:
     QStringList m_statusTexts;
@@ -54,4 +65,5 @@ private:
     QPoint m_iconOffset{2, 6};
     QPoint m_textOffset{30, 4};
     QString m_defaultMask;
+    mutable QPointer<QWidget> m_editor;
 };

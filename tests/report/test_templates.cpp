@@ -270,6 +270,13 @@ private Q_SLOTS:
             QCOMPARE(xml.contains(QStringLiteral("[Teilnehmer.Disziplin_%1]").arg(i).toUtf8()), i <= slotCount);
     }
 
+    void templatesByResourceName()
+    {
+        for (const QString &name : kResourceNames)
+            QVERIFY2(Engine::boundBand(Document::fromResource(name), {QStringLiteral("Teilnehmer")}), qPrintable(name));
+        QVERIFY_THROWS_EXCEPTION(ReportError, Document::fromResource(QStringLiteral("FR3_Gibtsnicht")));
+    }
+
     void certificateZipHoldsTheFourTemplates()
     {
         const QByteArray zipBytes = readResource(QStringLiteral(":/templates/ZIP_Urkunden.zip"));

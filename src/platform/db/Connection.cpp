@@ -140,7 +140,8 @@ void Connection::throwLastError(int rc, const QString &context) const
 void Connection::open(const QString &path, const OpenOptions &o)
 {
     close();
-    int flags = o.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // One connection is used by one thread only: no per-call locking.
+    int flags = (o.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (!o.readOnly && o.create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
@@ -167,6 +168,8 @@ void Connection::open(const QString &path, const OpenOptions &o)
                 throwLastError(rc, QStringLiteral("Schlüssel"));
         }
         sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
+        // a competition of 10,000 participants fits into the page cache
+        sqlite3_exec(m_db, "PRAGMA cache_size=-32000", nullptr, nullptr, nullptr);
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_create_collation_v2(m_db, "DE", SQLITE_UTF8, nullptr, collateDE, nullptr);
         sqlite3_create_function_v2(m_db, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

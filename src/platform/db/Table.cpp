@@ -2,6 +2,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstring>
+
 namespace db {
 
 namespace {
@@ -50,6 +52,7 @@ void Table::connectionGone()
     m_active = false;
     m_ids.clear();
     m_cache.clear();
+    m_curRec.reset();
     m_conn = nullptr;
     setState(Inactive);
 }
@@ -140,6 +143,7 @@ void Table::Open()
     for (const FieldDef &d : std::as_const(m_cols))
         addField(d, false);
     m_cache.clear();
+    m_curRec.reset();
     {
         QStringList marks;
         for (int i = 0; i < BlockSize; ++i)
@@ -189,6 +193,7 @@ void Table::Close()
     m_active = false;
     m_ids.clear();
     m_cache.clear();
+    m_curRec.reset();
     m_stBlock.reset();
     m_stOne.reset();
     m_pos = 0;
@@ -267,6 +272,7 @@ void Table::readIds()
     if (rc != SQLITE_DONE)
         m_conn->throwLastError(rc);
     m_ids = std::move(ids);
+m_curRec.reset();
 }
 
 void Table::reread(qint64 keepRowId, bool keepPositionFallback)
@@ -274,6 +280,7 @@ void Table::reread(qint64 keepRowId, bool keepPositionFallback)
     const int oldPos = m_pos;
     readIds();
     m_cache.clear();
+    m_curRec.reset();
     int p = keepRowId >= 0 ? positionOfRowId(keepRowId) : -1;
     if (p >= 0) {
         m_pos = p;
@@ -369,6 +376,7 @@ void Table::dataRolledBack()
 void Table::invalidateRows()
 {
     m_cache.clear();
+    m_curRec.reset();
     if (m_active && !m_ids.isEmpty() && signalsOn())
         Q_EMIT rowsChanged(0, int(m_ids.size()) - 1);
 }
@@ -444,61 +452,15 @@ void Table::fetchBlock(int pos) const
         return;
     if (m_cache.size() + missing.size() > CacheLimit)
         m_cache.clear();
+    m_curRec.reset();
     sqlite3_stmt *h = m_stBlock->handle();
     sqlite3_reset(h);
     for (int i = 0; i < BlockSize; ++i)
         sqlite3_bind_int64(h, i + 1, missing[i < missing.size() ? i : 0]);
-    const int ncols = int(m_cols.size());
     int rc;
     while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
-        auto r = std::make_shared<Rec>();
-        r->v.resize(ncols);
         const qint64 id = sqlite3_column_int64(h, 0);
-        for (int c = 0; c < ncols; ++c) {
-            const int sc = c + 1;
-            const FieldType t = m_cols[c].type;
-            switch (sqlite3_column_type(h, sc)) {
-            case SQLITE_INTEGER: {
-                const qint64 iv = sqlite3_column_int64(h, sc);
-                switch (t) {
-                case FieldType::Boolean: r->v[c] = QVariant(iv != 0); break;
-                case FieldType::Float:
-                case FieldType::Date:
-                case FieldType::Time:
-                case FieldType::DateTime: r->v[c] = QVariant(double(iv)); break;
-                case FieldType::String:
-                case FieldType::Memo: r->v[c] = QVariant(QString::number(iv)); break;
-                case FieldType::Blob: r->v[c] = QVariant(QByteArray::number(iv)); break;
-                default: r->v[c] = QVariant(iv); break;
-                }
-                break;
-            }
-            case SQLITE_FLOAT: {
-                const double dv = sqlite3_column_double(h, sc);
-                r->v[c] = fromColumn(QVariant(dv), t);
-                break;
-            }
-            case SQLITE_TEXT: {
-                QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(h, sc)),
-                                              sqlite3_column_bytes(h, sc));
-                if (t == FieldType::String || t == FieldType::Memo)
-                    r->v[c] = s.isEmpty() ? QVariant() : QVariant(s);
-                else
-                    r->v[c] = fromColumn(QVariant(s), t);
-                break;
-            }
-            case SQLITE_BLOB:
-                r->v[c] = fromColumn(QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(h, sc)),
-                                                         sqlite3_column_bytes(h, sc))),
-                                     t);
-                break;
-            default:
-                if (t == FieldType::Boolean)
-                    r->v[c] = QVariant(false);
-                break;
-            }
-        }
-        m_cache.insert(id, std::move(r));
+        m_cache.insert(id, readRow(h));
     }
     if (rc != SQLITE_DONE) {
         sqlite3_reset(h);
@@ -518,34 +480,134 @@ Table::RecPtr Table::fetchRow(qint64 id) const
         if (rc != SQLITE_DONE)
             m_conn->throwLastError(rc);
         m_cache.remove(id);
+        m_curRec.reset();
         return nullptr;
     }
-    auto r = std::make_shared<Rec>();
-    const int ncols = int(m_cols.size());
-    r->v.resize(ncols);
-    for (int c = 0; c < ncols; ++c) {
-        QVariant raw;
-        const int sc = c + 1;
-        switch (sqlite3_column_type(h, sc)) {
-        case SQLITE_INTEGER: raw = QVariant(qint64(sqlite3_column_int64(h, sc))); break;
-        case SQLITE_FLOAT: raw = QVariant(sqlite3_column_double(h, sc)); break;
-        case SQLITE_TEXT:
-            raw = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(h, sc)),
-                                             sqlite3_column_bytes(h, sc)));
-            break;
-        case SQLITE_BLOB:
-            raw = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(h, sc)),
-                                      sqlite3_column_bytes(h, sc)));
-            break;
-        default: break;
-        }
-        r->v[c] = fromColumn(raw, m_cols[c].type);
-    }
+    RecPtr r = readRow(h);
     sqlite3_reset(h);
     if (m_cache.size() >= CacheLimit)
         m_cache.clear();
+    m_curRec.reset();
     m_cache.insert(id, r);
+    m_curRec.reset();
     return r;
+}
+
+namespace {
+enum : char { TagNull = 0, TagInt = 1, TagFloat = 2, TagText = 3, TagBlob = 4 };
+}
+
+Table::RecPtr Table::readRow(sqlite3_stmt *h) const
+{
+    // column 0 is the row id; the table's columns follow
+    const int ncols = int(m_cols.size());
+    auto r = std::make_shared<Rec>();
+    QByteArray &b = r->packed;
+    const int header = (ncols + 1) * int(sizeof(quint32));
+    b.reserve(header + ncols * 4 + 256);
+    b.resize(header);
+    for (int c = 0; c < ncols; ++c) {
+        const quint32 off = quint32(b.size());
+        std::memcpy(b.data() + c * sizeof(quint32), &off, sizeof off);
+        const int sc = c + 1;
+        switch (sqlite3_column_type(h, sc)) {
+        case SQLITE_INTEGER: {
+            const qint64 iv = sqlite3_column_int64(h, sc);
+            b.append(TagInt);
+            b.append(reinterpret_cast<const char *>(&iv), sizeof iv);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double dv = sqlite3_column_double(h, sc);
+            b.append(TagFloat);
+            b.append(reinterpret_cast<const char *>(&dv), sizeof dv);
+            break;
+        }
+        case SQLITE_TEXT: {
+            const char *t = reinterpret_cast<const char *>(sqlite3_column_text(h, sc));
+            b.append(TagText);
+            b.append(t, sqlite3_column_bytes(h, sc));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const char *t = static_cast<const char *>(sqlite3_column_blob(h, sc));
+            b.append(TagBlob);
+            b.append(t, sqlite3_column_bytes(h, sc));
+            break;
+        }
+        default:
+            b.append(TagNull);
+            break;
+        }
+    }
+    const quint32 end = quint32(b.size());
+    std::memcpy(b.data() + ncols * sizeof(quint32), &end, sizeof end);
+    return r;
+}
+
+QVariant Table::recValue(const Rec &r, int col) const
+{
+    if (!r.v.isEmpty() || r.packed.isEmpty())
+        return r.v.value(col);
+    if (col < 0 || col >= m_cols.size())
+        return QVariant();
+    const char *base = r.packed.constData();
+    quint32 off, next;
+    std::memcpy(&off, base + col * sizeof(quint32), sizeof off);
+    std::memcpy(&next, base + (col + 1) * sizeof(quint32), sizeof next);
+    const char tag = base[off];
+    const char *p = base + off + 1;
+    const int len = int(next - off - 1);
+    const FieldType t = m_cols[col].type;
+    switch (tag) {
+    case TagInt: {
+        qint64 iv;
+        std::memcpy(&iv, p, sizeof iv);
+        switch (t) {
+        case FieldType::Boolean: return QVariant(iv != 0);
+        case FieldType::Float:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime: return QVariant(double(iv));
+        case FieldType::String:
+        case FieldType::Memo: return QVariant(QString::number(iv));
+        case FieldType::Blob: return QVariant(QByteArray::number(iv));
+        default: return QVariant(iv);
+        }
+    }
+    case TagFloat: {
+        double dv;
+        std::memcpy(&dv, p, sizeof dv);
+        switch (t) {
+        case FieldType::Float:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime: return QVariant(dv);
+        default: return fromColumn(QVariant(dv), t);
+        }
+    }
+    case TagText: {
+        if (t == FieldType::String || t == FieldType::Memo)
+            return len == 0 ? QVariant() : QVariant(QString::fromUtf8(p, len));
+        return fromColumn(QVariant(QString::fromUtf8(p, len)), t);
+    }
+    case TagBlob:
+        return fromColumn(QVariant(QByteArray(p, len)), t);
+    default:
+        return t == FieldType::Boolean ? QVariant(false) : QVariant();
+    }
+}
+
+void Table::materialize(Rec &r) const
+{
+    if (!r.v.isEmpty())
+        return;
+    QVector<QVariant> v;
+    v.reserve(m_cols.size());
+    for (int c = 0; c < m_cols.size(); ++c)
+        v.push_back(recValue(r, c));
+    r.v = std::move(v);
+    r.packed.clear();
 }
 
 Table::RecPtr Table::recAt(int pos) const
@@ -561,9 +623,7 @@ Table::RecPtr Table::recAt(int pos) const
     if (it != m_cache.constEnd())
         return *it;
     // deleted by someone else since the order was read: an empty row
-    auto r = std::make_shared<Rec>();
-    r->v.resize(m_cols.size());
-    return r;
+    return newRecord();
 }
 
 void Table::ensureCalc(Rec *r) const
@@ -588,14 +648,16 @@ void Table::ensureCalc(Rec *r) const
 QVariant Table::fieldValue(int index) const
 {
     Rec *r = nullptr;
-    RecPtr keep; // holds the current row while its calculated fields are computed
     if (m_calcCtx)
         r = m_calcCtx;
     else if ((m_state == EditState || m_state == InsertState) && m_buf)
         r = m_buf.get();
     else if (m_active && !m_ids.isEmpty()) {
-        keep = recAt(m_pos);
-        r = keep.get();
+        if (!m_curRec || m_curPos != m_pos) {
+            m_curRec = recAt(m_pos);
+            m_curPos = m_pos;
+        }
+        r = m_curRec.get();
     }
     if (!r)
         return index >= m_nCalc && index - m_nCalc < m_cols.size()
@@ -606,7 +668,7 @@ QVariant Table::fieldValue(int index) const
         ensureCalc(r);
         return r->calc.value(index);
     }
-    return r->v.value(index - m_nCalc);
+    return recValue(*r, index - m_nCalc);
 }
 
 void Table::setFieldValue(int index, const QVariant &v)
@@ -775,7 +837,7 @@ QVariant Table::valueAt(int row, int field)
         ensureCalc(r.get());
         return r->calc.value(field);
     }
-    return r->v.value(field - m_nCalc);
+    return recValue(*r, field - m_nCalc);
 }
 
 QString Table::textAt(int row, int field)
@@ -934,6 +996,7 @@ void Table::internalEdit()
                     RecordChanged);
     m_orig = fresh;
     m_buf = std::make_shared<Rec>(*fresh);
+    materialize(*m_buf);
     m_buf->calcValid = false;
     m_editId = id;
     m_modified = false;
@@ -997,8 +1060,8 @@ int Table::compareKeys(const Rec &a, qint64 ida, const Rec &b, qint64 idb) const
         if (oc.col < 0) {
             r = ida < idb ? -1 : (ida > idb ? 1 : 0);
         } else {
-            const QVariant &x = a.v[oc.col];
-            const QVariant &y = b.v[oc.col];
+            const QVariant x = recValue(a, oc.col);
+            const QVariant y = recValue(b, oc.col);
             const bool xn = !x.isValid() || x.isNull();
             const bool yn = !y.isValid() || y.isNull();
             if (xn || yn) {
@@ -1084,7 +1147,8 @@ void Table::internalPost()
             const bool on = signalsOn();
             if (on)
                 Q_EMIT rowsAboutToBeInserted(p, p);
-            m_ids.insert(p, id);
+    m_curRec.reset();
+    m_ids.insert(p, id);
             if (on)
                 Q_EMIT rowsInserted(p, p);
             m_bof = m_eof = false;
@@ -1097,7 +1161,7 @@ void Table::internalPost()
     QVariantList vals;
     for (int c = 0; c < m_cols.size(); ++c) {
         const QVariant &v = m_buf->v[c];
-        const QVariant &o = m_orig ? m_orig->v[c] : QVariant();
+        const QVariant o = m_orig ? recValue(*m_orig, c) : QVariant();
         const bool vn = !v.isValid() || v.isNull(), on = !o.isValid() || o.isNull();
         if (vn && on)
             continue;
@@ -1127,6 +1191,7 @@ void Table::internalPost()
     if (newId != id && !fetchRow(newId))
         newId = id;
     m_cache.remove(id);
+    m_curRec.reset();
     RecPtr stored = fetchRow(newId);
     m_buf.reset();
     m_orig.reset();
@@ -1140,7 +1205,8 @@ void Table::internalPost()
     if (!stored || !rowMatchesFilter(newId)) {
         if (on)
             Q_EMIT rowsAboutToBeRemoved(oldPos, oldPos);
-        m_ids.remove(oldPos);
+    m_curRec.reset();
+    m_ids.remove(oldPos);
         if (on)
             Q_EMIT rowsRemoved(oldPos, oldPos);
         m_pos = qBound(0, oldPos, qMax(0, int(m_ids.size()) - 1));
@@ -1149,10 +1215,12 @@ void Table::internalPost()
         return;
     }
     // find the new place among the other rows
+    m_curRec.reset();
     m_ids.remove(oldPos);
     const int p = insertPosition(newId, *stored);
     if (p == oldPos) {
-        m_ids.insert(p, newId);
+    m_curRec.reset();
+    m_ids.insert(p, newId);
         if (on)
             Q_EMIT rowsChanged(p, p);
         m_bof = m_eof = false;
@@ -1160,14 +1228,17 @@ void Table::internalPost()
         return;
     }
     // the row moves: announce it as removal and insertion
+    m_curRec.reset();
     m_ids.insert(oldPos, id);
     if (on)
         Q_EMIT rowsAboutToBeRemoved(oldPos, oldPos);
+    m_curRec.reset();
     m_ids.remove(oldPos);
     if (on) {
         Q_EMIT rowsRemoved(oldPos, oldPos);
         Q_EMIT rowsAboutToBeInserted(p, p);
     }
+    m_curRec.reset();
     m_ids.insert(p, newId);
     if (on)
         Q_EMIT rowsInserted(p, p);
@@ -1220,11 +1291,13 @@ void Table::internalDelete()
         throw Error(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
                     RecordChanged);
     m_cache.remove(id);
+    m_curRec.reset();
     const int p = m_pos;
     const bool wasLast = p == m_ids.size() - 1;
     const bool on = signalsOn();
     if (on)
         Q_EMIT rowsAboutToBeRemoved(p, p);
+    m_curRec.reset();
     m_ids.remove(p);
     if (on)
         Q_EMIT rowsRemoved(p, p);

@@ -132,6 +132,9 @@ protected:
 
 private:
     struct Rec {
+        // A row read from the file is kept packed (type tag and raw value per column) and
+        // converted field by field when read; edit buffers hold converted values in v.
+        QByteArray packed;
         QVector<QVariant> v;
         QVector<QVariant> calc;
         bool calcValid = false;
@@ -145,6 +148,9 @@ private:
     void reread(qint64 keepRowId, bool keepPositionFallback);
     RecPtr recAt(int pos) const;
     RecPtr fetchRow(qint64 id) const;
+    RecPtr readRow(sqlite3_stmt *h) const;
+    QVariant recValue(const Rec &r, int col) const;
+    void materialize(Rec &r) const;
     void fetchBlock(int pos) const;
     QVariant fromColumn(const QVariant &raw, FieldType type) const;
     void ensureCalc(Rec *r) const;
@@ -193,6 +199,9 @@ private:
     qint64 m_editId = -1;
     bool m_modified = false;
     mutable Rec *m_calcCtx = nullptr;
+    // the current row, kept at hand for field reads; dropped whenever rows or positions change
+    mutable RecPtr m_curRec;
+    mutable int m_curPos = -1;
 
     int m_disableCount = 0;
     bool m_pendingReset = false;

@@ -1,5 +1,7 @@
 #include "platform/report/Document.h"
 
+#include "platform/os/Resources.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -247,6 +249,16 @@ Document Document::load(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName));
+    return fromXml(f.readAll());
+}
+
+Document Document::fromResource(const QString &resourceName)
+{
+    const QString path = os::findResource(resourceName);
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        throw ReportError(
+            QStringLiteral("Das Formular \"%1\" ist im Programm nicht enthalten.").arg(resourceName));
     return fromXml(f.readAll());
 }
 

@@ -189,6 +189,9 @@ struct Document {
     // another format gives unknownFormatMessage().
     static Document fromXml(const QByteArray &xml);
     static Document load(const QString &fileName);
+    // A template built into the program, by resource name ("FR3_Meldeliste"); throws ReportError
+    // when there is no such resource.
+    static Document fromResource(const QString &resourceName);
     QByteArray toXml() const;
     // Written through a temporary file and renamed; throws ReportError on failure.
     void save(const QString &fileName) const;

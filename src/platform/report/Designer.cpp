@@ -1,0 +1,1380 @@
+#include "platform/report/Designer.h"
+
+#include "platform/report/Preview.h"
+#include "platform/report/Renderer.h"
+#include "platform/ui/UiServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+constexpr double kSheetMarginPx = 20; // grey border around the sheet
+constexpr double kLabelPx = 16;       // height of a band's title strip
+constexpr double kBandGapPx = 4;      // space between one band and the next label
+constexpr double kHandlePx = 6;       // size of a resize handle
+constexpr double kSnapMm = 0.5;       // dragging moves and resizes in half millimetres
+
+double snap(double mm)
+{
+    return std::round(mm / kSnapMm) * kSnapMm;
+}
+
+QString programName()
+{
+    return QCoreApplication::applicationName();
+}
+
+// The text an item shows in the designer: its source, with "[…]" as it was typed.
+QString designText(const Item &it)
+{
+    if (!it.field.isEmpty())
+        return QLatin1Char('[') + it.field + QLatin1Char(']');
+    return it.text;
+}
+
+// Paints one template item as the designer shows it: through the report renderer, so it looks as
+// it will print, but with its source text ("[…]") instead of data.
+void paintDesignItem(QPainter &p, const Item &it, const QRectF &r, double pxPerMm,
+                     const std::shared_ptr<const QImage> &picture)
+{
+    PreparedItem pi;
+    pi.kind = it.kind;
+    pi.name = it.name;
+    pi.rect = QRectF(0, 0, r.width() / pxPerMm, r.height() / pxPerMm);
+    pi.text = designText(it);
+    pi.font = it.font;
+    pi.hAlign = it.hAlign;
+    pi.vAlign = it.vAlign;
+    pi.wordWrap = it.wordWrap;
+    pi.color = it.color;
+    pi.fill = it.fill;
+    pi.frame = it.frame;
+    pi.lineWidth = it.lineWidth;
+    pi.picture = picture;
+    pi.keepAspect = it.keepAspect;
+    pi.checked = it.checked;
+    pi.tag = it.tag;
+    pi.showText = it.showText;
+    p.save();
+    p.translate(r.topLeft());
+    p.scale(pxPerMm, pxPerMm);
+    if (it.kind == ItemKind::Picture && (!picture || picture->isNull())) {
+        p.fillRect(pi.rect, QColor(235, 235, 235));
+        p.setPen(QPen(QColor(120, 120, 120), 0));
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(3);
+        p.setFont(f);
+        p.drawText(pi.rect, Qt::AlignCenter, itemKindTitle(ItemKind::Picture));
+    }
+    Renderer::paintItem(p, pi);
+    p.restore();
+    if ((it.kind == ItemKind::Text || it.kind == ItemKind::Barcode) && !it.frame.any()) {
+        // Shows where a frameless text sits.
+        p.save();
+        p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        p.restore();
+    }
+}
+
+QRectF normalizedItemRect(const QRectF &r)
+{
+    return r.normalized();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Canvas
+
+DesignerCanvas::DesignerCanvas(DesignerModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("DesignerCanvas"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(128, 128, 128));
+    setPalette(pal);
+    connect(model, &DesignerModel::documentChanged, this, [this] {
+        m_pictures.clear();
+        relayout();
+        update();
+    });
+    connect(model, &DesignerModel::selectionChanged, this, qOverload<>(&QWidget::update));
+    relayout();
+}
+
+void DesignerCanvas::setZoom(double pxPerMm)
+{
+    m_pxPerMm = std::clamp(pxPerMm, 1.0, 20.0);
+    relayout();
+    update();
+}
+
+QRectF DesignerCanvas::pageRectPx() const
+{
+    const auto &doc = m_model->document();
+    const int page = m_model->currentPage();
+    if (page < 0 || page >= int(doc.pages.size()))
+        return QRectF();
+    const QSizeF size = doc.pages[std::size_t(page)].sizeMm();
+    return QRectF(kSheetMarginPx, kSheetMarginPx, size.width() * m_pxPerMm,
+                  std::max(size.height(), m_sheetHeightMm) * m_pxPerMm);
+}
+
+void DesignerCanvas::relayout()
+{
+    m_boxes.clear();
+    const auto &doc = m_model->document();
+    const int pageIdx = m_model->currentPage();
+    if (pageIdx < 0 || pageIdx >= int(doc.pages.size())) {
+        updateGeometry();
+        return;
+    }
+    const Page &page = doc.pages[std::size_t(pageIdx)];
+    const double z = m_pxPerMm;
+    const double left = kSheetMarginPx + page.marginLeft * z;
+    const double width = page.printableWidth() * z;
+    double y = kSheetMarginPx + page.marginTop * z;
+    for (const BandPath &bp : m_model->bandsInOrder(pageIdx)) {
+        const Band *b = m_model->band(bp);
+        BandBox box;
+        box.path = bp;
+        box.label = QRectF(left, y, width, kLabelPx);
+        y += kLabelPx;
+        box.area = QRectF(left, y, width, b->height * z);
+        y += b->height * z + kBandGapPx;
+        m_boxes.push_back(box);
+    }
+    const double usedMm = (y - kSheetMarginPx) / z + page.marginBottom;
+    m_sheetHeightMm = std::max(page.sizeMm().height(), usedMm);
+    resize(sizeHint());
+    updateGeometry();
+}
+
+QSize DesignerCanvas::sizeHint() const
+{
+    const QRectF r = pageRectPx();
+    return QSize(int(r.right() + kSheetMarginPx) + 1, int(r.bottom() + kSheetMarginPx) + 1);
+}
+
+QRectF DesignerCanvas::itemRect(const ItemRef &ref) const
+{
+    const Item *it = m_model->item(ref);
+    if (!it)
+        return QRectF();
+    for (const BandBox &box : m_boxes)
+        if (box.path == ref.band)
+            return QRectF(box.area.left() + it->x * m_pxPerMm, box.area.top() + it->y * m_pxPerMm,
+                          it->width * m_pxPerMm, it->height * m_pxPerMm);
+    return QRectF();
+}
+
+ItemRef DesignerCanvas::itemAt(const QPointF &px) const
+{
+    // Later bands and later items are painted on top: search backwards.
+    for (auto b = m_boxes.rbegin(); b != m_boxes.rend(); ++b) {
+        const Band *band = m_model->band(b->path);
+        for (int i = int(band->items.size()) - 1; i >= 0; --i) {
+            const ItemRef ref{b->path, i};
+            const QRectF r = normalizedItemRect(itemRect(ref)).adjusted(-3, -3, 3, 3);
+            if (r.contains(px))
+                return ref;
+        }
+    }
+    return ItemRef();
+}
+
+BandPath DesignerCanvas::bandAt(const QPointF &px) const
+{
+    for (const BandBox &box : m_boxes)
+        if (box.label.united(box.area).adjusted(0, 0, 0, kBandGapPx).contains(px))
+            return box.path;
+    return BandPath();
+}
+
+QPointF DesignerCanvas::toBandMm(const BandPath &band, const QPointF &px) const
+{
+    for (const BandBox &box : m_boxes)
+        if (box.path == band)
+            return (px - box.area.topLeft()) / m_pxPerMm;
+    return QPointF();
+}
+
+std::shared_ptr<const QImage> DesignerCanvas::picture(const Item &item) const
+{
+    if (item.kind != ItemKind::Picture || item.picture.isEmpty())
+        return nullptr;
+    auto &img = m_pictures[item.picture.constData()];
+    if (!img)
+        img = std::make_shared<const QImage>(QImage::fromData(item.picture));
+    return img;
+}
+
+int DesignerCanvas::handleAt(const QPointF &px) const
+{
+    if (m_model->selection().size() != 1)
+        return -1;
+    const QRectF r = itemRect(m_model->selection().front());
+    const QPointF pts[8] = {r.topLeft(),     QPointF(r.center().x(), r.top()), r.topRight(),
+                            QPointF(r.right(), r.center().y()), r.bottomRight(),
+                            QPointF(r.center().x(), r.bottom()), r.bottomLeft(),
+                            QPointF(r.left(), r.center().y())};
+    for (int i = 0; i < 8; ++i) {
+        const QRectF h(pts[i] - QPointF(kHandlePx, kHandlePx) / 2 - QPointF(1, 1),
+                       QSizeF(kHandlePx + 2, kHandlePx + 2));
+        if (h.contains(px))
+            return i;
+    }
+    return -1;
+}
+
+void DesignerCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF sheet = pageRectPx();
+    if (sheet.isEmpty())
+        return;
+    p.fillRect(sheet.translated(3, 3), QColor(90, 90, 90));
+    p.fillRect(sheet, Qt::white);
+
+    const auto &doc = m_model->document();
+    const Page &page = doc.pages[std::size_t(m_model->currentPage())];
+    // Margins as a thin guide.
+    p.setPen(QPen(QColor(200, 200, 230), 1, Qt::DashLine));
+    p.drawRect(QRectF(sheet.left() + page.marginLeft * m_pxPerMm,
+                      sheet.top() + page.marginTop * m_pxPerMm, page.printableWidth() * m_pxPerMm,
+                      sheet.height() - (page.marginTop + page.marginBottom) * m_pxPerMm));
+    if (page.columns > 1) {
+        const double x = sheet.left() + (page.marginLeft + page.columnWidth()) * m_pxPerMm;
+        p.drawLine(QPointF(x, sheet.top()), QPointF(x, sheet.bottom()));
+    }
+
+    const BandPath current = m_model->currentBand();
+    const QList<ItemRef> &sel = m_model->selection();
+    QFont labelFont = font();
+    labelFont.setPixelSize(11);
+    for (const BandBox &box : m_boxes) {
+        const Band *b = m_model->band(box.path);
+        // The title strip: kind and name, the condition of a group header.
+        p.fillRect(box.label, box.path == current ? QColor(255, 214, 140) : QColor(232, 232, 232));
+        p.setPen(QColor(80, 80, 80));
+        p.setFont(labelFont);
+        QString title = bandKindTitle(b->kind) + QStringLiteral(": ") + b->name;
+        if (b->kind == BandKind::GroupHeader && !b->condition.isEmpty())
+            title += QStringLiteral("   ") + b->condition;
+        p.drawText(box.label.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+        p.setPen(QPen(QColor(190, 190, 190), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.area);
+        for (int i = 0; i < int(b->items.size()); ++i) {
+            const ItemRef ref{box.path, i};
+            QRectF r = itemRect(ref);
+            if (sel.contains(ref)) {
+                if (m_drag == Drag::Move)
+                    r.translate(m_dragDeltaMm * m_pxPerMm);
+                else if (m_drag == Drag::Resize)
+                    r = QRectF(box.area.left() + m_resizeMm.x() * m_pxPerMm,
+                               box.area.top() + m_resizeMm.y() * m_pxPerMm,
+                               m_resizeMm.width() * m_pxPerMm, m_resizeMm.height() * m_pxPerMm);
+            }
+            const Item &item = b->items[std::size_t(i)];
+            paintDesignItem(p, item, r, m_pxPerMm, picture(item));
+        }
+    }
+    // Selection marks on top of everything.
+    for (const ItemRef &ref : sel) {
+        QRectF r = normalizedItemRect(itemRect(ref));
+        if (m_drag == Drag::Move)
+            r.translate(m_dragDeltaMm * m_pxPerMm);
+        p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(-1, -1, 1, 1));
+        if (sel.size() == 1 && m_drag == Drag::None) {
+            const QPointF pts[8] = {r.topLeft(),     QPointF(r.center().x(), r.top()), r.topRight(),
+                                    QPointF(r.right(), r.center().y()), r.bottomRight(),
+                                    QPointF(r.center().x(), r.bottom()), r.bottomLeft(),
+                                    QPointF(r.left(), r.center().y())};
+            p.setPen(QColor(0, 60, 160));
+            p.setBrush(QColor(0, 120, 255));
+            for (const QPointF &pt : pts)
+                p.drawRect(QRectF(pt - QPointF(kHandlePx, kHandlePx) / 2,
+                                  QSizeF(kHandlePx, kHandlePx)));
+        }
+    }
+}
+
+void DesignerCanvas::mousePressEvent(QMouseEvent *event)
+{
+    setFocus();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF pos = event->position();
+    m_pressPx = pos;
+    m_dragDeltaMm = QPointF();
+    if (int h = handleAt(pos); h >= 0) {
+        const Item *it = m_model->item(m_model->selection().front());
+        m_drag = Drag::Resize;
+        m_handle = h;
+        m_resizeMm = QRectF(it->x, it->y, it->width, it->height);
+        return;
+    }
+    const ItemRef ref = itemAt(pos);
+    if (ref.isValid()) {
+        const bool add = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+        if (add)
+            m_model->select(ref, true);
+        else if (!m_model->selection().contains(ref))
+            m_model->select(ref);
+        if (m_model->selection().contains(ref))
+            m_drag = Drag::Move;
+        return;
+    }
+    m_model->clearSelection();
+    const BandPath b = bandAt(pos);
+    if (b.isValid())
+        m_model->setCurrentBand(b);
+}
+
+void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    if (m_drag == Drag::Move) {
+        const QPointF d = (pos - m_pressPx) / m_pxPerMm;
+        m_dragDeltaMm = QPointF(snap(d.x()), snap(d.y()));
+        update();
+        return;
+    }
+    if (m_drag == Drag::Resize) {
+        const Item *it = m_model->item(m_model->selection().front());
+        const QPointF d = (pos - m_pressPx) / m_pxPerMm;
+        const double dx = snap(d.x()), dy = snap(d.y());
+        double l = it->x, t = it->y, r = it->x + it->width, b = it->y + it->height;
+        switch (m_handle) {
+        case 0: l += dx; t += dy; break;
+        case 1: t += dy; break;
+        case 2: r += dx; t += dy; break;
+        case 3: r += dx; break;
+        case 4: r += dx; b += dy; break;
+        case 5: b += dy; break;
+        case 6: l += dx; b += dy; break;
+        case 7: l += dx; break;
+        }
+        if (it->kind == ItemKind::Line)
+            m_resizeMm = QRectF(l, t, r - l, b - t); // a line may point any way
+        else
+            m_resizeMm = QRectF(QPointF(std::min(l, r), std::min(t, b)),
+                                QPointF(std::max(l, r), std::max(t, b)));
+        update();
+        return;
+    }
+    // Cursor shapes as a hint what a press would do.
+    const int h = handleAt(pos);
+    if (h == 0 || h == 4)
+        setCursor(Qt::SizeFDiagCursor);
+    else if (h == 2 || h == 6)
+        setCursor(Qt::SizeBDiagCursor);
+    else if (h == 1 || h == 5)
+        setCursor(Qt::SizeVerCursor);
+    else if (h == 3 || h == 7)
+        setCursor(Qt::SizeHorCursor);
+    else if (itemAt(pos).isValid())
+        setCursor(Qt::SizeAllCursor);
+    else
+        unsetCursor();
+}
+
+void DesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    if (drag == Drag::Move && !m_dragDeltaMm.isNull()) {
+        const QPointF delta = m_dragDeltaMm;
+        m_dragDeltaMm = QPointF();
+        const QList<ItemRef> sel = m_model->selection();
+        // A single item dropped onto another band moves into that band.
+        const BandPath target = bandAt(event->position());
+        if (sel.size() == 1 && target.isValid() && !(target == sel.front().band)) {
+            const QRectF r = itemRect(sel.front()).translated(delta * m_pxPerMm);
+            const QPointF mm = toBandMm(target, r.topLeft());
+            m_model->moveItemToBand(sel.front(), target, QPointF(snap(mm.x()), snap(mm.y())));
+        } else {
+            m_model->moveSelection(delta.x(), delta.y());
+        }
+    } else if (drag == Drag::Resize && m_model->selection().size() == 1) {
+        m_model->setItemGeometry(m_model->selection().front(), m_resizeMm);
+    }
+    update();
+}
+
+void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const ItemRef ref = itemAt(event->position());
+    if (ref.isValid()) {
+        Q_EMIT itemDoubleClicked(ref);
+        return;
+    }
+    const BandPath b = bandAt(event->position());
+    if (b.isValid())
+        Q_EMIT bandDoubleClicked(b);
+}
+
+void DesignerCanvas::keyPressEvent(QKeyEvent *event)
+{
+    // Arrows nudge by 1 mm (with Ctrl by 0.1 mm); with Shift they change the size instead.
+    double dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    if (event->modifiers() & Qt::ControlModifier) {
+        dx /= 10;
+        dy /= 10;
+    }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        if (m_model->selection().size() == 1) {
+            const ItemRef ref = m_model->selection().front();
+            const Item *it = m_model->item(ref);
+            m_model->setItemGeometry(ref, QRectF(it->x, it->y, it->width + dx, it->height + dy));
+        }
+    } else {
+        m_model->moveSelection(dx, dy);
+    }
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Band dialog
+
+namespace {
+const BandKind kInsertableKinds[] = {
+    BandKind::ReportTitle, BandKind::PageHeader,  BandKind::ColumnHeader,  BandKind::GroupHeader,
+    BandKind::MasterData,  BandKind::Child,       BandKind::GroupFooter,   BandKind::ColumnFooter,
+    BandKind::ReportSummary, BandKind::PageFooter, BandKind::Overlay,
+};
+
+QDoubleSpinBox *mmSpin(QWidget *parent, double max = 1000)
+{
+    auto *s = new QDoubleSpinBox(parent);
+    s->setDecimals(1);
+    s->setRange(0, max);
+    s->setSingleStep(0.5);
+    s->setSuffix(QStringLiteral(" mm"));
+    return s;
+}
+} // namespace
+
+BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("BandDialog"));
+    setWindowTitle(editing ? QStringLiteral("Band bearbeiten") : QStringLiteral("Band einfügen"));
+    cbKind = new QComboBox(this);
+    cbKind->setObjectName(QStringLiteral("cbKind"));
+    for (BandKind k : kInsertableKinds)
+        cbKind->addItem(bandKindTitle(k), int(k));
+    cbKind->setCurrentIndex(cbKind->findData(int(s.kind)));
+    // A band keeps its level: a child band stays a child band, a top-level band stays on top.
+    if (editing && s.kind == BandKind::Child)
+        cbKind->setEnabled(false);
+    else if (editing)
+        cbKind->removeItem(cbKind->findData(int(BandKind::Child)));
+    eName = new QLineEdit(s.name, this);
+    eName->setObjectName(QStringLiteral("eName"));
+    eHeight = mmSpin(this);
+    eHeight->setObjectName(QStringLiteral("eHeight"));
+    eHeight->setValue(s.height);
+    eCondition = new QLineEdit(s.condition, this);
+    eCondition->setObjectName(QStringLiteral("eCondition"));
+    eCondition->setPlaceholderText(QStringLiteral("[Teilnehmer.Wettkampfklasse]"));
+    cbReprint = new QCheckBox(QStringLiteral("Auf jeder neuen Seite wiederholen"), this);
+    cbReprint->setObjectName(QStringLiteral("cbReprint"));
+    cbReprint->setChecked(s.reprintOnNewPage);
+    cbKeepWithData = new QCheckBox(QStringLiteral("Zusammen mit den Daten drucken"), this);
+    cbKeepWithData->setObjectName(QStringLiteral("cbKeepWithData"));
+    cbKeepWithData->setChecked(s.keepWithData);
+    cbNewPage = new QCheckBox(QStringLiteral("Neue Seite beginnen"), this);
+    cbNewPage->setObjectName(QStringLiteral("cbNewPage"));
+    cbNewPage->setChecked(s.startNewPage);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Art:"), cbKind);
+    form->addRow(QStringLiteral("Name:"), eName);
+    form->addRow(QStringLiteral("Höhe:"), eHeight);
+    form->addRow(QStringLiteral("Bedingung:"), eCondition);
+    form->addRow(QString(), cbReprint);
+    form->addRow(QString(), cbKeepWithData);
+    form->addRow(QString(), cbNewPage);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(cbKind, &QComboBox::currentIndexChanged, this, &BandDialog::updateEnabled);
+    updateEnabled();
+}
+
+void BandDialog::updateEnabled()
+{
+    const bool group = BandKind(cbKind->currentData().toInt()) == BandKind::GroupHeader;
+    eCondition->setEnabled(group);
+    cbReprint->setEnabled(group);
+    cbKeepWithData->setEnabled(group);
+}
+
+BandSettings BandDialog::settings() const
+{
+    BandSettings s;
+    s.kind = BandKind(cbKind->currentData().toInt());
+    s.name = eName->text().trimmed();
+    s.height = eHeight->value();
+    const bool group = s.kind == BandKind::GroupHeader;
+    s.condition = group ? eCondition->text().trimmed() : QString();
+    s.reprintOnNewPage = group && cbReprint->isChecked();
+    s.keepWithData = group && cbKeepWithData->isChecked();
+    s.startNewPage = cbNewPage->isChecked();
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page set-up dialog
+
+PageSetupDialog::PageSetupDialog(const PageSetup &s, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PageSetupDialog"));
+    setWindowTitle(QStringLiteral("Seite einrichten"));
+    cbPaper = new QComboBox(this);
+    cbPaper->setObjectName(QStringLiteral("cbPaper"));
+    for (PaperSize p : {PaperSize::A4, PaperSize::A5, PaperSize::Letter})
+        cbPaper->addItem(paperKey(p), int(p));
+    cbPaper->setCurrentIndex(cbPaper->findData(int(s.paper)));
+    cbOrientation = new QComboBox(this);
+    cbOrientation->setObjectName(QStringLiteral("cbOrientation"));
+    cbOrientation->addItem(QStringLiteral("Hochformat"), int(Orientation::Portrait));
+    cbOrientation->addItem(QStringLiteral("Querformat"), int(Orientation::Landscape));
+    cbOrientation->setCurrentIndex(cbOrientation->findData(int(s.orientation)));
+    eLeft = mmSpin(this, 100);
+    eTop = mmSpin(this, 100);
+    eRight = mmSpin(this, 100);
+    eBottom = mmSpin(this, 100);
+    eLeft->setValue(s.marginLeft);
+    eTop->setValue(s.marginTop);
+    eRight->setValue(s.marginRight);
+    eBottom->setValue(s.marginBottom);
+    eColumns = new QSpinBox(this);
+    eColumns->setObjectName(QStringLiteral("eColumns"));
+    eColumns->setRange(1, 2);
+    eColumns->setValue(s.columns);
+    eColumnGap = mmSpin(this, 100);
+    eColumnGap->setValue(s.columnGap);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Papier:"), cbPaper);
+    form->addRow(QStringLiteral("Ausrichtung:"), cbOrientation);
+    form->addRow(QStringLiteral("Rand links:"), eLeft);
+    form->addRow(QStringLiteral("Rand oben:"), eTop);
+    form->addRow(QStringLiteral("Rand rechts:"), eRight);
+    form->addRow(QStringLiteral("Rand unten:"), eBottom);
+    form->addRow(QStringLiteral("Spalten:"), eColumns);
+    form->addRow(QStringLiteral("Spaltenabstand:"), eColumnGap);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+PageSetup PageSetupDialog::setup() const
+{
+    PageSetup s;
+    s.paper = PaperSize(cbPaper->currentData().toInt());
+    s.orientation = Orientation(cbOrientation->currentData().toInt());
+    s.marginLeft = eLeft->value();
+    s.marginTop = eTop->value();
+    s.marginRight = eRight->value();
+    s.marginBottom = eBottom->value();
+    s.columns = eColumns->value();
+    s.columnGap = eColumnGap->value();
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sample data for the designer's preview
+
+namespace {
+// Every column reads as its own name and the row number, so the preview shows where each field
+// lands and how the rows repeat.
+class SampleRows : public DataSource {
+public:
+    int rowCount() const override { return 3; }
+    QVariant field(int row, const QString &column) const override
+    {
+        return QStringLiteral("%1 %2").arg(column).arg(row + 1);
+    }
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Designer window
+
+Designer::Designer(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frxDesigner1"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumSize(800, 500);
+    resize(1200, 850);
+    m_model = new DesignerModel(this);
+
+    m_canvas = new DesignerCanvas(m_model, this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("DesignerScroll"));
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    setCentralWidget(m_scroll);
+
+    buildActions();
+    buildPanel();
+    statusBar();
+
+    connect(m_model, &DesignerModel::documentChanged, this, [this] {
+        loadPanel();
+        updateActions();
+    });
+    connect(m_model, &DesignerModel::selectionChanged, this, [this] {
+        loadPanel();
+        updateActions();
+    });
+    connect(m_model, &DesignerModel::modifiedChanged, this, &Designer::updateTitle);
+    connect(m_canvas, &DesignerCanvas::bandDoubleClicked, this,
+            [this](const BandPath &b) { editBandDialog(b); });
+    connect(m_canvas, &DesignerCanvas::itemDoubleClicked, this, [this](const ItemRef &) {
+        if (pText->isEnabled()) {
+            pText->setFocus();
+            pText->moveCursor(QTextCursor::End);
+        }
+    });
+    m_model->newDocument();
+    updateTitle();
+    updateActions();
+    loadPanel();
+}
+
+Designer::~Designer() = default;
+
+void Designer::buildActions()
+{
+    auto make = [this](QAction *&act, const QString &name, const QString &text,
+                       const QKeySequence &key = QKeySequence()) {
+        act = new QAction(text, this);
+        act->setObjectName(name);
+        if (!key.isEmpty())
+            act->setShortcut(key);
+        addAction(act);
+    };
+    make(actNew, QStringLiteral("actNew"), QStringLiteral("Neu"), QKeySequence::New);
+    make(actOpen, QStringLiteral("actOpen"), QStringLiteral("Öffnen"), QKeySequence::Open);
+    make(actSave, QStringLiteral("actSave"), QStringLiteral("Speichern"), QKeySequence::Save);
+    make(actSaveAs, QStringLiteral("actSaveAs"), QStringLiteral("Speichern unter"));
+    make(actClose, QStringLiteral("actClose"), QStringLiteral("Schließen"));
+    make(actUndo, QStringLiteral("actUndo"), QStringLiteral("Rückgängig"), QKeySequence::Undo);
+    make(actCopy, QStringLiteral("actCopy"), QStringLiteral("Kopieren"), QKeySequence::Copy);
+    make(actPaste, QStringLiteral("actPaste"), QStringLiteral("Einfügen"), QKeySequence::Paste);
+    make(actDelete, QStringLiteral("actDelete"), QStringLiteral("Löschen"), QKeySequence::Delete);
+    make(actText, QStringLiteral("actText"), itemKindTitle(ItemKind::Text));
+    make(actLine, QStringLiteral("actLine"), itemKindTitle(ItemKind::Line));
+    make(actRect, QStringLiteral("actRect"), itemKindTitle(ItemKind::Rectangle));
+    make(actPicture, QStringLiteral("actPicture"), itemKindTitle(ItemKind::Picture));
+    make(actCheckBox, QStringLiteral("actCheckBox"), itemKindTitle(ItemKind::CheckBox));
+    make(actBarcode, QStringLiteral("actBarcode"), itemKindTitle(ItemKind::Barcode));
+    make(actBandInsert, QStringLiteral("actBandInsert"), QStringLiteral("Band einfügen"));
+    make(actBandEdit, QStringLiteral("actBandEdit"), QStringLiteral("Band bearbeiten"));
+    make(actBandDelete, QStringLiteral("actBandDelete"), QStringLiteral("Band löschen"));
+    make(actPageSetup, QStringLiteral("actPageSetup"), QStringLiteral("Seite einrichten"));
+    make(actPreview, QStringLiteral("actPreview"), QStringLiteral("Vorschau"));
+    make(actZoomIn, QStringLiteral("actZoomIn"), QStringLiteral("Vergrößern"), QKeySequence::ZoomIn);
+    make(actZoomOut, QStringLiteral("actZoomOut"), QStringLiteral("Verkleinern"),
+         QKeySequence::ZoomOut);
+
+    // The property panel's text fields keep their own Delete, copy, paste and undo keys.
+    for (QAction *a : {actDelete, actCopy, actPaste, actUndo})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    for (QAction *a : {actDelete, actCopy, actPaste, actUndo})
+        m_canvas->addAction(a);
+
+    connect(actNew, &QAction::triggered, this, &Designer::newReport);
+    connect(actOpen, &QAction::triggered, this, [this] {
+        if (!askToSave())
+            return;
+        ui::FileDialogSpec spec;
+        spec.title = QStringLiteral("Formular öffnen");
+        spec.directory = startFolder();
+        spec.filter = QStringLiteral("Formulare (*.fr3)");
+        const QString f = ui::Ui().openFileName(spec);
+        if (!f.isEmpty())
+            openFile(f);
+    });
+    connect(actSave, &QAction::triggered, this, [this] { save(); });
+    connect(actSaveAs, &QAction::triggered, this, [this] { saveAs(); });
+    connect(actClose, &QAction::triggered, this, &QWidget::close);
+    connect(actUndo, &QAction::triggered, m_model, &DesignerModel::undo);
+    connect(actCopy, &QAction::triggered, this, [this] {
+        m_model->copySelection();
+        updateActions();
+    });
+    connect(actPaste, &QAction::triggered, this, [this] { m_model->paste(); });
+    connect(actDelete, &QAction::triggered, m_model, &DesignerModel::deleteSelection);
+    connect(actText, &QAction::triggered, this, [this] { insertItemAtBand(ItemKind::Text); });
+    connect(actLine, &QAction::triggered, this, [this] { insertItemAtBand(ItemKind::Line); });
+    connect(actRect, &QAction::triggered, this, [this] { insertItemAtBand(ItemKind::Rectangle); });
+    connect(actCheckBox, &QAction::triggered, this,
+            [this] { insertItemAtBand(ItemKind::CheckBox); });
+    connect(actBarcode, &QAction::triggered, this, [this] { insertItemAtBand(ItemKind::Barcode); });
+    connect(actPicture, &QAction::triggered, this, &Designer::insertPictureFromFile);
+    connect(actBandInsert, &QAction::triggered, this, &Designer::insertBandDialog);
+    connect(actBandEdit, &QAction::triggered, this,
+            [this] { editBandDialog(m_model->currentBand()); });
+    connect(actBandDelete, &QAction::triggered, this,
+            [this] { m_model->deleteBand(m_model->currentBand()); });
+    connect(actPageSetup, &QAction::triggered, this, &Designer::pageSetupDialog);
+    connect(actPreview, &QAction::triggered, this, &Designer::showPreview);
+    connect(actZoomIn, &QAction::triggered, this,
+            [this] { m_canvas->setZoom(m_canvas->zoom() * 1.25); });
+    connect(actZoomOut, &QAction::triggered, this,
+            [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); });
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Datei"));
+    file->addActions({actNew, actOpen, actSave, actSaveAs});
+    file->addSeparator();
+    file->addActions({actPageSetup, actPreview});
+    file->addSeparator();
+    file->addAction(actClose);
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    edit->addActions({actUndo, actCopy, actPaste, actDelete});
+    QMenu *insert = menuBar()->addMenu(QStringLiteral("&Einfügen"));
+    insert->addActions({actText, actLine, actRect, actPicture, actCheckBox, actBarcode});
+    QMenu *band = menuBar()->addMenu(QStringLiteral("B&and"));
+    band->addActions({actBandInsert, actBandEdit, actBandDelete});
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    view->addActions({actZoomIn, actZoomOut});
+
+    QToolBar *tb = addToolBar(QStringLiteral("Formular"));
+    tb->setObjectName(QStringLiteral("tbDesigner"));
+    tb->setMovable(false);
+    tb->addActions({actNew, actOpen, actSave, actSaveAs});
+    tb->addSeparator();
+    tb->addActions({actUndo, actCopy, actPaste, actDelete});
+    tb->addSeparator();
+    tb->addActions({actBandInsert, actBandEdit, actPageSetup});
+    tb->addSeparator();
+    tb->addActions({actPreview, actZoomIn, actZoomOut});
+    addToolBarBreak();
+    QToolBar *tbItems = addToolBar(QStringLiteral("Objekte"));
+    tbItems->setObjectName(QStringLiteral("tbObjects"));
+    tbItems->setMovable(false);
+    tbItems->addActions({actText, actLine, actRect, actPicture, actCheckBox, actBarcode});
+}
+
+void Designer::buildPanel()
+{
+    auto *dock = new QDockWidget(QStringLiteral("Eigenschaften"), this);
+    dock->setObjectName(QStringLiteral("dockProperties"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    auto *panel = new QWidget(dock);
+    auto *layout = new QVBoxLayout(panel);
+
+    lbSelection = new QLabel(panel);
+    lbSelection->setObjectName(QStringLiteral("lbSelection"));
+    layout->addWidget(lbSelection);
+
+    auto *form = new QFormLayout;
+    pName = new QLineEdit(panel);
+    pName->setObjectName(QStringLiteral("pName"));
+    form->addRow(QStringLiteral("Name:"), pName);
+    pX = mmSpin(panel);
+    pY = mmSpin(panel);
+    pWidth = mmSpin(panel);
+    pHeight = mmSpin(panel);
+    pX->setMinimum(-1000);
+    pY->setMinimum(-1000);
+    pWidth->setMinimum(-1000); // a line may run leftwards or upwards
+    pHeight->setMinimum(-1000);
+    pX->setObjectName(QStringLiteral("pX"));
+    pY->setObjectName(QStringLiteral("pY"));
+    pWidth->setObjectName(QStringLiteral("pWidth"));
+    pHeight->setObjectName(QStringLiteral("pHeight"));
+    form->addRow(QStringLiteral("Links:"), pX);
+    form->addRow(QStringLiteral("Oben:"), pY);
+    form->addRow(QStringLiteral("Breite:"), pWidth);
+    form->addRow(QStringLiteral("Höhe:"), pHeight);
+    layout->addLayout(form);
+
+    layout->addWidget(new QLabel(QStringLiteral("Text:"), panel));
+    pText = new QPlainTextEdit(panel);
+    pText->setObjectName(QStringLiteral("pText"));
+    pText->setTabChangesFocus(true);
+    pText->setMaximumHeight(90);
+    layout->addWidget(pText);
+    layout->addWidget(new QLabel(QStringLiteral("Variablen (Doppelklick fügt ein):"), panel));
+    pVariables = new QListWidget(panel);
+    pVariables->setObjectName(QStringLiteral("pVariables"));
+    pVariables->setMaximumHeight(130);
+    layout->addWidget(pVariables);
+    connect(pVariables, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *i) { insertVariable(i->text()); });
+
+    auto *form2 = new QFormLayout;
+    pField = new QLineEdit(panel);
+    pField->setObjectName(QStringLiteral("pField"));
+    form2->addRow(QStringLiteral("Datenfeld:"), pField);
+    pFont = new QComboBox(panel);
+    pFont->setObjectName(QStringLiteral("pFont"));
+    pFont->setEditable(true);
+    pFont->setInsertPolicy(QComboBox::NoInsert);
+    // Arial first: the templates are written for it (served by a metric-compatible font here).
+    pFont->addItem(QStringLiteral("Arial"));
+    for (const QString &family : QFontDatabase::families())
+        if (family != QLatin1String("Arial"))
+            pFont->addItem(family);
+    form2->addRow(QStringLiteral("Schrift:"), pFont);
+    pFontSize = new QDoubleSpinBox(panel);
+    pFontSize->setObjectName(QStringLiteral("pFontSize"));
+    pFontSize->setRange(1, 200);
+    pFontSize->setDecimals(1);
+    pFontSize->setSuffix(QStringLiteral(" pt"));
+    form2->addRow(QStringLiteral("Größe:"), pFontSize);
+    auto *styles = new QHBoxLayout;
+    pBold = new QCheckBox(QStringLiteral("Fett"), panel);
+    pItalic = new QCheckBox(QStringLiteral("Kursiv"), panel);
+    pUnderline = new QCheckBox(QStringLiteral("Unterstrichen"), panel);
+    pBold->setObjectName(QStringLiteral("pBold"));
+    pItalic->setObjectName(QStringLiteral("pItalic"));
+    pUnderline->setObjectName(QStringLiteral("pUnderline"));
+    styles->addWidget(pBold);
+    styles->addWidget(pItalic);
+    styles->addWidget(pUnderline);
+    form2->addRow(QString(), styles);
+    pHAlign = new QComboBox(panel);
+    pHAlign->setObjectName(QStringLiteral("pHAlign"));
+    pHAlign->addItems({QStringLiteral("Links"), QStringLiteral("Zentriert"),
+                       QStringLiteral("Rechts"), QStringLiteral("Blocksatz")});
+    form2->addRow(QStringLiteral("Ausrichtung:"), pHAlign);
+    pVAlign = new QComboBox(panel);
+    pVAlign->setObjectName(QStringLiteral("pVAlign"));
+    pVAlign->addItems({QStringLiteral("Oben"), QStringLiteral("Mitte"), QStringLiteral("Unten")});
+    form2->addRow(QStringLiteral("Vertikal:"), pVAlign);
+    auto *frames = new QHBoxLayout;
+    pFrameLeft = new QCheckBox(QStringLiteral("L"), panel);
+    pFrameTop = new QCheckBox(QStringLiteral("O"), panel);
+    pFrameRight = new QCheckBox(QStringLiteral("R"), panel);
+    pFrameBottom = new QCheckBox(QStringLiteral("U"), panel);
+    pFrameLeft->setObjectName(QStringLiteral("pFrameLeft"));
+    pFrameTop->setObjectName(QStringLiteral("pFrameTop"));
+    pFrameRight->setObjectName(QStringLiteral("pFrameRight"));
+    pFrameBottom->setObjectName(QStringLiteral("pFrameBottom"));
+    pFrameLeft->setToolTip(QStringLiteral("Rahmen links"));
+    pFrameTop->setToolTip(QStringLiteral("Rahmen oben"));
+    pFrameRight->setToolTip(QStringLiteral("Rahmen rechts"));
+    pFrameBottom->setToolTip(QStringLiteral("Rahmen unten"));
+    for (QCheckBox *c : {pFrameLeft, pFrameTop, pFrameRight, pFrameBottom})
+        frames->addWidget(c);
+    form2->addRow(QStringLiteral("Rahmen:"), frames);
+    pFrameWidth = mmSpin(panel, 10);
+    pFrameWidth->setObjectName(QStringLiteral("pFrameWidth"));
+    pFrameWidth->setDecimals(2);
+    pFrameWidth->setSingleStep(0.1);
+    form2->addRow(QStringLiteral("Rahmenbreite:"), pFrameWidth);
+    pWordWrap = new QCheckBox(QStringLiteral("Zeilenumbruch"), panel);
+    pWordWrap->setObjectName(QStringLiteral("pWordWrap"));
+    pStretch = new QCheckBox(QStringLiteral("Mit dem Text wachsen"), panel);
+    pStretch->setObjectName(QStringLiteral("pStretch"));
+    form2->addRow(QString(), pWordWrap);
+    form2->addRow(QString(), pStretch);
+    pLineWidth = mmSpin(panel, 10);
+    pLineWidth->setObjectName(QStringLiteral("pLineWidth"));
+    pLineWidth->setDecimals(2);
+    pLineWidth->setSingleStep(0.1);
+    form2->addRow(QStringLiteral("Linienbreite:"), pLineWidth);
+    pChecked = new QCheckBox(QStringLiteral("Angekreuzt"), panel);
+    pChecked->setObjectName(QStringLiteral("pChecked"));
+    form2->addRow(QString(), pChecked);
+    pTag = new QSpinBox(panel);
+    pTag->setObjectName(QStringLiteral("pTag"));
+    pTag->setRange(0, 9999);
+    pTag->setToolTip(QStringLiteral("Kästchen eines Bandes mit derselben Gruppe > 0 schließen "
+                                    "einander aus"));
+    form2->addRow(QStringLiteral("Gruppe:"), pTag);
+    layout->addLayout(form2);
+    layout->addStretch(1);
+
+    auto *scroll = new QScrollArea(dock);
+    scroll->setWidget(panel);
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumWidth(300);
+    dock->setWidget(scroll);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    // Panel → model.
+    connect(pName, &QLineEdit::editingFinished, this, [this] {
+        const QString n = pName->text().trimmed();
+        if (m_model->selection().size() != 1)
+            return;
+        const Item *it = m_model->item(m_model->selection().front());
+        if (n.isEmpty() || n == it->name || m_model->document().hasObject(n)) {
+            pName->setText(it->name); // names stay unique
+            return;
+        }
+        applyToItem(QString(), [n](Item &i) { i.name = n; });
+    });
+    auto geometry = [this](QDoubleSpinBox *s, const QString &key, double Item::*field) {
+        connect(s, &QDoubleSpinBox::valueChanged, this,
+                [this, key, field](double v) { applyToItem(key, [field, v](Item &i) { i.*field = v; }); });
+    };
+    geometry(pX, QStringLiteral("x"), &Item::x);
+    geometry(pY, QStringLiteral("y"), &Item::y);
+    geometry(pWidth, QStringLiteral("w"), &Item::width);
+    geometry(pHeight, QStringLiteral("h"), &Item::height);
+    connect(pText, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = pText->toPlainText();
+        applyToItem(QStringLiteral("text"), [t](Item &i) { i.text = t; });
+    });
+    connect(pField, &QLineEdit::textEdited, this, [this](const QString &t) {
+        applyToItem(QStringLiteral("field"), [t](Item &i) { i.field = t.trimmed(); });
+    });
+    connect(pFont, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        const QString fam = text.trimmed();
+        if (!fam.isEmpty())
+            applyToItem(QStringLiteral("font"), [fam](Item &i) { i.font.family = fam; });
+    });
+    connect(pFontSize, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        applyToItem(QStringLiteral("fontsize"), [v](Item &i) { i.font.pointSize = v; });
+    });
+    connect(pBold, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.font.bold = on; }); });
+    connect(pItalic, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.font.italic = on; }); });
+    connect(pUnderline, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.font.underline = on; }); });
+    connect(pHAlign, &QComboBox::currentIndexChanged, this, [this](int idx) {
+        applyToItem(QString(), [idx](Item &i) { i.hAlign = HAlign(idx); });
+    });
+    connect(pVAlign, &QComboBox::currentIndexChanged, this, [this](int idx) {
+        applyToItem(QString(), [idx](Item &i) { i.vAlign = VAlign(idx); });
+    });
+    auto frameSide = [this](QCheckBox *c, bool Frame::*side) {
+        connect(c, &QCheckBox::toggled, this, [this, side](bool on) {
+            applyToItem(QString(), [side, on](Item &i) { i.frame.*side = on; });
+        });
+    };
+    frameSide(pFrameLeft, &Frame::left);
+    frameSide(pFrameTop, &Frame::top);
+    frameSide(pFrameRight, &Frame::right);
+    frameSide(pFrameBottom, &Frame::bottom);
+    connect(pFrameWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        applyToItem(QStringLiteral("framewidth"), [v](Item &i) { i.frame.width = v; });
+    });
+    connect(pWordWrap, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.wordWrap = on; }); });
+    connect(pStretch, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.stretch = on; }); });
+    connect(pLineWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        applyToItem(QStringLiteral("linewidth"), [v](Item &i) { i.lineWidth = v; });
+    });
+    connect(pChecked, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.checked = on; }); });
+    connect(pTag, &QSpinBox::valueChanged, this,
+            [this](int v) { applyToItem(QStringLiteral("tag"), [v](Item &i) { i.tag = v; }); });
+}
+
+void Designer::applyToItem(const QString &key, const std::function<void(Item &)> &change)
+{
+    if (m_loadingPanel || m_model->selection().size() != 1)
+        return;
+    m_model->changeItem(m_model->selection().front(), change, key);
+}
+
+void Designer::loadPanel()
+{
+    m_loadingPanel = true;
+    const QList<ItemRef> &sel = m_model->selection();
+    const Item *it = sel.size() == 1 ? m_model->item(sel.front()) : nullptr;
+    if (sel.size() > 1)
+        lbSelection->setText(QStringLiteral("%1 Objekte ausgewählt").arg(sel.size()));
+    else if (it)
+        lbSelection->setText(itemKindTitle(it->kind) + QStringLiteral(": ") + it->name);
+    else if (const Band *b = m_model->band(m_model->currentBand()))
+        lbSelection->setText(QStringLiteral("Band ") + bandKindTitle(b->kind) + QStringLiteral(": ")
+                             + b->name);
+    else
+        lbSelection->setText(QStringLiteral("Kein Objekt ausgewählt"));
+
+    const bool text = it && it->kind == ItemKind::Text;
+    const bool barcode = it && it->kind == ItemKind::Barcode;
+    const bool framed = it && it->kind != ItemKind::Line && it->kind != ItemKind::Rectangle;
+    const bool stroked = it && (it->kind == ItemKind::Line || it->kind == ItemKind::Rectangle);
+    const bool check = it && it->kind == ItemKind::CheckBox;
+    for (QWidget *w : std::initializer_list<QWidget *>{pName, pX, pY, pWidth, pHeight})
+        w->setEnabled(it);
+    pText->setEnabled(text || barcode);
+    pVariables->setEnabled(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{pField, pFont, pFontSize, pBold, pItalic,
+                                                       pUnderline, pHAlign, pVAlign, pWordWrap,
+                                                       pStretch})
+        w->setEnabled(text);
+    for (QWidget *w : std::initializer_list<QWidget *>{pFrameLeft, pFrameTop, pFrameRight,
+                                                       pFrameBottom, pFrameWidth})
+        w->setEnabled(framed);
+    pLineWidth->setEnabled(stroked);
+    pChecked->setEnabled(check);
+    pTag->setEnabled(check);
+
+    const Item blank;
+    const Item &i = it ? *it : blank;
+    if (pName->text() != i.name)
+        pName->setText(i.name);
+    pX->setValue(i.x);
+    pY->setValue(i.y);
+    pWidth->setValue(i.width);
+    pHeight->setValue(i.height);
+    if (pText->toPlainText() != i.text) // keeps the caret while the user types
+        pText->setPlainText(i.text);
+    if (pField->text() != i.field)
+        pField->setText(i.field);
+    if (pFont->currentText() != i.font.family)
+        pFont->setCurrentText(i.font.family);
+    pFontSize->setValue(i.font.pointSize);
+    pBold->setChecked(i.font.bold);
+    pItalic->setChecked(i.font.italic);
+    pUnderline->setChecked(i.font.underline);
+    pHAlign->setCurrentIndex(int(i.hAlign));
+    pVAlign->setCurrentIndex(int(i.vAlign));
+    pFrameLeft->setChecked(i.frame.left);
+    pFrameTop->setChecked(i.frame.top);
+    pFrameRight->setChecked(i.frame.right);
+    pFrameBottom->setChecked(i.frame.bottom);
+    pFrameWidth->setValue(i.frame.width);
+    pWordWrap->setChecked(i.wordWrap);
+    pStretch->setChecked(i.stretch);
+    pLineWidth->setValue(i.lineWidth);
+    pChecked->setChecked(i.checked);
+    pTag->setValue(i.tag);
+    m_loadingPanel = false;
+}
+
+void Designer::updateActions()
+{
+    const bool hasBand = m_model->band(m_model->currentBand()) != nullptr;
+    const bool hasSel = !m_model->selection().isEmpty();
+    actUndo->setEnabled(m_model->canUndo());
+    actCopy->setEnabled(hasSel);
+    actDelete->setEnabled(hasSel);
+    actPaste->setEnabled(hasBand && m_model->canPaste());
+    for (QAction *a : {actText, actLine, actRect, actPicture, actCheckBox, actBarcode})
+        a->setEnabled(hasBand);
+    actBandEdit->setEnabled(hasBand);
+    actBandDelete->setEnabled(hasBand);
+}
+
+void Designer::updateTitle()
+{
+    const QString name = m_model->fileName().isEmpty()
+                             ? QStringLiteral("Neues Formular")
+                             : QFileInfo(m_model->fileName()).fileName();
+    setWindowTitle(QStringLiteral("Formular-Designer - %1[*]").arg(name));
+    setWindowModified(m_model->isModified());
+}
+
+void Designer::setVariableNames(const QStringList &names)
+{
+    m_variables = names;
+    pVariables->clear();
+    pVariables->addItems(names);
+}
+
+void Designer::setSampleData(std::shared_ptr<DataSource> rows, ValueProvider provider)
+{
+    m_sampleRows = std::move(rows);
+    m_sampleProvider = std::move(provider);
+}
+
+QString Designer::startFolder() const
+{
+    if (!m_model->fileName().isEmpty())
+        return QFileInfo(m_model->fileName()).absolutePath();
+    if (!m_openDir.isEmpty())
+        return m_openDir;
+    return m_templateDir;
+}
+
+bool Designer::openFile(const QString &fileName)
+{
+    try {
+        m_model->load(fileName);
+    } catch (const ReportError &e) {
+        ui::Ui().message(e.message(), programName());
+        return false;
+    }
+    m_openDir = QFileInfo(fileName).absolutePath();
+    updateTitle();
+    return true;
+}
+
+void Designer::newReport()
+{
+    if (!askToSave())
+        return;
+    m_model->newDocument();
+    updateTitle();
+}
+
+bool Designer::save()
+{
+    if (m_model->fileName().isEmpty())
+        return saveAs();
+    try {
+        m_model->save(m_model->fileName());
+    } catch (const ReportError &e) {
+        ui::Ui().message(e.message(), programName());
+        return false;
+    }
+    updateTitle();
+    return true;
+}
+
+bool Designer::saveAs()
+{
+    ui::FileDialogSpec spec;
+    spec.title = QStringLiteral("Speichern unter");
+    spec.directory = m_model->fileName().isEmpty() ? startFolder() : m_model->fileName();
+    spec.filter = QStringLiteral("Formulare (*.fr3)");
+    spec.defaultSuffix = QStringLiteral("fr3");
+    QString f = ui::Ui().saveFileName(spec);
+    if (f.isEmpty())
+        return false;
+    if (QFileInfo(f).suffix().isEmpty())
+        f += QStringLiteral(".fr3");
+    try {
+        m_model->save(f);
+    } catch (const ReportError &e) {
+        ui::Ui().message(e.message(), programName());
+        return false;
+    }
+    m_openDir = QFileInfo(f).absolutePath();
+    updateTitle();
+    return true;
+}
+
+bool Designer::askToSave()
+{
+    if (!m_model->isModified())
+        return true;
+    const QString name = m_model->fileName().isEmpty() ? QStringLiteral("Neues Formular")
+                                                      : QFileInfo(m_model->fileName()).fileName();
+    const int r = ui::Ui().askYesNoCancel(
+        programName(),
+        QStringLiteral("Das Formular \"%1\" wurde geändert.\n\nMöchten Sie die Änderungen speichern?")
+            .arg(name));
+    if (r == ui::ResultYes)
+        return save();
+    return r == ui::ResultNo;
+}
+
+void Designer::closeEvent(QCloseEvent *event)
+{
+    if (!askToSave()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_loop)
+        m_loop->quit();
+}
+
+void Designer::exec()
+{
+    setWindowModality(Qt::ApplicationModal);
+    showMaximized();
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+}
+
+void Designer::insertItemAtBand(ItemKind kind)
+{
+    if (!m_model->band(m_model->currentBand()))
+        return;
+    m_model->insertItem(kind, m_model->currentBand(), QPointF(0, 0));
+    m_canvas->setFocus();
+}
+
+void Designer::insertVariable(const QString &name)
+{
+    const QString token = QLatin1Char('[') + name + QLatin1Char(']');
+    const QList<ItemRef> &sel = m_model->selection();
+    const Item *it = sel.size() == 1 ? m_model->item(sel.front()) : nullptr;
+    if (it && it->kind == ItemKind::Text) {
+        pText->insertPlainText(token); // reaches the item through textChanged
+        pText->setFocus();
+        return;
+    }
+    // Nothing to insert into: a new text with the variable in the current band.
+    if (m_model->band(m_model->currentBand()))
+        m_model->insertItem(ItemKind::Text, m_model->currentBand(), QPointF(0, 0), token);
+}
+
+bool Designer::insertBandDialog()
+{
+    BandSettings s;
+    s.kind = BandKind::MasterData;
+    s.height = 10;
+    BandDialog dlg(s, false, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    const BandPath b = m_model->insertBand(dlg.settings());
+    if (!b.isValid()) {
+        ui::Ui().message(QStringLiteral("Ein Unterband braucht ein Band, unter dem es steht. "
+                                        "Bitte wählen Sie zuerst dieses Band aus."),
+                         programName());
+        return false;
+    }
+    return true;
+}
+
+bool Designer::editBandDialog(const BandPath &path)
+{
+    const Band *b = m_model->band(path);
+    if (!b)
+        return false;
+    BandDialog dlg(BandSettings::of(*b), true, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    return m_model->changeBand(path, dlg.settings());
+}
+
+bool Designer::pageSetupDialog()
+{
+    const auto &doc = m_model->document();
+    PageSetupDialog dlg(PageSetup::of(doc.pages[std::size_t(m_model->currentPage())]), this);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    return m_model->setPageSetup(dlg.setup());
+}
+
+bool Designer::insertPictureFromFile()
+{
+    if (!m_model->band(m_model->currentBand()))
+        return false;
+    ui::FileDialogSpec spec;
+    spec.title = QStringLiteral("Bild einfügen");
+    spec.directory = startFolder();
+    spec.filter = QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp)");
+    const QString f = ui::Ui().openFileName(spec);
+    if (f.isEmpty())
+        return false;
+    QFile file(f);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    if (QImage::fromData(data).isNull()) {
+        ui::Ui().message(QStringLiteral("Die Datei \"%1\" ist kein lesbares Bild.")
+                             .arg(QFileInfo(f).fileName()),
+                         programName());
+        return false;
+    }
+    m_model->insertPicture(m_model->currentBand(), QPointF(0, 0), data);
+    return true;
+}
+
+PreparedReport Designer::prepareSample() const
+{
+    std::shared_ptr<DataSource> rows = m_sampleRows ? m_sampleRows : std::make_shared<SampleRows>();
+    ValueProvider provider = m_sampleProvider;
+    if (!provider) {
+        // Each offered variable reads as its last name part and the row number.
+        const QStringList names = m_variables;
+        DataSource *src = rows.get();
+        provider = [names, src](const QString &name) -> std::optional<QString> {
+            for (const QString &n : names)
+                if (n.compare(name, Qt::CaseInsensitive) == 0) {
+                    const int row = std::max(0, src->currentRow());
+                    return name.section(QLatin1Char('.'), -1) + QLatin1Char(' ')
+                           + QString::number(row + 1);
+                }
+            return std::nullopt;
+        };
+    }
+    return Engine::prepare(m_model->document(), rows.get(), provider);
+}
+
+void Designer::showPreview()
+{
+    PreparedReport prepared;
+    try {
+        prepared = prepareSample();
+    } catch (const ReportError &e) {
+        ui::Ui().message(e.message(), programName());
+        return;
+    }
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("DesignerPreview"));
+    dlg.setWindowTitle(QStringLiteral("Vorschau mit Musterdaten"));
+    dlg.resize(900, std::max(600, height() - 60));
+    auto *preview = new Preview(&dlg);
+    preview->setObjectName(QStringLiteral("DesignerPreviewPages"));
+    preview->setReport(std::move(prepared));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Schließen"));
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->addWidget(preview, 1);
+    layout->addWidget(buttons);
+    dlg.exec();
+}
+
+} // namespace report

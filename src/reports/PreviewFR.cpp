@@ -1,0 +1,352 @@
+#include "reports/PreviewFR.h"
+
+#include "frame/VLProg.h"
+#include "frame/VLUtils.h"
+#include "platform/os/Printers.h"
+#include "platform/os/Resources.h"
+#include "platform/os/Shell.h"
+#include "platform/report/Designer.h"
+#include "platform/report/Preview.h"
+#include "platform/report/Renderer.h"
+#include "platform/ui/UiServices.h"
+#include "reports/FREditTextfeld.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+bool ShowClassHeader = true;
+TfrmPreviewFR *frmPreviewFR = nullptr;
+
+namespace {
+// Restores the normal cursor however preparing ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QToolButton *topButton(QWidget *parent, const QString &name, const QString &text,
+                       const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+const char *const kEditHint =
+    "Formular-Texte bearbeiten\r\n\r\nWenn dieser Schalter eingedrückt ist, \r\nkönnen Sie Texte "
+    "direkt in der Druckvorschau anklicken und ändern.\r\n\r\nDiese Änderung gilt nur für den "
+    "nachfolgenden Druck\r\nund wird nicht gespeichert.";
+} // namespace
+
+TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
+    : QDialog(parent ? parent : QApplication::activeWindow())
+{
+    setObjectName(QStringLiteral("frmPreviewFR"));
+    setWindowTitle(QStringLiteral(" Druckvorschau"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setMinimumSize(550, 300);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    setFont(f);
+
+    pnTop = new QWidget(this);
+    pnTop->setObjectName(QStringLiteral("pnTop"));
+    btnSchliessen = topButton(pnTop, QStringLiteral("btnSchliessen"), QStringLiteral("Schließen"),
+                              QStringLiteral("Fenster schließen [ESC]"));
+    btnDrucken = topButton(pnTop, QStringLiteral("btnDrucken"), QStringLiteral("Drucken"),
+                           QStringLiteral("Formular drucken"));
+    btnPDF = topButton(pnTop, QStringLiteral("btnPDF"), QStringLiteral("PDF"),
+                       QStringLiteral("Formular als PDF-Datei speichern"));
+    btnEdit = topButton(pnTop, QStringLiteral("btnEdit"), QStringLiteral("\u270E"),
+                        QString::fromUtf8(kEditHint).replace(QStringLiteral("\r\n"),
+                                                             QStringLiteral("\n")));
+    btnEdit->setCheckable(true);
+    btnZoom100 = topButton(pnTop, QStringLiteral("btnZoom100"), QStringLiteral("Zoom 100%"),
+                           QStringLiteral("Zoom 100%"));
+    btnZoomBreite = topButton(pnTop, QStringLiteral("btnZoomBreite"),
+                              QStringLiteral("Zoom Seitenbreite"), QStringLiteral("Zoom Seitenbreite"));
+    btnZoomSeite = topButton(pnTop, QStringLiteral("btnZoomSeite"), QStringLiteral("Zoom ganze Seite"),
+                             QStringLiteral("Zoom ganze Seite"));
+    auto *top = new QHBoxLayout(pnTop);
+    // The four right-hand buttons stay at the right edge: 5 px from it, 2 px between the zoom
+    // buttons, 5 px before the text-editing toggle.
+    top->setContentsMargins(2, 2, 5, 2);
+    top->setSpacing(2);
+    top->addWidget(btnSchliessen);
+    top->addWidget(btnDrucken);
+    top->addWidget(btnPDF);
+    top->addStretch(1);
+    top->addWidget(btnEdit);
+    top->addSpacing(5 - top->spacing());
+    top->addWidget(btnZoom100);
+    top->addWidget(btnZoomBreite);
+    top->addWidget(btnZoomSeite);
+
+    frxPreview1 = new report::Preview(this);
+    frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
+    frxPreview1->setTextEditor(
+        [this](const report::PreparedItem &item, QString *text) { return EditText(item, text); });
+    frxPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    pmPreview = new QMenu(this);
+    pmPreview->setObjectName(QStringLiteral("pmPreview"));
+    miDeletePage = pmPreview->addAction(QStringLiteral("aktuelle Seite löschen"));
+    miDeletePage->setObjectName(QStringLiteral("miDeletePage"));
+    connect(frxPreview1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmPreview->popup(frxPreview1->mapToGlobal(pos)); });
+    connect(miDeletePage, &QAction::triggered, this, &TfrmPreviewFR::DeleteCurrentPage);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    pnSeite = new QLabel(QStringLiteral("Seite"), StatusBar1);
+    pnSeite->setObjectName(QStringLiteral("pnSeite"));
+    pnSeite->setFixedWidth(110);
+    pnFormular = new QLabel(QStringLiteral("Formular"), StatusBar1);
+    pnFormular->setObjectName(QStringLiteral("pnFormular"));
+    pnFormular->setMinimumWidth(50);
+    StatusBar1->addWidget(pnSeite);
+    StatusBar1->addWidget(pnFormular, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnTop);
+    layout->addWidget(frxPreview1, 1);
+    layout->addWidget(StatusBar1);
+
+    connect(btnSchliessen, &QToolButton::clicked, this, &QDialog::reject);
+    connect(btnDrucken, &QToolButton::clicked, this, &TfrmPreviewFR::Drucken);
+    connect(btnPDF, &QToolButton::clicked, this, &TfrmPreviewFR::PDF);
+    connect(btnEdit, &QToolButton::toggled, this, &TfrmPreviewFR::editToggled);
+    connect(btnZoom100, &QToolButton::clicked, this, [this] { frxPreview1->setZoomFactor(1.0); });
+    connect(btnZoomBreite, &QToolButton::clicked, this,
+            [this] { frxPreview1->setZoomMode(report::Preview::ZoomMode::PageWidth); });
+    connect(btnZoomSeite, &QToolButton::clicked, this,
+            [this] { frxPreview1->setZoomMode(report::Preview::ZoomMode::WholePage); });
+}
+
+TfrmPreviewFR::~TfrmPreviewFR() = default;
+
+std::optional<QString> TfrmPreviewFR::frxReport1GetValue(const QString &VarName)
+{
+    // No report variables are known yet: every name is left to the engine.
+    Q_UNUSED(VarName);
+    return std::nullopt;
+}
+
+bool TfrmPreviewFR::prepareReport(const QString &aFileName, const QString &AResName,
+                                  report::DataSource *ADataSet)
+{
+    setWindowTitle(QStringLiteral(" Druckvorschau"));
+    FFormular = aFileName;
+    FTable = ADataSet;
+    AMasterData = nullptr;
+
+    if (!aFileName.isEmpty() && QFileInfo(aFileName).isFile()) {
+        frxReport1 = report::Document::load(aFileName);
+    } else {
+        if (AResName.isEmpty())
+            return false;
+        const QString res = os::findResource(AResName);
+        if (res.isEmpty())
+            throw report::ReportError(
+                QStringLiteral("Das eingebaute Formular \"%1\" wurde nicht gefunden.").arg(AResName));
+        frxReport1 = report::Document::load(res);
+    }
+
+    // The participant band: an object of that name must be a master-data band (boundBand throws
+    // otherwise); the engine binds it to the rows.
+    AMasterData = report::Engine::boundBand(frxReport1, {QStringLiteral("Teilnehmer")});
+    FormularArt = AMasterData ? faSchuelerliste : faFormular;
+
+    if (report::Band *h = frxReport1.findBand(QStringLiteral("HeaderWettkampfklasse"));
+        h && h->kind == report::BandKind::GroupHeader) {
+        h->visible = ShowClassHeader;
+        ui::Ui().beep();
+    }
+
+    {
+        WaitCursor wait;
+        frxPreview1->setReport(report::Engine::prepare(
+            frxReport1, FTable, [this](const QString &name) { return frxReport1GetValue(name); }));
+    }
+    UpdateStatusBar();
+    return true;
+}
+
+void TfrmPreviewFR::execute(const QString &Title, const QString &aFileName,
+                            const QString &AResName, report::DataSource *ADataSet)
+{
+    Q_UNUSED(Title); // the caption is always the same
+    if (!prepareReport(aFileName, AResName, ADataSet))
+        return;
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+void TfrmPreviewFR::UpdateStatusBar()
+{
+    const int pages = frxPreview1->pageCount();
+    miDeletePage->setEnabled(pages > 1);
+    if (StatusBar1->isHidden())
+        return;
+    pnSeite->setText(QLatin1Char(' ') + PluralText(pages, QStringLiteral(" Seite"),
+                                                   QStringLiteral(" Seiten")));
+    pnFormular->setText(QStringLiteral("Formular:  ") + QFileInfo(FFormular).fileName());
+}
+
+void TfrmPreviewFR::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    frxPreview1->setFocus();
+}
+
+void TfrmPreviewFR::editToggled(bool down)
+{
+    frxPreview1->setEditMode(down);
+    if (!down)
+        return;
+    ui::TaskDialogSpec spec;
+    spec.title = QStringLiteral("Druckvorschau");
+    spec.instruction = QStringLiteral("Ausdruck anpassen");
+    spec.content = QStringLiteral(
+        "<b>Der Bearbeitungsmodus wurde aktiviert.</b><br><br>Sie können jetzt kleine Änderungen "
+        "am Ausdruckergebnis vornehmen, indem Sie direkt in der Druckvorschau Texte anklicken und "
+        "ändern.<br><br>Diese Änderung gilt nur für den nachfolgenden Druck und wird nicht "
+        "gespeichert.");
+    spec.icon = ui::Icon::Information;
+    spec.commonButtons = ui::ButtonOk;
+    ui::Ui().taskDialog(spec);
+}
+
+bool TfrmPreviewFR::EditText(const report::PreparedItem &item, QString *text)
+{
+    TfrmFREditTextfeld dlg(this);
+    dlg.setTitle(QStringLiteral("Textfeld:  ")
+                 + QString(item.name).replace(QStringLiteral("Memo"), QStringLiteral("M")));
+    QString oneLine = item.text;
+    oneLine.remove(QLatin1Char('\r'));
+    oneLine.remove(QLatin1Char('\n'));
+    dlg.eMemo->setPlainText(oneLine);
+    if (!dlg.execute())
+        return false;
+    *text = dlg.eMemo->toPlainText();
+    return true;
+}
+
+bool TfrmPreviewFR::DeleteCurrentPage()
+{
+    if (frxPreview1->pageCount() <= 1 || !frxPreview1->deleteCurrentPage())
+        return false;
+    UpdateStatusBar();
+    return true;
+}
+
+bool TfrmPreviewFR::Drucken()
+{
+    const report::PreparedReport &prepared = frxPreview1->report();
+    if (prepared.pageCount() == 0)
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    // The program's default printer (chosen in the options) comes first; empty = the system's.
+    const QString preferred = os::programDefaultPrinter();
+    if (!preferred.isEmpty())
+        printer.setPrinterName(preferred);
+    printer.setDocName(QFileInfo(FFormular).completeBaseName());
+    printer.setFromTo(1, prepared.pageCount());
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, prepared.pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (!report::printReport(prepared, printer))
+        return false;
+    accept();
+    return true;
+}
+
+bool TfrmPreviewFR::PDF()
+{
+    const report::PreparedReport &prepared = frxPreview1->report();
+    ui::FileDialogSpec spec;
+    spec.title = QStringLiteral("PDF-Datei speichern");
+    spec.directory = QDir(GetMyDocumentsDir()).filePath(QStringLiteral("Formular.pdf"));
+    spec.filter = QStringLiteral("PDF-Dateien (*.pdf)");
+    spec.defaultSuffix = QStringLiteral("pdf");
+    QString fileName = ui::Ui().saveFileName(spec);
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".pdf");
+
+    const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
+    // The file is written beside itself and renamed; a write-protected file would otherwise be
+    // replaced, and a missing or read-only folder fails only at the end.
+    const QFileInfo target(fileName);
+    const QFileInfo folder(target.absolutePath());
+    if ((target.exists() && (!target.isFile() || !target.isWritable())) || !folder.isDir()
+        || !folder.isWritable()) {
+        ui::Ui().message(failed);
+        return false;
+    }
+
+    QProgressDialog progress(QStringLiteral("PDF-Datei wird erstellt ..."),
+                             QStringLiteral("Abbrechen"), 0, prepared.pageCount(), this);
+    progress.setWindowTitle(QStringLiteral(" Druckvorschau"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QString error;
+    const bool ok = report::exportPdf(
+        prepared, fileName, Prog->PName, QString(),
+        [&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        },
+        &error);
+    progress.reset();
+    if (!ok) {
+        // A stopped export keeps the window open without a message.
+        if (!progress.wasCanceled())
+            ui::Ui().message(failed);
+        return false;
+    }
+    os::openUrl(QUrl::fromLocalFile(target.absoluteFilePath()));
+    accept();
+    return true;
+}
+
+void TfrmPreviewFR::executeEdit(const QString &aFileName)
+{
+    FFormular = aFileName;
+    if (aFileName.isEmpty() || !QFileInfo(aFileName).isFile())
+        return;
+    report::Designer frxDesigner1(QApplication::activeWindow());
+    frxDesigner1.setTemplateDir(Prog->TemplateDir());
+    frxDesigner1.setOpenDir(QFileInfo(aFileName).absolutePath());
+    frxDesigner1.setVariableNames(VariableNames);
+    if (!frxDesigner1.openFile(aFileName))
+        return;
+    frxDesigner1.exec();
+}

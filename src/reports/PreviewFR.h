@@ -1,0 +1,98 @@
+#pragma once
+// The report window: loads a template (file or built-in), binds the rows to its participant band,
+// prepares the report and shows it for printing, PDF export, zooming, deleting pages and
+// changing single texts for this one print. It also opens a template in the designer.
+
+#include "platform/report/Document.h"
+#include "platform/report/Engine.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+
+namespace report {
+class Preview;
+}
+
+// The kind of report shown.
+enum TFormularArt {
+    faFormular = 0,      // template without a participant band; nothing is bound
+    faSchuelerliste = 1, // master-data band "Teilnehmer" bound to the caller's rows
+    faDokumente = 2,     // never set by the program
+};
+
+// Whether the group header "HeaderWettkampfklasse" prints; set by the print jobs.
+extern bool ShowClassHeader;
+
+class TfrmPreviewFR : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPreviewFR(QWidget *parent = nullptr);
+    ~TfrmPreviewFR() override;
+
+    // Shows the report of the template file aFileName, or of the built-in template AResName when
+    // the file does not exist (nothing at all when AResName is empty too), with the rows of
+    // ADataSet (may be null); returns when the window closes. Title is not shown. Errors of
+    // loading and preparing (ReportError) reach the caller.
+    void execute(const QString &Title, const QString &aFileName, const QString &AResName,
+                 report::DataSource *ADataSet);
+    // Opens the template file in the designer, modally; does nothing when the file is missing.
+    void executeEdit(const QString &aFileName);
+
+    // Everything execute does before the window is shown (tests use it to look at the window
+    // without the modal loop). False when there is nothing to show.
+    bool prepareReport(const QString &aFileName, const QString &AResName,
+                       report::DataSource *ADataSet);
+
+    // The report engine's question for a variable's value; nullopt leaves it to the engine.
+    std::optional<QString> frxReport1GetValue(const QString &VarName);
+
+    // Updates the page count and template name in the status bar and the page menu.
+    void UpdateStatusBar();
+
+    // Commands of the window; each answers whether it printed, exported or deleted.
+    bool Drucken();
+    bool PDF();
+    bool DeleteCurrentPage();
+
+    // The text dialog for a text of the prepared report (a Ctrl+click, or any click while the
+    // editing toggle is down): true and the new text when confirmed.
+    bool EditText(const report::PreparedItem &item, QString *text);
+
+    TFormularArt FormularArt = faFormular;
+    QString FFormular;
+    report::DataSource *FTable = nullptr;
+    const report::Band *AMasterData = nullptr;
+    // The report variable names offered in the designer.
+    QStringList VariableNames;
+
+    report::Document frxReport1;
+    report::Preview *frxPreview1 = nullptr;
+    QWidget *pnTop = nullptr;
+    QToolButton *btnSchliessen = nullptr;
+    QToolButton *btnDrucken = nullptr;
+    QToolButton *btnPDF = nullptr;
+    QToolButton *btnEdit = nullptr;
+    QToolButton *btnZoom100 = nullptr;
+    QToolButton *btnZoomBreite = nullptr;
+    QToolButton *btnZoomSeite = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *pnSeite = nullptr;
+    QLabel *pnFormular = nullptr;
+    QMenu *pmPreview = nullptr;
+    QAction *miDeletePage = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void editToggled(bool down);
+};
+
+extern TfrmPreviewFR *frmPreviewFR;

@@ -1,0 +1,374 @@
+#include "storage/DataCalc.h"
+
+#include "competition/vlKlassen.h"
+#include "competition/vlWettkampf.h"
+#include "frame/VLUtils.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+
+#include <QLocale>
+
+namespace datacalc {
+
+namespace {
+
+const db::Field *findField(const db::DataSet &ds, const QString &name)
+{
+    return ds.FindField(name);
+}
+
+QString weightText(const QString &code, const QString &sex, int age)
+{
+    if (code == QLatin1String("Kugel"))
+        return GetGewichtKugel(sex, age);
+    if (code == QLatin1String("Diskus"))
+        return GetGewichtDiskus(sex, age);
+    if (code == QLatin1String("Hammer"))
+        return GetGewichtHammer(sex, age);
+    if (code == QLatin1String("Speer"))
+        return GetGewichtSpeer(sex, age);
+    return QString();
+}
+
+void appendSeparated(QString &text, const QString &part, const QString &sep)
+{
+    if (!text.isEmpty())
+        text += sep;
+    text += part;
+}
+
+// Codes of the entered disciplines of the current row, in physical column order.
+QStringList enteredCodes(const db::DataSet &ds)
+{
+    QStringList codes;
+    for (int i = 1; i < ds.FieldCount(); ++i) {
+        const db::Field &f = ds.Fields(i);
+        if (f.FieldName().contains(QLatin1String("_M")) && f.AsBoolean())
+            codes.append(CodeOfColumn(f.FieldName()));
+    }
+    return codes;
+}
+
+QString disciplineList(const db::DataSet *ds, const QString &sep, bool codes)
+{
+    if (!ds || !ds->Active())
+        return QString();
+    try {
+        QString text;
+        const db::Field *sexField = findField(*ds, QStringLiteral("Geschlecht"));
+        const db::Field *ageField = findField(*ds, QStringLiteral("Alter"));
+        const QString sex = sexField ? sexField->AsString() : QString();
+        const int age = ageField ? ageField->AsInteger() : 0;
+        for (const QString &code : enteredCodes(*ds)) {
+            QString part = codes ? code : DisciplineCatalog->GetBezeichnung(code);
+            if (Competition && Competition->GewichteDLV) {
+                const QString weight = weightText(code, sex, age);
+                if (!weight.isEmpty())
+                    part += QLatin1Char(' ') + weight;
+            }
+            if (!codes)
+                part += QStringLiteral(" [") + DisciplineCatalog->GetEinheit(code) + QLatin1Char(']');
+            appendSeparated(text, part, sep);
+        }
+        return text;
+    } catch (...) {
+        return QString();
+    }
+}
+
+} // namespace
+
+QString CodeOfColumn(const QString &fieldName)
+{
+    return fieldName.mid(1).section(QLatin1Char('_'), 0, 0);
+}
+
+QString FormatDistance(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', 2);
+}
+
+QVector<ResultColumn> ResultColumns(const db::DataSet &ds)
+{
+    QVector<ResultColumn> cols;
+    for (int i = 1; i < ds.FieldCount(); ++i) {
+        const QString name = ds.Fields(i).FieldName();
+        if (!name.contains(QLatin1String("_W")))
+            continue;
+        ResultColumn c;
+        c.code = CodeOfColumn(name);
+        c.w = i;
+        if (const db::Field *p = ds.FindField(QLatin1Char('D') + c.code + QStringLiteral("_P")))
+            c.p = p->Index();
+        if (const db::Field *m = ds.FindField(QLatin1Char('D') + c.code + QStringLiteral("_M")))
+            c.m = m->Index();
+        c.time = DisciplineCatalog->GetMessart(c.code) == QLatin1String("T");
+        cols.append(c);
+    }
+    return cols;
+}
+
+int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns)
+{
+    const QString sex = ds.FieldByName(QStringLiteral("Geschlecht")).AsString();
+    const int age = ds.FieldByName(QStringLiteral("Alter")).AsInteger();
+    int sum = 0;
+    for (const ResultColumn &c : columns) {
+        db::Field &w = ds.Fields(c.w);
+        int points = 0;
+        if (c.m >= 0 && ds.Fields(c.m).AsBoolean()) {
+            // The status plays no part: a stored result is scored whatever its status says.
+            points = c.time ? DisciplineCatalog->GetPunkteLauf(c.code, sex, age, w.AsDateTime())
+                            : DisciplineCatalog->GetPunkteSprungWurf(c.code, sex, age, w.AsFloat());
+        } else if (!w.IsNull()) {
+            w.Clear();
+        }
+        if (c.p >= 0)
+            ds.Fields(c.p).SetAsInteger(points);
+        sum += points;
+    }
+    ds.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(sum);
+    return sum;
+}
+
+int CalcRowPoints(db::DataSet &ds)
+{
+    return CalcRowPoints(ds, ResultColumns(ds));
+}
+
+int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr)
+{
+    if (!DataSet || !DataSet->Active())
+        return 0;
+    try {
+        int sum = 0;
+        for (const QString &item : DisziplinenStr.split(QLatin1Char(','))) {
+            const QStringList alternatives = item.split(QLatin1Char('/'));
+            int best = 0;
+            for (int k = 0; k < alternatives.size() && k < 3; ++k) {
+                const db::Field *p =
+                    DataSet->FindField(QLatin1Char('D') + alternatives.at(k).trimmed() + QStringLiteral("_P"));
+                if (p && !p->IsNull())
+                    best = qMax(best, p->AsInteger());
+            }
+            sum += best;
+        }
+        return sum;
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    if (!ADataSet || !ADataSet->Active())
+        return QString();
+    try {
+        QString text;
+        for (const QString &code : enteredCodes(*ADataSet)) {
+            appendSeparated(text, DisciplineCatalog->GetBezeichnung(code) + QLatin1Char(':'), ATrennzeichen);
+            const db::Field *w = ADataSet->FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+            QString value = QStringLiteral("xxxx");
+            if (w && w->AsFloat() > 0) {
+                if (DisciplineCatalog->GetMessart(code) == QLatin1String("T"))
+                    value = DisciplineCatalog->GetDTimeEinheitString(code, w->AsDateTime());
+                else
+                    value = FormatDistance(w->AsFloat()) + QStringLiteral("  ") + DisciplineCatalog->GetEinheit(code);
+            }
+            text += QLatin1Char(' ') + value;
+        }
+        return text;
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    return disciplineList(ADataSet, ATrennzeichen, false);
+}
+
+QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    return disciplineList(ADataSet, ATrennzeichen, true);
+}
+
+QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    if (!ADataSet || !ADataSet->Active())
+        return QString();
+    QString text;
+    for (int n = 1; n <= 4; ++n) {
+        const db::Field *f = ADataSet->FindField(QStringLiteral("N%1Name").arg(n));
+        const QString name = f ? f->AsString() : QString();
+        if (!name.isEmpty())
+            appendSeparated(text, name, ATrennzeichen);
+    }
+    return text;
+}
+
+int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
+{
+    const QVector<ResultColumn> columns = ResultColumns(tb);
+    db::Transaction transaction(*tb.connection());
+    int done = 0;
+    try {
+        tb.First();
+        while (!tb.Eof()) {
+            tb.Edit();
+            CalcRowPoints(tb, columns);
+            tb.Post();
+            ++done;
+            tb.Next();
+            if (afterRow && !afterRow(tb))
+                break;
+        }
+        transaction.commit();
+    } catch (...) {
+        try {
+            if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
+                tb.Cancel();
+        } catch (...) {
+        }
+        transaction.rollback();
+        tb.Refresh();
+        throw;
+    }
+    return done;
+}
+
+bool UpdateRowPoints(db::Table &tb)
+{
+    bool begun = false;
+    try {
+        if (tb.GetState() != db::DataSet::EditState && tb.GetState() != db::DataSet::InsertState) {
+            tb.Edit();
+            begun = true;
+        }
+        CalcRowPoints(tb);
+        tb.Post();
+        return true;
+    } catch (...) {
+        if (begun) {
+            try {
+                tb.Cancel();
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+int TemporaryStartNumberBase(int lastAssigned, int firstNumber, int rowCount)
+{
+    int base = lastAssigned > firstNumber ? lastAssigned + 5000 : firstNumber + 5000;
+    // Above every old number and every final number, however many rows there are.
+    base = qMax(base, lastAssigned + 1);
+    base = qMax(base, firstNumber + rowCount);
+    return base;
+}
+
+namespace {
+
+int lastAssignedStartNumber(db::Query &qy)
+{
+    int last = 0;
+    qy.Close();
+    qy.setSQL(QStringLiteral("SELECT MAX(Startnummer) AS Letzte FROM wettkampfdaten"));
+    qy.Open();
+    last = qy.FieldByName(QStringLiteral("Letzte")).AsInteger();
+    qy.Close();
+    try {
+        qy.setSQL(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='wettkampfdaten'"));
+        qy.Open();
+        if (!qy.Eof())
+            last = qMax(last, qy.FieldByName(QStringLiteral("seq")).AsInteger());
+        qy.Close();
+    } catch (const std::exception &) {
+        qy.Close();
+    }
+    return last;
+}
+
+void numberRows(db::Table &tb, int from)
+{
+    int k = 0;
+    tb.First();
+    while (!tb.Eof()) {
+        tb.Edit();
+        tb.FieldByName(QStringLiteral("I1")).SetAsInteger(from + k);
+        tb.Post();
+        ++k;
+        tb.Next();
+    }
+}
+
+} // namespace
+
+void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
+{
+    db::Transaction transaction(*tb.connection());
+    try {
+        const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber, tb.RecordCount());
+        numberRows(tb, base);
+        qy.Close();
+        qy.SQLClear();
+        qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
+        qy.SQLAdd(QStringLiteral("SET Startnummer=I1"));
+        qy.ExecSQL();
+        tb.Refresh();
+        numberRows(tb, firstNumber);
+        qy.SQLClear();
+        qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
+        qy.SQLAdd(QStringLiteral("SET Startnummer=I1"));
+        qy.SQLAdd(QStringLiteral(", I1=NULL"));
+        qy.ExecSQL();
+        qy.Close();
+        transaction.commit();
+    } catch (...) {
+        try {
+            if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
+                tb.Cancel();
+        } catch (...) {
+        }
+        qy.Close();
+        transaction.rollback();
+        tb.Refresh();
+        throw;
+    }
+    tb.Refresh();
+    tb.Last();
+}
+
+QString StaffelTNDaten(db::Query &qy, int aStartNr)
+{
+    if (aStartNr <= 0)
+        return QString();
+    QString result;
+    qy.Close();
+    qy.SQLClear();
+    qy.SQLAdd(QStringLiteral("SELECT Name, Vorname, Startnummer, Jahrgang"));
+    qy.SQLAdd(QStringLiteral("FROM Wettkampfdaten"));
+    qy.SQLAdd(QStringLiteral("WHERE StartNummer=") + QString::number(aStartNr));
+    try {
+        qy.Open();
+        if (!qy.Eof()) {
+            result = qy.FieldByName(QStringLiteral("Name")).AsString();
+            result = JoinNonEmpty(result, qy.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral(", "));
+            const db::Field &jg = qy.FieldByName(QStringLiteral("Jahrgang"));
+            // A birth year of 0 means none was given.
+            if (!jg.IsNull() && jg.AsInteger() > 0)
+                result = JoinNonEmpty(result, jg.AsString(), QStringLiteral(", "));
+        }
+    } catch (...) {
+        qy.Close();
+        throw;
+    }
+    qy.Close();
+    return result;
+}
+
+} // namespace datacalc

@@ -1,0 +1,79 @@
+#pragma once
+// Points recalculation, start-number renumbering and the helper texts the reports show for one
+// participant row. The row routines take any data set over the participant table (the table
+// cursor tbDaten or a query over all its columns) and find the discipline columns by scanning
+// the fields in physical order from the second field on, so "D<code>_W", "D<code>_M" ... are
+// met in the order the table defines them.
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+namespace db {
+class DataSet;
+class Field;
+class Table;
+class Query;
+} // namespace db
+
+namespace datacalc {
+
+// Discipline code of a discipline column: the name without its first character, up to the
+// first "_" ("D50mHü_M" gives "50mHü").
+QString CodeOfColumn(const QString &fieldName);
+
+// The result columns of a data set with what scoring needs of each, in physical order.
+struct ResultColumn {
+    QString code;
+    int w = -1;         // field index of D<code>_W
+    int p = -1;         // D<code>_P, -1 when missing
+    int m = -1;         // D<code>_M, -1 when missing
+    bool time = false;  // measure kind "T"
+};
+QVector<ResultColumn> ResultColumns(const db::DataSet &ds);
+
+// Computes the points of every result column of the current row (which must be in edit or
+// insert state): an entered discipline is scored from its stored result, an unentered one gets
+// 0 points and its result emptied. Writes D<code>_P and SUMPunkte; returns the sum.
+int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns);
+int CalcRowPoints(db::DataSet &ds);
+
+// Sum over the comma-separated items of DisziplinenStr of the best points among each item's
+// "/"-separated alternatives (at most three); 0 when the data set is closed or on any error.
+int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr);
+// "Hochsprung: xxxx; Weitsprung: 4,50  m" for the entered disciplines of the current row.
+QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+// "Weitsprung [m]; Kugelstoß 4 kg [m]" (implement weights when the competition asks for them).
+QString GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+// "Weit; Kugel 4 kg": the codes instead of the names, without units.
+QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+// Relay members 1 to 4 by name, empty names skipped.
+QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+
+// Recalculates every row of the table in its current order inside one transaction: edit,
+// points of every discipline and SUMPunkte, post (the row rules run). After each row
+// afterRow is asked whether to go on; a stop keeps what was done. An error rolls everything
+// back and is passed on. Returns the number of rows recalculated.
+int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow = {});
+// Recalculates the current row (put into edit unless it already is) and saves it. False on any
+// error; an edit begun here is then cancelled.
+bool UpdateRowPoints(db::Table &tb);
+// Gives every row of the table consecutive start numbers from firstNumber in the table's
+// current order, in one transaction: the rows first get temporary numbers above every old and
+// every new number (whatever the number of rows), then their final ones; every row is saved
+// through the table so that the row rules run; the scratch column I1 is empty afterwards. Any
+// failure rolls back completely and is passed on.
+void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber);
+// The temporary base of the renumbering: 5000 above the last assigned number (or above the
+// first new number when that is higher), and higher still when the table holds so many rows
+// that the temporary numbers would meet the final ones.
+int TemporaryStartNumberBase(int lastAssigned, int firstNumber, int rowCount);
+// "Name, Vorname, Jahrgang" of the participant with that start number, empty parts left out;
+// empty when there is none.
+QString StaffelTNDaten(db::Query &qy, int aStartNr);
+
+// A value written as the lists and entry forms show distances: two decimals, the user's
+// decimal separator, no group separators.
+QString FormatDistance(double value);
+
+} // namespace datacalc

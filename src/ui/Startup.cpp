@@ -1,0 +1,79 @@
+#include "ui/Startup.h"
+
+#include "frame/VLDate.h"
+#include "frame/VLProg.h"
+#include "frame/VLSplash.h"
+#include "frame/VLUtils.h"
+#include "ui/fmain.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace startup {
+
+void PrepareApplication(QApplication &app)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Velka Software"));
+    // The application title.
+    QCoreApplication::setApplicationName(QStringLiteral("VLK Pistomatikum"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pistomatikum.svg")));
+    // Qt's own dialogs (file dialogs, standard buttons) speak German.
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+void InitUnits(const QString &progFile)
+{
+    // 1. Sound utilities.
+    SoundOn = true;
+    // 2. Frame unit: Prog with identity and portable mode.
+    InitProgUnit(progFile);
+    // 4. Date routines: the remembered date of the date entry is today.
+    InitDateUnit();
+    // 10. Data unit's share: German date settings, whatever the system says.
+    ApplyGermanFormatDefaults();
+}
+
+void DoneUnits()
+{
+    // 10., 4.: the date unit clears its default format.
+    DoneDateUnit();
+    // 2. The frame unit frees Prog (and with it a wait box still up).
+    DoneProgUnit();
+}
+
+bool CreateModules()
+{
+    // 5. The splash, while the modules are created.
+    auto *splash = new TVLSplashFRM;
+    splash->showNow();
+    bool ok = false;
+    try {
+        // 16. The main window; its creation asks for the program password.
+        frmMain = new TfrmMain;
+        ok = frmMain->Created() && !TerminateRequested();
+    } catch (...) {
+        // 7. The splash goes whatever happened.
+        delete splash;
+        throw;
+    }
+    // 7. Release the splash.
+    delete splash;
+    if (ok)
+        frmMain->show();
+    return ok;
+}
+
+void FreeModules()
+{
+    delete frmMain;
+    frmMain = nullptr;
+}
+
+} // namespace startup

@@ -1,0 +1,471 @@
+#include "frame/VLProg.h"
+#include "platform/os/Shell.h"
+#include "platform/report/Designer.h"
+#include "platform/report/Preview.h"
+#include "reports/FREditTextfeld.h"
+#include "reports/PreviewFR.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace report;
+
+namespace {
+Item text(const QString &name, const QString &content, double x, double y, double w = 60, double h = 6)
+{
+    Item it;
+    it.kind = ItemKind::Text;
+    it.name = name;
+    it.text = content;
+    it.x = x;
+    it.y = y;
+    it.width = w;
+    it.height = h;
+    return it;
+}
+
+// A list whose data band fills a page per row, a page header with Memo12 and a class header.
+Document listTemplate(double rowHeight = 250)
+{
+    Document d = Document::createDefault();
+    Band head;
+    head.kind = BandKind::PageHeader;
+    head.name = QStringLiteral("PageHeader1");
+    head.height = 12;
+    head.items.push_back(text(QStringLiteral("Memo12"), QStringLiteral("Meldeliste\r\nSportfest"), 10, 1, 80, 10));
+    Band group;
+    group.kind = BandKind::GroupHeader;
+    group.name = QStringLiteral("HeaderWettkampfklasse");
+    group.condition = QStringLiteral("[Teilnehmer.Wettkampfklasse]");
+    group.height = 6;
+    Item klasse = text(QStringLiteral("Memo3"), QString(), 0, 0);
+    klasse.field = QStringLiteral("Klasse");
+    group.items.push_back(klasse);
+    Band data;
+    data.kind = BandKind::MasterData;
+    data.name = QStringLiteral("Teilnehmer");
+    data.height = rowHeight;
+    Item name = text(QStringLiteral("Memo2"), QString(), 0, 0);
+    name.field = QStringLiteral("Name");
+    data.items.push_back(name);
+    d.pages[0].bands = {head, group, data};
+    return d;
+}
+
+std::unique_ptr<TableSource> rows(int n)
+{
+    auto t = std::make_unique<TableSource>(QStringList{QStringLiteral("Name"), QStringLiteral("Klasse")});
+    for (int i = 0; i < n; ++i)
+        t->addRow({QStringLiteral("Läufer %1").arg(i + 1), QStringLiteral("M12")});
+    return t;
+}
+
+// The centre of an item of the first page in the preview's viewport.
+QPoint itemPoint(Preview *pv, const QString &name)
+{
+    const PreparedPage &page = pv->report().pages.at(std::size_t(pv->currentPage()));
+    for (const PreparedItem &it : page.items)
+        if (it.name == name) {
+            const QRect pr = pv->pageRect(pv->currentPage());
+            const double z = pr.width() / page.sizeMm.width();
+            return (QPointF(pr.topLeft()) + it.rect.center() * z).toPoint();
+        }
+    return QPoint(-1, -1);
+}
+
+QString itemText(const PreparedReport &r, int page, const QString &name)
+{
+    for (const PreparedItem &it : r.pages.at(std::size_t(page)).items)
+        if (it.name == name)
+            return it.text;
+    return QStringLiteral("<fehlt>");
+}
+} // namespace
+
+class TestPreviewFR : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TVLProg> m_prog;
+
+    QString writeTemplate(const Document &d, const QString &name = QStringLiteral("Meldeliste.fr3"))
+    {
+        const QString f = m_dir.filePath(name);
+        QFile::remove(f);
+        d.save(f);
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_prog = std::make_unique<TVLProg>();
+        Prog = m_prog.get();
+    }
+    void cleanupTestCase()
+    {
+        Prog = nullptr;
+    }
+    void init()
+    {
+        ShowClassHeader = true;
+    }
+
+    void freshWindow()
+    {
+        TfrmPreviewFR w;
+        QCOMPARE(w.windowTitle(), QStringLiteral(" Druckvorschau"));
+        QCOMPARE(w.FormularArt, faFormular);
+        QCOMPARE(w.pnSeite->text(), QStringLiteral("Seite"));
+        QCOMPARE(w.pnFormular->text(), QStringLiteral("Formular"));
+        QCOMPARE(w.pnSeite->width(), 110);
+        QCOMPARE(w.minimumSize(), QSize(550, 300));
+        QCOMPARE(w.btnSchliessen->toolTip(), QStringLiteral("Fenster schließen [ESC]"));
+        QCOMPARE(w.btnDrucken->toolTip(), QStringLiteral("Formular drucken"));
+        QCOMPARE(w.btnPDF->toolTip(), QStringLiteral("Formular als PDF-Datei speichern"));
+        QVERIFY(w.btnEdit->isCheckable());
+        QCOMPARE(w.miDeletePage->text(), QStringLiteral("aktuelle Seite löschen"));
+    }
+
+    void statusBarAndPageMenu_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QString>("pages");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("eine Seite") << 1 << QStringLiteral(" 1  Seite") << false;
+        QTest::newRow("drei Seiten") << 3 << QStringLiteral(" 3  Seiten") << true;
+    }
+    void statusBarAndPageMenu()
+    {
+        QFETCH(int, rowCount);
+        QFETCH(QString, pages);
+        QFETCH(bool, menu);
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(rowCount);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QCOMPARE(w.FormularArt, faSchuelerliste);
+        QVERIFY(w.AMasterData);
+        QCOMPARE(w.AMasterData->name, QStringLiteral("Teilnehmer"));
+        QCOMPARE(w.pnSeite->text(), pages);
+        QCOMPARE(w.pnFormular->text(), QStringLiteral("Formular:  Meldeliste.fr3"));
+        QCOMPARE(w.miDeletePage->isEnabled(), menu);
+        QCOMPARE(w.frxPreview1->currentFrameColor(), rowCount == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
+        QCOMPARE(w.DeleteCurrentPage(), menu);
+        // Deleting pages down to one disables the entry again.
+        while (w.frxPreview1->pageCount() > 1)
+            w.miDeletePage->trigger();
+        QCOMPARE(w.pnSeite->text(), QStringLiteral(" 1  Seite"));
+        QVERIFY(!w.miDeletePage->isEnabled());
+        QVERIFY(!w.DeleteCurrentPage());
+        QCOMPARE(w.frxPreview1->pageCount(), 1);
+    }
+
+    void templateWithoutParticipantBand()
+    {
+        testsupport::ScriptedUi ui;
+        Document d = listTemplate();
+        d.pages[0].bands.pop_back();
+        const QString file = writeTemplate(d, QStringLiteral("Urkunde.fr3"));
+        auto data = rows(4);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QCOMPARE(w.FormularArt, faFormular);
+        QVERIFY(!w.AMasterData);
+        QCOMPARE(w.pnSeite->text(), QStringLiteral(" 1  Seite"));
+        QCOMPARE(w.pnFormular->text(), QStringLiteral("Formular:  Urkunde.fr3"));
+    }
+
+    void participantObjectOfWrongKind()
+    {
+        testsupport::ScriptedUi ui;
+        Document d = listTemplate();
+        d.pages[0].bands.pop_back();
+        d.pages[0].bands[0].items[0].name = QStringLiteral("Teilnehmer");
+        const QString file = writeTemplate(d, QStringLiteral("Falsch.fr3"));
+        TfrmPreviewFR w;
+        QVERIFY_THROWS_EXCEPTION(ReportError, w.prepareReport(file, QString(), nullptr));
+        QCOMPARE(QApplication::overrideCursor(), nullptr); // the cursor is back
+    }
+
+    void missingFileAndResource()
+    {
+        testsupport::ScriptedUi ui;
+        TfrmPreviewFR w;
+        const QString missing = m_dir.filePath(QStringLiteral("gibtsnicht.fr3"));
+        // No file and no resource name: nothing happens, nothing is said.
+        QVERIFY(!w.prepareReport(missing, QString(), nullptr));
+        w.execute(QStringLiteral("Formular "), missing, QString(), nullptr);
+        QVERIFY(!w.isVisible());
+        QVERIFY(ui.calls.isEmpty());
+        // An unknown resource is an error for the caller.
+        QVERIFY_THROWS_EXCEPTION(ReportError,
+                                 w.prepareReport(missing, QStringLiteral("FR3_GibtEsNicht"), nullptr));
+    }
+
+    void classHeaderFollowsTheSwitch_data()
+    {
+        QTest::addColumn<bool>("show");
+        QTest::newRow("an") << true;
+        QTest::newRow("aus") << false;
+    }
+    void classHeaderFollowsTheSwitch()
+    {
+        QFETCH(bool, show);
+        testsupport::ScriptedUi ui;
+        ShowClassHeader = show;
+        const QString file = writeTemplate(listTemplate(20));
+        auto data = rows(2);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QCOMPARE(w.frxReport1.findBand(QStringLiteral("HeaderWettkampfklasse"))->visible, show);
+        QCOMPARE(ui.callsOf(QStringLiteral("beep")).size(), 1);
+        QCOMPARE(itemText(w.frxPreview1->report(), 0, QStringLiteral("Memo3")),
+                 show ? QStringLiteral("M12") : QStringLiteral("<fehlt>"));
+        // No beep for a template without that group header.
+        ui.clear();
+        Document d = listTemplate(20);
+        d.pages[0].bands.erase(d.pages[0].bands.begin() + 1);
+        TfrmPreviewFR w2;
+        QVERIFY(w2.prepareReport(writeTemplate(d, QStringLiteral("OhneKlasse.fr3")), QString(), data.get()));
+        QVERIFY(ui.callsOf(QStringLiteral("beep")).isEmpty());
+    }
+
+    void ctrlClickEditsText()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        auto data = rows(1);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        w.resize(900, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Preview *pv = w.frxPreview1;
+        const QPoint at = itemPoint(pv, QStringLiteral("Memo12"));
+        QVERIFY(pv->viewport()->rect().contains(at));
+
+        QString title, memo;
+        int dialogs = 0;
+        auto answer = [&](const QString &newText) {
+            QTimer::singleShot(0, &w, [&, newText] {
+                auto *dlg = qobject_cast<TfrmFREditTextfeld *>(QApplication::activeModalWidget());
+                if (!dlg)
+                    return;
+                ++dialogs;
+                title = dlg->lbTitle->text();
+                memo = dlg->eMemo->toPlainText();
+                if (newText.isNull()) {
+                    dlg->btnAbbrechen->click();
+                } else {
+                    dlg->eMemo->setPlainText(newText);
+                    dlg->btnOK->click();
+                }
+            });
+        };
+        // Ctrl and Shift together: no dialog.
+        answer(QString());
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, at);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs, 0);
+        // A plain click: no dialog either.
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs, 0);
+
+        answer(QStringLiteral("Startliste Sportfest"));
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(title, QStringLiteral("Textfeld:  M12"));
+        QCOMPARE(memo, QStringLiteral("MeldelisteSportfest"));
+        QCOMPARE(itemText(pv->report(), 0, QStringLiteral("Memo12")), QStringLiteral("Startliste Sportfest"));
+        QVERIFY(pv->report().modified);
+        // The template file is not touched.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+
+        // With the editing toggle down a plain click edits, after the notice.
+        answer(QString());
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(dialogs, 1);
+        w.btnEdit->click();
+        QVERIFY(w.btnEdit->isChecked());
+        const auto *task = ui.last(QStringLiteral("task"));
+        QVERIFY(task);
+        QCOMPARE(task->title, QStringLiteral("Druckvorschau"));
+        QCOMPARE(task->instruction, QStringLiteral("Ausdruck anpassen"));
+        QVERIFY(task->content.startsWith(QStringLiteral("<b>Der Bearbeitungsmodus wurde aktiviert.</b>")));
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(itemText(pv->report(), 0, QStringLiteral("Memo12")), QStringLiteral("Startliste Sportfest"));
+        // Releasing the toggle shows nothing.
+        const int tasks = ui.callsOf(QStringLiteral("task")).size();
+        w.btnEdit->click();
+        QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), tasks);
+
+        const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            w.grab().save(QDir(dir).filePath(QStringLiteral("preview.png")));
+    }
+
+    void pdfExport()
+    {
+        testsupport::ScriptedUi ui;
+        QList<QUrl> opened;
+        os::setShellHandler([&](const QUrl &u) { opened << u; return true; });
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(3);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        w.show();
+
+        // Cancelled: the window stays.
+        ui.answer(QVariant());
+        w.btnPDF->click();
+        QVERIFY(w.isVisible());
+        const auto *save = ui.last(QStringLiteral("save"));
+        QVERIFY(save);
+        QCOMPARE(QFileInfo(save->instruction).fileName(), QStringLiteral("Formular.pdf"));
+        QCOMPARE(save->content, QStringLiteral("PDF-Dateien (*.pdf)"));
+
+        // A folder that does not exist: the message, and the window stays.
+        ui.answer(m_dir.filePath(QStringLiteral("fehlt/Liste.pdf")));
+        w.btnPDF->click();
+        QVERIFY(w.isVisible());
+        QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
+                 QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden."));
+        // A name that is taken by a folder is not replaced.
+        const QString folder = m_dir.filePath(QStringLiteral("Ordner.pdf"));
+        QVERIFY(QDir().mkpath(folder));
+        ui.answer(folder);
+        w.btnPDF->click();
+        QVERIFY(w.isVisible());
+        QCOMPARE(ui.callsOf(QStringLiteral("message")).size(), 2);
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(opened.isEmpty());
+
+        const QString pdf = m_dir.filePath(QStringLiteral("Formular.pdf"));
+        ui.answer(pdf);
+        w.btnPDF->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished());
+        const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+") + QRegularExpression::escape(Prog->PName))),
+                 qPrintable(meta));
+        QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))));
+        os::setShellHandler(nullptr);
+    }
+
+    void printDialogCancelKeepsWindow()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(2);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        w.show();
+        bool sawDialog = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                sawDialog = true;
+                dlg->reject();
+            }
+        });
+        QVERIFY(!w.Drucken());
+        QVERIFY(sawDialog);
+        QVERIFY(w.isVisible());
+    }
+
+    void printingClosesTheWindow()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(2);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        w.show();
+        const QString out = m_dir.filePath(QStringLiteral("Druck.pdf"));
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dlg->printer()->setOutputFileName(out);
+                dlg->done(QDialog::Accepted);
+            }
+        });
+        QVERIFY(w.Drucken());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {out});
+        QVERIFY(info.waitForFinished());
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+    }
+
+    void escapeCloses()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), nullptr));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClick(w.frxPreview1, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+    }
+
+    void executeEditOpensDesigner()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        TfrmPreviewFR w;
+        w.VariableNames = {QStringLiteral("Teilnehmer.Name")};
+        QString opened;
+        QStringList offered;
+        QTimer::singleShot(0, &w, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<Designer *>(top); d && d->isVisible()) {
+                    opened = d->model()->fileName();
+                    offered = d->variableNames();
+                    d->close();
+                }
+        });
+        w.executeEdit(file);
+        QCOMPARE(opened, file);
+        QCOMPARE(offered, QStringList{QStringLiteral("Teilnehmer.Name")});
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.FFormular, file);
+        // A missing file opens nothing.
+        opened.clear();
+        w.executeEdit(m_dir.filePath(QStringLiteral("fehlt.fr3")));
+        QVERIFY(opened.isEmpty());
+    }
+};
+
+PISTO_TEST_MAIN(TestPreviewFR)
+#include "test_previewfr.moc"

@@ -1,0 +1,118 @@
+#include "frame/VLDate.h"
+#include "frame/VLProg.h"
+#include "frame/VLSplash.h"
+#include "frame/VLWaitInfo.h"
+#include "ui/Startup.h"
+#include "ui/fmain.h"
+#include "support/FrameFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+
+#include <QLabel>
+#include <QSettings>
+
+// Notes the texts of wait boxes as they are shown.
+class WaitBoxSpy : public QObject {
+public:
+    QStringList texts;
+    WaitBoxSpy() { qApp->installEventFilter(this); }
+    ~WaitBoxSpy() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *w = qobject_cast<TfrmVLWaitInfo *>(o))
+                texts << w->text();
+        return false;
+    }
+};
+
+class TestStartup : public QObject {
+    Q_OBJECT
+    static int visibleSplashes()
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TVLSplashFRM *>(w))
+                ++n;
+        return n;
+    }
+private Q_SLOTS:
+    void startsWithMainWindow()
+    {
+        testsupport::FrameFixture fx;
+        testsupport::ScriptedUi sui;
+        QVERIFY(startup::CreateModules());
+        QVERIFY(frmMain);
+        QVERIFY(frmMain->isVisible());
+        QCOMPARE(frmMain->windowTitle(), QString("VLK Pistomatikum"));
+        QCOMPARE(frmMain->objectName(), QString("frmMain"));
+        QCOMPARE(visibleSplashes(), 0); // released after creation
+        QVERIFY(sui.callsOf("password").isEmpty());
+        startup::FreeModules();
+        QVERIFY(!frmMain);
+    }
+
+    void wrongProgramPasswordEndsBeforeTheWindow()
+    {
+        testsupport::FrameFixture fx;
+        fx.writePasswordFile("", "Start!");
+        testsupport::ScriptedUi sui;
+        sui.answer(QString("falsch"));
+        QVERIFY(!startup::CreateModules());
+        QVERIFY(TerminateRequested());
+        QVERIFY(frmMain && !frmMain->isVisible());
+        QVERIFY(!Prog->DBOpen);
+        QCOMPARE(visibleSplashes(), 0);
+        QCOMPARE(sui.callsOf("password").size(), 1);
+        QCOMPARE(sui.callsOf("message").size(), 1);
+        // A window that never started closes without the shutdown sequence.
+        WaitBoxSpy spy;
+        startup::FreeModules();
+        QVERIFY(spy.texts.isEmpty());
+    }
+
+    void rightProgramPasswordStarts()
+    {
+        testsupport::FrameFixture fx;
+        fx.writePasswordFile("", "Start!");
+        testsupport::ScriptedUi sui;
+        sui.answer(QString("Start!"));
+        QVERIFY(startup::CreateModules());
+        QVERIFY(!TerminateRequested());
+        QVERIFY(frmMain->isVisible());
+        startup::FreeModules();
+    }
+
+    void closeRunsShutdownAndKeepsPlacement()
+    {
+        testsupport::FrameFixture fx;
+        testsupport::ScriptedUi sui;
+        QVERIFY(startup::CreateModules());
+        frmMain->setGeometry(60, 70, 800, 500);
+        WaitBoxSpy spy;
+        QVERIFY(frmMain->close());
+        QCOMPARE(spy.texts, QStringList({"Programm wird beendet"}));
+        QVERIFY(!Prog->WaitInfo());
+        QSettings s("Velka Software", "VLK Pistomatikum");
+        QVERIFY(s.contains("Ansicht/frmMain"));
+        startup::FreeModules();
+
+        // The next start restores the placement.
+        QVERIFY(startup::CreateModules());
+        QCOMPARE(frmMain->size(), QSize(800, 500));
+        startup::FreeModules();
+    }
+
+    void unitsInitialiseInOrder()
+    {
+        startup::InitUnits();
+        QVERIFY(Prog);
+        QCOMPARE(Prog->PName, QString("VLK Pistomatikum"));
+        QCOMPARE(ShortDateFormat, QString("dd.mm.yyyy"));
+        startup::DoneUnits();
+        QVERIFY(!Prog);
+    }
+};
+
+PISTO_TEST_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -1,0 +1,118 @@
+#pragma once
+// The participant data sheet: one participant or relay team at a time, edited directly in the
+// participant table, with the discipline check list, the relay members looked up by start
+// number, the scoring-group marks and a navigator.
+
+#include <QDialog>
+#include <QVector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace db {
+class Table;
+}
+
+class TfrmDatenblatt : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmDatenblatt(QWidget *parent = nullptr);
+    ~TfrmDatenblatt() override;
+
+    bool execute();
+
+    void UpdatePanels();
+    void LoadDisciplineChecks();
+    void StoreDisciplineChecks();
+    // Writes the pending row (checks first). False when the row was refused (it stays in edit).
+    bool PostRow();
+    // The navigator's insert: a new row of the kind shown (single participant or relay).
+    void InsertRow();
+    void NextRow();
+    void PriorRow();
+    // Enter in the start-number box of relay member n (1 to 4).
+    void LookUpMember(int n);
+
+    int OldStartNr = -1;
+    QListWidget *checkList() const { return clbDisziplinen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+
+private:
+    struct Binding {
+        QWidget *widget = nullptr;
+        QString field;
+    };
+
+    void buildUi();
+    QLineEdit *addLine(QWidget *parent, const QString &name, const QString &field);
+    QComboBox *addCombo(QWidget *parent, const QString &name, const QString &field, bool editable);
+    QCheckBox *addCheck(QWidget *parent, const QString &name, const QString &text, const QString &field);
+    void loadWidgets();
+    void loadWidget(const Binding &b);
+    void writeWidget(const Binding &b);
+    bool ensureEdit();
+    void resetClass();
+    void onCurrentChanged();
+    void onStateChanged();
+    void addTextToLists();
+    bool isSinglePanelShown() const;
+    bool tableEditing() const;
+    bool checkTexts();
+    bool closeQuery();
+    void updateHeader();
+
+    db::Table *tb = nullptr;
+    QVector<Binding> m_bindings;
+    bool m_loading = false;
+    bool m_closing = false;
+    int m_lastState = -1;
+
+    QFrame *pnKopf = nullptr;
+    QLabel *lbStartnummer = nullptr;
+    QLabel *lbWettkampfklasse = nullptr;
+    QLabel *lbAltersgruppe = nullptr;
+    QLabel *lbJahrgang = nullptr;
+    QWidget *pnDaten = nullptr;
+    QCheckBox *chkMStaffel = nullptr;
+    QWidget *pnEinzel = nullptr;
+    QWidget *pnStaffel = nullptr;
+    QLineEdit *edName = nullptr;
+    QLineEdit *edJahrgang = nullptr;
+    QComboBox *cbGeschlecht = nullptr;
+    QComboBox *cbWettkampfklasse = nullptr;
+    QComboBox *cbRiege = nullptr;
+    QLineEdit *edStaffelName = nullptr;
+    QLineEdit *edStaffelJahrgang = nullptr;
+    QComboBox *cbStaffelGeschlecht = nullptr;
+    QComboBox *cbStaffelWettkampfklasse = nullptr;
+    QLineEdit *edN[4] = {};
+    QLineEdit *edNName[4] = {};
+    QComboBox *cbVerein = nullptr;
+    QComboBox *cbLand = nullptr;
+    QLineEdit *edMeldedatum = nullptr;
+    QLineEdit *edStartgeld = nullptr;
+    QCheckBox *chkWG[3] = {};
+    QListWidget *clbDisziplinen = nullptr;
+    QWidget *navigator = nullptr;
+    QToolButton *btnPrior = nullptr;
+    QToolButton *btnNext = nullptr;
+    QToolButton *btnInsert = nullptr;
+    QToolButton *btnDelete = nullptr;
+    QToolButton *btnPost = nullptr;
+    QToolButton *btnCancel = nullptr;
+    QPushButton *btnWettkampfkarte = nullptr;
+    QPushButton *btnSchliessen = nullptr;
+};
+
+extern TfrmDatenblatt *frmDatenblatt;

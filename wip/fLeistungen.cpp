@@ -1,0 +1,756 @@
+#include "ui/fLeistungen.h"
+
+#include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
+#include "frame/VLProg.h"
+#include "platform/db/Table.h"
+#include "platform/ui/UiServices.h"
+#include "platform/widgets/ImageList.h"
+#include "storage/Data.h"
+#include "storage/DataCalc.h"
+#include "ui/MenuImages.h"
+#include "ui/ResultDelegate.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TfrmLeistungen *frmLeistungen = nullptr;
+
+namespace {
+
+const QLocale &german()
+{
+    static const QLocale l(QLocale::German, QLocale::Germany);
+    return l;
+}
+
+// A text in the German number format, 0 when it is none.
+double germanNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = german().toDouble(text.trimmed(), &ok);
+    return ok ? v : 0.0;
+}
+
+QTableWidgetItem *fixedItem(const QString &text, Qt::Alignment align)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(int(align | Qt::AlignVCenter));
+    return item;
+}
+
+QTableWidgetItem *editItem(const QString &text, Qt::Alignment align, bool editable)
+{
+    auto *item = fixedItem(text, align);
+    if (editable)
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+
+struct StatusEntry {
+    const char *text;
+    const char *key;
+    int status;
+};
+
+// The entries of the status menu, in menu order.
+const StatusEntry kStatusEntries[] = {
+    {"n.a.", "N", 2}, {"ab.", "B", 3}, {"o.g.V", "O", 4},
+    {"verz.", "V", 5}, {"aufg.", "A", 6}, {"disq.", "D", 7},
+};
+
+} // namespace
+
+TfrmLeistungen::TfrmLeistungen(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLeistungen"));
+    buildUi();
+}
+
+TfrmLeistungen::~TfrmLeistungen()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TfrmLeistungen::buildUi()
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setMinimumSize(680, 460);
+    setMaximumWidth(800);
+    resize(760, 520);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    pnKopf = new QFrame(this);
+    pnKopf->setObjectName(QStringLiteral("pnKopf"));
+    pnKopf->setFixedHeight(72);
+    pnKopf->setAutoFillBackground(true);
+    auto *kopf = new QHBoxLayout(pnKopf);
+    auto *names = new QVBoxLayout;
+    lbName = new QLabel(pnKopf);
+    lbName->setObjectName(QStringLiteral("lbName"));
+    QFont big = lbName->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    lbName->setFont(big);
+    lbKlasse = new QLabel(pnKopf);
+    lbKlasse->setObjectName(QStringLiteral("lbKlasse"));
+    names->addWidget(lbName);
+    names->addWidget(lbKlasse);
+    kopf->addLayout(names, 1);
+    lbStartnummer = new QLabel(pnKopf);
+    lbStartnummer->setObjectName(QStringLiteral("lbStartnummer"));
+    lbStartnummer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont huge = big;
+    huge.setPointSize(24);
+    lbStartnummer->setFont(huge);
+    kopf->addWidget(lbStartnummer);
+    for (QLabel *l : {lbName, lbKlasse, lbStartnummer}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(p);
+    }
+    root->addWidget(pnKopf);
+
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(6, 6, 6, 6);
+    pnDaten = new QWidget(this);
+    pnDaten->setObjectName(QStringLiteral("pnDaten"));
+    auto *daten = new QVBoxLayout(pnDaten);
+    daten->setContentsMargins(0, 0, 0, 0);
+    sg = new QTableWidget(pnDaten);
+    sg->setObjectName(QStringLiteral("sg"));
+    sg->setColumnCount(5);
+    sg->setHorizontalHeaderLabels({QStringLiteral("DCode"), QStringLiteral("Disziplin"),
+                                   QStringLiteral("V"), QStringLiteral("Leistung"),
+                                   QStringLiteral("Punkte")});
+    sg->verticalHeader()->hide();
+    sg->verticalHeader()->setDefaultSectionSize(30);
+    sg->setSelectionMode(QAbstractItemView::SingleSelection);
+    sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                        QAbstractItemView::EditKeyPressed);
+    sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    sg->setColumnWidth(ColValue, 140);
+    sg->setColumnWidth(ColPoints, 60);
+    sg->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont gridFont = sg->font();
+    gridFont.setPointSize(12);
+    sg->setFont(gridFont);
+    valueDelegate = new ResultDelegate(sg);
+    valueDelegate->setStatusTexts(StatusTexts);
+    valueDelegate->setIconOffset(QPoint(2, 6));
+    valueDelegate->setStatusTextOffset(QPoint(50, 2));
+    {
+        widgets::ImageList images;
+        menuimages::fill(images);
+        valueDelegate->setAbsentIcon(images.pixmap(menuimages::Absent));
+    }
+    sg->setItemDelegateForColumn(ColValue, valueDelegate);
+    attemptsDelegate = new ResultDelegate(sg);
+    attemptsDelegate->setDefaultMask(QStringLiteral("99;1;_"));
+    sg->setItemDelegateForColumn(ColAttempts, attemptsDelegate);
+    daten->addWidget(sg);
+    memoHinweis = new QLabel(pnDaten);
+    memoHinweis->setObjectName(QStringLiteral("memoHinweis"));
+    memoHinweis->setAlignment(Qt::AlignCenter);
+    memoHinweis->setText(QStringLiteral(
+        "\nBitte zunächst Disziplinen des Teilnehmers festlegen.\n\n"
+        "Die Disziplinen können individuell unter\n\"Ansicht>Teilnehmerdaten\"\n"
+        "oder klassenweise unter\n\"Ansicht>Zuordnung\nDisziplinen\"\neingetragen werden."));
+    memoHinweis->hide();
+    daten->addWidget(memoHinweis);
+    middle->addWidget(pnDaten, 1);
+
+    auto *right = new QVBoxLayout;
+    gbSuche = new QGroupBox(QStringLiteral("Teilnehmer suchen"), this);
+    gbSuche->setObjectName(QStringLiteral("gbSuche"));
+    gbSuche->setFixedWidth(200);
+    auto *such = new QVBoxLayout(gbSuche);
+    edSuche = new QLineEdit(gbSuche);
+    edSuche->setObjectName(QStringLiteral("edSuche"));
+    edSuche->installEventFilter(this);
+    such->addWidget(edSuche);
+    auto *help = new QLabel(gbSuche);
+    help->setObjectName(QStringLiteral("lbSuchhilfe"));
+    help->setWordWrap(true);
+    help->setText(QStringLiteral(
+        "Start-Nr. oder Anfangsbuchstaben des Namens eingeben und ENTER drücken oder Barcode "
+        "einscannen\n\n[F7] oder [Leertaste]\naktiviert Suchfeld\n\n[Bild Auf] oder [Bild Ab]\n"
+        "zum nächsten Teilnehmer\n\n[ENTER]\nzur nächsten Disziplin"));
+    such->addWidget(help);
+    such->addStretch();
+    right->addWidget(gbSuche, 1);
+    lbVersuche = new QLabel(QStringLiteral("V =  Anzahl Versuche"), this);
+    lbVersuche->setObjectName(QStringLiteral("lbVersuche"));
+    lbVersuche->hide();
+    right->addWidget(lbVersuche);
+    middle->addLayout(right);
+    root->addLayout(middle, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(6, 0, 6, 6);
+    btnVorheriger = new QPushButton(QStringLiteral("<"), this);
+    btnVorheriger->setObjectName(QStringLiteral("btnVorheriger"));
+    btnVorheriger->setToolTip(QStringLiteral("vorheriger Teilnehmer  [Bild AUF]"));
+    btnNaechster = new QPushButton(QStringLiteral(">"), this);
+    btnNaechster->setObjectName(QStringLiteral("btnNaechster"));
+    btnNaechster->setToolTip(QStringLiteral("nächster Teilnehmer  [Bild AB]"));
+    btnLoeschen = new QPushButton(QStringLiteral("X"), this);
+    btnLoeschen->setObjectName(QStringLiteral("btnLoeschen"));
+    btnLoeschen->setToolTip(QStringLiteral("alle eingetragenen Messwerte löschen"));
+    lbSumme = new QLabel(this);
+    lbSumme->setObjectName(QStringLiteral("lbSumme"));
+    QFont sumFont = lbSumme->font();
+    sumFont.setPointSize(14);
+    sumFont.setBold(true);
+    lbSumme->setFont(sumFont);
+    btnSchliessen = new QPushButton(QStringLiteral(" Schließen"), this);
+    btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
+    for (QPushButton *b : {btnVorheriger, btnNaechster, btnLoeschen, btnSchliessen})
+        b->setAutoDefault(false);
+    bottom->addWidget(btnVorheriger);
+    bottom->addWidget(btnNaechster);
+    bottom->addWidget(btnLoeschen);
+    bottom->addStretch();
+    bottom->addWidget(lbSumme);
+    bottom->addSpacing(20);
+    bottom->addWidget(btnSchliessen);
+    root->addLayout(bottom);
+
+    pmStatus = new QMenu(this);
+    pmStatus->setObjectName(QStringLiteral("pmStatus"));
+    for (const StatusEntry &e : kStatusEntries) {
+        QAction *a = pmStatus->addAction(QString::fromUtf8(e.text));
+        a->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int status = e.status;
+        connect(a, &QAction::triggered, this, [this, status] { SetStatus(status); });
+        sg->addAction(a);
+    }
+    pmStatus->addSeparator();
+    connect(pmStatus->addAction(QStringLiteral("Leistung löschen")), &QAction::triggered, this,
+            [this] { SetStatus(0); });
+    connect(pmStatus->addAction(QStringLiteral("Alle Leistungen löschen")), &QAction::triggered,
+            this, [this] { DeleteAllResults(); });
+
+    connect(sg, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmStatus->popup(sg->viewport()->mapToGlobal(pos)); });
+    connect(btnLoeschen, &QPushButton::clicked, this, [this] {
+        pmStatus->popup(btnLoeschen->mapToGlobal(QPoint(0, btnLoeschen->height())));
+    });
+    connect(btnVorheriger, &QPushButton::clicked, this, &TfrmLeistungen::PriorParticipant);
+    connect(btnNaechster, &QPushButton::clicked, this, &TfrmLeistungen::NextParticipant);
+    connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(sg, &QTableWidget::currentCellChanged, this,
+            [this](int row, int col, int prevRow, int prevCol) {
+                lbVersuche->setVisible(col == ColAttempts);
+                if (prevCol == ColValue && prevRow >= 0 && (prevRow != row || col != ColValue))
+                    leaveValueCell(prevRow);
+            });
+    connect(valueDelegate, &ResultDelegate::valueTyped, this, [this](const QModelIndex &index) {
+        mDataChanged = true;
+        if (QTableWidgetItem *p = sg->item(index.row(), ColPoints))
+            p->setText(QString());
+    });
+    connect(attemptsDelegate, &ResultDelegate::valueTyped, this, [this] { mDataChanged = true; });
+    auto moveDown = [this](const QModelIndex &index) {
+        if (index.row() + 1 < sg->rowCount())
+            sg->setCurrentCell(index.row() + 1, index.column());
+    };
+    connect(valueDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
+    connect(attemptsDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
+    connect(edSuche, &QLineEdit::returnPressed, this, [this] { Search(edSuche->text()); });
+}
+
+void TfrmLeistungen::setHeaderColour(const QString &sex)
+{
+    QPalette p = pnKopf->palette();
+    p.setColor(QPalette::Window, sex == QLatin1String("W") ? QColor(Qt::red) : QColor(0, 0, 128));
+    pnKopf->setPalette(p);
+}
+
+bool TfrmLeistungen::execute()
+{
+    edSuche->clear();
+    const bool ro = Prog->ReadOnly;
+    pnDaten->setEnabled(!ro);
+    btnLoeschen->setEnabled(Prog->DBOpen);
+    btnLoeschen->setVisible(!ro);
+    setWindowTitle(ro ? QStringLiteral(" Leistungen  (schreibgeschützt)")
+                      : QStringLiteral(" Eingabe Leistungen"));
+    ATable = dmData->tbDaten;
+    LoadParticipant();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    qApp->installEventFilter(this);
+    exec();
+    qApp->removeEventFilter(this);
+    return true;
+}
+
+int TfrmLeistungen::statusOf(int row) const
+{
+    const QTableWidgetItem *item = sg->item(row, ColValue);
+    return item ? item->data(ResultDelegate::StatusRole).toInt() : 0;
+}
+
+void TfrmLeistungen::setStatusOf(int row, int status)
+{
+    if (QTableWidgetItem *item = sg->item(row, ColValue))
+        item->setData(ResultDelegate::StatusRole, status);
+}
+
+void TfrmLeistungen::LoadParticipant()
+{
+    if (!ATable)
+        ATable = dmData->tbDaten;
+    db::Table &t = *ATable;
+    const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
+    const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
+    lbName->setText(t.FieldByName(QStringLiteral("NameVorname")).AsString());
+    QString klasse = t.FieldByName(QStringLiteral("Wettkampfklasse")).AsString() +
+                     QStringLiteral("   JG ") + t.FieldByName(QStringLiteral("Jahrgang")).AsString();
+    const QString riege = t.FieldByName(QStringLiteral("Riege")).AsString();
+    if (!riege.isEmpty())
+        klasse += QStringLiteral("    ") + riege;
+    lbKlasse->setText(klasse);
+    lbStartnummer->setText(t.FieldByName(QStringLiteral("Startnummer")).AsString());
+    setHeaderColour(sex);
+
+    valueDelegate->finishEditing();
+    attemptsDelegate->finishEditing();
+    const QSignalBlocker blocker(sg);
+    sg->clearContents();
+    sg->setRowCount(0);
+
+    const bool attempts = ShowAttempts;
+    for (int i = 1; i < t.FieldCount(); ++i) {
+        const db::Field &f = t.Fields(i);
+        if (!f.FieldName().contains(QLatin1String("_M")) || !f.AsBoolean())
+            continue;
+        const QString code = datacalc::CodeOfColumn(f.FieldName());
+        const int row = sg->rowCount();
+        sg->insertRow(row);
+        sg->setItem(row, ColCode, fixedItem(code, Qt::AlignLeft));
+        sg->setItem(row, ColName,
+                    fixedItem(QStringLiteral("  ") + DisciplineCatalog->GetBezeichnung(code) +
+                                  QStringLiteral("    [") + DisciplineCatalog->GetEinheit(code) +
+                                  QLatin1Char(']'),
+                              Qt::AlignLeft));
+        const db::Field *v = t.FindField(QLatin1Char('D') + code + QStringLiteral("_V"));
+        const db::Field *s = t.FindField(QLatin1Char('D') + code + QStringLiteral("_S"));
+        const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+        const int tries = v ? v->AsInteger() : 0;
+        sg->setItem(row, ColAttempts,
+                    editItem(tries > 0 ? QString::number(tries) : QString(), Qt::AlignCenter, attempts));
+        const int status = s ? s->AsInteger() : 0;
+        QString valueText;
+        QString pointsText;
+        QVariant stored;
+        if (w && !w->IsNull())
+            stored = w->Value();
+        if (w && w->AsFloat() > 0) {
+            if (DisciplineCatalog->GetMessart(code) == QLatin1String("T")) {
+                valueText = DisciplineCatalog->GetDTimeString(code, w->AsDateTime());
+                pointsText = QString::number(
+                    DisciplineCatalog->GetPunkteLauf(code, sex, age, w->AsDateTime()));
+            } else {
+                valueText = datacalc::FormatDistance(w->AsFloat());
+                pointsText = QString::number(
+                    DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w->AsFloat()));
+            }
+        }
+        // Only statuses 2 to 7 stand for "no value"; "gültig" keeps its value.
+        if (ResultDelegate::isNoValueStatus(status))
+            valueText.clear();
+        QTableWidgetItem *value = editItem(valueText, Qt::AlignCenter, true);
+        value->setData(ResultDelegate::StatusRole, status);
+        value->setData(ResultDelegate::MaskRole, DisciplineCatalog->GetEMask(code));
+        value->setData(ResultDelegate::EditedRole, false);
+        value->setData(StoredValueRole, stored);
+        sg->setItem(row, ColValue, value);
+        sg->setItem(row, ColPoints, fixedItem(pointsText, Qt::AlignRight));
+    }
+    sg->setColumnWidth(ColCode, 0);
+    sg->setColumnHidden(ColCode, true);
+    if (sg->rowCount() == 0) {
+        sg->insertRow(0);
+        for (int c = 0; c < 5; ++c)
+            sg->setItem(0, c, fixedItem(QString(), Qt::AlignLeft));
+    }
+    sg->setColumnHidden(ColAttempts, !attempts);
+    sg->setColumnWidth(ColAttempts, attempts ? 28 : 0);
+
+    int current = 0;
+    for (int r = 0; r < sg->rowCount(); ++r)
+        if (sg->item(r, ColName) && sg->item(r, ColName)->text() == AuswahlDisziplin)
+            current = r;
+    sg->setCurrentCell(current, ColValue);
+    UpdateTotal();
+
+    const bool hasGrid = sg->item(0, ColCode) && !sg->item(0, ColCode)->text().isEmpty();
+    sg->setVisible(hasGrid);
+    btnLoeschen->setVisible(hasGrid && !Prog->ReadOnly);
+    memoHinweis->setVisible(!hasGrid);
+    if (!Prog->ReadOnly && hasGrid && sg->isEnabled())
+        sg->setFocus();
+    updateNavigation();
+    mDataChanged = false;
+}
+
+int TfrmLeistungen::livePoints(int row) const
+{
+    const QTableWidgetItem *code = sg->item(row, ColCode);
+    const QTableWidgetItem *value = sg->item(row, ColValue);
+    if (!code || !value || code->text().isEmpty())
+        return 0;
+    const QString c = code->text();
+    const QString sex = ATable->FieldByName(QStringLiteral("Geschlecht")).AsString();
+    const int age = ATable->FieldByName(QStringLiteral("Alter")).AsInteger();
+    const bool time = DisciplineCatalog->GetMessart(c) == QLatin1String("T");
+    // A value the user did not touch is scored from what is stored, not from its display text.
+    if (!value->data(ResultDelegate::EditedRole).toBool()) {
+        const QVariant stored = value->data(StoredValueRole);
+        if (!stored.isValid() || ResultDelegate::isNoValueStatus(statusOf(row)))
+            return 0;
+        return time ? DisciplineCatalog->GetPunkteLauf(c, sex, age, TDateTime(stored.toDouble()))
+                    : DisciplineCatalog->GetPunkteSprungWurf(c, sex, age, stored.toDouble());
+    }
+    QString text = value->text();
+    text.replace(QLatin1Char(' '), QLatin1Char('0'));
+    return time ? DisciplineCatalog->GetPunkteLauf(c, sex, age, ParseTimeEntry(text))
+                : DisciplineCatalog->GetPunkteSprungWurf(c, sex, age, germanNumber(text));
+}
+
+void TfrmLeistungen::leaveValueCell(int row)
+{
+    QTableWidgetItem *value = sg->item(row, ColValue);
+    QTableWidgetItem *points = sg->item(row, ColPoints);
+    if (!value || !points || !sg->item(row, ColCode) || sg->item(row, ColCode)->text().isEmpty())
+        return;
+    const bool edited = value->data(ResultDelegate::EditedRole).toBool();
+    if (edited) {
+        // Masked entries keep unfilled positions as blanks; they count as zeros.
+        QString text = value->text();
+        if (text.contains(QLatin1Char(' '))) {
+            text.replace(QLatin1Char(' '), QLatin1Char('0'));
+            value->setText(text);
+        }
+        // A typed value replaces a status.
+        if (!text.isEmpty())
+            setStatusOf(row, 0);
+        points->setText(QString::number(livePoints(row)));
+    }
+    if (ResultDelegate::isNoValueStatus(statusOf(row)))
+        points->setText(QString());
+    UpdateTotal();
+}
+
+void TfrmLeistungen::UpdateTotal()
+{
+    int sum = 0;
+    for (int r = 0; r < sg->rowCount(); ++r)
+        if (const QTableWidgetItem *p = sg->item(r, ColPoints))
+            sum += p->text().trimmed().toInt();
+    lbSumme->setText(QString::number(sum) + QStringLiteral(" Punkte"));
+    lbSumme->setVisible(sum > 0);
+}
+
+void TfrmLeistungen::finishEditing()
+{
+    valueDelegate->finishEditing();
+    attemptsDelegate->finishEditing();
+}
+
+void TfrmLeistungen::SetStatus(int status)
+{
+    finishEditing();
+    const int row = sg->currentRow();
+    if (row < 0 || !sg->item(row, ColCode) || sg->item(row, ColCode)->text().isEmpty())
+        return;
+    QTableWidgetItem *value = sg->item(row, ColValue);
+    value->setText(QString());
+    value->setData(ResultDelegate::EditedRole, true);
+    setStatusOf(row, status);
+    sg->item(row, ColPoints)->setText(QString());
+    sg->viewport()->update();
+    mDataChanged = true;
+    UpdateTotal();
+}
+
+void TfrmLeistungen::DeleteAllResults()
+{
+    finishEditing();
+    ui::Ui().beep();
+    const QString text = QStringLiteral("Möchten Sie alle eingetragenen Messwerte von \"") +
+                         ATable->FieldByName(QStringLiteral("NameVorname")).AsString() +
+                         QStringLiteral("\" wirklich löschen?\r\n\r\n(Klicken Sie auf NEIN, wenn Sie "
+                                        "abbrechen möchten)");
+    if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"), text))
+        return;
+    for (int r = 0; r < sg->rowCount(); ++r) {
+        if (!sg->item(r, ColCode) || sg->item(r, ColCode)->text().isEmpty())
+            continue;
+        sg->item(r, ColAttempts)->setText(QString());
+        QTableWidgetItem *value = sg->item(r, ColValue);
+        value->setText(QString());
+        value->setData(ResultDelegate::EditedRole, true);
+        setStatusOf(r, 0);
+        sg->item(r, ColPoints)->setText(QString());
+    }
+    {
+        const QSignalBlocker blocker(sg);
+        sg->setCurrentCell(0, ColValue);
+    }
+    mDataChanged = true;
+    UpdateTotal();
+    if (!Prog->ReadOnly && sg->isVisible())
+        sg->setFocus();
+}
+
+bool TfrmLeistungen::SaveResults()
+{
+    finishEditing();
+    if (Prog->ReadOnly)
+        return true;
+    const int current = sg->currentRow();
+    if (current >= 0 && sg->item(current, ColName))
+        AuswahlDisziplin = sg->item(current, ColName)->text();
+    if (!mDataChanged)
+        return true;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    db::Table &t = *ATable;
+    bool ok = true;
+    try {
+        if (t.GetState() != db::DataSet::EditState && t.GetState() != db::DataSet::InsertState)
+            t.Edit();
+        const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
+        const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
+        int total = 0;
+        for (int r = 0; r < sg->rowCount(); ++r) {
+            const QTableWidgetItem *codeItem = sg->item(r, ColCode);
+            if (!codeItem || codeItem->text().isEmpty())
+                continue;
+            const QString code = codeItem->text();
+            db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+            if (!w)
+                continue;
+            const int tries = sg->item(r, ColAttempts)->text().trimmed().toInt();
+            QTableWidgetItem *value = sg->item(r, ColValue);
+            QString text = value->text();
+            text.replace(QLatin1Char(' '), QLatin1Char('0'));
+            const bool edited = value->data(ResultDelegate::EditedRole).toBool();
+            if (edited && !text.isEmpty())
+                setStatusOf(r, 0);
+            const int status = statusOf(r);
+            db::Field &v = t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_V"));
+            if (tries >= 1)
+                v.SetAsInteger(tries);
+            else
+                v.Clear();
+            t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S")).SetAsInteger(status);
+            const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
+            if (ResultDelegate::isNoValueStatus(status))
+                w->Clear();
+            else if (edited)
+                time ? w->SetAsDateTime(ParseTimeEntry(text)) : w->SetAsFloat(germanNumber(text));
+            // An untouched value stays exactly as stored (no re-reading of its display text).
+            const int points = time ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w->AsDateTime())
+                                    : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w->AsFloat());
+            t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
+            total += points;
+        }
+        t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
+        t.Post();
+        mDataChanged = false;
+    } catch (const db::Abort &) {
+        // The data module has already told the user why the row was refused.
+        ok = false;
+    } catch (const std::exception &e) {
+        ok = false;
+        ui::Ui().beep();
+        ui::showTask(QStringLiteral("VLK Pistomatikum"),
+                     QStringLiteral("Leistungen konnten nicht gespeichert werden"),
+                     QStringLiteral("Die eingegebenen Leistungen von <b>") +
+                         t.FieldByName(QStringLiteral("NameVorname")).AsString().toHtmlEscaped() +
+                         QStringLiteral("</b> wurden nicht gespeichert:<br><br>") +
+                         QString::fromUtf8(e.what()).toHtmlEscaped(),
+                     ui::Icon::Error);
+    }
+    if (!ok) {
+        try {
+            if (t.GetState() == db::DataSet::EditState || t.GetState() == db::DataSet::InsertState)
+                t.Cancel();
+        } catch (...) {
+        }
+    } else {
+        // The grid now shows what is stored.
+        for (int r = 0; r < sg->rowCount(); ++r) {
+            QTableWidgetItem *value = sg->item(r, ColValue);
+            const QTableWidgetItem *codeItem = sg->item(r, ColCode);
+            if (!value || !codeItem || codeItem->text().isEmpty())
+                continue;
+            const db::Field *w = t.FindField(QLatin1Char('D') + codeItem->text() + QStringLiteral("_W"));
+            value->setData(StoredValueRole, w && !w->IsNull() ? w->Value() : QVariant());
+            value->setData(ResultDelegate::EditedRole, false);
+        }
+        if (t.Active())
+            dmData->DBFlushBuffers();
+    }
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+void TfrmLeistungen::Search(const QString &text)
+{
+    const QString key = text.trimmed();
+    if (key.isEmpty())
+        return;
+    if (!SaveResults())
+        return;
+    dmData->SetDBFilter(QString());
+    bool ok = false;
+    const int number = key.toInt(&ok);
+    bool found;
+    if (ok && number >= 0)
+        found = ATable->Locate(QStringLiteral("Startnummer"), number);
+    else
+        found = ATable->Locate(QStringLiteral("Name"), key, {true, true});
+    edSuche->clear();
+    if (found)
+        LoadParticipant();
+    else
+        edSuche->setFocus();
+}
+
+void TfrmLeistungen::updateNavigation()
+{
+    const int recNo = ATable->RecNo();
+    btnVorheriger->setVisible(recNo > 1);
+    btnNaechster->setVisible(recNo > 0 && recNo < ATable->RecordCount());
+}
+
+void TfrmLeistungen::NextParticipant()
+{
+    if (!Prog->ReadOnly && !SaveResults())
+        return;
+    if (ATable->RecNo() < ATable->RecordCount()) {
+        ATable->Next();
+        LoadParticipant();
+    }
+    updateNavigation();
+}
+
+void TfrmLeistungen::PriorParticipant()
+{
+    if (!Prog->ReadOnly && !SaveResults())
+        return;
+    if (ATable->RecNo() > 1) {
+        ATable->Prior();
+        LoadParticipant();
+    }
+    updateNavigation();
+}
+
+bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F7:
+    case Qt::Key_Space:
+        if (event->key() == Qt::Key_Space && QApplication::activePopupWidget())
+            return false;
+        SaveResults();
+        edSuche->setFocus();
+        return true;
+    case Qt::Key_F9:
+        SaveResults();
+        return false;
+    case Qt::Key_PageDown:
+        NextParticipant();
+        return true;
+    case Qt::Key_PageUp:
+        PriorParticipant();
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        // In the grid (not while typing into a cell): empty the selected cell.
+        if (QApplication::focusWidget() == sg && !valueDelegate->isEditing() &&
+            !attemptsDelegate->isEditing() && !Prog->ReadOnly) {
+            const int row = sg->currentRow();
+            const int col = sg->currentColumn();
+            if (row >= 0 && (col == ColAttempts || col == ColValue) && sg->item(row, ColCode) &&
+                !sg->item(row, ColCode)->text().isEmpty()) {
+                sg->item(row, col)->setText(QString());
+                if (col == ColValue)
+                    sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, true);
+                setStatusOf(row, 0);
+                mDataChanged = true;
+                sg->viewport()->update();
+            }
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && (w == this || isAncestorOf(w)) && isVisible() && isActiveWindow()) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if (handleFormKey(ke))
+                return true;
+            // Any character typed into the grid counts as a change.
+            if (w == sg && !ke->text().isEmpty() && ke->text().at(0).isPrint())
+                mDataChanged = true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmLeistungen::closeQuery()
+{
+    if (mClosing)
+        return true;
+    if (!Prog->ReadOnly && !SaveResults()) {
+        // The entries could not be written: leaving would lose them.
+        if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
+                               QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
+                                              "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
+                                              "das Fenster schließen?")))
+            return false;
+    }
+    try {
+        if (ATable && ATable->Active())
+            ATable->Refresh();
+    } catch (...) {
+    }
+    mClosing = true;
+    return true;
+}
+
+void TfrmLeistungen::done(int result)
+{
+    if (!closeQuery())
+        return;
+    QDialog::done(result);
+    mClosing = false;
+}

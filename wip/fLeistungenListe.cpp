@@ -1,0 +1,672 @@
+#include "ui/fLeistungenListe.h"
+
+#include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
+#include "frame/VLProg.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/ui/UiServices.h"
+#include "platform/widgets/ImageList.h"
+#include "storage/Data.h"
+#include "storage/DataCalc.h"
+#include "ui/MenuImages.h"
+#include "ui/ResultDelegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TfrmLeistungenListe *frmLeistungenListe = nullptr;
+
+namespace {
+
+const QString kAlle = QStringLiteral("<alle>");
+
+double germanNumber(const QString &text)
+{
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    bool ok = false;
+    const double v = german.toDouble(text.trimmed(), &ok);
+    return ok ? v : 0.0;
+}
+
+QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    item->setTextAlignment(int(align | Qt::AlignVCenter));
+    return item;
+}
+
+struct StatusEntry {
+    const char *text;
+    const char *key;
+    int status;
+};
+
+const StatusEntry kStatusEntries[] = {
+    {"n.a.", "N", 2}, {"ab.", "B", 3}, {"o.g.V", "O", 4},
+    {"verz.", "V", 5}, {"aufg.", "A", 6}, {"disq.", "D", 7},
+};
+
+// Fills a choice list with "<alle>" and the values, and selects the remembered one when it is
+// still among them.
+void fillChoice(QComboBox *box, const QStringList &values, const QString &remembered)
+{
+    const QSignalBlocker blocker(box);
+    box->clear();
+    box->addItem(kAlle);
+    box->addItems(values);
+    const int i = box->findText(remembered);
+    box->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+} // namespace
+
+TfrmLeistungenListe::TfrmLeistungenListe(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLeistungenListe"));
+    buildUi();
+}
+
+TfrmLeistungenListe::~TfrmLeistungenListe()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TfrmLeistungenListe::buildUi()
+{
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMaximizeButtonHint);
+    setMinimumSize(560, 400);
+    resize(720, 560);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    pnKopf = new QFrame(this);
+    pnKopf->setObjectName(QStringLiteral("pnKopf"));
+    pnKopf->setAutoFillBackground(true);
+    {
+        QPalette p = pnKopf->palette();
+        p.setColor(QPalette::Window, QColor(0, 0, 128));
+        p.setColor(QPalette::WindowText, Qt::white);
+        pnKopf->setPalette(p);
+    }
+    pnKopf->setMinimumHeight(64);
+    auto *kopf = new QHBoxLayout(pnKopf);
+    auto *titles = new QVBoxLayout;
+    lbDisziplin = new QLabel(pnKopf);
+    lbDisziplin->setObjectName(QStringLiteral("lbDisziplin"));
+    QFont big = lbDisziplin->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    lbDisziplin->setFont(big);
+    lbGruppe = new QLabel(pnKopf);
+    lbGruppe->setObjectName(QStringLiteral("lbGruppe"));
+    titles->addWidget(lbDisziplin);
+    titles->addWidget(lbGruppe);
+    kopf->addLayout(titles, 1);
+    auto addChoice = [&](const QString &label, const QString &name, const QString &hint, int width) {
+        auto *l = new QLabel(label, pnKopf);
+        kopf->addWidget(l);
+        auto *box = new QComboBox(pnKopf);
+        box->setObjectName(name);
+        box->setToolTip(hint);
+        box->setMinimumWidth(width);
+        kopf->addWidget(box);
+        return box;
+    };
+    cbDisziplin = addChoice(QStringLiteral("D"), QStringLiteral("cbDisziplin"),
+                            QStringLiteral("Disziplin auswählen"), 110);
+    cbWettkampfklasse = addChoice(QStringLiteral("WK"), QStringLiteral("cbWettkampfklasse"),
+                                  QStringLiteral("Filter: nur Teilnehmer der ausgewählten "
+                                                 "Wettkampfklasse anzeigen"), 110);
+    cbRiege = addChoice(QStringLiteral("R"), QStringLiteral("cbRiege"),
+                        QStringLiteral("Filter: nur Teilnehmer der ausgewählten Riege anzeigen"), 80);
+    root->addWidget(pnKopf);
+
+    pnDaten = new QWidget(this);
+    pnDaten->setObjectName(QStringLiteral("pnDaten"));
+    auto *daten = new QVBoxLayout(pnDaten);
+    daten->setContentsMargins(6, 6, 6, 6);
+    sg = new QTableWidget(pnDaten);
+    sg->setObjectName(QStringLiteral("sg"));
+    sg->setColumnCount(6);
+    sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"), QStringLiteral("AG"),
+                                   QStringLiteral("V"), QStringLiteral("Leistung"), QStringLiteral("Punkte")});
+    sg->verticalHeader()->hide();
+    sg->verticalHeader()->setDefaultSectionSize(30);
+    sg->setSelectionMode(QAbstractItemView::SingleSelection);
+    sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                        QAbstractItemView::EditKeyPressed);
+    sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    sg->setColumnWidth(ColStartNr, 70);
+    sg->setColumnWidth(ColAG, 50);
+    sg->setColumnWidth(ColValue, 130);
+    sg->setColumnWidth(ColPoints, 70);
+    sg->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont gridFont = sg->font();
+    gridFont.setPointSize(12);
+    sg->setFont(gridFont);
+    valueDelegate = new ResultDelegate(sg);
+    valueDelegate->setStatusTexts(StatusTexts);
+    valueDelegate->setIconOffset(QPoint(2, 6));
+    valueDelegate->setStatusTextOffset(QPoint(30, 4));
+    {
+        widgets::ImageList images;
+        menuimages::fill(images);
+        valueDelegate->setAbsentIcon(images.pixmap(menuimages::Absent));
+    }
+    sg->setItemDelegateForColumn(ColValue, valueDelegate);
+    attemptsDelegate = new ResultDelegate(sg);
+    attemptsDelegate->setDefaultMask(QStringLiteral("99;1;_"));
+    sg->setItemDelegateForColumn(ColAttempts, attemptsDelegate);
+    daten->addWidget(sg);
+    memoHinweis = new QLabel(pnDaten);
+    memoHinweis->setObjectName(QStringLiteral("memoHinweis"));
+    memoHinweis->setAlignment(Qt::AlignCenter);
+    memoHinweis->setText(QStringLiteral(
+        "\nKein Teilnehmer für die ausgewählte Disziplin vorhanden.\n\n"
+        "Die Disziplinen können individuell unter\n\"Wettkampf>Teilnehmer\"\n"
+        "oder klassenweise unter\n\"Vorbereitung>Disziplinen\"\neingetragen werden."));
+    memoHinweis->hide();
+    daten->addWidget(memoHinweis);
+    root->addWidget(pnDaten, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(6, 0, 6, 6);
+    cbSortierung = new QComboBox(this);
+    cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
+    cbSortierung->addItems({QStringLiteral("sortiert nach Start-Nr."), QStringLiteral("sortiert nach Name")});
+    cbSortierung->setToolTip(QStringLiteral("Reihenfolge der Teilnehmer"));
+    bottom->addWidget(cbSortierung);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->hide();
+    bottom->addWidget(ProgressBar, 1);
+    lbVersuche = new QLabel(QStringLiteral("V =  Anzahl Versuche"), this);
+    lbVersuche->setObjectName(QStringLiteral("lbVersuche"));
+    lbVersuche->hide();
+    bottom->addWidget(lbVersuche);
+    bottom->addStretch();
+    btnDrucken = new QPushButton(QStringLiteral(" Drucken"), this);
+    btnDrucken->setObjectName(QStringLiteral("btnDrucken"));
+    btnDrucken->setToolTip(QStringLiteral("Liste mit Leistungen der ausgewählten Diszilpin Drucken"));
+    // Printing the list comes with the compiled result lists.
+    btnDrucken->setEnabled(false);
+    btnSpeichern = new QPushButton(QStringLiteral(" Speichern"), this);
+    btnSpeichern->setObjectName(QStringLiteral("btnSpeichern"));
+    btnSpeichern->setToolTip(QStringLiteral("Daten speichern"));
+    btnSchliessen = new QPushButton(QStringLiteral(" Schließen"), this);
+    btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
+    for (QPushButton *b : {btnDrucken, btnSpeichern, btnSchliessen}) {
+        b->setAutoDefault(false);
+        bottom->addWidget(b);
+    }
+    root->addLayout(bottom);
+
+    pmStatus = new QMenu(this);
+    pmStatus->setObjectName(QStringLiteral("pmStatus"));
+    connect(pmStatus->addAction(QStringLiteral("Leistung löschen")), &QAction::triggered, this,
+            [this] { SetStatus(0); });
+    pmStatus->addSeparator();
+    for (const StatusEntry &e : kStatusEntries) {
+        QAction *a = pmStatus->addAction(QString::fromUtf8(e.text));
+        a->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int status = e.status;
+        connect(a, &QAction::triggered, this, [this, status] { SetStatus(status); });
+        sg->addAction(a);
+    }
+    connect(sg, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmStatus->popup(sg->viewport()->mapToGlobal(pos)); });
+
+    for (QComboBox *box : {cbDisziplin, cbWettkampfklasse, cbRiege, cbSortierung})
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { selectionChanged(box); });
+    connect(btnSpeichern, &QPushButton::clicked, this, [this] {
+        if (Prog->ReadOnly)
+            return;
+        if (SaveList())
+            LoadList();
+    });
+    connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(sg, &QTableWidget::currentCellChanged, this, [this](int row, int col, int prevRow, int prevCol) {
+        lbVersuche->setVisible(col == ColAttempts);
+        if (prevCol == ColValue && prevRow >= 0 && (prevRow != row || col != ColValue))
+            leaveValueCell(prevRow);
+    });
+    connect(valueDelegate, &ResultDelegate::valueTyped, this, [this](const QModelIndex &index) {
+        mDataChanged = true;
+        if (QTableWidgetItem *p = sg->item(index.row(), ColPoints))
+            p->setText(QString());
+    });
+    connect(attemptsDelegate, &ResultDelegate::valueTyped, this, [this] { mDataChanged = true; });
+    auto moveDown = [this](const QModelIndex &index) {
+        if (index.row() + 1 < sg->rowCount())
+            sg->setCurrentCell(index.row() + 1, index.column());
+    };
+    connect(valueDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
+    connect(attemptsDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
+    // A completely filled value moves on to the next participant by itself.
+    connect(valueDelegate, &ResultDelegate::maskFilled, this, [this](const QModelIndex &index) {
+        valueDelegate->finishEditing();
+        if (index.row() + 1 < sg->rowCount())
+            sg->setCurrentCell(index.row() + 1, ColValue);
+        else
+            leaveValueCell(index.row());
+    }, Qt::QueuedConnection);
+}
+
+bool TfrmLeistungenListe::execute()
+{
+    const bool ro = Prog->ReadOnly;
+    pnDaten->setEnabled(true);
+    sg->setEnabled(!ro);
+    btnSpeichern->setVisible(!ro);
+    setWindowTitle(ro ? QStringLiteral(" Leistungen  (schreibgeschützt)")
+                      : QStringLiteral(" Eingabe Leistungen Einzeldisziplin"));
+    mLoading = true;
+    dmData->SetWettkampfklassen();
+    fillChoice(cbWettkampfklasse, ClassList, ResultTableClass);
+    dmData->SetRiegen();
+    fillChoice(cbRiege, SquadList, ResultTableSquad);
+    {
+        const QSignalBlocker blocker(cbDisziplin);
+        cbDisziplin->clear();
+        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QLatin1Char(','), Qt::SkipEmptyParts));
+        const int i = cbDisziplin->findText(ResultTableDiscipline);
+        cbDisziplin->setCurrentIndex(i >= 0 ? i : 0);
+    }
+    mLoading = false;
+    cbDisziplin->setFocus();
+    LoadList();
+    qApp->installEventFilter(this);
+    exec();
+    qApp->removeEventFilter(this);
+    ResultTableDiscipline = cbDisziplin->currentText();
+    ResultTableClass = cbWettkampfklasse->currentText();
+    ResultTableSquad = cbRiege->currentText();
+    return true;
+}
+
+bool TfrmLeistungenListe::isDataRow(int row) const
+{
+    const QTableWidgetItem *nr = sg->item(row, ColStartNr);
+    return nr && !nr->text().isEmpty();
+}
+
+int TfrmLeistungenListe::statusOf(int row) const
+{
+    const QTableWidgetItem *item = sg->item(row, ColValue);
+    return item ? item->data(ResultDelegate::StatusRole).toInt() : 0;
+}
+
+void TfrmLeistungenListe::setStatusOf(int row, int status)
+{
+    if (QTableWidgetItem *item = sg->item(row, ColValue))
+        item->setData(ResultDelegate::StatusRole, status);
+}
+
+void TfrmLeistungenListe::SexAndAgeOfGroup(const QString &ageGroup, QString &sex, int &age)
+{
+    sex = ageGroup.left(1);
+    // Every digit after the sex belongs to the age: "M100" is 100, not 10.
+    int i = 1;
+    QString digits;
+    while (i < ageGroup.size() && ageGroup.at(i).isDigit())
+        digits += ageGroup.at(i++);
+    age = digits.toInt();
+}
+
+void TfrmLeistungenListe::LoadList()
+{
+    finishEditing();
+    ADisziplin = cbDisziplin->currentText();
+    AWettkampfklasse = cbWettkampfklasse->currentText();
+    ARiege = cbRiege->currentText();
+    mLastDiscipline = ADisziplin;
+    mLastClass = AWettkampfklasse;
+    mLastSquad = ARiege;
+    mLastOrder = cbSortierung->currentIndex();
+
+    const QSignalBlocker blocker(sg);
+    sg->clearContents();
+    sg->setRowCount(0);
+
+    const QString code = ADisziplin;
+    db::Table *tb = dmData->tbDaten;
+    const bool hasColumns = tb && tb->Active() &&
+                            tb->FindField(QLatin1Char('D') + code + QStringLiteral("_W")) != nullptr;
+    bool active = false;
+    if (hasColumns) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        db::Query &q = *dmData->QYAuswahl;
+        q.Close();
+        q.SQLClear();
+        q.SQLAdd(QStringLiteral("SELECT *"));
+        q.SQLAdd(QStringLiteral("FROM Wettkampfdaten"));
+        q.SQLAdd(QStringLiteral("WHERE (D") + code + QStringLiteral("_M=1) AND (MAbwesend<>1)"));
+        if (AWettkampfklasse != kAlle)
+            q.SQLAdd(QStringLiteral("AND (Wettkampfklasse=:Wettkampfklasse)"));
+        if (ARiege != kAlle)
+            q.SQLAdd(QStringLiteral("AND (Riege=:Riege)"));
+        if (cbSortierung->currentIndex() == 1)
+            q.SQLAdd(QStringLiteral("ORDER BY Name COLLATE DE,Vorname COLLATE DE"));
+        else
+            q.SQLAdd(QStringLiteral("ORDER BY Startnummer"));
+        if (AWettkampfklasse != kAlle)
+            q.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(AWettkampfklasse);
+        if (ARiege != kAlle)
+            q.ParamByName(QStringLiteral("Riege")).SetAsString(ARiege);
+        try {
+            q.Open();
+            active = q.Active();
+        } catch (const std::exception &) {
+            active = false;
+        }
+        if (active) {
+            const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
+            const QString mask = DisciplineCatalog->GetEMask(code);
+            const db::Field &fw = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_W"));
+            const db::Field &fv = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_V"));
+            const db::Field &fs = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S"));
+            const db::Field &fp = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P"));
+            const db::Field &fNr = q.FieldByName(QStringLiteral("Startnummer"));
+            const db::Field &fName = q.FieldByName(QStringLiteral("Name"));
+            const db::Field &fVorname = q.FieldByName(QStringLiteral("Vorname"));
+            const db::Field &fAG = q.FieldByName(QStringLiteral("Altersgruppe"));
+            const bool attempts = ShowAttempts;
+            for (q.First(); !q.Eof(); q.Next()) {
+                const int row = sg->rowCount();
+                sg->insertRow(row);
+                sg->setItem(row, ColStartNr, cell(fNr.AsString(), Qt::AlignCenter, false));
+                sg->setItem(row, ColName,
+                            cell(fName.AsString() + QStringLiteral(", ") + fVorname.AsString(), Qt::AlignLeft, false));
+                sg->setItem(row, ColAG, cell(fAG.AsString(), Qt::AlignCenter, false));
+                sg->setItem(row, ColAttempts,
+                            cell(fv.AsInteger() > 0 ? fv.AsString() : QString(), Qt::AlignCenter, attempts));
+                QString valueText;
+                if (fw.AsFloat() > 0)
+                    valueText = time ? DisciplineCatalog->GetDTimeString(code, fw.AsDateTime())
+                                     : datacalc::FormatDistance(fw.AsFloat());
+                const int status = fs.AsInteger();
+                // Only statuses 2 to 7 stand for "no value"; "gültig" keeps its value.
+                if (ResultDelegate::isNoValueStatus(status))
+                    valueText.clear();
+                QTableWidgetItem *value = cell(valueText, Qt::AlignCenter, true);
+                value->setData(ResultDelegate::StatusRole, status);
+                value->setData(ResultDelegate::MaskRole, mask);
+                value->setData(ResultDelegate::EditedRole, false);
+                value->setData(StoredValueRole, fw.IsNull() ? QVariant() : fw.Value());
+                sg->setItem(row, ColValue, value);
+                sg->setItem(row, ColPoints,
+                            cell(fp.AsInteger() > 0 ? fp.AsString() : QString(), Qt::AlignRight, false));
+            }
+        }
+        q.Close();
+        QApplication::restoreOverrideCursor();
+    }
+    if (sg->rowCount() == 0) {
+        sg->insertRow(0);
+        for (int c = 0; c < sg->columnCount(); ++c)
+            sg->setItem(0, c, cell(QString(), Qt::AlignLeft, false));
+    }
+    const bool attempts = ShowAttempts;
+    sg->setColumnHidden(ColAttempts, !attempts);
+    sg->setColumnWidth(ColAttempts, attempts ? 28 : 0);
+    sg->setCurrentCell(0, ColValue);
+
+    const bool hasGrid = active && isDataRow(0);
+    sg->setVisible(hasGrid);
+    memoHinweis->setVisible(!hasGrid);
+    btnDrucken->setVisible(hasGrid);
+    btnSpeichern->setVisible(hasGrid && !Prog->ReadOnly);
+
+    lbDisziplin->setText(DisciplineCatalog->GetBezeichnung(code));
+    QString gruppe = AWettkampfklasse != kAlle ? AWettkampfklasse : QString();
+    gruppe += QLatin1Char(' ');
+    if (ARiege != kAlle)
+        gruppe += ARiege;
+    lbGruppe->setText(gruppe);
+    if (sg->isVisible() && sg->isEnabled())
+        sg->setFocus();
+    mDataChanged = false;
+}
+
+void TfrmLeistungenListe::leaveValueCell(int row)
+{
+    if (!isDataRow(row))
+        return;
+    QTableWidgetItem *value = sg->item(row, ColValue);
+    QTableWidgetItem *points = sg->item(row, ColPoints);
+    // A value the user did not type keeps its stored points.
+    if (!value->data(ResultDelegate::EditedRole).toBool())
+        return;
+    QString text = value->text();
+    if (text.contains(QLatin1Char(' '))) {
+        text.replace(QLatin1Char(' '), QLatin1Char('0'));
+        value->setText(text);
+    }
+    QString sex;
+    int age = 0;
+    SexAndAgeOfGroup(sg->item(row, ColAG)->text(), sex, age);
+    const QString code = ADisziplin;
+    const int p = DisciplineCatalog->GetMessart(code) == QLatin1String("T")
+                      ? DisciplineCatalog->GetPunkteLauf(code, sex, age, ParseTimeEntry(text))
+                      : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, germanNumber(text));
+    points->setText(QString::number(p));
+    if (!text.isEmpty())
+        setStatusOf(row, 0);
+    if (p <= 0)
+        points->setText(QString());
+}
+
+void TfrmLeistungenListe::finishEditing()
+{
+    valueDelegate->finishEditing();
+    attemptsDelegate->finishEditing();
+}
+
+void TfrmLeistungenListe::clearRow(int row, int status)
+{
+    sg->item(row, ColAttempts)->setText(QString());
+    QTableWidgetItem *value = sg->item(row, ColValue);
+    value->setText(QString());
+    value->setData(ResultDelegate::EditedRole, true);
+    setStatusOf(row, status);
+    sg->item(row, ColPoints)->setText(QString());
+    sg->viewport()->update();
+    mDataChanged = true;
+}
+
+void TfrmLeistungenListe::SetStatus(int status)
+{
+    finishEditing();
+    const int row = sg->currentRow();
+    if (row >= 0 && isDataRow(row) && !Prog->ReadOnly)
+        clearRow(row, status);
+}
+
+bool TfrmLeistungenListe::SaveList()
+{
+    finishEditing();
+    if (Prog->ReadOnly || !mDataChanged)
+        return true;
+    const QString code = ADisziplin;
+    db::Table &t = *dmData->tbDaten;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Prog->ShowWaitBox(QStringLiteral("Daten werden gespeichert"));
+    ProgressBar->setMaximum(sg->rowCount() + 1);
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    t.DisableControls();
+    bool ok = true;
+    QString error;
+    QVector<QPair<int, QVariant>> stored; // row, value now stored
+    try {
+        db::Transaction transaction(dmData->connection());
+        const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
+        for (int r = 0; r < sg->rowCount(); ++r) {
+            if (!isDataRow(r))
+                continue;
+            if (!t.Locate(QStringLiteral("Startnummer"), sg->item(r, ColStartNr)->text().toInt()))
+                continue;
+            t.Edit();
+            const int tries = sg->item(r, ColAttempts)->text().trimmed().toInt();
+            QTableWidgetItem *value = sg->item(r, ColValue);
+            QString text = value->text();
+            text.replace(QLatin1Char(' '), QLatin1Char('0'));
+            const bool edited = value->data(ResultDelegate::EditedRole).toBool();
+            if (edited && !text.isEmpty())
+                setStatusOf(r, 0);
+            const int status = statusOf(r);
+            if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"))) {
+                db::Field &v = t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_V"));
+                if (tries >= 1)
+                    v.SetAsInteger(tries);
+                else
+                    v.Clear();
+                t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S")).SetAsInteger(status);
+                if (ResultDelegate::isNoValueStatus(status))
+                    w->Clear();
+                else if (edited)
+                    time ? w->SetAsDateTime(ParseTimeEntry(text)) : w->SetAsFloat(germanNumber(text));
+                // An untouched value stays exactly as stored.
+                const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
+                const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
+                const int points = time ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w->AsDateTime())
+                                        : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w->AsFloat());
+                t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
+            }
+            t.Post();
+            if (!dmData->UpdatePunkte())
+                throw db::Error(QStringLiteral("Die Punkte von Startnummer %1 konnten nicht berechnet werden.")
+                                    .arg(sg->item(r, ColStartNr)->text()));
+            const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+            stored.append({r, w && !w->IsNull() ? w->Value() : QVariant()});
+            ProgressBar->setValue(ProgressBar->value() + 1);
+        }
+        transaction.commit();
+        mDataChanged = false;
+    } catch (const db::Abort &) {
+        ok = false;
+    } catch (const std::exception &e) {
+        ok = false;
+        error = QString::fromUtf8(e.what());
+    }
+    if (!ok) {
+        try {
+            if (t.GetState() == db::DataSet::EditState || t.GetState() == db::DataSet::InsertState)
+                t.Cancel();
+        } catch (...) {
+        }
+    } else {
+        for (const auto &[row, v] : stored) {
+            sg->item(row, ColValue)->setData(StoredValueRole, v);
+            sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, false);
+        }
+    }
+    try {
+        t.First();
+    } catch (...) {
+    }
+    t.EnableControls();
+    QApplication::restoreOverrideCursor();
+    ProgressBar->hide();
+    Prog->HideWaitBox();
+    if (!ok && !error.isEmpty()) {
+        ui::Ui().beep();
+        ui::showTask(QStringLiteral("VLK Pistomatikum"), QStringLiteral("Leistungen konnten nicht gespeichert werden"),
+                     QStringLiteral("Die Liste wurde nicht gespeichert; die Eingaben bleiben in der Tabelle "
+                                    "erhalten.<br><br>") + error.toHtmlEscaped(),
+                     ui::Icon::Error);
+    }
+    if (ok && t.Active())
+        dmData->DBFlushBuffers();
+    return ok;
+}
+
+void TfrmLeistungenListe::selectionChanged(QComboBox *box)
+{
+    if (mLoading)
+        return;
+    if (!Prog->ReadOnly && !SaveList()) {
+        // The edits could not be written: keep them and the list they belong to.
+        const QSignalBlocker blocker(box);
+        if (box == cbDisziplin)
+            box->setCurrentIndex(box->findText(mLastDiscipline));
+        else if (box == cbWettkampfklasse)
+            box->setCurrentIndex(box->findText(mLastClass));
+        else if (box == cbRiege)
+            box->setCurrentIndex(box->findText(mLastSquad));
+        else
+            box->setCurrentIndex(mLastOrder);
+        return;
+    }
+    LoadList();
+}
+
+bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && (w == this || isAncestorOf(w)) && isVisible() && isActiveWindow()) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if (ke->key() == Qt::Key_F9) {
+                SaveList();
+                return false;
+            }
+            if (w == sg && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
+                const int key = ke->key();
+                if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_Space) {
+                    const int row = sg->currentRow();
+                    if (row >= 0 && isDataRow(row) && !Prog->ReadOnly)
+                        clearRow(row, 0);
+                    return true;
+                }
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    if (sg->currentRow() + 1 < sg->rowCount())
+                        sg->setCurrentCell(sg->currentRow() + 1, sg->currentColumn());
+                    return true;
+                }
+                if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
+                    mDataChanged = true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmLeistungenListe::closeQuery()
+{
+    if (mClosing)
+        return true;
+    if (!Prog->ReadOnly && !SaveList()) {
+        if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
+                               QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
+                                              "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
+                                              "das Fenster schließen?")))
+            return false;
+    }
+    mClosing = true;
+    return true;
+}
+
+void TfrmLeistungenListe::done(int result)
+{
+    if (!closeQuery())
+        return;
+    QDialog::done(result);
+    mClosing = false;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Result table for one discipline: the entered, present participants of a discipline,
+// optionally of one class and one squad, with a masked value per participant, live points and
+// saving of values, statuses, attempts, points and totals for the whole list.
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class ResultDelegate;
+
+class TfrmLeistungenListe : public QDialog {
+    Q_OBJECT
+public:
+    enum Column { ColStartNr = 0, ColName = 1, ColAG = 2, ColAttempts = 3, ColValue = 4, ColPoints = 5 };
+    static constexpr int StoredValueRole = Qt::UserRole + 10;
+
+    explicit TfrmLeistungenListe(QWidget *parent = nullptr);
+    ~TfrmLeistungenListe() override;
+
+    bool execute();
+
+    // Lists the participants of the chosen discipline, class and squad.
+    void LoadList();
+    // Writes the list into the participant table. False when writing failed (reported; the
+    // entries stay in the grid).
+    bool SaveList();
+    // Status menu entry for the current row (0 = "Leistung löschen", 2 to 7).
+    void SetStatus(int status);
+    // Sex and age as the live points read them from an age group ("M100" is a man of 100).
+    static void SexAndAgeOfGroup(const QString &ageGroup, QString &sex, int &age);
+
+    bool DataChanged() const { return mDataChanged; }
+    QTableWidget *grid() const { return sg; }
+    QComboBox *disciplineBox() const { return cbDisziplin; }
+    QComboBox *classBox() const { return cbWettkampfklasse; }
+    QComboBox *squadBox() const { return cbRiege; }
+    QComboBox *orderBox() const { return cbSortierung; }
+
+    QString ADisziplin;
+    QString AWettkampfklasse;
+    QString ARiege;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+
+private:
+    void buildUi();
+    void leaveValueCell(int row);
+    int statusOf(int row) const;
+    void setStatusOf(int row, int status);
+    void clearRow(int row, int status);
+    bool isDataRow(int row) const;
+    void selectionChanged(QComboBox *box);
+    void finishEditing();
+    bool closeQuery();
+
+    bool mDataChanged = false;
+    bool mClosing = false;
+    bool mLoading = false;
+    QString mLastDiscipline, mLastClass, mLastSquad;
+    int mLastOrder = 0;
+
+    QFrame *pnKopf = nullptr;
+    QLabel *lbDisziplin = nullptr;
+    QLabel *lbGruppe = nullptr;
+    QComboBox *cbDisziplin = nullptr;
+    QComboBox *cbWettkampfklasse = nullptr;
+    QComboBox *cbRiege = nullptr;
+    QWidget *pnDaten = nullptr;
+    QTableWidget *sg = nullptr;
+    QLabel *memoHinweis = nullptr;
+    QComboBox *cbSortierung = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QLabel *lbVersuche = nullptr;
+    QPushButton *btnDrucken = nullptr;
+    QPushButton *btnSpeichern = nullptr;
+    QPushButton *btnSchliessen = nullptr;
+    QMenu *pmStatus = nullptr;
+    ResultDelegate *valueDelegate = nullptr;
+    ResultDelegate *attemptsDelegate = nullptr;
+};
+
+extern TfrmLeistungenListe *frmLeistungenListe;
