@@ -373,6 +373,25 @@ bool TfrmDatenblatt::isSinglePanelShown() const
 
 bool TfrmDatenblatt::execute()
 {
+    prepare();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    qApp->installEventFilter(this);
+    exec();
+    qApp->removeEventFilter(this);
+    finish();
+    return true;
+}
+
+void TfrmDatenblatt::finish()
+{
+    disconnect(tb, nullptr, this, nullptr);
+    m_active = false;
+}
+
+void TfrmDatenblatt::prepare()
+{
+    m_active = true;
     tb = dmData->tbDaten;
     connect(tb, &db::Table::currentChanged, this, &TfrmDatenblatt::onCurrentChanged);
     connect(tb, &db::Table::stateChanged, this, &TfrmDatenblatt::onStateChanged);
@@ -414,13 +433,6 @@ bool TfrmDatenblatt::execute()
     m_lastState = int(tb->GetState());
     if (!ro)
         (isSinglePanelShown() ? edName : edStaffelName)->setFocus();
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
-    qApp->installEventFilter(this);
-    exec();
-    qApp->removeEventFilter(this);
-    disconnect(tb, nullptr, this, nullptr);
-    return true;
 }
 
 void TfrmDatenblatt::loadWidget(const Binding &b)
@@ -724,7 +736,7 @@ void TfrmDatenblatt::addTextToLists()
 
 void TfrmDatenblatt::onCurrentChanged()
 {
-    if (!isVisible() || !tb)
+    if (!m_active || !tb)
         return;
     addTextToLists();
     if (tableEditing())
@@ -745,7 +757,7 @@ void TfrmDatenblatt::onStateChanged()
     const int previous = m_lastState;
     m_lastState = state;
     // A cancelled edit shows the stored row again, checks included.
-    if (state == int(db::DataSet::Browse) && previous != state && isVisible()) {
+    if (state == int(db::DataSet::Browse) && previous != state && m_active) {
         loadWidgets();
         LoadDisciplineChecks();
     }

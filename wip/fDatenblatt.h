@@ -28,6 +28,9 @@ public:
     ~TfrmDatenblatt() override;
 
     bool execute();
+    // What execute does before and after the window is shown.
+    void prepare();
+    void finish();
 
     void UpdatePanels();
     void LoadDisciplineChecks();
@@ -76,6 +79,7 @@ private:
     QVector<Binding> m_bindings;
     bool m_loading = false;
     bool m_closing = false;
+    bool m_active = false; // between prepare and finish
     int m_lastState = -1;
 
     QFrame *pnKopf = nullptr;

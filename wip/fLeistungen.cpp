@@ -285,6 +285,17 @@ void TfrmLeistungen::setHeaderColour(const QString &sex)
 
 bool TfrmLeistungen::execute()
 {
+    prepare();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    qApp->installEventFilter(this);
+    exec();
+    qApp->removeEventFilter(this);
+    return true;
+}
+
+void TfrmLeistungen::prepare()
+{
     edSuche->clear();
     const bool ro = Prog->ReadOnly;
     pnDaten->setEnabled(!ro);
@@ -294,12 +305,6 @@ bool TfrmLeistungen::execute()
                       : QStringLiteral(" Eingabe Leistungen"));
     ATable = dmData->tbDaten;
     LoadParticipant();
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
-    qApp->installEventFilter(this);
-    exec();
-    qApp->removeEventFilter(this);
-    return true;
 }
 
 int TfrmLeistungen::statusOf(int row) const
@@ -718,6 +723,13 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
             auto *ke = static_cast<QKeyEvent *>(event);
             if (handleFormKey(ke))
                 return true;
+            // Enter moves on to the next discipline.
+            if (w == sg && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+                !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
+                if (sg->currentRow() + 1 < sg->rowCount())
+                    sg->setCurrentCell(sg->currentRow() + 1, sg->currentColumn());
+                return true;
+            }
             // Any character typed into the grid counts as a change.
             if (w == sg && !ke->text().isEmpty() && ke->text().at(0).isPrint())
                 mDataChanged = true;

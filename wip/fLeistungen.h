@@ -33,6 +33,8 @@ public:
     ~TfrmLeistungen() override;
 
     bool execute();
+    // Everything execute does before the window is shown.
+    void prepare();
 
     // Model -> grid for the current row of the participant table.
     void LoadParticipant();

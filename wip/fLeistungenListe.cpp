@@ -269,6 +269,23 @@ void TfrmLeistungenListe::buildUi()
 
 bool TfrmLeistungenListe::execute()
 {
+    prepare();
+    qApp->installEventFilter(this);
+    exec();
+    qApp->removeEventFilter(this);
+    finish();
+    return true;
+}
+
+void TfrmLeistungenListe::finish()
+{
+    ResultTableDiscipline = cbDisziplin->currentText();
+    ResultTableClass = cbWettkampfklasse->currentText();
+    ResultTableSquad = cbRiege->currentText();
+}
+
+void TfrmLeistungenListe::prepare()
+{
     const bool ro = Prog->ReadOnly;
     pnDaten->setEnabled(true);
     sg->setEnabled(!ro);
@@ -290,13 +307,6 @@ bool TfrmLeistungenListe::execute()
     mLoading = false;
     cbDisziplin->setFocus();
     LoadList();
-    qApp->installEventFilter(this);
-    exec();
-    qApp->removeEventFilter(this);
-    ResultTableDiscipline = cbDisziplin->currentText();
-    ResultTableClass = cbWettkampfklasse->currentText();
-    ResultTableSquad = cbRiege->currentText();
-    return true;
 }
 
 bool TfrmLeistungenListe::isDataRow(int row) const

@@ -24,6 +24,9 @@ public:
     ~TfrmLeistungenListe() override;
 
     bool execute();
+    // What execute does before and after the window is shown.
+    void prepare();
+    void finish();
 
     // Lists the participants of the chosen discipline, class and squad.
     void LoadList();

@@ -1,5 +1,8 @@
 #include "competition/vlWettkampf.h"
 
+#include "frame/VLDate.h"
+#include "frame/VLProg.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/UiServices.h"
 
 #include <QDir>
@@ -46,6 +49,41 @@ QString TVLWettkampf::GetFormelCode() const
     default:
         return QString();
     }
+}
+
+void TVLWettkampf::LoadDataINI()
+{
+    const os::IniFile ini(DataFile, false);
+    const QString W = QStringLiteral("Wettkampf");
+    Bezeichnung = ini.readString(W, QStringLiteral("Bezeichnung"));
+    VAName = ini.readString(W, QStringLiteral("Veranstalter"));
+    VAStrasse = ini.readString(W, QStringLiteral("Strasse"));
+    VAPLZ = ini.readString(W, QStringLiteral("PLZ"));
+    VAOrt = ini.readString(W, QStringLiteral("Ort"));
+    VABundesland = ini.readString(W, QStringLiteral("Bundesland"));
+    Wettkampfleiter = ini.readString(W, QStringLiteral("Wettkampfleiter"));
+    Berechnungsformeln1 = ini.readInteger(W, QStringLiteral("Berechnungsformeln1"), 1);
+    Berechnungsformeln2 = ini.readInteger(W, QStringLiteral("Berechnungsformeln2"), 0);
+    ZuordnungWK = ini.readInteger(W, QStringLiteral("ZuordnungWK"), 1);
+    const QString G = QStringLiteral("Wettkampfgruppen");
+    WG1 = ini.readString(G, QStringLiteral("WG1"));
+    WG2 = ini.readString(G, QStringLiteral("WG2"));
+    WG3 = ini.readString(G, QStringLiteral("WG3"));
+    WG4 = ini.readString(G, QStringLiteral("WG4"));
+    WG5 = ini.readString(G, QStringLiteral("WG5"));
+    EMessung = TextToBool(ini.readString(W, QStringLiteral("EMessung"), QStringLiteral("0")));
+    GewichteDLV = TextToBool(ini.readString(W, QStringLiteral("GewichteDLV"), QStringLiteral("1")));
+    Altersfaktoren = TextToBool(ini.readString(W, QStringLiteral("Altersfaktoren"), QStringLiteral("0")));
+    AKUnter8 = TextToBool(ini.readString(W, QStringLiteral("AKUnter8"), QStringLiteral("0")));
+    // The competition's own day wins over today's date that LoadData put there when the table
+    // had none; an unreadable text keeps what is there.
+    const TDateTime day1 = TextToDate(ini.readString(W, QStringLiteral("Wettkampftag1")));
+    if (day1 >= 1)
+        Wettkampfdatum = day1;
+    Wettkampfdatum2 = TextToDate(ini.readString(W, QStringLiteral("Wettkampftag2")));
+    bool ok = false;
+    const int minimum = ini.readString(W, QStringLiteral("MindestpunktzahlTU"), QStringLiteral("0")).toInt(&ok);
+    MindestpunktzahlTU = ok ? minimum : 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,6 +49,10 @@ public:
     bool Altersfaktoren = false;
     QString DataFile;               // path of wettkampf.ini in the competition folder
 
+    // Reads the settings of an older competition from DataFile (wettkampf.ini); a missing
+    // file reads as all defaults. The file is never written.
+    void LoadDataINI();
+
     // Short code of the points table for participants up to 15: "IAAF", "DLV", "SLV94" or empty.
     QString GetFormelCode() const;
 };

@@ -1,11 +1,12 @@
 #include "reports/FREditTextfeld.h"
 
+#include "ui/fmain.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -66,8 +67,9 @@ void TfrmFREditTextfeld::setTitle(const QString &title)
 
 bool TfrmFREditTextfeld::execute()
 {
-    // Centred on the window that opened it (the main window, or the preview above it).
-    if (QWidget *owner = parentWidget()) {
+    // Centred on the main window (on the window that opened it while there is none).
+    QWidget *owner = frmMain ? static_cast<QWidget *>(frmMain) : parentWidget();
+    if (owner) {
         const QRect r = owner->window()->frameGeometry();
         move(r.center() - QPoint(width() / 2, height() / 2));
     }

@@ -126,7 +126,8 @@ int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns)
         } else if (!w.IsNull()) {
             w.Clear();
         }
-        if (c.p >= 0)
+        // An empty points column of a discipline without points stays empty.
+        if (c.p >= 0 && (points != 0 || !ds.Fields(c.p).IsNull()))
             ds.Fields(c.p).SetAsInteger(points);
         sum += points;
     }
@@ -215,6 +216,12 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
     const QVector<ResultColumn> columns = ResultColumns(tb);
     db::Transaction transaction(*tb.connection());
     int done = 0;
+    // Attached views are told once at the end instead of after every row.
+    tb.DisableControls();
+    struct Enable {
+        db::Table &t;
+        ~Enable() { t.EnableControls(); }
+    } enable{tb};
     try {
         tb.First();
         while (!tb.Eof()) {

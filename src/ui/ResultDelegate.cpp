@@ -94,6 +94,13 @@ void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     model->setData(index, true, EditedRole);
 }
 
+void ResultDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (m_editor == editor)
+        m_editor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 void ResultDelegate::finishEditing()
 {
     QWidget *editor = m_editor;

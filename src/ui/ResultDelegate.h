@@ -44,6 +44,8 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
 
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
     // Commits and closes the editor that is open, if any (before saving or moving away).
     void finishEditing();
     bool isEditing() const { return !m_editor.isNull(); }

@@ -1,5 +1,6 @@
 #include "ui/Startup.h"
 
+#include "competition/vlWettkampf.h"
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
 #include "frame/VLSplash.h"
@@ -36,12 +37,16 @@ void InitUnits(const QString &progFile)
     InitProgUnit(progFile);
     // 4. Date routines: the remembered date of the date entry is today.
     InitDateUnit();
+    // Competition model: Competition, DisciplineCatalog, AgeFactorTable.
+    InitializeCompetitionModel();
     // 10. Data unit's share: German date settings, whatever the system says.
     ApplyGermanFormatDefaults();
 }
 
 void DoneUnits()
 {
+    // The competition model, in reverse order of creation.
+    FinalizeCompetitionModel();
     // 10., 4.: the date unit clears its default format.
     DoneDateUnit();
     // 2. The frame unit frees Prog (and with it a wait box still up).

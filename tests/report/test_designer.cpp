@@ -388,6 +388,29 @@ private Q_SLOTS:
         QCOMPARE(ui.callsOf(QStringLiteral("message")).size(), 1);
     }
 
+    void reportWithTwoPages()
+    {
+        testsupport::ScriptedUi ui;
+        Document doc = sampleTemplate();
+        doc.pages.push_back(doc.pages[0]);
+        doc.pages[1].bands.pop_back();
+        doc.pages[1].bands[0].items[0].name = QStringLiteral("Memo9");
+        doc.save(m_file);
+        Designer d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(!d.cbPage->isVisible());
+        QVERIFY(d.openFile(m_file));
+        QTRY_VERIFY(d.cbPage->isVisible());
+        QCOMPARE(d.cbPage->count(), 2);
+        QCOMPARE(d.canvas()->bandBoxes().size(), std::size_t(2));
+        d.cbPage->setCurrentIndex(1);
+        Q_EMIT d.cbPage->activated(1);
+        QCOMPARE(d.model()->currentPage(), 1);
+        QCOMPARE(d.canvas()->bandBoxes().size(), std::size_t(1));
+        QVERIFY(d.canvas()->itemAt(d.canvas()->itemRect(d.model()->findItem(QStringLiteral("Memo9"))).center()).isValid());
+    }
+
     void screenshot()
     {
         // Written only when asked for (looked at by hand).

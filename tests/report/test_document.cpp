@@ -51,7 +51,7 @@ Document richDocument()
     t.y = 2;
     t.width = 80;
     t.height = 6;
-    t.text = QStringLiteral("Klasse: [Teilnehmer.Wettkampfklasse]\nzweite Zeile <&> \"ä\"  ");
+    t.text = QStringLiteral("Klasse: [Teilnehmer.Wettkampfklasse]\r\nzweite Zeile <&> \"ä\"\n\tdritte  ");
     t.font = Font{QStringLiteral("Times New Roman"), 12.5, true, true, true};
     t.hAlign = HAlign::Right;
     t.vAlign = VAlign::Bottom;

@@ -232,6 +232,28 @@ private Q_SLOTS:
         QCOMPARE(textsOf(r2.pages[1], QStringLiteral("Klasse")), QStringList{"Klasse M11"});
     }
 
+    void headersAndFootersOnFirstAndLastPage()
+    {
+        Rows rows;
+        for (int i = 0; i < 100; ++i)
+            rows.table.addRow({QStringLiteral("A%1").arg(i), QStringLiteral("M10"), QString()});
+        Document d = listDocument();
+        d.findBand(QStringLiteral("PageHeader1"))->printOnFirstPage = false;
+        d.findBand(QStringLiteral("PageFooter1"))->printOnLastPage = false;
+        PreparedReport r = Engine::prepare(d, &rows.table, rows.provider());
+        QCOMPARE(r.pageCount(), 3);
+        QVERIFY(textsOf(r.pages[0], QStringLiteral("Titel")).isEmpty());
+        QCOMPARE(textsOf(r.pages[1], QStringLiteral("Titel")).size(), 1);
+        QCOMPARE(textsOf(r.pages[0], QStringLiteral("Seite")), QStringList{"Seite 1 von 3"});
+        QVERIFY(textsOf(r.pages[2], QStringLiteral("Seite")).isEmpty());
+        // The header stays off the last page only when asked to.
+        QCOMPARE(textsOf(r.pages[2], QStringLiteral("Titel")).size(), 1);
+        d.findBand(QStringLiteral("PageHeader1"))->printOnLastPage = false;
+        r = Engine::prepare(d, &rows.table, rows.provider());
+        QVERIFY(textsOf(r.pages[2], QStringLiteral("Titel")).isEmpty());
+        QCOMPARE(textsOf(r.pages[1], QStringLiteral("Titel")).size(), 1);
+    }
+
     void hiddenGroupHeaderStillGroups()
     {
         Rows rows;

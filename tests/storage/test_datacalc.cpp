@@ -105,6 +105,7 @@ private Q_SLOTS:
         QCOMPARE(m_tb.FieldByName(QStringLiteral("SUMPunkte")).AsInteger(), 1036);
         QVERIFY(m_tb.FieldByName(QStringLiteral("DKugel_W")).IsNull());
         QCOMPARE(m_tb.FieldByName(QStringLiteral("DKugel_P")).AsInteger(), 0);
+        QVERIFY(m_tb.FieldByName(QStringLiteral("DHoch_P")).IsNull()); // empty stays empty
         m_tb.Post();
     }
 

@@ -103,6 +103,18 @@ private Q_SLOTS:
         startup::FreeModules();
     }
 
+    void applicationSpeaksGermanWithIcon()
+    {
+        startup::PrepareApplication(*qApp);
+        QCOMPARE(QCoreApplication::applicationName(), QString("VLK Pistomatikum"));
+        QCOMPARE(QCoreApplication::organizationName(), QString("Velka Software"));
+        QVERIFY(!QApplication::windowIcon().pixmap(64, 64).isNull());
+        // Qt's own buttons come from qtbase_de.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+        TVLSplashFRM splash;
+        QVERIFY(!splash.Image1->pixmap().isNull());
+    }
+
     void unitsInitialiseInOrder()
     {
         startup::InitUnits();

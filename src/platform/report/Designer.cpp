@@ -685,6 +685,7 @@ Designer::Designer(QWidget *parent)
     connect(m_model, &DesignerModel::documentChanged, this, [this] {
         loadPanel();
         updateActions();
+        updatePages();
     });
     connect(m_model, &DesignerModel::selectionChanged, this, [this] {
         loadPanel();
@@ -702,6 +703,7 @@ Designer::Designer(QWidget *parent)
     m_model->newDocument();
     updateTitle();
     updateActions();
+    updatePages();
     loadPanel();
 }
 
@@ -818,6 +820,10 @@ void Designer::buildActions()
     tbItems->setObjectName(QStringLiteral("tbObjects"));
     tbItems->setMovable(false);
     tbItems->addActions({actText, actLine, actRect, actPicture, actCheckBox, actBarcode});
+    cbPage = new QComboBox(tbItems);
+    cbPage->setObjectName(QStringLiteral("cbPage"));
+    m_pageAction = tbItems->addWidget(cbPage);
+    connect(cbPage, &QComboBox::activated, m_model, &DesignerModel::setCurrentPage);
 }
 
 void Designer::buildPanel()
@@ -1118,6 +1124,18 @@ void Designer::updateActions()
         a->setEnabled(hasBand);
     actBandEdit->setEnabled(hasBand);
     actBandDelete->setEnabled(hasBand);
+}
+
+void Designer::updatePages()
+{
+    const int n = int(m_model->document().pages.size());
+    if (cbPage->count() != n) {
+        cbPage->clear();
+        for (int i = 1; i <= n; ++i)
+            cbPage->addItem(QStringLiteral("Seite %1").arg(i));
+    }
+    cbPage->setCurrentIndex(m_model->currentPage());
+    m_pageAction->setVisible(n > 1);
 }
 
 void Designer::updateTitle()

@@ -166,6 +166,8 @@ public:
     QAction *actBandInsert = nullptr, *actBandEdit = nullptr, *actBandDelete = nullptr;
     QAction *actPageSetup = nullptr, *actPreview = nullptr, *actClose = nullptr;
     QAction *actZoomIn = nullptr, *actZoomOut = nullptr;
+    // Choosing the page of a report with several pages (hidden for one page).
+    QComboBox *cbPage = nullptr;
 
     // Property panel.
     QLabel *lbSelection = nullptr;
@@ -203,6 +205,7 @@ private:
     void buildPanel();
     void updateTitle();
     void updateActions();
+    void updatePages();
     void loadPanel();
     // Applies a change of the panel to the single selected item as one undo step per run.
     void applyToItem(const QString &key, const std::function<void(Item &)> &change);
@@ -220,6 +223,7 @@ private:
     ValueProvider m_sampleProvider;
     bool m_loadingPanel = false;
     QEventLoop *m_loop = nullptr;
+    QAction *m_pageAction = nullptr;
 };
 
 } // namespace report

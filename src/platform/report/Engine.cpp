@@ -259,6 +259,11 @@ public:
             QString &t = m_out.pages[size_t(pg)].items[size_t(idx)].text;
             t.replace(kTotalPagesMark, total);
         }
+        // Only now is the last page known: a page header that stays off it is taken away again.
+        if (m_lastHeader.band && !m_lastHeader.band->printOnLastPage && m_lastHeader.page == m_cur) {
+            auto &items = m_out.pages[size_t(m_cur)].items;
+            items.erase(items.begin() + m_lastHeader.begin, items.begin() + m_lastHeader.end);
+        }
         return std::move(m_out);
     }
 
@@ -284,6 +289,11 @@ private:
     bool m_inNewPage = false;
     std::vector<const Band *> m_activeHeaders; // headers of the groups being printed
     std::vector<std::pair<int, int>> m_totalPending;
+    struct HeaderSpan {
+        const Band *band = nullptr;
+        int page = -1;
+        qsizetype begin = 0, end = 0;
+    } m_lastHeader; // the page header items of the latest page
     QHash<const Item *, std::shared_ptr<const QImage>> m_pictures;
 
     const Band *m_pageHeader = nullptr;
@@ -512,8 +522,15 @@ private:
         for (const Band *o : m_overlays)
             if (printable(*o))
                 emitBand(*o, m_page->marginLeft, m_page->marginTop, o->height, *o);
-        if (m_pageHeader && (m_cur > 0 || m_pageHeader->printOnFirstPage))
+        m_lastHeader = HeaderSpan();
+        if (m_pageHeader && (m_cur > 0 || m_pageHeader->printOnFirstPage)) {
+            const auto &items = m_out.pages[size_t(m_cur)].items;
+            m_lastHeader.band = m_pageHeader;
+            m_lastHeader.page = m_cur;
+            m_lastHeader.begin = qsizetype(items.size());
             placeFurniture(*m_pageHeader, m_page->marginLeft);
+            m_lastHeader.end = qsizetype(items.size());
+        }
         m_colTop = m_y;
         startColumn();
         m_inNewPage = false;

@@ -483,8 +483,16 @@ void writeItem(QXmlStreamWriter &w, const Item &it)
         w.writeAttribute(QStringLiteral("tag"), QString::number(it.tag));
     if (it.showText != def.showText)
         w.writeAttribute(QStringLiteral("show-text"), boolText(it.showText));
-    if (texty)
-        w.writeCharacters(it.text);
+    if (texty) {
+        // XML turns a bare carriage return into a line feed; it is kept as a character reference.
+        const QStringList parts = it.text.split(QLatin1Char('\r'));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                w.writeEntityReference(QStringLiteral("#13"));
+            if (!parts[i].isEmpty())
+                w.writeCharacters(parts[i]);
+        }
+    }
     else if (it.kind == ItemKind::Picture && !it.picture.isEmpty()) {
         // Broken into lines of 76 characters so the file stays readable in an editor.
         const QByteArray b64 = it.picture.toBase64();

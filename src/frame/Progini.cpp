@@ -1,0 +1,95 @@
+#include "frame/Progini.h"
+
+#include "frame/VLProg.h"
+#include "frame/VLUtils.h"
+#include "platform/os/DateTime.h"
+#include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Settings.h"
+
+#include <exception>
+
+QString LastImportFile;
+bool ShowAttempts = false;
+
+namespace {
+
+QString regKey(const QString &section)
+{
+    return Prog->RegKeyUser + QLatin1Char('\\') + section;
+}
+
+} // namespace
+
+QString DataDirForCode(const QString &code)
+{
+    if (code == QLatin1String("P"))
+        return Prog->DefDataDir();
+    if (code == QLatin1String("E"))
+        return AddPathDelimiter(AddPathDelimiter(GetMyDocumentsDir()) + Prog->PName);
+    if (code == QLatin1String("A"))
+        return AddPathDelimiter(Prog->DataDirA());
+    // Empty, "S" and any code we do not know (only reachable by editing the stored settings)
+    // all mean the standard folder, so the program always has a sensible place for its data.
+    return Prog->DefaultDataDir();
+}
+
+void LoadProgSettings()
+{
+    {
+        os::RegistryKey programm(regKey(QStringLiteral("Programm")));
+        Prog->AutoBackup = programm.readBool(QStringLiteral("AutoBackup"), true);
+        os::RegistryKey datei(regKey(QStringLiteral("Datei")));
+        Prog->DataDirCode = datei.readString(QStringLiteral("DO"));
+        Prog->SetDataDirA(datei.readString(QStringLiteral("DatenordnerA")));
+        Prog->SetAFileName(datei.readString(QStringLiteral("Datenbank")));
+        Prog->SetBackupDir(datei.readString(QStringLiteral("Backupordner")));
+    }
+
+    if (Prog->PPortableVersion) {
+        // On a stick or a network share the data always sit beside the program, and the
+        // program INI file there holds the few settings that travel with it.
+        Prog->DataDirCode = QStringLiteral("P");
+        try {
+            os::IniFile ini(Prog->ProgIniFile());
+            Prog->SetAFileName(ini.readString(QStringLiteral("Datei"), QStringLiteral("Datenbank")));
+            Prog->AutoBackup = ini.readBool(QStringLiteral("Programm"), QStringLiteral("AutoBackup"),
+                                            true);
+            Prog->SetBackupDir(ini.readString(QStringLiteral("Datei"),
+                                              QStringLiteral("Backupordner")));
+        } catch (const std::exception &) {
+            // An unreadable INI file leaves the defaults.
+        }
+    }
+
+    Prog->SetDataDir(DataDirForCode(Prog->DataDirCode));
+    // A folder that cannot be created is found missing later by CheckDataDir, which keeps
+    // every database operation away from it.
+    if (!Prog->DataDir().isEmpty())
+        ForceFolder(Prog->DataDir());
+
+    Prog->SetADir(Prog->DataDir());
+    Prog->PBackupCode = QStringLiteral("VLK Pistomatikum");
+    Prog->PBackupProgCode = QStringLiteral("PM_");
+}
+
+void SaveProgSettings()
+{
+    if (Prog->PPortableVersion) {
+        try {
+            os::IniFile ini(Prog->ProgIniFile());
+            ini.writeString(QStringLiteral("Datei"), QStringLiteral("Datenbank"), Prog->AFileName());
+            ini.writeString(QStringLiteral("Datei"), QStringLiteral("Backupordner"),
+                            Prog->BackupDir());
+        } catch (const std::exception &) {
+            // A program folder without write access keeps the settings of this run only.
+        }
+        return;
+    }
+    os::RegistryKey datei(regKey(QStringLiteral("Datei")));
+    datei.writeString(QStringLiteral("DO"), Prog->DataDirCode);
+    datei.writeString(QStringLiteral("DatenordnerA"), Prog->DataDirA());
+    datei.writeString(QStringLiteral("Datenbank"), Prog->AFileName());
+    datei.writeString(QStringLiteral("Backupordner"), Prog->BackupDir());
+    datei.sync();
+}

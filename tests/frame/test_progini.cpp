@@ -1,0 +1,172 @@
+#include "frame/Progini.h"
+#include "frame/VLProg.h"
+#include "frame/VLUtils.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Settings.h"
+#include "support/FrameFixture.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+// Program settings: data-folder codes, first start, portable mode.
+class TestProgini : public QObject {
+    Q_OBJECT
+private:
+    static void clearStore()
+    {
+        auto s = os::userSettings(Prog->PName);
+        s->clear();
+        s->sync();
+    }
+    static void writeDatei(const QString &name, const QString &value)
+    {
+        os::RegistryKey k(Prog->RegKeyUser + QStringLiteral("\\Datei"));
+        k.writeString(name, value);
+        k.sync();
+    }
+
+private Q_SLOTS:
+    void firstStartCreatesStandardFolder()
+    {
+        testsupport::FrameFixture fx(false);
+        clearStore();
+        const QString standard = Prog->DefaultDataDir();
+        QVERIFY(standard.endsWith(u"Velka Software/"_qs + Prog->PName + u"/"_qs));
+        QVERIFY(!QFileInfo::exists(standard) || QDir(standard).removeRecursively());
+        LoadProgSettings();
+        QCOMPARE(Prog->DataDir(), standard);
+        QVERIFY(QFileInfo(standard).isDir());
+        QVERIFY(Prog->DataDirCode.isEmpty());
+        QVERIFY(Prog->AFileName().isEmpty()); // so no database is opened
+        QVERIFY(Prog->AutoBackup);
+        QCOMPARE(Prog->PBackupCode, u"VLK Pistomatikum"_qs);
+        QCOMPARE(Prog->PBackupProgCode, u"PM_"_qs);
+        QCOMPARE(Prog->ADir(), standard);
+    }
+
+    void codes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty") << "" << "standard";
+        QTest::newRow("S") << "S" << "standard";
+        QTest::newRow("P") << "P" << "program";
+        QTest::newRow("E") << "E" << "documents";
+        QTest::newRow("A") << "A" << "other";
+        QTest::newRow("unknown X") << "X" << "standard";
+        QTest::newRow("lower s") << "s" << "standard";
+    }
+
+    void codes()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, kind);
+        testsupport::FrameFixture fx(false);
+        clearStore();
+        const QString other = fx.root() + u"/Anderswo"_qs;
+        writeDatei(u"DO"_qs, code);
+        writeDatei(u"DatenordnerA"_qs, other);
+        writeDatei(u"Datenbank"_qs, u"Sportfest"_qs);
+        writeDatei(u"Backupordner"_qs, fx.root() + u"/Sicherung"_qs);
+        LoadProgSettings();
+        QString expected;
+        if (kind == u"standard"_qs)
+            expected = Prog->DefaultDataDir();
+        else if (kind == u"program"_qs)
+            expected = fx.progDir() + u"Daten/"_qs;
+        else if (kind == u"documents"_qs)
+            expected = AddPathDelimiter(GetMyDocumentsDir()) + Prog->PName + u"/"_qs;
+        else
+            expected = other + u"/"_qs;
+        QCOMPARE(Prog->DataDir(), expected);
+        QVERIFY(QFileInfo(expected).isDir());
+        QCOMPARE(Prog->DataDirCode, code);
+        QCOMPARE(Prog->AFileName(), u"Sportfest"_qs);
+        QCOMPARE(Prog->BackupDir(), fx.root() + u"/Sicherung/"_qs);
+    }
+
+    void otherFolderEmptyIsMissing()
+    {
+        testsupport::FrameFixture fx(false);
+        clearStore();
+        writeDatei(u"DO"_qs, u"A"_qs);
+        LoadProgSettings();
+        QVERIFY(Prog->DataDir().isEmpty());
+        QVERIFY(!Prog->CheckDataDir(false));
+    }
+
+    void saveAndLoadRoundTrip()
+    {
+        testsupport::FrameFixture fx(false);
+        clearStore();
+        Prog->DataDirCode = u"A"_qs;
+        Prog->SetDataDirA(fx.root() + u"/Wahl"_qs);
+        Prog->SetAFileName(u"Kreismeisterschaft"_qs);
+        Prog->SetBackupDir(fx.root() + u"/Bk"_qs);
+        SaveProgSettings();
+        Prog->DataDirCode.clear();
+        Prog->SetDataDirA(QString());
+        Prog->SetAFileName(QString());
+        LoadProgSettings();
+        QCOMPARE(Prog->DataDirCode, u"A"_qs);
+        QCOMPARE(Prog->DataDir(), fx.root() + u"/Wahl/"_qs);
+        QCOMPARE(Prog->AFileName(), u"Kreismeisterschaft"_qs);
+        QCOMPARE(Prog->BackupDir(), fx.root() + u"/Bk/"_qs);
+        // AutoBackup is only read; a stored false is honoured.
+        os::RegistryKey p(Prog->RegKeyUser + u"\\Programm"_qs);
+        p.writeBool(u"AutoBackup"_qs, false);
+        p.sync();
+        LoadProgSettings();
+        QVERIFY(!Prog->AutoBackup);
+    }
+
+    void portableModeUsesProgramFolder()
+    {
+        testsupport::FrameFixture fx(false);
+        clearStore();
+        fx.writeSetupIni(1);
+        fx.reinitFrame();
+        QVERIFY(Prog->PPortableVersion);
+        writeDatei(u"DO"_qs, u"E"_qs);
+        writeDatei(u"Datenbank"_qs, u"AusDerRegistry"_qs);
+        {
+            os::IniFile ini(Prog->ProgIniFile());
+            ini.writeString(u"Datei"_qs, u"Datenbank"_qs, u"Schulsportfest"_qs);
+            ini.writeString(u"Datei"_qs, u"Backupordner"_qs, fx.root() + u"/Stick"_qs);
+            ini.writeBool(u"Programm"_qs, u"AutoBackup"_qs, false);
+        }
+        LoadProgSettings();
+        QCOMPARE(Prog->DataDirCode, u"P"_qs);
+        QCOMPARE(Prog->DataDir(), fx.progDir() + u"Daten/"_qs);
+        QVERIFY(QFileInfo(Prog->DataDir()).isDir());
+        QCOMPARE(Prog->AFileName(), u"Schulsportfest"_qs);
+        QCOMPARE(Prog->BackupDir(), fx.root() + u"/Stick/"_qs);
+        QVERIFY(!Prog->AutoBackup);
+
+        // Saving in portable mode writes the INI file and leaves the registry alone.
+        Prog->SetAFileName(u"Neu"_qs);
+        SaveProgSettings();
+        QCOMPARE(os::IniFile(Prog->ProgIniFile()).readString(u"Datei"_qs, u"Datenbank"_qs),
+                 u"Neu"_qs);
+        os::RegistryKey k(Prog->RegKeyUser + u"\\Datei"_qs);
+        QCOMPARE(k.readString(u"Datenbank"_qs), u"AusDerRegistry"_qs);
+        QCOMPARE(k.readString(u"DO"_qs), u"E"_qs);
+    }
+
+    void portableWithoutIniFile()
+    {
+        testsupport::FrameFixture fx(false);
+        clearStore();
+        fx.writeSetupIni(1);
+        fx.reinitFrame();
+        LoadProgSettings();
+        QVERIFY(Prog->AutoBackup);
+        QVERIFY(Prog->AFileName().isEmpty());
+        QCOMPARE(Prog->DataDir(), fx.progDir() + u"Daten/"_qs);
+    }
+};
+
+PISTO_TEST_MAIN(TestProgini)
+#include "test_progini.moc"
