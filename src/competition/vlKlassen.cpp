@@ -1,5 +1,7 @@
 #include "competition/vlKlassen.h"
 
+#include "competition/vlWettkampf.h"
+
 #include <climits>
 #include <iterator>
 
@@ -155,6 +157,11 @@ QString GetWettkampfklasseDLV(const QString &aGeschlecht, int aAlter, bool akUnt
                + QString::number(aAlter);
     }
     return lookup(kDLV, aGeschlecht, aAlter);
+}
+
+QString GetWettkampfklasseDLV(const QString &aGeschlecht, int aAlter)
+{
+    return GetWettkampfklasseDLV(aGeschlecht, aAlter, Competition && Competition->AKUnter8);
 }
 
 QString GetWettkampfklasseDLVM(const QString &aGeschlecht, int aAlter)

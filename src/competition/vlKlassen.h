@@ -13,6 +13,8 @@
 
 // Scheme 1 "DLV-Wettkampfklassen". With akUnter8 the youngest get "Kinder M7", "Kinder W6", ...
 QString GetWettkampfklasseDLV(const QString &aGeschlecht, int aAlter, bool akUnter8);
+// The same with AKUnter8 of the open competition (off when no competition exists).
+QString GetWettkampfklasseDLV(const QString &aGeschlecht, int aAlter);
 // Scheme 2 "DLV-Wettkampfklassen M" (the older pupil classes A to D).
 QString GetWettkampfklasseDLVM(const QString &aGeschlecht, int aAlter);
 // Scheme 3 "IAAF-Wettkampfklassen".

@@ -94,14 +94,17 @@ QString sqlTeilnehmerzahlDisziplin(const QString &disziplin)
     // An empty code names no column ("D_M"): it counts all rows like "<ALLE>".
     if (isAlleArgument(disziplin))
         return countAll();
+    // In brackets: SQLite never reads a bracketed name as a text, so an unknown code fails
+    // loudly instead of counting nothing.
     QString column = QLatin1Char('D') + disziplin + QLatin1String("_M");
-    column.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return countAll() + QStringLiteral("\nWHERE \"") + column + QStringLiteral("\" = 1");
+    column.remove(QLatin1Char(']'));
+    return countAll() + QStringLiteral("\nWHERE [") + column + QStringLiteral("] = 1");
 }
 
 QString sqlDistinctValues(const QString &column)
 {
-    const QString col = QLatin1Char('"') + column + QLatin1Char('"');
+    // Bracketed so that a missing column is an error, never a text constant.
+    const QString col = QLatin1Char('[') + column + QLatin1Char(']');
     if (column == QLatin1String("Jahrgang"))
         return QStringLiteral("SELECT %1\nFROM Wettkampfdaten\nGROUP BY %1\nORDER BY %1").arg(col);
     // Grouped byte-wise so that names differing only in case stay apart, ordered as German

@@ -1,4 +1,5 @@
 #include "competition/vlKlassen.h"
+#include "competition/vlWettkampf.h"
 #include "support/TestMain.h"
 
 #include <functional>
@@ -11,6 +12,7 @@ private Q_SLOTS:
     void names();
     void schemeDispatch_data();
     void schemeDispatch();
+    void wrapperReadsCompetition();
 };
 
 namespace {
@@ -162,6 +164,17 @@ void TestVlKlassen::schemeDispatch()
     QFETCH(int, scheme);
     QFETCH(QString, expected);
     QCOMPARE(WettkampfklasseForScheme(scheme, u"W"_qs, 12, u"W12"_qs, false), expected);
+}
+
+void TestVlKlassen::wrapperReadsCompetition()
+{
+    QCOMPARE(GetWettkampfklasseDLV(u"M"_qs, 7), u"männl. Kinder U8"_qs); // no competition yet
+    InitializeCompetitionModel();
+    Competition->AKUnter8 = true;
+    QCOMPARE(GetWettkampfklasseDLV(u"M"_qs, 7), u"Kinder M7"_qs);
+    Competition->AKUnter8 = false;
+    QCOMPARE(GetWettkampfklasseDLV(u"M"_qs, 7), u"männl. Kinder U8"_qs);
+    FinalizeCompetitionModel();
 }
 
 PISTO_TEST_MAIN(TestVlKlassen)

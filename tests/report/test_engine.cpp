@@ -254,6 +254,31 @@ private Q_SLOTS:
         QCOMPARE(textsOf(r.pages[1], QStringLiteral("Titel")).size(), 1);
     }
 
+    void severalTemplatePages()
+    {
+        Document d = listDocument();
+        Page second;
+        second.orientation = Orientation::Landscape;
+        Band title = band(BandKind::ReportTitle, QStringLiteral("Titel2"), 10);
+        title.items.push_back(textItem(QStringLiteral("Zweite"), 0, 0, 50, 10, QStringLiteral("Seite [Page]")));
+        second.bands.push_back(title);
+        Band footer = band(BandKind::PageFooter, QStringLiteral("PageFooter2"), 8);
+        footer.items.push_back(textItem(QStringLiteral("Fuss2"), 0, 0, 50, 8, QStringLiteral("[Page]/[TotalPages]")));
+        second.bands.push_back(footer);
+        d.pages.push_back(second);
+        Rows rows;
+        rows.table.addRow({QStringLiteral("A"), QStringLiteral("M10"), QString()});
+        const PreparedReport r = Engine::prepare(d, &rows.table, rows.provider());
+        QCOMPARE(r.pageCount(), 2);
+        // Each page ends with its own footer, once.
+        QCOMPARE(textsOf(r.pages[0], QStringLiteral("Seite")), QStringList{"Seite 1 von 2"});
+        QVERIFY(textsOf(r.pages[0], QStringLiteral("Fuss2")).isEmpty());
+        QCOMPARE(textsOf(r.pages[1], QStringLiteral("Fuss2")), QStringList{"2/2"});
+        QVERIFY(textsOf(r.pages[1], QStringLiteral("Seite")).isEmpty());
+        QCOMPARE(r.pages[1].sizeMm, QSizeF(297, 210));
+        QCOMPARE(textsOf(r.pages[1], QStringLiteral("Zweite")), QStringList{"Seite 2"});
+    }
+
     void hiddenGroupHeaderStillGroups()
     {
         Rows rows;

@@ -150,7 +150,7 @@ void TestDataRules::countStatements()
     // An empty discipline code counts all rows instead of naming a column "D_M".
     QVERIFY(!sqlTeilnehmerzahlDisziplin(QString()).contains(u"D_M"_qs));
     QVERIFY(!sqlTeilnehmerzahlDisziplin(QString()).contains(u"WHERE"_qs));
-    QVERIFY(sqlTeilnehmerzahlDisziplin(u"50mHü"_qs).contains(u"\"D50mHü_M\" = 1"_qs));
+    QVERIFY(sqlTeilnehmerzahlDisziplin(u"50mHü"_qs).contains(u"[D50mHü_M] = 1"_qs));
 }
 
 void TestDataRules::filterEmptyAsZero_data()

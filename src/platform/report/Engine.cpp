@@ -287,6 +287,7 @@ private:
     int m_row = -1;
     int m_line = 0;
     bool m_inNewPage = false;
+    bool m_pageFinished = false;
     std::vector<const Band *> m_activeHeaders; // headers of the groups being printed
     std::vector<std::pair<int, int>> m_totalPending;
     struct HeaderSpan {
@@ -355,8 +356,11 @@ private:
 
     void runPage(const Page &p)
     {
-        if (m_cur >= 0)
+        // The previous template page ends with its own footer.
+        if (m_cur >= 0) {
             finishPage(false);
+            m_pageFinished = true;
+        }
         m_page = &p;
         m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = nullptr;
         m_overlays.clear();
@@ -503,8 +507,9 @@ private:
 
     void newPage()
     {
-        if (m_cur >= 0)
+        if (m_cur >= 0 && !m_pageFinished)
             finishPage(false);
+        m_pageFinished = false;
         m_inNewPage = true;
         PreparedPage pp;
         pp.sizeMm = m_page->sizeMm();

@@ -1,0 +1,520 @@
+#include "frame/VLEinstellungen.h"
+
+#include "frame/VLProg.h"
+#include "frame/VLUtils.h"
+#include "frame/VLWaitInfo.h"
+#include "platform/os/Resources.h"
+#include "platform/ui/UiServices.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+TVLOptions *Options = nullptr;
+
+namespace {
+
+// Hourglass for the length of a block (only where a GUI exists).
+struct WaitCursor {
+    bool on = false;
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            on = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+const QString AlleMarker = QStringLiteral("<ALLE>");
+
+} // namespace
+
+TVLOptions::TVLOptions() = default;
+
+TVLOptions::~TVLOptions()
+{
+    QY.setConnection(nullptr);
+}
+
+bool TVLOptions::Setup(db::Connection *connection)
+{
+    m_conn = connection;
+    QY.setConnection(connection);
+    if (!connection || !connection->isOpen())
+        return true;
+    if (connection->isReadOnly())
+        return true; // a write-protected database keeps what it has
+    const QString path = os::findResource(QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"));
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        throw EVLError(QStringLiteral("Die Ressource \"SQL_DBISAM_CreateTables_Einstellungen\" wurde nicht gefunden."));
+    QY.Close();
+    try {
+        QY.setSQL(QString::fromUtf8(f.readAll()));
+        QY.ExecSQL();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+    return true;
+}
+
+bool TVLOptions::Ready() const
+{
+    return m_conn && m_conn->isOpen() && m_conn->tableExists(TableName);
+}
+
+bool TVLOptions::databaseOpen() const
+{
+    // a write-protected database without a settings table reads as defaults
+    return Prog && Prog->DBOpen && Ready();
+}
+
+template <class Bind>
+void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, const char *column, Bind bind)
+{
+    if (!databaseOpen())
+        return;
+    const int id = GetIDFromName(kat, name);
+    const QString col = QString::fromLatin1(column);
+    QY.Close();
+    QY.SQLClear();
+    if (id < 0) {
+        QY.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, %1) VALUES (:Kategorie, :Name, :Typ, :%1)").arg(col));
+    } else if (col == u"VBLB") {
+        QY.SQLAdd(QStringLiteral("UPDATE Einstellungen SET Kategorie=:Kategorie, Name=:Name, Typ=:Typ, VBLB=:VBLB WHERE ID=:ID"));
+        QY.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+    } else {
+        QY.SQLAdd(QStringLiteral("UPDATE Einstellungen SET Kategorie=:Kategorie, Name=:Name, Typ=:Typ, %1=:%1 WHERE ID=").arg(col)
+                  + QString::number(id));
+    }
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(kat);
+    QY.ParamByName(QStringLiteral("Name")).SetAsString(name);
+    QY.ParamByName(QStringLiteral("Typ")).SetAsInteger(typ);
+    bind(QY.ParamByName(col));
+    try {
+        QY.ExecSQL();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+}
+
+void TVLOptions::WriteDBString(const QString &k, const QString &n, const QString &v)
+{
+    writeValue(k, n, 0, "VS", [&](db::Param &p) { p.SetAsString(v); });
+}
+
+void TVLOptions::WriteDBInteger(const QString &k, const QString &n, int v)
+{
+    writeValue(k, n, 1, "VI", [&](db::Param &p) { p.SetAsInteger(v); });
+}
+
+void TVLOptions::WriteDBBool(const QString &k, const QString &n, bool v)
+{
+    writeValue(k, n, 2, "VB", [&](db::Param &p) { p.SetAsBoolean(v); });
+}
+
+void TVLOptions::WriteDBFloat(const QString &k, const QString &n, double v)
+{
+    writeValue(k, n, 3, "VF", [&](db::Param &p) { p.SetAsFloat(v); });
+}
+
+void TVLOptions::WriteDBDateTime(const QString &k, const QString &n, TDateTime v)
+{
+    writeValue(k, n, 4, "VDT", [&](db::Param &p) { p.SetAsDateTime(v); });
+}
+
+void TVLOptions::WriteDBTXT(const QString &k, const QString &n, const QString &v)
+{
+    writeValue(k, n, 6, "VTXT", [&](db::Param &p) { p.SetAsString(v); });
+}
+
+void TVLOptions::WriteDBBLB(const QString &k, const QString &n, const QString &v)
+{
+    // stored as bytes of the 8-bit code page
+    writeValue(k, n, 7, "VBLB", [&](db::Param &p) { p.SetAsBlob(v.toLatin1()); });
+}
+
+bool TVLOptions::readValue(const QString &kat, const QString &name, const char *column)
+{
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie=:Kategorie AND Name=:Name")
+                  .arg(QString::fromLatin1(column)));
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(kat);
+    QY.ParamByName(QStringLiteral("Name")).SetAsString(name);
+    try {
+        QY.Open();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    return !QY.IsEmpty();
+}
+
+QString TVLOptions::ReadDBString(const QString &k, const QString &n, const QString &def)
+{
+    if (!databaseOpen())
+        return def;
+    QString r = def;
+    if (readValue(k, n, "VS"))
+        r = QY.Fields(0).AsString();
+    QY.Close();
+    return r;
+}
+
+int TVLOptions::ReadDBInteger(const QString &k, const QString &n, int def)
+{
+    if (!databaseOpen())
+        return def;
+    int r = def;
+    if (readValue(k, n, "VI"))
+        r = QY.Fields(0).AsInteger();
+    QY.Close();
+    return r;
+}
+
+bool TVLOptions::ReadDBBool(const QString &k, const QString &n, bool def)
+{
+    if (!databaseOpen())
+        return def;
+    bool r = def;
+    if (readValue(k, n, "VB"))
+        r = QY.Fields(0).AsBoolean();
+    QY.Close();
+    return r;
+}
+
+double TVLOptions::ReadDBFloat(const QString &k, const QString &n, double def)
+{
+    if (!databaseOpen())
+        return def;
+    double r = def;
+    if (readValue(k, n, "VF"))
+        r = QY.Fields(0).AsFloat();
+    QY.Close();
+    return r;
+}
+
+TDateTime TVLOptions::ReadDBDateTime(const QString &k, const QString &n, TDateTime def)
+{
+    if (!databaseOpen())
+        return def;
+    TDateTime r = def;
+    if (readValue(k, n, "VDT"))
+        r = QY.Fields(0).AsDateTime();
+    QY.Close();
+    return r;
+}
+
+QString TVLOptions::ReadDBTXT(const QString &k, const QString &n, const QString &def)
+{
+    if (!databaseOpen())
+        return def;
+    QString r = def;
+    if (readValue(k, n, "VTXT"))
+        r = QY.Fields(0).AsString();
+    QY.Close();
+    return r;
+}
+
+QString TVLOptions::ReadDBBLB(const QString &k, const QString &n, const QString &def)
+{
+    if (!databaseOpen())
+        return def;
+    QString r = def;
+    if (readValue(k, n, "VBLB"))
+        r = QString::fromLatin1(QY.Fields(0).AsBytes());
+    QY.Close();
+    return r;
+}
+
+int TVLOptions::GetIDFromName(const QString &k, const QString &n)
+{
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = :Kategorie  AND Name = :Name"));
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
+    QY.ParamByName(QStringLiteral("Name")).SetAsString(n);
+    int r = -1;
+    try {
+        QY.Open();
+        if (!QY.IsEmpty())
+            r = QY.FieldByName(QStringLiteral("ID")).AsInteger();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+    return r;
+}
+
+int TVLOptions::CountEinstellungenKategorie(const QString &k)
+{
+    QY.Close();
+    QY.SQLClear();
+    if (k == AlleMarker) {
+        QY.SQLAdd(QStringLiteral("SELECT COUNT (ID) AS Anzahl FROM Einstellungen"));
+    } else {
+        QY.SQLAdd(QStringLiteral("SELECT COUNT (ID) AS Anzahl FROM Einstellungen WHERE UPPER(Kategorie) =:Kategorie"));
+        QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k.toUpper());
+    }
+    int r = 0;
+    try {
+        QY.Open();
+        if (!QY.IsEmpty())
+            r = QY.FieldByName(QStringLiteral("Anzahl")).AsInteger();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+    return r;
+}
+
+bool TVLOptions::DeleteEinstellung(const QString &k, const QString &n)
+{
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
+    QY.ParamByName(QStringLiteral("Name")).SetAsString(n);
+    try {
+        QY.ExecSQL();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+    return true;
+}
+
+void TVLOptions::DeleteEinstellungenKategorie(const QString &k)
+{
+    QY.Close();
+    QY.SQLClear();
+    if (k == AlleMarker) {
+        QY.SQLAdd(QStringLiteral("DELETE FROM Einstellungen"));
+    } else {
+        QY.SQLAdd(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"));
+        QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
+    }
+    try {
+        QY.ExecSQL();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+}
+
+QString TVLOptions::GetBezeichnungFromName(const QString &k, const QString &n)
+{
+    QString r = n;
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
+    QY.ParamByName(QStringLiteral("Name")).SetAsString(n);
+    try {
+        QY.Open();
+        if (!QY.IsEmpty())
+            r = QY.FieldByName(QStringLiteral("VS")).AsString();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+    return r;
+}
+
+QString TVLOptions::GetNameFromBezeichnung(const QString &k, const QString &b)
+{
+    QString r = b;
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("SELECT Name FROM Einstellungen WHERE Kategorie = :Kategorie AND VS = :VS"));
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
+    QY.ParamByName(QStringLiteral("VS")).SetAsString(b);
+    try {
+        QY.Open();
+        if (!QY.IsEmpty())
+            r = QY.FieldByName(QStringLiteral("Name")).AsString();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+    return r;
+}
+
+void TVLOptions::fill(QStringList &list, const QString &sql, const QString &kat,
+                      const std::function<QString(db::Query &)> &line)
+{
+    list.clear();
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(sql);
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(kat);
+    try {
+        QY.Open();
+        for (QY.First(); !QY.Eof(); QY.Next())
+            list << line(QY);
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.Close();
+}
+
+bool TVLOptions::AuswahldatenSetStringsKZ(QStringList &s, const QString &k, const QString &leer)
+{
+    fill(s, QStringLiteral("SELECT \"Pos\", Name, Kategorie FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY \"Pos\",Name"),
+         k, [](db::Query &q) { return q.FieldByName(QStringLiteral("Name")).AsString(); });
+    if (leer != u"<Kein Leerstring>" && !s.contains(leer))
+        s.insert(0, leer);
+    return true;
+}
+
+bool TVLOptions::AuswahldatenSetStringsName(QStringList &s, const QString &k, const QString &)
+{
+    fill(s, QStringLiteral("SELECT \"Pos\", Name, VS FROM Einstellungen WHERE Kategorie =:Kategorie ORDER BY \"Pos\",Name"),
+         k, [](db::Query &q) { return q.FieldByName(QStringLiteral("VS")).AsString(); });
+    return true;
+}
+
+bool TVLOptions::AuswahldatenSetStringsKZName(QStringList &s, const QString &k, const QString &)
+{
+    fill(s, QStringLiteral("SELECT \"Pos\", Name, Kategorie, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY \"Pos\",Name"),
+         k, [](db::Query &q) {
+             return q.FieldByName(QStringLiteral("Name")).AsString() + QLatin1Char('=')
+                    + q.FieldByName(QStringLiteral("VS")).AsString();
+         });
+    return true;
+}
+
+void TVLOptions::AuswahldatenImportFromResTXT(const QString &AResName, const QString &AKategorie, int AMaxLengthKZ)
+{
+    WaitCursor cursor;
+    const QString path = os::findResource(AResName);
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        throw EVLError(QStringLiteral("Die Ressource \"%1\" wurde nicht gefunden.").arg(AResName));
+    AuswahldatenImportFromText(QString::fromUtf8(f.readAll()), AKategorie, AMaxLengthKZ);
+}
+
+void TVLOptions::AuswahldatenImportFromText(const QString &AText, const QString &AKategorie, int AMaxLengthKZ)
+{
+    WaitCursor cursor;
+    QString text = AText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"));
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(AKategorie);
+    try {
+        QY.ExecSQL();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, \"POS\") VALUES "
+                             "(:Kategorie, :Name, :VS, :Aktiv, :Statistik, :Pos)"));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        QString code = GetToken(line, QLatin1Char(';'), 1);
+        if (AMaxLengthKZ > 0)
+            code = code.left(AMaxLengthKZ);
+        QString label = GetToken(line, QLatin1Char(';'), 2);
+        bool ok = false;
+        int statistic = GetToken(line, QLatin1Char('#'), 3).trimmed().toInt(&ok);
+        if (!ok)
+            statistic = 0;
+        if (label == code)
+            label.clear();
+        if (code.isEmpty() || label.isEmpty())
+            continue;
+        QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(AKategorie);
+        QY.ParamByName(QStringLiteral("Name")).SetAsString(code);
+        QY.ParamByName(QStringLiteral("VS")).SetAsString(label);
+        QY.ParamByName(QStringLiteral("Aktiv")).SetAsBoolean(true);
+        QY.ParamByName(QStringLiteral("Statistik")).SetAsInteger(statistic);
+        QY.ParamByName(QStringLiteral("Pos")).SetAsInteger(i);
+        try {
+            QY.ExecSQL();
+            ui::Ui().beep();
+        } catch (const db::Error &) {
+            // a single entry that cannot be stored does not stop the import
+        }
+    }
+    QY.Close();
+}
+
+void TVLOptions::AuswahldatenImportFromStringList(const QStringList &AStringList, const QString &AKategorie, int AMaxLengthKZ)
+{
+    WaitCursor cursor;
+    if (Prog)
+        Prog->ShowWaitInfo(QStringLiteral("Auswahldaten einfügen ") + AKategorie);
+    struct Hide {
+        ~Hide()
+        {
+            if (Prog)
+                Prog->HideWaitInfo();
+        }
+    } hide;
+    DeleteEinstellungenKategorie(AKategorie);
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, \"POS\") VALUES "
+                             "(:Kategorie, :Name, :VS, :Aktiv, :Statistik, :POS)"));
+    for (int i = 0; i < AStringList.size(); ++i) {
+        const QString &line = AStringList[i];
+        QString code = GetToken(line, QLatin1Char('='), 1);
+        if (AMaxLengthKZ > 0)
+            code = code.left(AMaxLengthKZ);
+        QString label = GetToken(line, QLatin1Char('='), 2);
+        if (label == code)
+            label.clear();
+        if (code.isEmpty())
+            continue;
+        QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(AKategorie);
+        QY.ParamByName(QStringLiteral("Name")).SetAsString(code);
+        QY.ParamByName(QStringLiteral("VS")).SetAsString(label);
+        QY.ParamByName(QStringLiteral("Aktiv")).SetAsBoolean(true);
+        QY.ParamByName(QStringLiteral("Statistik")).SetAsInteger(0);
+        QY.ParamByName(QStringLiteral("POS")).SetAsInteger(i);
+        try {
+            QY.ExecSQL();
+        } catch (const db::Error &) {
+        }
+    }
+    QY.Close();
+}
+
+void InitOptionsUnit()
+{
+    if (!Options)
+        Options = new TVLOptions;
+}
+
+void DoneOptionsUnit()
+{
+    try {
+        delete Options;
+    } catch (...) {
+    }
+    Options = nullptr;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The settings store of a competition database: the table Einstellungen with typed values by
+// category and name, and the pick lists (all rows of one category: code in Name, label in VS,
+// order by POS then Name). One global instance, Options, lives for the whole run; it follows
+// the database that the data module opened last.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/DateTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TVLOptions {
+public:
+    TVLOptions();
+    ~TVLOptions();
+    TVLOptions(const TVLOptions &) = delete;
+    TVLOptions &operator=(const TVLOptions &) = delete;
+
+    db::Query QY;
+    QString TableName = QStringLiteral("Einstellungen");
+
+    // Binds the store to the open database and creates the settings table when it is missing
+    // (nothing is created in a read-only database). True.
+    bool Setup(db::Connection *connection);
+    // Whether the store has a settings table to work on (besides an open database).
+    bool Ready() const;
+
+    // Typed writes: nothing happens while no database is open.
+    void WriteDBString(const QString &AKategorie, const QString &AName, const QString &AValue);
+    void WriteDBInteger(const QString &AKategorie, const QString &AName, int AValue);
+    void WriteDBBool(const QString &AKategorie, const QString &AName, bool AValue);
+    void WriteDBFloat(const QString &AKategorie, const QString &AName, double AValue);
+    void WriteDBDateTime(const QString &AKategorie, const QString &AName, TDateTime AValue);
+    void WriteDBTXT(const QString &AKategorie, const QString &AName, const QString &AValue);
+    void WriteDBBLB(const QString &AKategorie, const QString &AName, const QString &AValue);
+
+    // Typed reads: the default while no database is open or no row exists; a NULL column of an
+    // existing row reads as "", 0, false or 0.0.
+    QString ReadDBString(const QString &AKategorie, const QString &AName, const QString &ADefaultValue);
+    int ReadDBInteger(const QString &AKategorie, const QString &AName, int ADefaultValue);
+    bool ReadDBBool(const QString &AKategorie, const QString &AName, bool ADefaultValue);
+    double ReadDBFloat(const QString &AKategorie, const QString &AName, double ADefaultValue);
+    TDateTime ReadDBDateTime(const QString &AKategorie, const QString &AName, TDateTime ADefaultValue);
+    QString ReadDBTXT(const QString &AKategorie, const QString &AName, const QString &ADefaultValue);
+    QString ReadDBBLB(const QString &AKategorie, const QString &AName, const QString &ADefaultValue);
+
+    int GetIDFromName(const QString &AKategorie, const QString &AName);
+    // "<ALLE>" counts every row; other categories are compared without case.
+    int CountEinstellungenKategorie(const QString &AKategorie);
+    bool DeleteEinstellung(const QString &AKategorie, const QString &AName);
+    // "<ALLE>" (exactly) deletes every row.
+    void DeleteEinstellungenKategorie(const QString &AKategorie);
+    QString GetBezeichnungFromName(const QString &AKategorie, const QString &AName);
+    QString GetNameFromBezeichnung(const QString &AKategorie, const QString &ABezeichnung);
+
+    // Pick-list fillers; ALeerString "<Kein Leerstring>" adds nothing.
+    bool AuswahldatenSetStringsKZ(QStringList &AStrings, const QString &AKategorie, const QString &ALeerString);
+    bool AuswahldatenSetStringsName(QStringList &AStrings, const QString &AKategorie, const QString &ALeerString);
+    bool AuswahldatenSetStringsKZName(QStringList &AStrings, const QString &AKategorie, const QString &ALeerString);
+
+    // Replace a pick list by the lines of a text resource ("code;label#text#statistic") or of a
+    // string list ("code=label").
+    void AuswahldatenImportFromResTXT(const QString &AResName, const QString &AKategorie, int AMaxLengthKZ);
+    // The resource import's work on the resource's text (one entry per line).
+    void AuswahldatenImportFromText(const QString &AText, const QString &AKategorie, int AMaxLengthKZ);
+    void AuswahldatenImportFromStringList(const QStringList &AStringList, const QString &AKategorie, int AMaxLengthKZ);
+
+private:
+    template <class Bind>
+    void writeValue(const QString &kat, const QString &name, int typ, const char *column, Bind bind);
+    bool readValue(const QString &kat, const QString &name, const char *column);
+    bool databaseOpen() const;
+    void fill(QStringList &list, const QString &sql, const QString &kat,
+              const std::function<QString(db::Query &)> &line);
+
+    db::Connection *m_conn = nullptr;
+};
+
+extern TVLOptions *Options;
+
+// Unit start and end: create and free Options (errors while freeing are ignored).
+void InitOptionsUnit();
+void DoneOptionsUnit();

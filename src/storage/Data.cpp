@@ -1,0 +1,509 @@
+#include "storage/Data.h"
+
+#include "frame/VLEinstellungen.h"
+#include "frame/VLProg.h"
+#include "frame/VLUtils.h"
+#include "storage/SQLiteFiles.h"
+#include "storage/Wettkampfdaten.h"
+#include "platform/ui/UiServices.h"
+
+#include <zip.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+TVLDBStatus *DBStatus = nullptr;
+QStringList *ClubList = nullptr;
+QStringList *SquadList = nullptr;
+QStringList *ClassList = nullptr;
+QStringList *AgeGroupList = nullptr;
+QStringList *BirthYearList = nullptr;
+TdmData *dmData = nullptr;
+
+const BuiltInTemplate BuiltInTemplates[7] = {
+    {"FR3_Wettkampfkarte", "Wettkampfvorbereitung/Wettkampfkarte.fr3"},
+    {"FR3_WettkampfkarteMKA516", "Wettkampfvorbereitung/Wettkampfkarte Mehrkampf DIN A5 1x6.fr3"},
+    {"FR3_WettkampfkarteMKA426", "Wettkampfvorbereitung/Wettkampfkarte Mehrkampf DIN A4 2x6.fr3"},
+    {"FR3_WettkampfkarteMKA4110", "Wettkampfvorbereitung/Wettkampfkarte Mehrkampf DIN A4 1x10.fr3"},
+    {"FR3_Meldeliste", "Wettkampfvorbereitung/Meldeliste.fr3"},
+    {"FR3_Teilnehmerliste", "Wettkampfvorbereitung/Teilnehmerliste.fr3"},
+    {"FR3_Wettkampfliste", "Wettkampfvorbereitung/Wettkampfliste Einzeldisziplin.fr3"},
+};
+
+TVLDBStatus::TVLDBStatus()
+    : DBType(QStringLiteral("Datenbank"))
+{
+}
+
+void InitDataUnit()
+{
+    if (!DBStatus) {
+        DBStatus = new TVLDBStatus;
+        DBStatus->DBType = QStringLiteral("Wettkampf");
+        DBStatus->DBTitle = QStringLiteral("Pistomatikum");
+        DBStatus->DBBackupCode = QStringLiteral("VLK Pistomatikum");
+        DBStatus->DBMajorVersion = 1;
+        DBStatus->DBMinorVersion = 13;
+    }
+    for (QStringList **l : {&ClubList, &SquadList, &ClassList, &AgeGroupList, &BirthYearList})
+        if (!*l)
+            *l = new QStringList;
+}
+
+void DoneDataUnit()
+{
+    delete DBStatus;
+    DBStatus = nullptr;
+    for (QStringList **l : {&ClubList, &SquadList, &ClassList, &AgeGroupList, &BirthYearList}) {
+        delete *l;
+        *l = nullptr;
+    }
+}
+
+namespace {
+
+// An encrypted file has no SQLite header and is made of whole pages; a text or other file that
+// is no database is reported at once, without asking for a password.
+bool looksEncrypted(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    if (size == 0 || size % 512 != 0)
+        return false;
+    const QByteArray head = f.read(16);
+    return !head.startsWith(QByteArrayLiteral("SQLite format 3"));
+}
+
+// Unpacks every entry of a ZIP archive below the folder; entries leaving it are refused.
+void unzipInto(const QString &zipFile, const QString &folder)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        throw EVLError(QStringLiteral("Das ZIP-Archiv %1 kann nicht geöffnet werden.").arg(zipFile));
+    struct Closer {
+        zip_t *z;
+        ~Closer() { zip_discard(z); }
+    } closer{z};
+    const QString base = QDir(folder).absolutePath();
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
+        const QString name = QString::fromUtf8(st.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString target = QDir::cleanPath(base + QLatin1Char('/') + name);
+        if (name.startsWith(QLatin1Char('/')) || !target.startsWith(base + QLatin1Char('/')))
+            continue;
+        if (name.endsWith(QLatin1Char('/'))) {
+            QDir().mkpath(target);
+            continue;
+        }
+        zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
+        if (!zf)
+            continue;
+        QByteArray data;
+        char buf[16384];
+        zip_int64_t got;
+        while ((got = zip_fread(zf, buf, sizeof buf)) > 0)
+            data.append(buf, int(got));
+        zip_fclose(zf);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QSaveFile out(target);
+        if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size())
+            out.commit();
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TdmData::TdmData(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmData"));
+    tbDaten = new db::Table(&DataBase, this);
+    tbDaten->setObjectName(QStringLiteral("tbDaten"));
+    tbDaten->setTableName(WettkampfdatenTable);
+    tbDaten->AddCalcField(NameVornameField());
+    tbDaten->OnCalcFields = CalcNameVorname;
+    Qy = new db::Query(&DataBase, this);
+    Qy->setObjectName(QStringLiteral("Qy"));
+    QYAuswahl = new db::Query(&DataBase, this);
+    QYAuswahl->setObjectName(QStringLiteral("QYAuswahl"));
+    QYPrint = new db::Query(&DataBase, this);
+    QYPrint->setObjectName(QStringLiteral("QYPrint"));
+}
+
+TdmData::~TdmData()
+{
+    try {
+        DataBase.close();
+    } catch (...) {
+    }
+}
+
+QString TdmData::DBDir() const
+{
+    if (!Prog)
+        return QString();
+    QString d = Prog->DataDir() + Prog->AFileName();
+    while (d.endsWith(QLatin1Char('/')) && d.size() > 1)
+        d.chop(1);
+    return d;
+}
+
+QString TdmData::DBFile() const
+{
+    return JoinPath(DBDir(), WettkampfdatenFile);
+}
+
+bool TdmData::NeedsUpgrade(int major, int minor)
+{
+    const int wantMajor = DBStatus ? DBStatus->DBMajorVersion : 1;
+    const int wantMinor = DBStatus ? DBStatus->DBMinorVersion : 13;
+    if (major < wantMajor)
+        return true;
+    return minor < wantMinor;
+}
+
+void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
+{
+    db::OpenOptions o;
+    o.readOnly = readOnly;
+    o.create = !readOnly;
+    o.exclusive = exclusive;
+    if (!QFile::exists(file) || !looksEncrypted(file)) {
+        DataBase.open(file, o);
+        return;
+    }
+    // An encrypted file: the session's password first, then ask until it fits or the user
+    // gives up (an empty entry or cancel ends the open).
+    QString key = Prog->Password;
+    for (;;) {
+        if (!key.isEmpty()) {
+            o.key = key;
+            try {
+                DataBase.open(file, o);
+                Prog->Password = key;
+                return;
+            } catch (const db::Error &e) {
+                if (e.engineCode() != db::NotADatabase)
+                    throw;
+            }
+        }
+        const QString entry = Prog->GetDBPassword(Prog->PName + QStringLiteral(" - ") + Prog->AFileName());
+        if (entry.isEmpty())
+            throw db::Error(QStringLiteral("Kein gültiges Datenbankkennwort"), db::NotADatabase);
+        key = entry;
+    }
+}
+
+bool TdmData::DBOpen(bool DBExclusiv)
+{
+    // 1. data folder, name and folder must exist
+    if (!Prog || !Prog->CheckDataDir(false) || Prog->AFileName().isEmpty() || !QDir(DBDir()).exists())
+        return false;
+    // 2.
+    DBClose();
+    // 3. the session
+    Prog->DBSessionName = QStringLiteral("Session_1");
+    // 4. files left read-only by a copy from a CD or a backup become writable where possible
+    MakeFolderWritable(DBDir());
+
+    bool result = false;
+    const QString file = DBFile();
+    try {
+        // 5.-6. connect; a folder or file that stays write-protected is opened for reading
+        const bool fileExists = QFile::exists(file);
+        const bool readOnly = !TestFolderWritable(DBDir(), false)
+                              || (fileExists && !QFileInfo(file).isWritable());
+        openConnection(file, readOnly, DBExclusiv);
+        Prog->DBDataBaseName = QStringLiteral("Data");
+        if (!DataBase.tableExists(WettkampfdatenTable)) {
+            if (DataBase.isReadOnly())
+                throw db::Error(QStringLiteral("Die Tabelle wettkampfdaten fehlt und kann in einer "
+                                               "schreibgeschützten Datenbank nicht angelegt werden."),
+                                db::CannotOpen);
+            CreateCompetitionTable(DataBase);
+        }
+        // 7. version check; message 112 only after every upgrade step succeeded
+        const db::TableMeta meta = DataBase.tableMeta(WettkampfdatenTable);
+        const int major = meta.present ? meta.majorVersion : 0;
+        const int minor = meta.present ? meta.minorVersion : 0;
+        if (NeedsUpgrade(major, minor)) {
+            ShowMessageByCode(111);
+            if (!RepairStep || !OptimizeStep || DataBase.isReadOnly())
+                throw db::Error(QStringLiteral("Die Teilnehmertabelle hat die Version %1.%2 und muss auf "
+                                               "%3.%4 aktualisiert werden.")
+                                    .arg(major)
+                                    .arg(minor)
+                                    .arg(DBStatus->DBMajorVersion)
+                                    .arg(DBStatus->DBMinorVersion));
+            DataBase.close();
+            try {
+                Prog->ShowWaitInfo(QStringLiteral("Datenbankreparatur: Schritt 1 von 3"));
+                RepairStep(DBDir());
+                Prog->WaitInfoSetText(QStringLiteral("Datenbankreparatur: Schritt 2 von 3"));
+                RepairStep(DBDir());
+                Prog->WaitInfoSetText(QStringLiteral("Datenbankreparatur: Schritt 3 von 3"));
+                OptimizeStep(DBDir());
+            } catch (...) {
+                Prog->HideWaitInfo();
+                throw;
+            }
+            Prog->HideWaitInfo();
+            PlayResourceSound(QStringLiteral("signal"));
+            ShowMessageByCode(112);
+            openConnection(file, readOnly, DBExclusiv);
+        }
+        // 8. the tables and queries of the module
+        tbDaten->SetReadOnly(false);
+        tbDaten->SetExclusive(DBExclusiv);
+        tbDaten->Open();
+        // 9.
+        Prog->DBOpen = true;
+        result = true;
+    } catch (const std::exception &) {
+        // 10.
+        result = false;
+        Prog->DBOpen = false;
+        DBClose();
+        showError200();
+        Prog->SetAFileName(QString());
+    }
+    // 11.
+    QCoreApplication::processEvents();
+    // 12.
+    Prog->SetTemplateDir(AddPathDelimiter(DBDir()) + QStringLiteral("Formulare/"));
+    ForceFolder(Prog->TemplateDir());
+    // 13.
+    Prog->ReadOnly = result && !tbDaten->CanModify();
+    // 14.
+    if (!result)
+        return false;
+    // 15.
+    try {
+        Options->Setup(&DataBase);
+        if (LoadDBOptions)
+            LoadDBOptions();
+    } catch (const std::exception &) {
+        // the settings keep their defaults; the participants are open all the same
+    }
+    // 16.
+    Prog->DBIndex = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), QString());
+    try {
+        tbDaten->SetIndexName(Prog->DBIndex);
+    } catch (const db::Error &) {
+        Prog->DBIndex.clear();
+        tbDaten->SetIndexName(QString());
+    }
+    // 17.-18.
+    installTemplates();
+    // 19.
+    if (Prog->ReadOnly) {
+        ui::TaskDialogSpec spec;
+        spec.title = Prog->PName;
+        spec.instruction = QStringLiteral("Datenbank schreibgeschützt!");
+        spec.content = QStringLiteral(
+            "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen Daten "
+            "anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>Ein Schreibschutz kann "
+            "entstehen, weil der Administrator die Eingabe absichtlich gesperrt hat oder weil Sie unter "
+            "einem Benutzerkonto mit eingeschränkten Rechten arbeiten und keine Zugriffsrechte für dem "
+            "aktuellen Datenordner besitzen. In diesem Fall können Sie unter "
+            "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen.");
+        spec.icon = ui::Icon::Shield;
+        spec.commonButtons = ui::ButtonOk;
+        ui::Ui().taskDialog(spec);
+    }
+    // 20.
+    return result;
+}
+
+void TdmData::installTemplates()
+{
+    const QString templateDir = Prog->TemplateDir();
+    // 17. the certificate templates come as one archive, unpacked once
+    const QString urkunden = templateDir + QStringLiteral("Urkunden/");
+    if (!QDir(urkunden).exists()) {
+        const QString tmp = GetTempDir() + QStringLiteral("PMK_Urkunden.zip");
+        try {
+            ForceFolder(urkunden);
+            ExtractResourceToFile(QString::fromLatin1(CertificatesResource), tmp);
+            unzipInto(tmp, templateDir);
+        } catch (const std::exception &) {
+            // the certificates can be installed again by deleting the folder
+        }
+        QFile::remove(tmp);
+    }
+    // 18. each missing template; edited ones stay as they are
+    ForceFolder(templateDir);
+    for (const BuiltInTemplate &t : BuiltInTemplates) {
+        const QString target = templateDir + QString::fromUtf8(t.target);
+        if (QFile::exists(target))
+            continue;
+        try {
+            ExtractResourceToFile(QString::fromLatin1(t.resource), target);
+        } catch (const std::exception &) {
+            // a write-protected folder keeps what it has
+        }
+    }
+}
+
+void TdmData::showError200()
+{
+    ui::Ui().beep();
+    ui::TaskDialogSpec spec;
+    spec.title = Prog->PName;
+    spec.instruction = QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)");
+    spec.content = QStringLiteral("Die ausgewählte Datenbank <b>") + Prog->AFileName()
+                   + QStringLiteral("</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt "
+                                    "oder konnte aus anderen Gründen nicht geöffnet werden.<br><br>")
+                   + QStringLiteral("Abhilfe:<br><br>")
+                   + QStringLiteral("•<b> Führen Sie die eingebaute Reparaturfunktion aus<br>  "
+                                    "(<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>")
+                   + QStringLiteral("• Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>")
+                   + QStringLiteral("• Geben Sie ein gültiges Datenbankkennwort ein<br><br>")
+                   + QStringLiteral("• Kontrollieren Sie die Netzwerkverbindungen<br><br>")
+                   + QStringLiteral("• Ändern Sie den Datenordner<br>  (<i>Datei>Datensicherung>Speichern</i>)<br><br>")
+                   + QStringLiteral("aktueller Datenordner:<br><br>") + Prog->DataDir();
+    spec.icon = ui::Icon::Error;
+    spec.commonButtons = ui::ButtonOk;
+    ui::Ui().taskDialog(spec);
+}
+
+bool TdmData::DBClose()
+{
+    // 1. remember the sort order and the options of an open database
+    if (Prog && Prog->DBOpen) {
+        try {
+            Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), tbDaten->IndexName());
+            if (SaveDBOptions)
+                SaveDBOptions();
+        } catch (const std::exception &) {
+        }
+    }
+    // 2.
+    QCoreApplication::processEvents();
+    DBFlushBuffers();
+    // 3.
+    if (Prog)
+        Prog->DBOpen = false;
+    // 4. closing the connection closes tbDaten, whose before-close rule posts a pending edit
+    try {
+        DataBase.close();
+        QDir::setCurrent(GetMyDocumentsDir());
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TdmData::DBFlushBuffers()
+{
+    // every post is written through at once; a pending failure is still reported
+    try {
+        if (tbDaten->Active())
+            tbDaten->FlushBuffers();
+    } catch (const std::exception &) {
+        ui::Ui().message(QStringLiteral("Datenfehler beim Schreiben auf Festplatte"));
+    }
+}
+
+bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWettkampdatum)
+{
+    // 1.
+    DBClose();
+    // 2.
+    const QString folder = AddPathDelimiter(Prog->DataDir() + NewDataBaseName);
+    try {
+        // a name must stay one folder below the data folder
+        if (NewDataBaseName.trimmed().isEmpty() || NewDataBaseName.contains(QLatin1Char('/'))
+            || NewDataBaseName.contains(QLatin1Char('\\')) || NewDataBaseName == u"."
+            || NewDataBaseName == u"..")
+            throw db::Error(QStringLiteral("Ungültiger Datenbankname: %1").arg(NewDataBaseName));
+        // 3.
+        if (!ForceFolder(folder))
+            throw db::Error(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
+        db::Connection c;
+        c.open(JoinPath(folder, WettkampfdatenFile));
+        CreateCompetitionTable(c);
+        db::Query q(&c);
+        RunSQLResource(q, QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"));
+        // written here directly: the settings store writes only while a database is open
+        db::Transaction tr(c);
+        q.SQLClear();
+        q.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VI) VALUES (:Kategorie, :Name, :Typ, :VI)"));
+        q.ParamByName(QStringLiteral("Kategorie")).SetAsString(QStringLiteral("WETTKAMPF"));
+        q.ParamByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Wettkampfjahr"));
+        q.ParamByName(QStringLiteral("Typ")).SetAsInteger(1);
+        q.ParamByName(QStringLiteral("VI")).SetAsInteger(NewJahr);
+        q.ExecSQL();
+        q.SQLClear();
+        q.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VDT) VALUES (:Kategorie, :Name, :Typ, :VDT)"));
+        q.ParamByName(QStringLiteral("Kategorie")).SetAsString(QStringLiteral("WETTKAMPF"));
+        q.ParamByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Wettkampftag1"));
+        q.ParamByName(QStringLiteral("Typ")).SetAsInteger(4);
+        q.ParamByName(QStringLiteral("VDT")).SetAsDateTime(NewWettkampdatum < 1 ? Date() : NewWettkampdatum);
+        q.ExecSQL();
+        tr.commit();
+        return true;
+    } catch (const std::exception &) {
+        // 4.
+        ui::TaskDialogSpec spec;
+        spec.title = Prog->PName;
+        spec.instruction = QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)");
+        spec.content = QStringLiteral("Die Datenbank konnte nicht angelegt werden<br>Sie haben keine Berechtigung "
+                                      "zum Speichern von Daten im aktuellen Datenordner.<br><br>")
+                       + Prog->DataDir()
+                       + QStringLiteral("<br><br>Wenden Sie sich an den Administrator<br><br>") + QStringLiteral("oder<br>")
+                       + QStringLiteral("Wählen Sie unter  <i>Datei>Datensicherung>Speichern</i>  einen anderen "
+                                        "Datenordner<br>")
+                       + QStringLiteral("(z.B. den vom Programm vorgegebenen Standardordner)");
+        spec.icon = ui::Icon::Error;
+        spec.commonButtons = ui::ButtonOk;
+        ui::Ui().taskDialog(spec);
+        return false;
+    }
+}
+
+bool TdmData::DBCreateMusterdaten()
+{
+    try {
+        // 1.
+        const QString folder = AddPathDelimiter(Prog->DataDir()) + QStringLiteral("Musterdaten/");
+        if (!ForceFolder(folder))
+            return false;
+        // 2. the participants are written into a new file that replaces the old one when complete
+        const QString target = folder + WettkampfdatenFile;
+        const QString fresh = target + QStringLiteral(".neu");
+        QFile::remove(fresh);
+        {
+            db::Connection c;
+            c.open(fresh);
+            CreateCompetitionTable(c);
+            db::Transaction tr(c);
+            db::Query q(&c);
+            RunSQLResource(q, QStringLiteral("SQL_Musterdaten"));
+            tr.commit();
+        }
+        if (Prog->DBOpen && QFileInfo(DBFile()) == QFileInfo(target))
+            DBClose();
+        if (QFile::exists(target) && !QFile::remove(target)) {
+            QFile::remove(fresh);
+            return false;
+        }
+        if (!QFile::rename(fresh, target))
+            return false;
+        ExtractResourceToFile(QStringLiteral("MWettkampfINI"), folder + QStringLiteral("wettkampf.ini"));
+        // 3.
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}

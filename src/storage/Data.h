@@ -1,0 +1,95 @@
+#pragma once
+// The data module: the connection to the open competition database (one SQLite file
+// "wettkampfdaten.dat" in the competition's folder below the data folder), the participant
+// cursor tbDaten, the shared queries, and opening, closing, creating and the sample
+// competition. The row rules, counts and lists of the participant table are added by their
+// own units on top of this module.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/os/DateTime.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Identity of the database kind.
+class TVLDBStatus {
+public:
+    TVLDBStatus();
+    QString DBType;
+    QString DBTitle;
+    QString DBBackupCode;
+    QStringList DBFiles;
+    quint16 DBMajorVersion = 1;
+    quint16 DBMinorVersion = 13;
+};
+
+extern TVLDBStatus *DBStatus;
+
+// Distinct values of the participant table, refreshed before a dialog fills its choices.
+extern QStringList *ClubList;      // Verein
+extern QStringList *SquadList;     // Riege
+extern QStringList *ClassList;     // Wettkampfklasse
+extern QStringList *AgeGroupList;  // Altersgruppe
+extern QStringList *BirthYearList; // Jahrgang
+
+// Unit start and end: DBStatus and the five lists.
+void InitDataUnit();
+void DoneDataUnit();
+
+// Built-in templates unpacked into a competition's template folder: resource, target below
+// the template folder.
+struct BuiltInTemplate {
+    const char *resource;
+    const char *target;
+};
+extern const BuiltInTemplate BuiltInTemplates[7];
+inline constexpr const char *CertificatesResource = "ZIP_Urkunden";
+
+class TdmData : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmData(QObject *parent = nullptr);
+    ~TdmData() override;
+
+    db::Connection DataBase; // the open competition's file
+    db::Table *tbDaten;      // wettkampfdaten, with NameVorname
+    db::Query *Qy;           // general query: lists, counts, renumbering, scripts
+    db::Query *QYAuswahl;    // result table and results view
+    db::Query *QYPrint;      // data set of the list and certificate print jobs
+
+    // Data folder + current database name, without trailing "/".
+    QString DBDir() const;
+    // Full path of the database file in DBDir.
+    QString DBFile() const;
+
+    bool DBOpen(bool DBExclusiv = false);
+    bool DBClose();
+    bool DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWettkampdatum);
+    bool DBCreateMusterdaten();
+    void DBFlushBuffers();
+
+    // The upgrade steps of an older participant table (repair twice, then optimise), given the
+    // folder. Set by the maintenance unit; while unset, an older table cannot be opened and
+    // the open reports error 200.
+    std::function<void(const QString &)> RepairStep;
+    std::function<void(const QString &)> OptimizeStep;
+    // The per-database options (load after opening, save before closing); set by the program
+    // settings unit.
+    std::function<void()> LoadDBOptions;
+    std::function<void()> SaveDBOptions;
+
+    // Whether a stored version needs the upgrade: major below the current one, or (major not
+    // below) minor below the current one.
+    static bool NeedsUpgrade(int major, int minor);
+
+private:
+    void openConnection(const QString &file, bool readOnly, bool exclusive);
+    void showError200();
+    void installTemplates();
+};
+
+extern TdmData *dmData;

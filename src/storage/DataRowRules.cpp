@@ -1,0 +1,308 @@
+#include "storage/DataRowRules.h"
+
+#include "competition/vlWettkampf.h"
+#include "frame/VLProg.h"
+#include "platform/ui/UiServices.h"
+
+#include <QCoreApplication>
+#include <QVector>
+#include <memory>
+
+namespace rowrules {
+
+namespace {
+
+QString dialogTitle()
+{
+    return Prog ? Prog->PName : QCoreApplication::applicationName();
+}
+
+// Indexes of the result columns (D<code>_W) of a table's field list. Found once per layout:
+// a repaired table may carry further columns, so the list is rebuilt when the count changes.
+struct ResultColumns {
+    int fieldCount = -1;
+    QVector<int> indexes;
+
+    const QVector<int> &of(const db::Table &tb)
+    {
+        if (tb.FieldCount() != fieldCount) {
+            indexes.clear();
+            for (int i = 0; i < tb.FieldCount(); ++i) {
+                const db::Field &f = tb.Fields(i);
+                const QString &n = f.FieldName();
+                if (!f.Calculated() && n.size() > 3 && n.startsWith(QLatin1Char('D'))
+                    && n.endsWith(QLatin1String("_W")))
+                    indexes.append(i);
+            }
+            fieldCount = tb.FieldCount();
+        }
+        return indexes;
+    }
+};
+
+void beforePostWith(db::Table &tb, const CompetitionFacts &facts, ResultColumns &results)
+{
+    tb.FieldByName(QStringLiteral("Wettkampfdatum")).SetAsDateTime(facts.wettkampfdatum);
+
+    RowInput in;
+    in.geschlecht = tb.FieldByName(QStringLiteral("Geschlecht")).AsString();
+    in.jahrgang = tb.FieldByName(QStringLiteral("Jahrgang")).AsInteger();
+    in.wettkampfklasse = tb.FieldByName(QStringLiteral("Wettkampfklasse")).AsString();
+    in.wettkampfklasseM = tb.FieldByName(QStringLiteral("WettkampfklasseM")).AsString();
+    in.mStaffel = tb.FieldByName(QStringLiteral("MStaffel")).AsBoolean();
+    const RowDerived d = deriveRow(in, facts);
+
+    // A negative age (birth year after the competition year) is left for the column's range
+    // check, which refuses the save with its own message.
+    tb.FieldByName(QStringLiteral("Alter")).SetAsInteger(d.alter);
+    tb.FieldByName(QStringLiteral("Altersgruppe")).SetAsString(d.altersgruppe);
+    if (d.wettkampfklasse != in.wettkampfklasse)
+        tb.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(d.wettkampfklasse);
+    if (d.wettkampfklasseM != in.wettkampfklasseM)
+        tb.FieldByName(QStringLiteral("WettkampfklasseM")).SetAsString(d.wettkampfklasseM);
+
+    db::Field &sum = tb.FieldByName(QStringLiteral("SUMPunkte"));
+    if (!sum.IsNull() && sum.AsInteger() == 0)
+        sum.Clear();
+
+    for (int i : results.of(tb)) {
+        db::Field &f = tb.Fields(i);
+        if (!f.IsNull() && !(f.AsFloat() > 0))
+            f.Clear();
+    }
+
+    tb.FieldByName(QStringLiteral("TArt")).SetAsInteger(d.tArt);
+    if (d.setStaffelVorname)
+        tb.FieldByName(QStringLiteral("Vorname")).SetAsString(staffelVorname());
+}
+
+int askRetry(const QString &text)
+{
+    ui::TaskDialogSpec spec;
+    spec.title = dialogTitle();
+    spec.content = text;
+    spec.icon = ui::Icon::Warning;
+    spec.commonButtons = ui::ButtonYes | ui::ButtonNo;
+    spec.customButtons.clear();
+    return ui::Ui().taskDialog(spec);
+}
+
+void showError(const QString &text)
+{
+    ui::TaskDialogSpec spec;
+    spec.title = dialogTitle();
+    spec.content = text;
+    spec.icon = ui::Icon::Error;
+    spec.commonButtons = ui::ButtonOk;
+    ui::Ui().taskDialog(spec);
+}
+
+// The lock answers shared by editing, deleting and saving: true when the user wants to retry.
+bool lockRetry(int engineCode)
+{
+    if (engineCode == db::RecordLocked)
+        return askRetry(QStringLiteral("Datenbankfehler:\nDer Datensatz ist zur Zeit gesperrt. "
+                                       "Möchten Sie es erneut versuchen."))
+               == ui::ResultYes;
+    return askRetry(QStringLiteral("Datenbankfehler:\nDie Tabelle ist zur Zeit gesperrt. "
+                                   "Möchten Sie es erneut versuchen."))
+           == ui::ResultYes;
+}
+
+} // namespace
+
+CompetitionFacts factsFromCompetition()
+{
+    CompetitionFacts f;
+    if (Competition) {
+        f.wettkampfdatum = Competition->Wettkampfdatum;
+        f.wettkampfjahr = Competition->Wettkampfjahr;
+        f.zuordnungWK = Competition->ZuordnungWK;
+        f.akUnter8 = Competition->AKUnter8;
+    }
+    return f;
+}
+
+void newRecordRule(db::Table &tb)
+{
+    for (const char *name : {"MStaffel", "MFertig", "MDruck", "MBezahlt", "MAbwesend",
+                             "MOhneWertung", "WG1", "WG2", "WG3", "WG4", "WG5"})
+        tb.FieldByName(QLatin1String(name)).SetAsBoolean(false);
+    tb.FieldByName(QStringLiteral("Geschlecht")).SetAsString(QStringLiteral("M"));
+    tb.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(automatischMarker());
+}
+
+void beforePostRule(db::Table &tb, const CompetitionFacts &facts)
+{
+    ResultColumns results;
+    beforePostWith(tb, facts, results);
+}
+
+void beforeDeleteRule(db::Table &tb)
+{
+    // Deleting in an empty data set is nothing to report.
+    if (tb.IsEmpty())
+        db::abort();
+}
+
+void beforeCloseRule(db::Table &tb)
+{
+    if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
+        tb.Post();
+    tb.FlushBuffers();
+}
+
+QString postErrorText(const db::Error &e)
+{
+    if (e.engineCode() == db::KeyViolation)
+        return QStringLiteral("Datenbankfehler: Doppelter Eintrag im Feld \"Startnummer\"!\n"
+                              "Ein Datensatz mit diesem Eintrag ist bereits vorhanden.\n"
+                              "Bitte ändern Sie die Daten und speichern Sie erneut.");
+    return e.message();
+}
+
+void postErrorRule(db::Table &, const db::Error &e, db::DataAction &action)
+{
+    action = db::DataAction::Abort;
+    // Our engine takes its locks when the row is written, not when editing starts, so a lock
+    // held by another program shows up here; it gets the same question with retry.
+    if (e.engineCode() == db::RecordLocked || e.engineCode() == db::TableLocked) {
+        if (lockRetry(e.engineCode()))
+            action = db::DataAction::Retry;
+        return;
+    }
+    showError(postErrorText(e));
+}
+
+void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
+{
+    action = db::DataAction::Abort;
+    switch (e.engineCode()) {
+    case db::RecordLocked:
+    case db::TableLocked:
+        if (lockRetry(e.engineCode()))
+            action = db::DataAction::Retry;
+        return;
+    case db::RecordChanged: {
+        ui::TaskDialogSpec spec;
+        spec.title = dialogTitle();
+        spec.content = QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. "
+                                      "Die Daten werden jetzt aktualisiert.");
+        spec.icon = ui::Icon::Warning;
+        spec.commonButtons = ui::ButtonOk;
+        ui::Ui().taskDialog(spec);
+        tb.Refresh();
+        // A row deleted by the other user is gone after the re-read; nothing left to retry.
+        action = tb.IsEmpty() ? db::DataAction::Abort : db::DataAction::Retry;
+        return;
+    }
+    default:
+        showError(e.message());
+        return;
+    }
+}
+
+void attachRowRules(db::Table &tb, FactsProvider facts)
+{
+    auto results = std::make_shared<ResultColumns>();
+    tb.OnNewRecord = newRecordRule;
+    tb.BeforePost = [facts, results](db::Table &t) {
+        beforePostWith(t, facts ? facts() : CompetitionFacts{}, *results);
+    };
+    tb.BeforeDelete = beforeDeleteRule;
+    tb.BeforeClose = beforeCloseRule;
+    tb.OnPostError = postErrorRule;
+    tb.OnEditError = editErrorRule;
+    tb.OnDeleteError = editErrorRule;
+}
+
+QSet<QString> numericColumnsOf(db::Connection &c, const QString &table)
+{
+    QSet<QString> out;
+    for (const db::FieldDef &d : c.columns(table)) {
+        switch (d.type) {
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt:
+        case db::FieldType::Word:
+        case db::FieldType::Smallint:
+        case db::FieldType::Float:
+        case db::FieldType::Date:
+        case db::FieldType::Time:
+        case db::FieldType::DateTime:
+        case db::FieldType::AutoInc:
+            out.insert(d.name.toUpper());
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+void applyFilter(db::Table &tb, const QString &expression)
+{
+    if (!tb.Active())
+        return;
+    struct ControlsGuard {
+        db::Table &t;
+        explicit ControlsGuard(db::Table &table) : t(table) { t.DisableControls(); }
+        ~ControlsGuard() { t.EnableControls(); }
+    } guard(tb);
+    tb.SetFiltered(false);
+    QString prepared = expression;
+    if (!expression.trimmed().isEmpty() && tb.connection())
+        prepared = filterWithEmptyAsZero(expression,
+                                         numericColumnsOf(*tb.connection(), tb.TableName()));
+    tb.SetFilter(prepared);
+    if (!expression.trimmed().isEmpty())
+        tb.SetFiltered(true);
+    tb.First();
+    tb.Refresh();
+}
+
+void fillDistinctList(db::Query &qy, const QString &column, QStringList &list)
+{
+    list.clear();
+    qy.Close();
+    qy.setSQL(sqlDistinctValues(column));
+    const bool years = column == QLatin1String("Jahrgang");
+    try {
+        qy.Open();
+        for (qy.First(); !qy.Eof(); qy.Next()) {
+            const db::Field &f = qy.Fields(0);
+            if (years) {
+                if (f.AsInteger() > 0)
+                    list.append(QString::number(f.AsInteger()));
+            } else {
+                const QString v = f.AsString();
+                if (!v.isEmpty())
+                    list.append(v);
+            }
+        }
+    } catch (...) {
+        qy.Close();
+        throw;
+    }
+    qy.Close();
+}
+
+int runCount(db::Query &qy, const QString &sql)
+{
+    qy.Close();
+    qy.setSQL(sql);
+    int n = 0;
+    try {
+        qy.Open();
+        if (!qy.IsEmpty()) {
+            qy.First();
+            n = qy.FieldByName(QStringLiteral("Anzahl")).AsInteger();
+        }
+    } catch (...) {
+        qy.Close();
+        throw;
+    }
+    qy.Close();
+    return n;
+}
+
+} // namespace rowrules

@@ -1,0 +1,476 @@
+// The data module: new, open, close, read-only and encrypted databases, failures with the
+// error 200 dialog, the version check, the stored index, the templates and the sample data.
+
+#include "frame/VLEinstellungen.h"
+#include "frame/VLProg.h"
+#include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
+#include "support/DataFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString Error200 = QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)");
+
+QString error200Content(const QString &name, const QString &dataDir)
+{
+    return QStringLiteral("Die ausgewählte Datenbank <b>") + name
+           + QStringLiteral("</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt oder konnte aus "
+                            "anderen Gründen nicht geöffnet werden.<br><br>Abhilfe:<br><br>•<b> Führen Sie die "
+                            "eingebaute Reparaturfunktion aus<br>  (<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>• "
+                            "Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>• Geben "
+                            "Sie ein gültiges Datenbankkennwort ein<br><br>• Kontrollieren Sie die "
+                            "Netzwerkverbindungen<br><br>• Ändern Sie den Datenordner<br>  "
+                            "(<i>Datei>Datensicherung>Speichern</i>)<br><br>aktueller Datenordner:<br><br>")
+           + dataDir;
+}
+
+int taskCount(const testsupport::ScriptedUi &ui, const QString &instruction)
+{
+    int n = 0;
+    for (const auto &c : ui.callsOf(QStringLiteral("task")))
+        if (c.instruction == instruction)
+            ++n;
+    return n;
+}
+
+void setVersion(const QString &file, int major, int minor)
+{
+    db::Connection c;
+    c.open(file);
+    db::TableMeta m = c.tableMeta(QStringLiteral("wettkampfdaten"));
+    m.majorVersion = major;
+    m.minorVersion = minor;
+    c.setTableMeta(QStringLiteral("wettkampfdaten"), m);
+}
+
+// Makes a folder write-protected for the test (also when the tests run as root).
+struct WriteProtect {
+    QString folder;
+    bool viaAttr = false;
+    bool ok = false;
+    explicit WriteProtect(const QString &f) : folder(f)
+    {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0) {
+            viaAttr = true;
+        } else {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        QFile probe(folder + QStringLiteral("/probe.tmp"));
+        ok = !probe.open(QIODevice::WriteOnly);
+        if (!ok)
+            probe.remove();
+    }
+    ~WriteProtect()
+    {
+        if (viaAttr)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+};
+
+} // namespace
+
+class TestData : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newAndOpen();
+    void templatesRestoredButEditsKept();
+    void storedIndexRestored();
+    void unknownStoredIndexFallsBack();
+    void textFileGivesError200();
+    void missingFolderOrNameIsSilent();
+    void folderWithoutTableIsCreated();
+    void readOnlyFolder();
+    void encryptedDatabase();
+    void needsUpgrade_data();
+    void needsUpgrade();
+    void olderTableWithoutUpgradeSteps();
+    void olderTableUpgraded();
+    void failedUpgradeShowsNo112();
+    void newRefusesNamesOutsideDataFolder_data();
+    void newRefusesNamesOutsideDataFolder();
+    void sampleCompetition();
+    void closeKeepsPendingEdit();
+};
+
+void TestData::newAndOpen()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBNew(QStringLiteral("Sportfest 2024"), 2024, 45422.0)); // 10.05.2024
+    QVERIFY(!Prog->DBOpen); // DBNew does not open
+    Prog->SetAFileName(QStringLiteral("Sportfest 2024"));
+    QVERIFY(dmData->DBOpen(false));
+    QVERIFY(Prog->DBOpen);
+    QVERIFY(!Prog->ReadOnly);
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    QCOMPARE(dmData->DBDir(), fx.dataDir() + QStringLiteral("Sportfest 2024"));
+    QCOMPARE(Prog->TemplateDir(), fx.dataDir() + QStringLiteral("Sportfest 2024/Formulare/"));
+    QVERIFY(dmData->tbDaten->Active());
+    QCOMPARE(dmData->tbDaten->FieldCount(), 308);
+    QCOMPARE(dmData->tbDaten->Fields(0).FieldName(), QStringLiteral("NameVorname"));
+
+    db::Query q(&dmData->DataBase);
+    q.setSQL(QStringLiteral("SELECT Kategorie, Name, TYP, VI, VDT FROM Einstellungen ORDER BY ID"));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    QCOMPARE(q.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Wettkampfjahr"));
+    QCOMPARE(q.FieldByName(QStringLiteral("TYP")).AsInteger(), 1);
+    QCOMPARE(q.FieldByName(QStringLiteral("VI")).AsInteger(), 2024);
+    q.Next();
+    QCOMPARE(q.FieldByName(QStringLiteral("Kategorie")).AsString(), QStringLiteral("WETTKAMPF"));
+    QCOMPARE(q.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Wettkampftag1"));
+    QCOMPARE(q.FieldByName(QStringLiteral("TYP")).AsInteger(), 4);
+    QCOMPARE(q.FieldByName(QStringLiteral("VDT")).AsDateTime(), 45422.0);
+    q.Close();
+    QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
+
+    const QString t = Prog->TemplateDir();
+    for (const BuiltInTemplate &b : BuiltInTemplates)
+        QVERIFY2(QFile::exists(t + QString::fromUtf8(b.target)), b.target);
+    for (const char *u : {"Teilnehmerurkunde.fr3", "Urkunde DIN A4 Einzeldisziplin.fr3", "Urkunde DIN A4 Mehrkampf.fr3",
+                          "Urkunde DIN A5.fr3"})
+        QVERIFY2(QFile::exists(t + QStringLiteral("Urkunden/") + QString::fromUtf8(u)), u);
+    QVERIFY(dmData->DBClose());
+    QVERIFY(!Prog->DBOpen);
+    QVERIFY(!dmData->tbDaten->Active());
+}
+
+void TestData::templatesRestoredButEditsKept()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest 2024")));
+    const QString t = Prog->TemplateDir();
+    const QString meldeliste = t + QStringLiteral("Wettkampfvorbereitung/Meldeliste.fr3");
+    const QString karte = t + QStringLiteral("Wettkampfvorbereitung/Wettkampfkarte.fr3");
+    const QString urkunde = t + QStringLiteral("Urkunden/Urkunde DIN A5.fr3");
+    QVERIFY(QFile::remove(meldeliste));
+    QVERIFY(QFile::remove(urkunde));
+    {
+        QFile f(karte);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("bearbeitet");
+    }
+    dmData->DBClose();
+    QVERIFY(fx.open(QStringLiteral("Sportfest 2024")));
+    QVERIFY(QFile::exists(meldeliste));
+    QVERIFY(!QFile::exists(urkunde)); // the certificate folder exists: nothing is unpacked
+    QFile f(karte);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("bearbeitet"));
+}
+
+void TestData::storedIndexRestored()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("S")));
+    dmData->tbDaten->SetIndexName(QStringLiteral("ixRiege"));
+    QVERIFY(dmData->DBClose());
+    QCOMPARE(dmData->tbDaten->IndexName(), QStringLiteral("ixRiege"));
+    dmData->tbDaten->SetIndexName(QString());
+    QVERIFY(fx.open(QStringLiteral("S")));
+    QCOMPARE(dmData->tbDaten->IndexName(), QStringLiteral("ixRiege"));
+    QCOMPARE(Prog->DBIndex, QStringLiteral("ixRiege"));
+}
+
+void TestData::unknownStoredIndexFallsBack()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("S")));
+    QVERIFY(dmData->DBClose());
+    {
+        db::Connection c;
+        c.open(fx.competitionDir(QStringLiteral("S")) + WettkampfdatenFile);
+        c.exec(QStringLiteral("UPDATE Einstellungen SET VS='ixGibtEsNicht' WHERE Kategorie='DATEI' AND Name='DBIndex'"));
+        QCOMPARE(c.changes(), 1);
+    }
+    QVERIFY(fx.open(QStringLiteral("S")));
+    QCOMPARE(dmData->tbDaten->IndexName(), QString());
+    QCOMPARE(Prog->DBIndex, QString());
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+}
+
+void TestData::textFileGivesError200()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBNew(QStringLiteral("Kaputt"), 2024, 45422.0));
+    const QString file = fx.competitionDir(QStringLiteral("Kaputt")) + WettkampfdatenFile;
+    QVERIFY(QFile::remove(file));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Name;Vorname\nMeier;Anna\n");
+    }
+    Prog->SetAFileName(QStringLiteral("Kaputt"));
+    QVERIFY(!dmData->DBOpen(false));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(Prog->AFileName(), QString());
+    QVERIFY(ui.callsOf(QStringLiteral("password")).isEmpty());
+    const auto *call = ui.last(QStringLiteral("task"));
+    QVERIFY(call);
+    QCOMPARE(call->instruction, Error200);
+    QCOMPARE(call->content, error200Content(QStringLiteral("Kaputt"), fx.dataDir()));
+    QCOMPARE(call->icon, ui::Icon::Error);
+    QCOMPARE(call->title, Prog->PName);
+    QCOMPARE(ui.callsOf(QStringLiteral("beep")).size(), 1);
+    // the file is left as it was
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("Name;Vorname\nMeier;Anna\n"));
+}
+
+void TestData::missingFolderOrNameIsSilent()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    Prog->SetAFileName(QStringLiteral("GibtEsNicht"));
+    QVERIFY(!dmData->DBOpen(false));
+    Prog->SetAFileName(QString());
+    QVERIFY(!dmData->DBOpen(false));
+    QVERIFY(ui.calls.isEmpty());
+    QVERIFY(!QDir(fx.dataDir() + QStringLiteral("GibtEsNicht")).exists());
+}
+
+void TestData::folderWithoutTableIsCreated()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(QDir().mkpath(fx.competitionDir(QStringLiteral("Leer"))));
+    QVERIFY(fx.open(QStringLiteral("Leer")));
+    QVERIFY(dmData->DataBase.tableExists(QStringLiteral("wettkampfdaten")));
+    QVERIFY(dmData->DataBase.tableExists(QStringLiteral("Einstellungen")));
+    QCOMPARE(dmData->tbDaten->RecordCount(), 0);
+    QVERIFY(QFile::exists(Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Teilnehmerliste.fr3")));
+    dmData->tbDaten->Append();
+    dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
+    dmData->tbDaten->Post();
+    QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), 1);
+}
+
+void TestData::readOnlyFolder()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Geschuetzt")));
+    dmData->tbDaten->Append();
+    dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
+    dmData->tbDaten->Post();
+    QVERIFY(dmData->DBClose());
+    const QString dir = fx.competitionDir(QStringLiteral("Geschuetzt"));
+    WriteProtect wp(dir.chopped(1));
+    if (!wp.ok)
+        QSKIP("the folder cannot be write-protected here");
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Geschuetzt")));
+    QVERIFY(Prog->ReadOnly);
+    QVERIFY(Prog->DBOpen);
+    QCOMPARE(dmData->tbDaten->RecordCount(), 1);
+    const auto *call = ui.last(QStringLiteral("task"));
+    QVERIFY(call);
+    QCOMPARE(call->instruction, QStringLiteral("Datenbank schreibgeschützt!"));
+    QCOMPARE(call->icon, ui::Icon::Shield);
+    QVERIFY(call->content.startsWith(QStringLiteral("<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>")));
+    QVERIFY(call->content.endsWith(QStringLiteral("einen anderen <i>Datenordner</i> auswählen.")));
+    QVERIFY(!dmData->tbDaten->CanModify());
+    QVERIFY_THROWS_EXCEPTION(db::Error, dmData->tbDaten->Edit());
+    // the settings still read
+    QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
+    QVERIFY(dmData->DBClose());
+}
+
+void TestData::encryptedDatabase()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString dir = fx.competitionDir(QStringLiteral("Geheim"));
+    QVERIFY(QDir().mkpath(dir));
+    CreateCompetitionTable(dir, QStringLiteral("geheim"));
+    QFile raw(dir + WettkampfdatenFile);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("Wettkampfdaten"));
+    raw.close();
+
+    // wrong password, then cancel
+    ui.answers({QStringLiteral("falsch"), QVariant()});
+    QVERIFY(!fx.open(QStringLiteral("Geheim")));
+    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 2);
+    QCOMPARE(taskCount(ui, Error200), 1);
+    QCOMPARE(Prog->AFileName(), QString());
+    // an empty entry
+    ui.clear();
+    ui.answer(QString(QLatin1String("")));
+    QVERIFY(!fx.open(QStringLiteral("Geheim")));
+    QCOMPARE(taskCount(ui, Error200), 1);
+    // the right one
+    ui.clear();
+    ui.answer(QStringLiteral("geheim"));
+    QVERIFY(fx.open(QStringLiteral("Geheim")));
+    QCOMPARE(Prog->Password, QStringLiteral("geheim"));
+    QCOMPARE(ui.last(QStringLiteral("password"))->password.kind, ui::PasswordKind::Database);
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    // the session's password is tried first on the next open
+    dmData->DBClose();
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Geheim")));
+    QVERIFY(ui.callsOf(QStringLiteral("password")).isEmpty());
+}
+
+void TestData::needsUpgrade_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<bool>("upgrade");
+    QTest::newRow("1.12") << 1 << 12 << true;
+    QTest::newRow("1.13") << 1 << 13 << false;
+    QTest::newRow("1.14") << 1 << 14 << false;
+    QTest::newRow("2.0") << 2 << 0 << true;
+    QTest::newRow("0.20") << 0 << 20 << true;
+}
+
+void TestData::needsUpgrade()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(bool, upgrade);
+    InitDataUnit();
+    QCOMPARE(TdmData::NeedsUpgrade(major, minor), upgrade);
+}
+
+void TestData::olderTableWithoutUpgradeSteps()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBNew(QStringLiteral("Alt"), 2024, 45422.0));
+    setVersion(fx.competitionDir(QStringLiteral("Alt")) + WettkampfdatenFile, 1, 12);
+    QVERIFY(!fx.open(QStringLiteral("Alt")));
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate erforderlich")), 1);
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 0);
+    QCOMPARE(taskCount(ui, Error200), 1);
+}
+
+void TestData::olderTableUpgraded()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBNew(QStringLiteral("Alt"), 2024, 45422.0));
+    const QString file = fx.competitionDir(QStringLiteral("Alt")) + WettkampfdatenFile;
+    setVersion(file, 1, 12);
+    QStringList steps;
+    dmData->RepairStep = [&](const QString &dir) {
+        QVERIFY(!dmData->DataBase.isOpen());
+        steps << QStringLiteral("repair");
+        setVersion(dir + QStringLiteral("/") + WettkampfdatenFile, 1, 13);
+    };
+    dmData->OptimizeStep = [&](const QString &) { steps << QStringLiteral("optimize"); };
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QCOMPARE(steps, (QStringList{QStringLiteral("repair"), QStringLiteral("repair"), QStringLiteral("optimize")}));
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate erforderlich")), 1);
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 1);
+    QCOMPARE(taskCount(ui, Error200), 0);
+    // opened with the new version: no upgrade the next time
+    dmData->DBClose();
+    ui.clear();
+    steps.clear();
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QVERIFY(steps.isEmpty());
+}
+
+void TestData::failedUpgradeShowsNo112()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBNew(QStringLiteral("Alt"), 2024, 45422.0));
+    setVersion(fx.competitionDir(QStringLiteral("Alt")) + WettkampfdatenFile, 1, 12);
+    int repairs = 0;
+    dmData->RepairStep = [&](const QString &) {
+        if (++repairs == 2)
+            throw db::Error(QStringLiteral("Reparatur fehlgeschlagen"));
+    };
+    dmData->OptimizeStep = [](const QString &) {};
+    QVERIFY(!fx.open(QStringLiteral("Alt")));
+    QCOMPARE(repairs, 2);
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate erforderlich")), 1);
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 0);
+    QCOMPARE(taskCount(ui, Error200), 1);
+    QVERIFY(!Prog->DBOpen);
+    QVERIFY(!dmData->DataBase.isOpen());
+}
+
+void TestData::newRefusesNamesOutsideDataFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("slash") << "../Ausserhalb";
+    QTest::newRow("backslash") << "a\\b";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dotdot") << "..";
+    QTest::newRow("empty") << "";
+}
+
+void TestData::newRefusesNamesOutsideDataFolder()
+{
+    QFETCH(QString, name);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(!dmData->DBNew(name, 2024, 45422.0));
+    const auto *call = ui.last(QStringLiteral("task"));
+    QVERIFY(call);
+    QCOMPARE(call->instruction, QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"));
+    QCOMPARE(call->icon, ui::Icon::Error);
+    QVERIFY(call->content.contains(fx.dataDir()));
+    QVERIFY(!QFile::exists(fx.root() + QStringLiteral("/Ausserhalb")));
+    QVERIFY(!QFile::exists(fx.dataDir() + WettkampfdatenFile));
+    QVERIFY(!QFile::exists(fx.root() + QStringLiteral("/") + WettkampfdatenFile));
+}
+
+void TestData::sampleCompetition()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBCreateMusterdaten());
+    const QString dir = fx.competitionDir(QStringLiteral("Musterdaten"));
+    QVERIFY(QFile::exists(dir + QStringLiteral("wettkampf.ini")));
+    {
+        db::Connection c;
+        c.open(dir + WettkampfdatenFile);
+        QVERIFY(!c.tableExists(QStringLiteral("Einstellungen")));
+        QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt() >= 40);
+        QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W > 0")).toInt() > 20);
+    }
+    // writing it again replaces it
+    QVERIFY(dmData->DBCreateMusterdaten());
+    QVERIFY(fx.open(QStringLiteral("Musterdaten")));
+    QCOMPARE(dmData->tbDaten->RecordCount(), 42);
+    QVERIFY(dmData->DataBase.tableExists(QStringLiteral("Einstellungen")));
+    QVERIFY(QFile::exists(Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Meldeliste.fr3")));
+    dmData->tbDaten->SetIndexName(QStringLiteral("ixName"));
+    dmData->tbDaten->First();
+    QVERIFY(!dmData->tbDaten->FieldByName(QStringLiteral("NameVorname")).AsString().isEmpty());
+}
+
+void TestData::closeKeepsPendingEdit()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("S")));
+    // the row rules post a pending edit before the table closes
+    dmData->tbDaten->BeforeClose = [](db::Table &t) { t.CheckBrowseMode(); };
+    dmData->tbDaten->Append();
+    dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
+    QVERIFY(dmData->DBClose());
+    QVERIFY(fx.open(QStringLiteral("S")));
+    QCOMPARE(dmData->tbDaten->RecordCount(), 1);
+}
+
+PISTO_TEST_MAIN(TestData)
+#include "test_data.moc"

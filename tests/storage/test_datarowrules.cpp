@@ -1,0 +1,476 @@
+#include "platform/db/Connection.h"
+#include "platform/db/Table.h"
+#include "storage/DataRowRules.h"
+#include "storage/Wettkampfdaten.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+using namespace rowrules;
+
+namespace {
+
+// A ScriptedUi that runs an action before answering a task dialog (to release a lock while
+// the question is on screen).
+class ActingUi : public testsupport::ScriptedUi {
+public:
+    std::function<void()> beforeAnswer;
+    int taskDialog(const ui::TaskDialogSpec &spec) override
+    {
+        if (beforeAnswer)
+            beforeAnswer();
+        return ScriptedUi::taskDialog(spec);
+    }
+};
+
+struct Db {
+    QTemporaryDir dir;
+    db::Connection conn;
+    std::unique_ptr<db::Table> tb;
+    CompetitionFacts facts;
+
+    Db()
+    {
+        facts.wettkampfjahr = 2025;
+        facts.wettkampfdatum = os::fromQDate(QDate(2025, 6, 21));
+        facts.zuordnungWK = 1;
+        db::OpenOptions o;
+        o.busyTimeoutMs = 200;
+        conn.open(file(), o);
+        CreateCompetitionTable(conn);
+        tb = std::make_unique<db::Table>(&conn);
+        tb->setTableName(WettkampfdatenTable);
+        tb->AddCalcField(NameVornameField());
+        tb->OnCalcFields = CalcNameVorname;
+        attachRowRules(*tb, [this] { return facts; });
+        tb->Open();
+    }
+    QString file() const { return dir.path() + QStringLiteral("/wettkampfdaten.dat"); }
+    db::Field &f(const char *name) { return tb->FieldByName(QLatin1String(name)); }
+    qint64 rows() { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten")).toLongLong(); }
+    void add(const QString &name, const QString &sex, int jahrgang,
+             const std::function<void(Db &)> &more = {})
+    {
+        tb->Insert();
+        f("Name").SetAsString(name);
+        f("Geschlecht").SetAsString(sex);
+        if (jahrgang)
+            f("Jahrgang").SetAsInteger(jahrgang);
+        if (more)
+            more(*this);
+        tb->Post();
+    }
+};
+
+} // namespace
+
+class TestDataRowRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newRowDefaults();
+    void saveRuleExample();
+    void onlyFamilyName_data();
+    void onlyFamilyName();
+    void relayRow();
+    void emptyResults_data();
+    void emptyResults();
+    void refusedSaves_data();
+    void refusedSaves();
+    void duplicateStartNumber();
+    void lockedDatabaseRetry();
+    void lockedDatabaseNo();
+    void deleteInEmptyTable();
+    void closePostsPendingEdit();
+    void changedByOtherUser();
+    void filterPointsZero();
+    void filterErrorKeepsTableUsable();
+    void distinctLists();
+    void counts();
+};
+
+void TestDataRowRules::newRowDefaults()
+{
+    Db d;
+    d.tb->Insert();
+    QCOMPARE(d.f("Geschlecht").AsString(), u"M"_qs);
+    QCOMPARE(d.f("Wettkampfklasse").AsString(), u"<automatisch>"_qs);
+    for (const char *n : {"MStaffel", "MFertig", "MDruck", "MBezahlt", "MAbwesend", "MOhneWertung",
+                          "WG1", "WG2", "WG3", "WG4", "WG5"}) {
+        QVERIFY2(!d.f(n).IsNull(), n);
+        QVERIFY2(!d.f(n).AsBoolean(), n);
+    }
+    // Nothing else is preset: start number and kind come with the save.
+    QVERIFY(d.f("Startnummer").IsNull());
+    QVERIFY(d.f("TArt").IsNull());
+    QVERIFY(d.f("Vorname").IsNull());
+    d.tb->Cancel();
+}
+
+void TestDataRowRules::saveRuleExample()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Muster"_qs);
+    d.f("Vorname").SetAsString(u"Eva"_qs);
+    d.f("Geschlecht").SetAsString(u"W"_qs);
+    d.f("Jahrgang").SetAsInteger(2013);
+    d.tb->Post();
+    QVERIFY(sui.calls.isEmpty());
+    QCOMPARE(d.rows(), 1);
+    QCOMPARE(d.f("Startnummer").AsInteger(), 1);
+    QCOMPARE(d.f("Alter").AsInteger(), 12);
+    QCOMPARE(d.f("Altersgruppe").AsString(), u"W12"_qs);
+    QCOMPARE(d.f("Wettkampfklasse").AsString(), u"weibl. Jugend U14"_qs);
+    QCOMPARE(d.f("WettkampfklasseM").AsString(), u"weibl. Jugend U14"_qs);
+    QCOMPARE(d.f("Wettkampfdatum").AsDateTime(), d.facts.wettkampfdatum);
+    QCOMPARE(d.f("TArt").AsInteger(), 0);
+    QCOMPARE(d.f("Vorname").AsString(), u"Eva"_qs);
+    QCOMPARE(d.conn.scalar(u"SELECT Wettkampfklasse FROM wettkampfdaten"_qs).toString(),
+             u"weibl. Jugend U14"_qs);
+
+    // A later birth-year change keeps the class: the marker is gone.
+    d.tb->Edit();
+    d.f("Jahrgang").SetAsInteger(2009);
+    d.tb->Post();
+    QCOMPARE(d.f("Alter").AsInteger(), 16);
+    QCOMPARE(d.f("Altersgruppe").AsString(), u"W16"_qs);
+    QCOMPARE(d.f("Wettkampfklasse").AsString(), u"weibl. Jugend U14"_qs);
+
+    // "<automatisch>" again derives the class anew; the first class stays.
+    d.tb->Edit();
+    d.f("Wettkampfklasse").SetAsString(u"<automatisch>"_qs);
+    d.tb->Post();
+    QCOMPARE(d.f("Wettkampfklasse").AsString(), u"weibl. Jugend U18"_qs);
+    QCOMPARE(d.f("WettkampfklasseM").AsString(), u"weibl. Jugend U14"_qs);
+
+    // A typed class stays on every save.
+    d.tb->Edit();
+    d.f("Wettkampfklasse").SetAsString(u"U14"_qs);
+    d.tb->Post();
+    d.tb->Edit();
+    d.f("Jahrgang").SetAsInteger(2012);
+    d.tb->Post();
+    QCOMPARE(d.f("Wettkampfklasse").AsString(), u"U14"_qs);
+}
+
+void TestDataRowRules::onlyFamilyName_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<QString>("klasse");
+    QTest::newRow("scheme 4") << 4 << "M0";
+    QTest::newRow("scheme 0") << 0 << "";
+    QTest::newRow("scheme 1") << 1 << u"männl. Kinder U8"_qs;
+}
+
+void TestDataRowRules::onlyFamilyName()
+{
+    QFETCH(int, scheme);
+    QFETCH(QString, klasse);
+    Db d;
+    d.facts.zuordnungWK = scheme;
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Nurname"_qs);
+    d.tb->Post();
+    QCOMPARE(d.f("Geschlecht").AsString(), u"M"_qs);
+    QCOMPARE(d.f("Alter").AsInteger(), 0);
+    QVERIFY(!d.f("Alter").IsNull());
+    QCOMPARE(d.f("Altersgruppe").AsString(), u"M0"_qs);
+    QCOMPARE(d.f("Wettkampfklasse").AsString(), klasse);
+    QCOMPARE(d.f("NameVorname").AsString(), u"Nurname"_qs);
+}
+
+void TestDataRowRules::relayRow()
+{
+    Db d;
+    d.add(u"TV Nord I"_qs, u"W"_qs, 0, [](Db &x) {
+        x.f("Vorname").SetAsString(u"Anna"_qs);
+        x.f("MStaffel").SetAsBoolean(true);
+    });
+    QCOMPARE(d.f("TArt").AsInteger(), 1);
+    QCOMPARE(d.f("Vorname").AsString(), u"(Staffel)"_qs);
+    d.tb->Edit();
+    d.f("MStaffel").SetAsBoolean(false);
+    d.tb->Post();
+    QCOMPARE(d.f("TArt").AsInteger(), 0);
+    QCOMPARE(d.f("Vorname").AsString(), u"(Staffel)"_qs);
+}
+
+void TestDataRowRules::emptyResults_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("distance 0") << "DWeit_W" << 0.0 << false;
+    QTest::newRow("distance -1") << "DWeit_W" << -1.0 << false;
+    QTest::newRow("distance 4.12") << "DWeit_W" << 4.12 << true;
+    QTest::newRow("time 0") << "D100m_W" << 0.0 << false;
+    QTest::newRow("time 12.5 s") << "D100m_W" << 12.5 / 86400.0 << true;
+    QTest::newRow("column without catalogue entry") << "D12minLauf_W" << -3.0 << false;
+}
+
+void TestDataRowRules::emptyResults()
+{
+    QFETCH(QString, column);
+    QFETCH(double, value);
+    QFETCH(bool, kept);
+    Db d;
+    d.add(u"Läufer"_qs, u"M"_qs, 2010, [&](Db &x) {
+        x.tb->FieldByName(column).SetAsFloat(value);
+        x.f("SUMPunkte").SetAsInteger(0);
+    });
+    const QVariant stored =
+        d.conn.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten").arg(column));
+    QCOMPARE(stored.isNull(), !kept);
+    QVERIFY(d.conn.scalar(u"SELECT SUMPunkte FROM wettkampfdaten"_qs).isNull());
+    d.tb->Edit();
+    d.f("SUMPunkte").SetAsInteger(17);
+    d.tb->Post();
+    QCOMPARE(d.conn.scalar(u"SELECT SUMPunkte FROM wettkampfdaten"_qs).toInt(), 17);
+}
+
+void TestDataRowRules::refusedSaves_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("jahrgang");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("birth year after competition year") << "Zukunft" << 2027 << "Alter";
+    QTest::newRow("empty Name") << "" << 2013 << "Name";
+}
+
+void TestDataRowRules::refusedSaves()
+{
+    QFETCH(QString, name);
+    QFETCH(int, jahrgang);
+    QFETCH(QString, messagePart);
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.tb->Insert();
+    d.f("Name").SetAsString(name);
+    d.f("Jahrgang").SetAsInteger(jahrgang);
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    QCOMPARE(d.rows(), 0);
+    QCOMPARE(d.tb->GetState(), db::DataSet::InsertState);
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    const testsupport::UiCall *c = sui.last(u"task"_qs);
+    QCOMPARE(c->icon, ui::Icon::Error);
+    QCOMPARE(c->commonButtons, int(ui::ButtonOk));
+    QVERIFY2(c->content.contains(messagePart), qPrintable(c->content));
+    // The user corrects the row and saves again.
+    d.f("Name").SetAsString(u"Richtig"_qs);
+    d.f("Jahrgang").SetAsInteger(2013);
+    d.tb->Post();
+    QCOMPARE(d.rows(), 1);
+}
+
+void TestDataRowRules::duplicateStartNumber()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.add(u"Erste"_qs, u"W"_qs, 2012);
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Zweite"_qs);
+    d.f("Startnummer").SetAsInteger(1);
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    QCOMPARE(d.rows(), 1);
+    const testsupport::UiCall *c = sui.last(u"task"_qs);
+    QVERIFY(c);
+    QCOMPARE(c->content,
+             u"Datenbankfehler: Doppelter Eintrag im Feld \"Startnummer\"!\n"
+             "Ein Datensatz mit diesem Eintrag ist bereits vorhanden.\n"
+             "Bitte ändern Sie die Daten und speichern Sie erneut."_qs);
+    QCOMPARE(c->icon, ui::Icon::Error);
+    QCOMPARE(c->commonButtons, int(ui::ButtonOk));
+    QCOMPARE(d.tb->GetState(), db::DataSet::InsertState);
+    d.f("Startnummer").SetAsInteger(2);
+    d.tb->Post();
+    QCOMPARE(d.rows(), 2);
+}
+
+void TestDataRowRules::lockedDatabaseRetry()
+{
+    ActingUi sui;
+    Db d;
+    db::Connection other;
+    other.open(d.file());
+    other.exec(u"BEGIN IMMEDIATE"_qs);
+    other.exec(u"INSERT INTO wettkampfdaten (Name) VALUES ('Fremd')"_qs);
+    bool released = false;
+    sui.beforeAnswer = [&] {
+        if (!released) {
+            other.exec(u"COMMIT"_qs);
+            released = true;
+        }
+    };
+    sui.answer(int(ui::ResultYes));
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Muster"_qs);
+    d.tb->Post(); // the retry after the release saves the row
+    QVERIFY(released);
+    const testsupport::UiCall *c = sui.last(u"task"_qs);
+    QVERIFY(c);
+    QCOMPARE(c->content, u"Datenbankfehler:\nDie Tabelle ist zur Zeit gesperrt. "
+                         "Möchten Sie es erneut versuchen."_qs);
+    QCOMPARE(c->icon, ui::Icon::Warning);
+    QCOMPARE(c->commonButtons, int(ui::ButtonYes | ui::ButtonNo));
+    QCOMPARE(d.rows(), 2);
+    QCOMPARE(d.tb->GetState(), db::DataSet::Browse);
+    QCOMPARE(d.f("Name").AsString(), u"Muster"_qs);
+}
+
+void TestDataRowRules::lockedDatabaseNo()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    db::Connection other;
+    other.open(d.file());
+    other.exec(u"BEGIN IMMEDIATE"_qs);
+    other.exec(u"INSERT INTO wettkampfdaten (Name) VALUES ('Fremd')"_qs);
+    sui.answer(int(ui::ResultNo));
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Muster"_qs);
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(d.tb->GetState(), db::DataSet::InsertState);
+    other.exec(u"ROLLBACK"_qs);
+    QCOMPARE(d.rows(), 0);
+    d.tb->Post(); // nothing was lost: the row is still there to save
+    QCOMPARE(d.rows(), 1);
+}
+
+void TestDataRowRules::deleteInEmptyTable()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Delete());
+    QVERIFY(sui.calls.isEmpty());
+}
+
+void TestDataRowRules::closePostsPendingEdit()
+{
+    Db d;
+    d.add(u"Offen"_qs, u"M"_qs, 2000);
+    d.tb->Edit();
+    d.f("Verein").SetAsString(u"LG Süd"_qs);
+    d.tb->Close();
+    QCOMPARE(d.conn.scalar(u"SELECT Verein FROM wettkampfdaten"_qs).toString(), u"LG Süd"_qs);
+    // A pending insert is saved as well, with the save rule applied.
+    d.tb->Open();
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Neu"_qs);
+    d.tb->Close();
+    QCOMPARE(d.conn.scalar(u"SELECT Altersgruppe FROM wettkampfdaten WHERE Name='Neu'"_qs).toString(),
+             u"M0"_qs);
+}
+
+void TestDataRowRules::changedByOtherUser()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.add(u"Weg"_qs, u"M"_qs, 2000);
+    d.conn.exec(u"DELETE FROM wettkampfdaten"_qs); // as another program would
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Edit());
+    const testsupport::UiCall *c = sui.last(u"task"_qs);
+    QVERIFY(c);
+    QCOMPARE(c->content, u"Der Datensatz wurde von einem anderen Benutzer geändert. "
+                         "Die Daten werden jetzt aktualisiert."_qs);
+    QCOMPARE(c->icon, ui::Icon::Warning);
+    QCOMPARE(d.tb->RecordCount(), 0); // re-read
+}
+
+void TestDataRowRules::filterPointsZero()
+{
+    Db d;
+    d.add(u"A"_qs, u"M"_qs, 2010, [](Db &x) { x.f("SUMPunkte").SetAsInteger(0); });
+    d.add(u"B"_qs, u"M"_qs, 2010, [](Db &x) { x.f("SUMPunkte").SetAsInteger(120); });
+    d.add(u"C"_qs, u"W"_qs, 2010);
+    applyFilter(*d.tb, u"(SUMPunkte>=0) AND (SUMPunkte<=0)"_qs);
+    QCOMPARE(d.tb->RecordCount(), 2);
+    QVERIFY(d.tb->Filtered());
+    QCOMPARE(d.tb->RecNo(), 1);
+    applyFilter(*d.tb, u"(SUMPunkte>=100) AND (SUMPunkte<=200)"_qs);
+    QCOMPARE(d.tb->RecordCount(), 1);
+    QCOMPARE(d.f("Name").AsString(), u"B"_qs);
+    applyFilter(*d.tb, QString());
+    QVERIFY(!d.tb->Filtered());
+    QCOMPARE(d.tb->RecordCount(), 3);
+    QVERIFY(!d.tb->ControlsDisabled());
+}
+
+void TestDataRowRules::filterErrorKeepsTableUsable()
+{
+    Db d;
+    d.add(u"A"_qs, u"M"_qs, 2010);
+    QVERIFY_THROWS_EXCEPTION(db::Error, applyFilter(*d.tb, u"NoSuchColumn=1"_qs));
+    QVERIFY(!d.tb->ControlsDisabled());
+    QCOMPARE(d.tb->RecordCount(), 1);
+}
+
+void TestDataRowRules::distinctLists()
+{
+    Db d;
+    const QStringList clubs{u"Berg"_qs, u"Ärzte"_qs, u"Adler"_qs, u"TV Nord"_qs, u"tv Nord"_qs,
+                            QString(), u"Berg"_qs};
+    int year = 2010;
+    for (const QString &club : clubs)
+        d.add(u"X"_qs, u"M"_qs, year--, [&](Db &x) {
+            x.f("Verein").SetAsString(club);
+        });
+    d.add(u"Ohne"_qs, u"W"_qs, 0);
+    db::Query qy(&d.conn);
+    QStringList list{u"alt"_qs};
+    fillDistinctList(qy, u"Verein"_qs, list);
+    QCOMPARE(list.size(), 5);
+    QCOMPARE(list.mid(0, 3), (QStringList{u"Adler"_qs, u"Ärzte"_qs, u"Berg"_qs}));
+    QVERIFY(list.contains(u"TV Nord"_qs));
+    QVERIFY(list.contains(u"tv Nord"_qs));
+    QVERIFY(!list.contains(QString()));
+    QVERIFY(!qy.Active());
+
+    fillDistinctList(qy, u"Jahrgang"_qs, list);
+    QCOMPARE(list, (QStringList{u"2004"_qs, u"2005"_qs, u"2006"_qs, u"2007"_qs, u"2008"_qs,
+                                u"2009"_qs, u"2010"_qs}));
+    fillDistinctList(qy, u"Altersgruppe"_qs, list);
+    QVERIFY(list.contains(u"W0"_qs));
+    QVERIFY(list.contains(u"M15"_qs));
+
+    // The lists ignore the participant filter.
+    applyFilter(*d.tb, u"Verein='Berg'"_qs);
+    fillDistinctList(qy, u"Verein"_qs, list);
+    QCOMPARE(list.size(), 5);
+}
+
+void TestDataRowRules::counts()
+{
+    Db d;
+    d.add(u"A"_qs, u"M"_qs, 2013, [](Db &x) { x.f("DWeit_M").SetAsBoolean(true); });
+    d.add(u"B"_qs, u"M"_qs, 2012);
+    d.add(u"C"_qs, u"W"_qs, 2013, [](Db &x) { x.f("DWeit_M").SetAsBoolean(true); });
+    d.add(u"O'Brien"_qs, u"M"_qs, 2013, [](Db &x) {
+        x.f("MStaffel").SetAsBoolean(true);
+        x.f("Wettkampfklasse").SetAsString(u"Staffel O'Brien"_qs);
+    });
+    db::Query qy(&d.conn);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlAlter(u"M"_qs, 12, 13)), 2);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlAlter(u"M"_qs, 13, 13)), 1);
+    QCOMPARE(runCount(qy, sqlAnzahlStaffeln()), 1);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlWK(u"<alle>"_qs)), 4);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlWK(QString())), 4);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlWK(u"männl. Jugend U14"_qs)), 2);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlWK(u"Staffel O'Brien"_qs)), 1);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlAG(u"W12"_qs)), 1);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlAG(u"<ALLE>"_qs)), 4);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlDisziplin(u"Weit"_qs)), 2);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlDisziplin(QString())), 4);
+    QCOMPARE(runCount(qy, sqlTeilnehmerzahlDisziplin(u"<Alle>"_qs)), 4);
+    // Errors reach the caller, the query is closed.
+    QVERIFY_THROWS_EXCEPTION(db::Error, runCount(qy, sqlTeilnehmerzahlDisziplin(u"Gibtsnicht"_qs)));
+    QVERIFY(!qy.Active());
+}
+
+PISTO_TEST_MAIN(TestDataRowRules)
+#include "test_datarowrules.moc"
