@@ -168,6 +168,14 @@ private Q_SLOTS:
         QCOMPARE(w.pnFormular->text(), QStringLiteral("Formular:  Meldeliste.fr3"));
         QCOMPARE(w.miDeletePage->isEnabled(), menu);
         QCOMPARE(w.frxPreview1->currentFrameColor(), rowCount == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
+        const QString shots = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && rowCount > 1) {
+            w.resize(900, 600);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.btnZoomSeite->click();
+            w.grab().save(QDir(shots).filePath(QStringLiteral("preview-pages.png")));
+        }
         QCOMPARE(w.DeleteCurrentPage(), menu);
         // Deleting pages down to one disables the entry again.
         while (w.frxPreview1->pageCount() > 1)
@@ -363,6 +371,46 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             w.grab().save(QDir(dir).filePath(QStringLiteral("preview.png")));
+    }
+
+    void checkBoxesOfAGroup()
+    {
+        testsupport::ScriptedUi ui;
+        Document d = listTemplate(20);
+        Band &data = d.pages[0].bands.back();
+        for (const char *name : {"CheckBox1", "CheckBox2"}) {
+            Item box;
+            box.kind = ItemKind::CheckBox;
+            box.name = QString::fromLatin1(name);
+            box.x = name[8] == '1' ? 100 : 120;
+            box.width = 5;
+            box.height = 5;
+            box.tag = 3;
+            box.checked = name[8] == '2';
+            data.items.push_back(box);
+        }
+        const QString file = writeTemplate(d, QStringLiteral("Kreuze.fr3"));
+        auto data1 = rows(1);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareRows(file, QString(), data1.get()));
+        w.resize(900, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Preview *pv = w.frxPreview1;
+        auto checked = [pv](const QString &name) {
+            for (const PreparedItem &it : pv->report().pages[0].items)
+                if (it.name == name)
+                    return it.checked;
+            return false;
+        };
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, itemPoint(pv, QStringLiteral("CheckBox1")));
+        QVERIFY(checked(QStringLiteral("CheckBox1")));
+        QVERIFY(!checked(QStringLiteral("CheckBox2")));
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, itemPoint(pv, QStringLiteral("CheckBox1")));
+        QVERIFY(!checked(QStringLiteral("CheckBox1")));
+        QVERIFY(!checked(QStringLiteral("CheckBox2")));
+        QVERIFY(pv->report().modified);
+        QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty()); // no dialog for a check box
     }
 
     void pdfExport()
