@@ -1,13 +1,18 @@
 // Walking a competition of 10,000 participants through the table cursor in name order,
 // against a raw SQLite SELECT of the same rows in the same process.
 
+#include "frame/VLEinstellungen.h"
+#include "frame/VLProg.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableModel.h"
+#include "platform/ui/UiServices.h"
+#include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/CompetitionGenerator.h"
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
@@ -40,9 +45,11 @@ volatile double sink = 0;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("Sportfest"));
+    const QString dataDir = dir.filePath(QStringLiteral("Daten/"));
+    const QString folder = dataDir + QStringLiteral("Sportfest");
     constexpr int N = 10000;
     const auto g0 = Clock::now();
     testsupport::GenerateCompetition(folder, N);
@@ -106,10 +113,69 @@ int main(int argc, char **argv)
         sink = acc;
     });
 
+    conn.close();
+
+    // opening the competition through the data module, as the program does at start
+    InitProgUnit(dir.filePath(QStringLiteral("Programm/pistomatikum")));
+    Prog->SetDataDir(dataDir);
+    InitOptionsUnit();
+    InitDataUnit();
+    dmData = new TdmData;
+    Prog->SetAFileName(QStringLiteral("Sportfest"));
+    const double firstOpen = best(1, [&] {
+        if (!dmData->DBOpen(false))
+            std::printf("open failed\n");
+    });
+    dmData->DBClose();
+    const double open = best(5, [&] {
+        if (!dmData->DBOpen(false))
+            std::printf("open failed\n");
+        dmData->DBClose();
+    });
+    // the usual walk of a bulk operation through tbDaten in name order
+    dmData->DBOpen(false);
+    dmData->tbDaten->SetIndexName(QStringLiteral("ixName"));
+    const double walk = best(3, [&] {
+        db::Table &t = *dmData->tbDaten;
+        t.Refresh();
+        double acc = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            acc += t.FieldByName(QStringLiteral("NameVorname")).AsString().size()
+                   + t.FieldByName(QStringLiteral("SUMPunkte")).AsInteger();
+        sink = acc;
+    });
+    // a grid's first screen: the model reads only the rows it shows
+    double firstScreen = 0;
+    {
+        const auto t0 = Clock::now();
+        db::TableModel model(dmData->tbDaten);
+        model.setColumns({QStringLiteral("Startnummer"), QStringLiteral("NameVorname"), QStringLiteral("Verein"),
+                          QStringLiteral("Wettkampfklasse"), QStringLiteral("SUMPunkte")});
+        double acc = model.rowCount();
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                acc += model.data(model.index(r, c)).toString().size();
+        // jump to the end as a scroll bar drag does
+        for (int r = model.rowCount() - 40; r < model.rowCount(); ++r)
+            acc += model.data(model.index(r, 1)).toString().size();
+        sink = acc;
+        firstScreen = ms(t0, Clock::now());
+    }
+    dmData->DBClose();
+    delete dmData;
+    dmData = nullptr;
+    DoneDataUnit();
+    DoneOptionsUnit();
+    DoneProgUnit();
+
     std::printf("raw SELECT of %d rows x 307 columns (ixName order): %.1f ms\n", N, raw);
     std::printf("cursor walk, all 307 fields per row:               %.1f ms (%.2fx raw; target <= 3x)\n",
                 cursorAll, cursorAll / raw);
     std::printf("cursor walk, 3 fields by name per row:             %.1f ms (%.2fx raw)\n", cursorFew,
                 cursorFew / raw);
+    std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
+    std::printf("DBOpen + DBClose of %d participants:                               %.1f ms (target < 300 ms)\n", N, open);
+    std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N, firstScreen);
+    std::printf("tbDaten walk in ixName order with NameVorname and SUMPunkte:        %.1f ms\n", walk);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "frame/VLProg.h"
 
+#include "frame/VLPInfo.h"
 #include "frame/VLUtils.h"
 #include "frame/VLWaitInfo.h"
 #include "platform/os/Folders.h"
@@ -243,6 +244,12 @@ void TVLProg::GetVersionInfo()
     POSName = os::operatingSystemName();
     RegKeyUser = QStringLiteral("Software\\Velka Software\\") + PName;
     RegKeyMachine = RegKeyUser;
+}
+
+void TVLProg::ShowProgInfo(const QString &aTitle)
+{
+    TfrmVLPInfoFRM box;
+    box.Execute(aTitle);
 }
 
 void TVLProg::ShowWaitInfo(const QString &s)

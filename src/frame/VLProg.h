@@ -108,6 +108,8 @@ public:
     bool VLIsAdmin() const;
     // Program name, version, copyright and code from the build; the settings key.
     void GetVersionInfo();
+    // The about box, shown modally (aTitle empty = the program name).
+    void ShowProgInfo(const QString &aTitle = QString());
     // The wait box: shown with a text, text changed, hidden. Each call paints at once.
     void ShowWaitInfo(const QString &s);
     void HideWaitInfo();

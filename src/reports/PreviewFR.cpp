@@ -3,8 +3,8 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/os/Printers.h"
-#include "platform/os/Resources.h"
 #include "platform/os/Shell.h"
+#include "platform/report/DataSetSource.h"
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
@@ -155,11 +155,25 @@ std::optional<QString> TfrmPreviewFR::frxReport1GetValue(const QString &VarName)
 }
 
 bool TfrmPreviewFR::prepareReport(const QString &aFileName, const QString &AResName,
-                                  report::DataSource *ADataSet)
+                                  db::DataSet *ADataSet)
+{
+    frxDBDataset1 = std::make_unique<report::DataSetSource>(ADataSet);
+    return prepareWith(aFileName, AResName, ADataSet, frxDBDataset1.get());
+}
+
+bool TfrmPreviewFR::prepareRows(const QString &aFileName, const QString &AResName,
+                                report::DataSource *rows)
+{
+    frxDBDataset1.reset();
+    return prepareWith(aFileName, AResName, nullptr, rows);
+}
+
+bool TfrmPreviewFR::prepareWith(const QString &aFileName, const QString &AResName,
+                                db::DataSet *table, report::DataSource *rows)
 {
     setWindowTitle(QStringLiteral(" Druckvorschau"));
     FFormular = aFileName;
-    FTable = ADataSet;
+    FTable = table;
     AMasterData = nullptr;
 
     if (!aFileName.isEmpty() && QFileInfo(aFileName).isFile()) {
@@ -167,11 +181,7 @@ bool TfrmPreviewFR::prepareReport(const QString &aFileName, const QString &AResN
     } else {
         if (AResName.isEmpty())
             return false;
-        const QString res = os::findResource(AResName);
-        if (res.isEmpty())
-            throw report::ReportError(
-                QStringLiteral("Das eingebaute Formular \"%1\" wurde nicht gefunden.").arg(AResName));
-        frxReport1 = report::Document::load(res);
+        frxReport1 = report::Document::fromResource(AResName);
     }
 
     // The participant band: an object of that name must be a master-data band (boundBand throws
@@ -188,14 +198,14 @@ bool TfrmPreviewFR::prepareReport(const QString &aFileName, const QString &AResN
     {
         WaitCursor wait;
         frxPreview1->setReport(report::Engine::prepare(
-            frxReport1, FTable, [this](const QString &name) { return frxReport1GetValue(name); }));
+            frxReport1, rows, [this](const QString &name) { return frxReport1GetValue(name); }));
     }
     UpdateStatusBar();
     return true;
 }
 
 void TfrmPreviewFR::execute(const QString &Title, const QString &aFileName,
-                            const QString &AResName, report::DataSource *ADataSet)
+                            const QString &AResName, db::DataSet *ADataSet)
 {
     Q_UNUSED(Title); // the caption is always the same
     if (!prepareReport(aFileName, AResName, ADataSet))

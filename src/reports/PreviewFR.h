@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -16,7 +17,11 @@ class QMenu;
 class QStatusBar;
 class QToolButton;
 
+namespace db {
+class DataSet;
+}
 namespace report {
+class DataSetSource;
 class Preview;
 }
 
@@ -41,14 +46,16 @@ public:
     // ADataSet (may be null); returns when the window closes. Title is not shown. Errors of
     // loading and preparing (ReportError) reach the caller.
     void execute(const QString &Title, const QString &aFileName, const QString &AResName,
-                 report::DataSource *ADataSet);
+                 db::DataSet *ADataSet);
     // Opens the template file in the designer, modally; does nothing when the file is missing.
     void executeEdit(const QString &aFileName);
 
     // Everything execute does before the window is shown (tests use it to look at the window
     // without the modal loop). False when there is nothing to show.
-    bool prepareReport(const QString &aFileName, const QString &AResName,
-                       report::DataSource *ADataSet);
+    bool prepareReport(const QString &aFileName, const QString &AResName, db::DataSet *ADataSet);
+    // The same with rows that do not come from the database (code-built lists); FTable stays
+    // empty.
+    bool prepareRows(const QString &aFileName, const QString &AResName, report::DataSource *rows);
 
     // The report engine's question for a variable's value; nullopt leaves it to the engine.
     std::optional<QString> frxReport1GetValue(const QString &VarName);
@@ -67,7 +74,9 @@ public:
 
     TFormularArt FormularArt = faFormular;
     QString FFormular;
-    report::DataSource *FTable = nullptr;
+    db::DataSet *FTable = nullptr;
+    // The adapter through which the report walks FTable's rows.
+    std::unique_ptr<report::DataSetSource> frxDBDataset1;
     const report::Band *AMasterData = nullptr;
     // The report variable names offered in the designer.
     QStringList VariableNames;
@@ -92,6 +101,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool prepareWith(const QString &aFileName, const QString &AResName, db::DataSet *table,
+                     report::DataSource *rows);
     void editToggled(bool down);
 };
 

@@ -1,6 +1,8 @@
 #include "storage/SQLiteFiles.h"
 
+#include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "storage/Data.h"
 #include "platform/os/Resources.h"
 #include "platform/ui/UiServices.h"
 
@@ -25,6 +27,18 @@ void RunSQLResource(db::Query &query, const QString &resourceName)
         throw;
     }
     query.Close();
+}
+
+void RunSQLResource(const QString &resourceName)
+{
+    if (!dmData)
+        throw EVLError(QStringLiteral("Keine Datenbank geöffnet"));
+    RunSQLResource(*dmData->Qy, resourceName);
+}
+
+QString GetSQLiteFilePassword(const QString &fileName)
+{
+    return GetSQLiteFilePassword(fileName, Prog ? Prog->PName : QString());
 }
 
 QString GetSQLiteFilePassword(const QString &fileName, const QString &programName)

@@ -18,10 +18,14 @@ inline const QString SQLiteCancelMarker = QStringLiteral("***Cancel***");
 // query; the query is closed afterwards, also on errors. A missing resource or an SQL error is
 // thrown to the caller (EVLError, db::Error).
 void RunSQLResource(db::Query &query, const QString &resourceName);
+// The same on the data module's general query Qy (the open competition database).
+void RunSQLResource(const QString &resourceName);
 
 // "" when the file opens without a key; otherwise the prompt's answer: the typed password or
 // "***Cancel***". A missing file is not created and leads to the prompt as well.
 QString GetSQLiteFilePassword(const QString &fileName, const QString &programName);
+// The same with the program name of Prog as the prompt's caption.
+QString GetSQLiteFilePassword(const QString &fileName);
 
 // Whether the connection holds a table of that name (without regard to case).
 bool UniTableExists(db::Connection &connection, const QString &tableName);

@@ -1,5 +1,7 @@
 #include "frame/VLProg.h"
+#include "frame/VLPInfo.h"
 #include "frame/VLSplash.h"
+#include "support/ModalScript.h"
 #include "frame/VLWaitInfo.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
@@ -363,6 +365,37 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(sui.callsOf("task")[0].buttons, QStringList({"OK", "Abbrechen"}));
         os::setShellHandler(nullptr);
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shownTitle");
+        QTest::newRow("normal") << false << "" << "VLK Pistomatikum";
+        QTest::newRow("portable with title") << true << "Über" << "Über";
+    }
+    void aboutBox()
+    {
+        QFETCH(bool, portable);
+        QFETCH(QString, title);
+        QFETCH(QString, shownTitle);
+        testsupport::FrameFixture fx;
+        Prog->PPortableVersion = portable;
+        QString version, shown, copyright;
+        testsupport::ModalScript drv;
+        drv.inspect([&](QWidget *w) {
+               version = w->findChild<QLabel *>("lbVersion")->text();
+               shown = w->findChild<QLabel *>("lbtitle")->text();
+               copyright = w->findChild<QLabel *>("lbCopyright")->text();
+           })
+            .press("btnOK");
+        Prog->ShowProgInfo(title);
+        QVERIFY2(drv.finished(), qPrintable(drv.error()));
+        QCOMPARE(drv.lastTitle(), QString(" Infos zum Programm"));
+        QCOMPARE(version, "Version " + Prog->PVersion + (portable ? " (P)" : ""));
+        QCOMPARE(shown, shownTitle);
+        QCOMPARE(copyright, "(c) " + Prog->PCopyright);
     }
 
     void splash()

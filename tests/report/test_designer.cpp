@@ -1,3 +1,4 @@
+#include "platform/os/Resources.h"
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
 #include "support/ScriptedUi.h"
@@ -150,6 +151,71 @@ private Q_SLOTS:
         QVERIFY(memo3.isValid());
         QCOMPARE(again.model()->band(memo3.band)->name, QStringLiteral("Teilnehmer"));
         QCOMPARE(again.model()->item(memo3)->text, QStringLiteral("Vorname: [Teilnehmer.Vorname]"));
+    }
+
+    void builtInTemplateEditSaveReopen()
+    {
+        testsupport::ScriptedUi ui;
+        const QString res = os::findResource(QStringLiteral("FR3_Meldeliste"));
+        QVERIFY(!res.isEmpty());
+        const QString file = m_dir.filePath(QStringLiteral("Formulare/Meldeliste.fr3"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(res, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const Document original = Document::load(file);
+        const std::size_t dataItems = original.findBand(QStringLiteral("Teilnehmer"))->items.size();
+        {
+            Designer d;
+            d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Teilnehmer.Riege")});
+            QVERIFY(d.openFile(file));
+            d.resize(1300, 900);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            DesignerCanvas *c = d.canvas();
+            const double z = c->zoom();
+            // Move the name column 10 mm to the right and 1 mm down.
+            const ItemRef name = d.model()->findItem(QStringLiteral("Memo14"));
+            QCOMPARE(d.model()->item(name)->text, QStringLiteral("[Teilnehmer.Name]"));
+            const QPoint from = centerOf(c->itemRect(name));
+            const QPoint to = from + QPoint(qRound(10 * z), qRound(1 * z));
+            QTest::mousePress(c, Qt::LeftButton, {}, from);
+            QTest::mouseMove(c, to);
+            QTest::mouseRelease(c, Qt::LeftButton, {}, to);
+            QCOMPARE(d.model()->item(name)->x, 24.0);
+            QCOMPARE(d.model()->item(name)->y, 1.0);
+            // A new text in the data band (chosen by its label) with a variable.
+            const BandPath data = d.model()->findBand(QStringLiteral("Teilnehmer"));
+            for (const auto &box : c->bandBoxes())
+                if (box.path == data)
+                    QTest::mouseClick(c, Qt::LeftButton, {}, box.label.center().toPoint());
+            QCOMPARE(d.model()->currentBand(), data);
+            d.actText->trigger();
+            const ItemRef added = d.model()->selection().value(0);
+            QCOMPARE(d.model()->item(added)->name, QStringLiteral("Memo21"));
+            d.pText->insertPlainText(QStringLiteral("Riege "));
+            Q_EMIT d.pVariables->itemActivated(d.pVariables->item(1));
+            d.pX->setValue(150);
+            d.actSave->trigger();
+            QVERIFY(!d.model()->isModified());
+            QVERIFY(ui.calls.isEmpty());
+        }
+        Designer again;
+        QVERIFY(again.openFile(file));
+        const Document &doc = again.model()->document();
+        const Item *moved = doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo14"));
+        QVERIFY(moved);
+        QCOMPARE(moved->x, 24.0);
+        QCOMPARE(moved->y, 1.0);
+        const Item *added = doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo21"));
+        QVERIFY(added);
+        QCOMPARE(added->text, QStringLiteral("Riege [Teilnehmer.Riege]"));
+        QCOMPARE(added->x, 150.0);
+        QCOMPARE(doc.findBand(QStringLiteral("Teilnehmer"))->items.size(), dataItems + 1);
+        // Everything else is as it was.
+        QCOMPARE(doc.findBand(QStringLiteral("HeaderWettkampfklasse"))->condition,
+                 original.findBand(QStringLiteral("HeaderWettkampfklasse"))->condition);
+        QCOMPARE(doc.objectNames().size(), original.objectNames().size() + 1);
     }
 
     void copyPasteDeleteThroughKeys()

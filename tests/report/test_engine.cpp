@@ -348,15 +348,53 @@ private Q_SLOTS:
         // The third row starts right below the grown band.
         QCOMPARE(p.items[4].rect.y(), p.items[2].rect.y() + grown);
 
-        // Filling the page: rows of 250 mm text each make every second row go to a new page.
+        // Two rows of that text do not fit on one page: the second goes to the next.
         Rows tall;
-        const QString veryLong = longText.repeated(5);
-        tall.table.addRow({QStringLiteral("a"), QString(), QStringLiteral("kurz")});
-        tall.table.addRow({QStringLiteral("b"), QString(), veryLong});
+        tall.table.addRow({QStringLiteral("a"), QString(), longText});
+        tall.table.addRow({QStringLiteral("b"), QString(), longText});
+        QVERIFY(2 * need > 277 && need < 277);
         const PreparedReport r2 = Engine::prepare(d, &tall.table, tall.provider());
-        QVERIFY(Engine::measureTextHeight(veryLong, Font(), 40, true) > 200);
         QCOMPARE(r2.pageCount(), 2);
         QCOMPARE(r2.pages[1].items[0].rect.y(), 10.0);
+        QCOMPARE(r2.pages[1].items[0].text, longText);
+    }
+
+    void textTallerThanAPageContinuesOnTheNextPages()
+    {
+        Document d = Document::createDefault();
+        Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 10);
+        m.stretch = true;
+        Item t = textItem(QStringLiteral("Text"), 0, 2, 60, 6, QString());
+        t.field = QStringLiteral("Bemerkung");
+        t.stretch = true;
+        m.items.push_back(t);
+        m.items.push_back(textItem(QStringLiteral("Name"), 70, 0, 40, 6, QStringLiteral("[Teilnehmer.Name]")));
+        d.pages[0].bands.push_back(m);
+        Band footer = band(BandKind::PageFooter, QStringLiteral("Fuss"), 10);
+        d.pages[0].bands.push_back(footer);
+        QString text;
+        for (int i = 1; i <= 150; ++i)
+            text += QStringLiteral("Zeile %1 mit [eckigen] Klammern und etwas Text, der umbricht.\n").arg(i);
+        Rows rows;
+        rows.table.addRow({QStringLiteral("Lang"), QString(), text});
+        rows.table.addRow({QStringLiteral("Danach"), QString(), QStringLiteral("kurz")});
+        const PreparedReport r = Engine::prepare(d, &rows.table, rows.provider());
+        const double need = Engine::measureTextHeight(text, Font(), 60, true);
+        QVERIFY(need > 2 * 267);
+        QCOMPARE(r.pageCount(), int(std::ceil((need + 4) / 267.0)));
+        // The parts put together give the whole text, nothing reaches into the footer, and the
+        // other items print once with the first part.
+        QString joined;
+        for (const auto &p : r.pages)
+            for (const auto &it : p.items) {
+                QVERIFY2(it.rect.bottom() <= 297 - 10 - 10 + 1e-6, qPrintable(QStringLiteral("%1 %2 %3").arg(it.name).arg(it.rect.top()).arg(it.rect.bottom())));
+                if (it.name == QLatin1String("Text") && it.text != QLatin1String("kurz"))
+                    joined += it.text + (it.text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"));
+            }
+        QCOMPARE(joined, text);
+        QCOMPARE(textsOf(r.pages[0], QStringLiteral("Name")), QStringList{"Lang"});
+        QCOMPARE(textsOf(r.pages[1], QStringLiteral("Name")), QStringList{});
+        QCOMPARE(textsOf(r.pages.back(), QStringLiteral("Name")), QStringList{"Danach"});
     }
 
     void twoColumns()

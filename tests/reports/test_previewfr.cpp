@@ -1,4 +1,6 @@
 #include "frame/VLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/os/Shell.h"
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
@@ -158,7 +160,7 @@ private Q_SLOTS:
         const QString file = writeTemplate(listTemplate());
         auto data = rows(rowCount);
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
         QCOMPARE(w.FormularArt, faSchuelerliste);
         QVERIFY(w.AMasterData);
         QCOMPARE(w.AMasterData->name, QStringLiteral("Teilnehmer"));
@@ -184,7 +186,7 @@ private Q_SLOTS:
         const QString file = writeTemplate(d, QStringLiteral("Urkunde.fr3"));
         auto data = rows(4);
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
         QCOMPARE(w.FormularArt, faFormular);
         QVERIFY(!w.AMasterData);
         QCOMPARE(w.pnSeite->text(), QStringLiteral(" 1  Seite"));
@@ -199,7 +201,7 @@ private Q_SLOTS:
         d.pages[0].bands[0].items[0].name = QStringLiteral("Teilnehmer");
         const QString file = writeTemplate(d, QStringLiteral("Falsch.fr3"));
         TfrmPreviewFR w;
-        QVERIFY_THROWS_EXCEPTION(ReportError, w.prepareReport(file, QString(), nullptr));
+        QVERIFY_THROWS_EXCEPTION(ReportError, w.prepareRows(file, QString(), nullptr));
         QCOMPARE(QApplication::overrideCursor(), nullptr); // the cursor is back
     }
 
@@ -209,13 +211,51 @@ private Q_SLOTS:
         TfrmPreviewFR w;
         const QString missing = m_dir.filePath(QStringLiteral("gibtsnicht.fr3"));
         // No file and no resource name: nothing happens, nothing is said.
-        QVERIFY(!w.prepareReport(missing, QString(), nullptr));
+        QVERIFY(!w.prepareRows(missing, QString(), nullptr));
         w.execute(QStringLiteral("Formular "), missing, QString(), nullptr);
         QVERIFY(!w.isVisible());
         QVERIFY(ui.calls.isEmpty());
         // An unknown resource is an error for the caller.
         QVERIFY_THROWS_EXCEPTION(ReportError,
-                                 w.prepareReport(missing, QStringLiteral("FR3_GibtEsNicht"), nullptr));
+                                 w.prepareRows(missing, QStringLiteral("FR3_GibtEsNicht"), nullptr));
+    }
+
+    void builtInTemplateWhenTheFileIsMissing()
+    {
+        testsupport::ScriptedUi ui;
+        TfrmPreviewFR w;
+        const QString missing = m_dir.filePath(QStringLiteral("Formulare/Meldeliste.fr3"));
+        QVERIFY(w.prepareRows(missing, QStringLiteral("FR3_Meldeliste"), rows(2).get()));
+        QCOMPARE(w.FormularArt, faSchuelerliste);
+        QCOMPARE(w.pnFormular->text(), QStringLiteral("Formular:  Meldeliste.fr3"));
+        QCOMPARE(w.pnSeite->text(), QStringLiteral(" 1  Seite"));
+        QVERIFY(w.frxReport1.findBand(QStringLiteral("HeaderWettkampfklasse")));
+        QCOMPARE(ui.callsOf(QStringLiteral("beep")).size(), 1);
+    }
+
+    void databaseRowsAreBound()
+    {
+        testsupport::ScriptedUi ui;
+        db::Connection c;
+        c.open(m_dir.filePath(QStringLiteral("rows.db")));
+        db::Query q(&c);
+        q.setSQL(QStringLiteral("CREATE TABLE t (Name TEXT, Klasse TEXT)"));
+        q.ExecSQL();
+        q.setSQL(QStringLiteral("INSERT INTO t VALUES ('Adler', 'M10'), ('Berger', 'M11')"));
+        q.ExecSQL();
+        q.setSQL(QStringLiteral("SELECT * FROM t ORDER BY Name"));
+        q.Open();
+        const QString file = writeTemplate(listTemplate(20), QStringLiteral("Datenbank.fr3"));
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(file, QString(), &q));
+        QCOMPARE(w.FTable, &q);
+        QVERIFY(w.frxDBDataset1);
+        QCOMPARE(w.FormularArt, faSchuelerliste);
+        QStringList names;
+        for (const PreparedItem &it : w.frxPreview1->report().pages[0].items)
+            if (it.name == QLatin1String("Memo2"))
+                names << it.text;
+        QCOMPARE(names, (QStringList{QStringLiteral("Adler"), QStringLiteral("Berger")}));
     }
 
     void classHeaderFollowsTheSwitch_data()
@@ -232,7 +272,7 @@ private Q_SLOTS:
         const QString file = writeTemplate(listTemplate(20));
         auto data = rows(2);
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
         QCOMPARE(w.frxReport1.findBand(QStringLiteral("HeaderWettkampfklasse"))->visible, show);
         QCOMPARE(ui.callsOf(QStringLiteral("beep")).size(), 1);
         QCOMPARE(itemText(w.frxPreview1->report(), 0, QStringLiteral("Memo3")),
@@ -242,7 +282,7 @@ private Q_SLOTS:
         Document d = listTemplate(20);
         d.pages[0].bands.erase(d.pages[0].bands.begin() + 1);
         TfrmPreviewFR w2;
-        QVERIFY(w2.prepareReport(writeTemplate(d, QStringLiteral("OhneKlasse.fr3")), QString(), data.get()));
+        QVERIFY(w2.prepareRows(writeTemplate(d, QStringLiteral("OhneKlasse.fr3")), QString(), data.get()));
         QVERIFY(ui.callsOf(QStringLiteral("beep")).isEmpty());
     }
 
@@ -253,7 +293,7 @@ private Q_SLOTS:
         const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
         auto data = rows(1);
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
         w.resize(900, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -333,7 +373,7 @@ private Q_SLOTS:
         const QString file = writeTemplate(listTemplate());
         auto data = rows(3);
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
         w.show();
 
         // Cancelled: the window stays.
@@ -388,7 +428,7 @@ private Q_SLOTS:
         const QString file = writeTemplate(listTemplate());
         auto data = rows(2);
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
         w.show();
         bool sawDialog = false;
         QTimer::singleShot(0, &w, [&] {
@@ -408,7 +448,7 @@ private Q_SLOTS:
         const QString file = writeTemplate(listTemplate());
         auto data = rows(2);
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), data.get()));
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
         w.show();
         const QString out = m_dir.filePath(QStringLiteral("Druck.pdf"));
         QTimer::singleShot(0, &w, [&] {
@@ -432,7 +472,7 @@ private Q_SLOTS:
         testsupport::ScriptedUi ui;
         const QString file = writeTemplate(listTemplate());
         TfrmPreviewFR w;
-        QVERIFY(w.prepareReport(file, QString(), nullptr));
+        QVERIFY(w.prepareRows(file, QString(), nullptr));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::keyClick(w.frxPreview1, Qt::Key_Escape);

@@ -288,6 +288,7 @@ private:
     int m_line = 0;
     bool m_inNewPage = false;
     bool m_pageFinished = false;
+    bool m_columnFresh = true; // nothing but repeated headers in this column yet
     std::vector<const Band *> m_activeHeaders; // headers of the groups being printed
     std::vector<std::pair<int, int>> m_totalPending;
     struct HeaderSpan {
@@ -549,6 +550,7 @@ private:
         for (const Band *h : m_activeHeaders)
             if (h->reprintOnNewPage)
                 placeBand(*h, /*isReprint=*/true);
+        m_columnFresh = true;
     }
 
     void finishColumn()
@@ -652,19 +654,102 @@ private:
         if (!isReprint && use->startNewPage && m_pageHasBody && !m_inNewPage)
             newPage();
         const double h = bandHeight(*use);
-        if (m_y + h > m_limit + 1e-9 && !m_inNewPage) {
-            // A band taller than a whole column is placed on a fresh one and cut off there.
-            if (m_pageHasBody || m_y > m_colTop + 1e-9)
-                nextColumnOrPage();
-        }
+        if (m_y + h > m_limit + 1e-9 && !m_inNewPage && !m_columnFresh)
+            nextColumnOrPage();
         const double x = fullWidth(*use) ? m_page->marginLeft : columnX();
-        emitBand(*use, x, m_y, h, b);
-        m_y += h;
+        if (m_y + h > m_limit + 1e-9 && !m_inNewPage && use->stretch && splitBand(*use, b, x)) {
+            // printed in parts over several pages
+        } else {
+            // A band taller than a whole column that cannot be split is cut off at the page end.
+            emitBand(*use, x, m_y, h, b);
+            m_y += h;
+        }
         m_pageHasBody = true;
+        if (!isReprint)
+            m_columnFresh = false;
         if (b.afterPrint)
             b.afterPrint(*use, context());
         for (const Band &c : use->children)
             placeBand(c);
+    }
+
+    // A stretching band taller than the room left: its tallest stretching text is continued on the
+    // following pages line by line; the band's other items print with the first part.
+    bool splitBand(const Band &band, const Band &templ, double x)
+    {
+        int k = -1;
+        double tallest = 0;
+        QString text;
+        for (int i = 0; i < int(band.items.size()); ++i) {
+            const Item &it = band.items[size_t(i)];
+            if (!it.visible || !it.stretch || it.kind != ItemKind::Text)
+                continue;
+            const QString t = itemText(it, nullptr);
+            const double need = Engine::measureTextHeight(t, it.font, it.width, it.wordWrap);
+            if (need > tallest) {
+                tallest = need;
+                k = i;
+                text = t;
+            }
+        }
+        if (k < 0)
+            return false;
+        const Item &split = band.items[size_t(k)];
+        QTextLayout layout;
+        const double inner = std::max(1.0, split.width - 2 * detail::kTextPadX);
+        detail::layoutText(layout, text, detail::qfontFor(split.font), detail::mmToRef(inner), split.wordWrap,
+                           HAlign::Left);
+        const int lines = layout.lineCount();
+        if (lines < 2)
+            return false;
+        // layoutText replaced line breaks by separators of the same length, so positions agree.
+        const double above = split.y;
+        const double below = std::max(0.0, band.height - split.y - split.height);
+        int first = 0;
+        bool firstPart = true;
+        while (first < lines) {
+            const double room = m_limit - m_y - above - below - 2 * detail::kTextPadY;
+            int last = first;
+            double used = detail::refToMm(layout.lineAt(first).height());
+            while (last + 1 < lines) {
+                const double next = detail::refToMm(layout.lineAt(last + 1).height());
+                if (used + next > room + 1e-9)
+                    break;
+                used += next;
+                ++last;
+            }
+            if (used > room + 1e-9 && !m_columnFresh) {
+                nextColumnOrPage();
+                continue;
+            }
+            const QTextLine a = layout.lineAt(first), b = layout.lineAt(last);
+            QString part = text.mid(a.textStart(), b.textStart() + b.textLength() - a.textStart());
+            while (part.endsWith(QLatin1Char('\n')) || part.endsWith(QLatin1Char('\r')))
+                part.chop(1);
+            Band piece;
+            piece.kind = band.kind;
+            piece.height = band.height;
+            if (firstPart)
+                piece.items = band.items;
+            else
+                piece.items.push_back(split);
+            Item &target = firstPart ? piece.items[size_t(k)] : piece.items.front();
+            // The part is printed as it stands: no second resolving of brackets.
+            target.text = QString(part).replace(QLatin1Char('['), QLatin1String("[["));
+            target.field.clear();
+            target.computedText = nullptr;
+            // emitBand grows the stretching items by what the band grows.
+            const double h = above + used + 2 * detail::kTextPadY + below;
+            // Keep the template's items for picture caching only on the first part.
+            emitBand(piece, x, m_y, std::max(h, band.height), firstPart ? templ : piece);
+            m_y += std::max(h, band.height);
+            m_columnFresh = false;
+            firstPart = false;
+            first = last + 1;
+            if (first < lines)
+                nextColumnOrPage();
+        }
+        return true;
     }
 
     std::shared_ptr<const QImage> pictureOf(const Item &templ, const Item &it)
