@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
 #include "platform/ui/UiServices.h"
+#include "storage/Data.h"
 
 #include <QCoreApplication>
 #include <QVector>
@@ -202,6 +203,12 @@ void postErrorRule(db::Table &, const db::Error &e, db::DataAction &action)
 
 void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
 {
+    // A write-protected data set is refused before any lock is tried; the caller reports it
+    // (the entry forms check the read-only flag first).
+    if (e.engineCode() == db::ReadOnlyData) {
+        action = db::DataAction::Fail;
+        return;
+    }
     action = db::DataAction::Abort;
     switch (e.engineCode()) {
     case db::RecordLocked:
@@ -332,3 +339,74 @@ int runCount(db::Query &qy, const QString &sql)
 }
 
 } // namespace rowrules
+
+// ---------------------------------------------------------------------------------------------
+// The data module's operations built on the rules above.
+
+void TdmData::SetDBFilter(const QString &expression)
+{
+    FDBFilter = expression;
+    rowrules::applyFilter(*tbDaten, expression);
+}
+
+namespace {
+
+void fillGlobalList(db::Query &qy, const QString &column, QStringList *list)
+{
+    QStringList values;
+    rowrules::fillDistinctList(qy, column, values);
+    if (list)
+        *list = values;
+}
+
+} // namespace
+
+void TdmData::SetVereine()
+{
+    fillGlobalList(*Qy, QStringLiteral("Verein"), ClubList);
+}
+
+void TdmData::SetRiegen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Riege"), SquadList);
+}
+
+void TdmData::SetWettkampfklassen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Wettkampfklasse"), ClassList);
+}
+
+void TdmData::SetAltersgruppen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Altersgruppe"), AgeGroupList);
+}
+
+void TdmData::SetJahrgangstufen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Jahrgang"), BirthYearList);
+}
+
+int TdmData::GetTeilnehmerzahlAlter(const QString &aGeschlecht, int aAlterVon, int aAlterBis)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlAlter(aGeschlecht, aAlterVon, aAlterBis));
+}
+
+int TdmData::GetAnzahlStaffeln()
+{
+    return rowrules::runCount(*Qy, rowrules::sqlAnzahlStaffeln());
+}
+
+int TdmData::GetTeilnehmerzahlWK(const QString &aWettkampfklasse)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlWK(aWettkampfklasse));
+}
+
+int TdmData::GetTeilnehmerzahlAG(const QString &aAltersgruppe)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlAG(aAltersgruppe));
+}
+
+int TdmData::GetTeilnehmerzahlDisziplin(const QString &aDisziplin)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlDisziplin(aDisziplin));
+}
