@@ -1,6 +1,7 @@
 #include "competition/vlWettkampf.h"
 
 #include "frame/VLDate.h"
+#include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/UiServices.h"
@@ -51,6 +52,51 @@ QString TVLWettkampf::GetFormelCode() const
     }
 }
 
+namespace {
+const QString KWettkampf = QStringLiteral("WETTKAMPF");
+const QString KGruppe = QStringLiteral("WETTKAMPFGRUPPE");
+} // namespace
+
+void TVLWettkampf::LoadData()
+{
+    // Without the settings store every key reads as its default, as with no database open.
+    TVLOptions *o = Options;
+    auto str = [o](const QString &k, const QString &n) { return o ? o->ReadDBString(k, n, QString()) : QString(); };
+    auto num = [o](const QString &k, const QString &n, int d) { return o ? o->ReadDBInteger(k, n, d) : d; };
+    auto flag = [o](const QString &k, const QString &n, bool d) { return o ? o->ReadDBBool(k, n, d) : d; };
+    auto day = [o](const QString &k, const QString &n, TDateTime d) { return o ? o->ReadDBDateTime(k, n, d) : d; };
+    Bezeichnung = str(KWettkampf, QStringLiteral("Bezeichnung"));
+    Wettkampfjahr = num(KWettkampf, QStringLiteral("Wettkampfjahr"),
+                                    os::currentDateTime().date().year());
+    VAName = str(KWettkampf, QStringLiteral("Veranstalter"));
+    VAStrasse = str(KWettkampf, QStringLiteral("Strasse"));
+    VAPLZ = str(KWettkampf, QStringLiteral("PLZ"));
+    VAOrt = str(KWettkampf, QStringLiteral("Ort"));
+    VABundesland = str(KWettkampf, QStringLiteral("Bundesland"));
+    Wettkampfleiter = str(KWettkampf, QStringLiteral("Wettkampfleiter"));
+    Berechnungsformeln1 = num(KWettkampf, QStringLiteral("Punkteberechnung1"), 1);
+    Berechnungsformeln2 = num(KWettkampf, QStringLiteral("Punkteberechnung2"), 0);
+    ZuordnungWK = num(KWettkampf, QStringLiteral("ZuordnungWK"), 1);
+    WG1 = str(KGruppe, QStringLiteral("WG1"));
+    WG2 = str(KGruppe, QStringLiteral("WG2"));
+    WG3 = str(KGruppe, QStringLiteral("WG3"));
+    WG4 = str(KGruppe, QStringLiteral("WG4"));
+    WG5 = str(KGruppe, QStringLiteral("WG5"));
+    EMessung = flag(KWettkampf, QStringLiteral("EMessung"), false);
+    GewichteDLV = flag(KWettkampf, QStringLiteral("GewichteDLV"), true);
+    Altersfaktoren = flag(KWettkampf, QStringLiteral("Altersfaktoren"), false);
+    AKUnter8 = flag(KWettkampf, QStringLiteral("AKUnter8"), false);
+    Wettkampfdatum = day(KWettkampf, QStringLiteral("Wettkampftag1"), Date());
+    Wettkampfdatum2 = day(KWettkampf, QStringLiteral("Wettkampftag2"), 0);
+    MindestpunktzahlTU = num(KWettkampf, QStringLiteral("MindestpunktzahlTU"), 1);
+
+    // Older competitions kept their settings in wettkampf.ini.
+    if (!o || o->CountEinstellungenKategorie(KWettkampf) < 2)
+        LoadDataINI();
+    if (Bezeichnung.isEmpty() && Prog)
+        Bezeichnung = Prog->AFileName();
+}
+
 void TVLWettkampf::LoadDataINI()
 {
     const os::IniFile ini(DataFile, false);
@@ -84,6 +130,36 @@ void TVLWettkampf::LoadDataINI()
     bool ok = false;
     const int minimum = ini.readString(W, QStringLiteral("MindestpunktzahlTU"), QStringLiteral("0")).toInt(&ok);
     MindestpunktzahlTU = ok ? minimum : 1;
+}
+
+void TVLWettkampf::SaveData()
+{
+    if (!Options)
+        return;
+    TVLOptions &o = *Options;
+    o.WriteDBString(KWettkampf, QStringLiteral("Bezeichnung"), Bezeichnung);
+    o.WriteDBInteger(KWettkampf, QStringLiteral("Punkteberechnung1"), Berechnungsformeln1);
+    o.WriteDBInteger(KWettkampf, QStringLiteral("Punkteberechnung2"), Berechnungsformeln2);
+    o.WriteDBInteger(KWettkampf, QStringLiteral("ZuordnungWK"), ZuordnungWK);
+    o.WriteDBBool(KWettkampf, QStringLiteral("EMessung"), EMessung);
+    o.WriteDBBool(KWettkampf, QStringLiteral("GewichteDLV"), GewichteDLV);
+    o.WriteDBBool(KWettkampf, QStringLiteral("Altersfaktoren"), Altersfaktoren);
+    o.WriteDBBool(KWettkampf, QStringLiteral("AKUnter8"), AKUnter8);
+    o.WriteDBBool(KWettkampf, QStringLiteral("Barcode"), Barcode);
+    o.WriteDBString(KGruppe, QStringLiteral("WG1"), WG1);
+    o.WriteDBString(KGruppe, QStringLiteral("WG2"), WG2);
+    o.WriteDBString(KGruppe, QStringLiteral("WG3"), WG3);
+    o.WriteDBString(KGruppe, QStringLiteral("WG4"), WG4);
+    o.WriteDBString(KGruppe, QStringLiteral("WG5"), WG5);
+    o.WriteDBDateTime(KWettkampf, QStringLiteral("Wettkampftag1"), Wettkampfdatum);
+    o.WriteDBDateTime(KWettkampf, QStringLiteral("Wettkampftag2"), Wettkampfdatum2);
+    o.WriteDBString(KWettkampf, QStringLiteral("Veranstalter"), VAName);
+    o.WriteDBString(KWettkampf, QStringLiteral("Strasse"), VAStrasse);
+    o.WriteDBString(KWettkampf, QStringLiteral("PLZ"), VAPLZ);
+    o.WriteDBString(KWettkampf, QStringLiteral("Ort"), VAOrt);
+    o.WriteDBString(KWettkampf, QStringLiteral("Bundesland"), VABundesland);
+    o.WriteDBString(KWettkampf, QStringLiteral("Wettkampfleiter"), Wettkampfleiter);
+    o.WriteDBInteger(KWettkampf, QStringLiteral("MindestpunktzahlTU"), MindestpunktzahlTU);
 }
 
 // ---------------------------------------------------------------------------------------------

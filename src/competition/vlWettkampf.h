@@ -49,9 +49,16 @@ public:
     bool Altersfaktoren = false;
     QString DataFile;               // path of wettkampf.ini in the competition folder
 
+    // Loads the settings of the open competition from the settings table; a table with fewer
+    // than two WETTKAMPF rows belongs to an older competition whose wettkampf.ini is read on top.
+    // An empty name becomes the name of the open competition database.
+    void LoadData();
     // Reads the settings of an older competition from DataFile (wettkampf.ini); a missing
     // file reads as all defaults. The file is never written.
     void LoadDataINI();
+
+    // Writes the settings to the settings table (nothing while no database is open).
+    void SaveData();
 
     // Short code of the points table for participants up to 15: "IAAF", "DLV", "SLV94" or empty.
     QString GetFormelCode() const;

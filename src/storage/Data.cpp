@@ -271,6 +271,7 @@ bool TdmData::DBOpen(bool DBExclusiv)
         // 8. the tables and queries of the module
         tbDaten->SetReadOnly(false);
         tbDaten->SetExclusive(DBExclusiv);
+        tbDaten->SetIndexName(QString()); // the stored order is chosen after the settings are read
         tbDaten->Open();
         // 9.
         Prog->DBOpen = true;

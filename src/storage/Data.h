@@ -103,6 +103,20 @@ public:
     int GetTeilnehmerzahlAG(const QString &aAltersgruppe);
     int GetTeilnehmerzahlDisziplin(const QString &aDisziplin);
 
+    // Points recalculation, start numbers and the helper texts of the reports
+    // (storage/DataCalc.cpp).
+    void DBCalcNew();
+    bool UpdatePunkte();
+    void SetStartNummern(int aStartNr);
+    QString GetStaffelTNDaten(int aStartNr);
+    int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr);
+    QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+    QString GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+    QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+    QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+    void HinweisKeinTeilnehmerMitEigenschaftenVorhanden();
+    void HinweisKeinTeilnehmerMitLeistungenVorhanden();
+
     // Whether a stored version needs the upgrade: major below the current one, or (major not
     // below) minor below the current one.
     static bool NeedsUpgrade(int major, int minor);
@@ -115,3 +129,8 @@ private:
 };
 
 extern TdmData *dmData;
+
+// The choices of the result table at its last close in this run (storage/DataCalc.cpp).
+extern QString ResultTableDiscipline;
+extern QString ResultTableClass;
+extern QString ResultTableSquad;

@@ -2,12 +2,22 @@
 
 #include "competition/vlKlassen.h"
 #include "competition/vlWettkampf.h"
+#include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "platform/ui/UiServices.h"
+#include "storage/Data.h"
+#include "storage/DataRowRules.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLocale>
+
+QString ResultTableDiscipline;
+QString ResultTableClass;
+QString ResultTableSquad;
 
 namespace datacalc {
 
@@ -379,3 +389,110 @@ QString StaffelTNDaten(db::Query &qy, int aStartNr)
 }
 
 } // namespace datacalc
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void notice(const QString &content)
+{
+    PlayResourceSound(QStringLiteral("FEHLER"));
+    ui::TaskDialogSpec spec;
+    spec.title = Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
+    spec.instruction = QStringLiteral("Hinweis");
+    spec.content = content;
+    spec.icon = ui::Icon::Information;
+    spec.commonButtons = ui::ButtonOk;
+    ui::Ui().taskDialog(spec);
+}
+
+} // namespace
+
+void TdmData::DBCalcNew()
+{
+    if ((Prog && Prog->ReadOnly) || !tbDaten->Active() || !tbDaten->CanModify())
+        return;
+    rowrules::applyFilter(*tbDaten, QString());
+    WaitCursor cursor;
+    QElapsedTimer shown;
+    shown.start();
+    try {
+        datacalc::CalcAllRows(*tbDaten, [&shown](db::Table &t) {
+            // The wait box follows the walk; repainting it for every row would cost more than
+            // the row itself, so it shows the row current at most every 40 ms.
+            if (Prog && !t.Eof() && shown.elapsed() >= 40) {
+                Prog->WaitInfoSetText(t.FieldByName(QStringLiteral("Name")).AsString());
+                shown.restart();
+            }
+            return !(Prog && Prog->EscapePressed());
+        });
+    } catch (...) {
+        DBFlushBuffers();
+        throw;
+    }
+    DBFlushBuffers();
+}
+
+bool TdmData::UpdatePunkte()
+{
+    return datacalc::UpdateRowPoints(*tbDaten);
+}
+
+void TdmData::SetStartNummern(int aStartNr)
+{
+    WaitCursor cursor;
+    rowrules::applyFilter(*tbDaten, QString());
+    try {
+        datacalc::RenumberStartNumbers(*tbDaten, *Qy, aStartNr);
+    } catch (...) {
+        Qy->Close();
+        DBFlushBuffers();
+        throw;
+    }
+    DBFlushBuffers();
+}
+
+QString TdmData::GetStaffelTNDaten(int aStartNr)
+{
+    if (aStartNr <= 0 || !tbDaten->Active())
+        return QString();
+    return datacalc::StaffelTNDaten(*Qy, aStartNr);
+}
+
+int TdmData::GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr)
+{
+    return datacalc::GetPunkteDisziplinen(DataSet, DisziplinenStr);
+}
+
+QString TdmData::GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    return datacalc::GetListeLeistungen(ADataSet, ATrennzeichen);
+}
+
+QString TdmData::GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    return datacalc::GetListeDisziplinen(ADataSet, ATrennzeichen);
+}
+
+QString TdmData::GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    return datacalc::GetListeDisziplinenKZ(ADataSet, ATrennzeichen);
+}
+
+QString TdmData::GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+{
+    return datacalc::GetListeStaffelteilnehmer(ADataSet, ATrennzeichen);
+}
+
+void TdmData::HinweisKeinTeilnehmerMitEigenschaftenVorhanden()
+{
+    notice(QStringLiteral("Es sind keine Teilnehmer mit entsprechenden Eigenschaften vorhanden."));
+}
+
+void TdmData::HinweisKeinTeilnehmerMitLeistungenVorhanden()
+{
+    notice(QStringLiteral("Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden."));
+}

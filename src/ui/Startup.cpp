@@ -2,9 +2,11 @@
 
 #include "competition/vlWettkampf.h"
 #include "frame/VLDate.h"
+#include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLSplash.h"
 #include "frame/VLUtils.h"
+#include "storage/Data.h"
 #include "ui/fmain.h"
 
 #include <QApplication>
@@ -35,20 +37,26 @@ void InitUnits(const QString &progFile)
     SoundOn = true;
     // 2. Frame unit: Prog with identity and portable mode.
     InitProgUnit(progFile);
+    // 3. The settings store Options (before any database is open).
+    InitOptionsUnit();
     // 4. Date routines: the remembered date of the date entry is today.
     InitDateUnit();
     // Competition model: Competition, DisciplineCatalog, AgeFactorTable.
     InitializeCompetitionModel();
-    // 10. Data unit's share: German date settings, whatever the system says.
+    // 10. Data unit's share: German date settings, whatever the system says; DBStatus and the
+    // distinct-value lists.
     ApplyGermanFormatDefaults();
+    InitDataUnit();
 }
 
 void DoneUnits()
 {
     // The competition model, in reverse order of creation.
     FinalizeCompetitionModel();
+    DoneDataUnit();
     // 10., 4.: the date unit clears its default format.
     DoneDateUnit();
+    DoneOptionsUnit();
     // 2. The frame unit frees Prog (and with it a wait box still up).
     DoneProgUnit();
 }
@@ -60,6 +68,8 @@ bool CreateModules()
     splash->showNow();
     bool ok = false;
     try {
+        // 6. The data module.
+        dmData = new TdmData;
         // 16. The main window; its creation asks for the program password.
         frmMain = new TfrmMain;
         ok = frmMain->Created() && !TerminateRequested();
@@ -79,6 +89,11 @@ void FreeModules()
 {
     delete frmMain;
     frmMain = nullptr;
+    if (dmData) {
+        dmData->DBClose();
+        delete dmData;
+        dmData = nullptr;
+    }
 }
 
 } // namespace startup

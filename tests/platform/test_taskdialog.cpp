@@ -1,3 +1,4 @@
+#include "platform/os/Resources.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/QtUiServices.h"
 #include "platform/widgets/PasswordDialogs.h"
@@ -93,6 +94,17 @@ private Q_SLOTS:
         Q_EMIT dlg.contentLabel()->linkActivated("https://www.example.org");
         QCOMPARE(opened, QList<QUrl>({QUrl("https://www.example.org")}));
         os::setShellHandler(nullptr);
+    }
+
+    void soundsWithoutAudioDeviceStaySilent()
+    {
+        // No audio device here: playing must neither fail nor block.
+        QCOMPARE(os::findResource("Fehler"), QString(":/sounds/FEHLER.wav"));
+        ui::QtUiServices services;
+        services.playSound("Fehler");
+        services.playSound("OK", true);
+        services.playSound("GIBTESNICHT");
+        services.playSound(QString());
     }
 
     void genericPasswordPrompt()

@@ -234,6 +234,16 @@ private Q_SLOTS:
         d.actPaste->trigger();
         QCOMPARE(d.model()->band(memo1.band)->items.size(), std::size_t(2));
         QCOMPARE(d.model()->item(d.model()->selection().front())->name, QStringLiteral("Memo3"));
+        // Delete in the property panel edits the field, not the report.
+        d.activateWindow();
+        d.pName->setFocus();
+        QTest::keyClick(d.pName, Qt::Key_Home);
+        QTest::keyClick(d.pName, Qt::Key_Delete);
+        QCOMPARE(d.model()->band(memo1.band)->items.size(), std::size_t(2));
+        QCOMPARE(d.pName->text(), QStringLiteral("emo3"));
+        d.pX->setFocus();
+        QTest::keyClick(d.pX, Qt::Key_Delete);
+        QCOMPARE(d.model()->band(memo1.band)->items.size(), std::size_t(2));
         QTest::keyClick(c, Qt::Key_Delete);
         QCOMPARE(d.model()->band(memo1.band)->items.size(), std::size_t(1));
     }

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QTest::newRow("text too small") << int(ItemKind::Text) << QRectF(1, 2, 0, -3) << QRectF(1, 2, 1, 1);
         QTest::newRow("text") << int(ItemKind::Text) << QRectF(1, 2, 30, 6) << QRectF(1, 2, 30, 6);
         QTest::newRow("flat line") << int(ItemKind::Line) << QRectF(0, 3, 80, 0) << QRectF(0, 3, 80, 0);
-        QTest::newRow("line upwards") << int(ItemKind::Line) << QRectF(0, 3, 20, -3) << QRectF(0, 3, 20, 0);
+        QTest::newRow("line upwards") << int(ItemKind::Line) << QRectF(0, 3, 20, -3) << QRectF(0, 3, 20, -3);
     }
     void geometryKeepsASize()
     {
@@ -201,6 +201,13 @@ private Q_SLOTS:
         // A change never turns the item into another kind.
         m.changeItem(r, [](Item &i) { i.kind = ItemKind::Line; });
         QCOMPARE(m.item(r)->kind, ItemKind::Text);
+        // Only a line may lose its width or height.
+        m.changeItem(r, [](Item &i) { i.width = -4; i.height = 0; });
+        QCOMPARE(m.item(r)->width, 1.0);
+        QCOMPARE(m.item(r)->height, 1.0);
+        const ItemRef line = m.insertItem(ItemKind::Line, b, QPointF(0, 0));
+        m.changeItem(line, [](Item &i) { i.width = -20; });
+        QCOMPARE(m.item(line)->width, -20.0);
     }
 
     void moveIntoAnotherBand()

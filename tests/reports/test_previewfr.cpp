@@ -365,6 +365,46 @@ private Q_SLOTS:
             w.grab().save(QDir(dir).filePath(QStringLiteral("preview.png")));
     }
 
+    void checkBoxesOfAGroup()
+    {
+        testsupport::ScriptedUi ui;
+        Document d = listTemplate(20);
+        Band &data = d.pages[0].bands.back();
+        for (const char *name : {"CheckBox1", "CheckBox2"}) {
+            Item box;
+            box.kind = ItemKind::CheckBox;
+            box.name = QString::fromLatin1(name);
+            box.x = name[8] == '1' ? 100 : 120;
+            box.width = 5;
+            box.height = 5;
+            box.tag = 3;
+            box.checked = name[8] == '2';
+            data.items.push_back(box);
+        }
+        const QString file = writeTemplate(d, QStringLiteral("Kreuze.fr3"));
+        auto data1 = rows(1);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareRows(file, QString(), data1.get()));
+        w.resize(900, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Preview *pv = w.frxPreview1;
+        auto checked = [pv](const QString &name) {
+            for (const PreparedItem &it : pv->report().pages[0].items)
+                if (it.name == name)
+                    return it.checked;
+            return false;
+        };
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, itemPoint(pv, QStringLiteral("CheckBox1")));
+        QVERIFY(checked(QStringLiteral("CheckBox1")));
+        QVERIFY(!checked(QStringLiteral("CheckBox2")));
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, itemPoint(pv, QStringLiteral("CheckBox1")));
+        QVERIFY(!checked(QStringLiteral("CheckBox1")));
+        QVERIFY(!checked(QStringLiteral("CheckBox2")));
+        QVERIFY(pv->report().modified);
+        QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty()); // no dialog for a check box
+    }
+
     void pdfExport()
     {
         testsupport::ScriptedUi ui;

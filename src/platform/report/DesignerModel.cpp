@@ -312,9 +312,11 @@ bool DesignerModel::setItemGeometry(const ItemRef &ref, const QRectF &mm)
     Item *it = itemRef(ref);
     if (!it)
         return false;
-    // A line keeps a zero height or width; every other item at least 1 mm each way.
-    const double minSize = it->kind == ItemKind::Line ? 0.0 : 1.0;
-    const QRectF r(mm.x(), mm.y(), std::max(minSize, mm.width()), std::max(minSize, mm.height()));
+    // A line runs from its position by width and height, either way; every other item keeps at
+    // least 1 mm each way.
+    const bool line = it->kind == ItemKind::Line;
+    const QRectF r(mm.x(), mm.y(), line ? mm.width() : std::max(1.0, mm.width()),
+                   line ? mm.height() : std::max(1.0, mm.height()));
     if (QRectF(it->x, it->y, it->width, it->height) == r)
         return false;
     pushUndo();
@@ -335,6 +337,13 @@ bool DesignerModel::changeItem(const ItemRef &ref, const std::function<void(Item
     Item changed = *it;
     change(changed);
     changed.kind = it->kind; // a property change never turns one kind into another
+    // Only a line may have no width or height (or run backwards).
+    if (changed.kind != ItemKind::Line) {
+        if (changed.width != it->width)
+            changed.width = std::max(1.0, changed.width);
+        if (changed.height != it->height)
+            changed.height = std::max(1.0, changed.height);
+    }
     pushUndo(mergeKey.isEmpty() ? QString() : mergeKey + QLatin1Char('@') + refKey(ref));
     *it = changed;
     committed();

@@ -6,6 +6,7 @@
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
+#include "storage/DataRowRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -399,16 +400,16 @@ void TfrmDatenblatt::prepare()
 
     m_loading = true;
     if (Prog->DBOpen) {
-        dmData->SetVereine();
+        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Verein"), *ClubList);
         cbVerein->clear();
-        cbVerein->addItems(ClubList);
-        dmData->SetRiegen();
+        cbVerein->addItems(*ClubList);
+        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Riege"), *SquadList);
         cbRiege->clear();
-        cbRiege->addItems(SquadList);
-        dmData->SetWettkampfklassen();
+        cbRiege->addItems(*SquadList);
+        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Wettkampfklasse"), *ClassList);
         cbWettkampfklasse->clear();
         cbWettkampfklasse->addItem(kAutomatisch);
-        cbWettkampfklasse->addItems(ClassList);
+        cbWettkampfklasse->addItems(*ClassList);
     }
     const bool ro = Prog->ReadOnly;
     pnDaten->setEnabled(!ro);

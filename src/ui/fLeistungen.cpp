@@ -7,6 +7,7 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
 #include "storage/Data.h"
+#include "storage/DataRowRules.h"
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
@@ -47,7 +48,7 @@ QTableWidgetItem *fixedItem(const QString &text, Qt::Alignment align)
 {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(int(align | Qt::AlignVCenter));
+    item->setTextAlignment(align | Qt::AlignVCenter);
     return item;
 }
 
@@ -628,7 +629,7 @@ void TfrmLeistungen::Search(const QString &text)
         return;
     if (!SaveResults())
         return;
-    dmData->SetDBFilter(QString());
+    rowrules::applyFilter(*dmData->tbDaten, QString());
     bool ok = false;
     const int number = key.toInt(&ok);
     bool found;

@@ -8,6 +8,7 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
 #include "storage/Data.h"
+#include "storage/DataRowRules.h"
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
@@ -43,7 +44,7 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable)
 {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-    item->setTextAlignment(int(align | Qt::AlignVCenter));
+    item->setTextAlignment(align | Qt::AlignVCenter);
     return item;
 }
 
@@ -293,10 +294,10 @@ void TfrmLeistungenListe::prepare()
     setWindowTitle(ro ? QStringLiteral(" Leistungen  (schreibgeschützt)")
                       : QStringLiteral(" Eingabe Leistungen Einzeldisziplin"));
     mLoading = true;
-    dmData->SetWettkampfklassen();
-    fillChoice(cbWettkampfklasse, ClassList, ResultTableClass);
-    dmData->SetRiegen();
-    fillChoice(cbRiege, SquadList, ResultTableSquad);
+    rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Wettkampfklasse"), *ClassList);
+    fillChoice(cbWettkampfklasse, *ClassList, ResultTableClass);
+    rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Riege"), *SquadList);
+    fillChoice(cbRiege, *SquadList, ResultTableSquad);
     {
         const QSignalBlocker blocker(cbDisziplin);
         cbDisziplin->clear();
@@ -516,7 +517,7 @@ bool TfrmLeistungenListe::SaveList()
     db::Table &t = *dmData->tbDaten;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Prog->ShowWaitBox(QStringLiteral("Daten werden gespeichert"));
+    Prog->ShowWaitInfo(QStringLiteral("Daten werden gespeichert"));
     ProgressBar->setMaximum(sg->rowCount() + 1);
     ProgressBar->setValue(0);
     ProgressBar->show();
@@ -525,7 +526,7 @@ bool TfrmLeistungenListe::SaveList()
     QString error;
     QVector<QPair<int, QVariant>> stored; // row, value now stored
     try {
-        db::Transaction transaction(dmData->connection());
+        db::Transaction transaction(dmData->DataBase);
         const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
         for (int r = 0; r < sg->rowCount(); ++r) {
             if (!isDataRow(r))
@@ -594,7 +595,7 @@ bool TfrmLeistungenListe::SaveList()
     t.EnableControls();
     QApplication::restoreOverrideCursor();
     ProgressBar->hide();
-    Prog->HideWaitBox();
+    Prog->HideWaitInfo();
     if (!ok && !error.isEmpty()) {
         ui::Ui().beep();
         ui::showTask(QStringLiteral("VLK Pistomatikum"), QStringLiteral("Leistungen konnten nicht gespeichert werden"),

@@ -1,0 +1,190 @@
+// The data module's recalculation, renumbering, relay lookup and notices on real competitions:
+// the sample competition, Escape in the middle of the walk, a write-protected database.
+
+#include "competition/vlWettkampf.h"
+#include "frame/VLProg.h"
+#include "platform/db/Query.h"
+#include "storage/Data.h"
+#include "support/DataFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+
+#include <QKeyEvent>
+#include <QtTest>
+
+namespace {
+
+// Points as the result entry gives them: from each entered discipline's stored value, with the
+// row's sex and age.
+QMap<int, QMap<QString, int>> handPoints()
+{
+    QMap<int, QMap<QString, int>> all;
+    db::Table &t = *dmData->tbDaten;
+    for (t.First(); !t.Eof(); t.Next()) {
+        const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
+        const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
+        QMap<QString, int> row;
+        for (int i = 1; i < t.FieldCount(); ++i) {
+            const QString name = t.Fields(i).FieldName();
+            if (!name.endsWith(QLatin1String("_M")) || !t.Fields(i).AsBoolean())
+                continue;
+            const QString code = name.mid(1).section(QLatin1Char('_'), 0, 0);
+            const db::Field &w = t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_W"));
+            row.insert(code, DisciplineCatalog->GetMessart(code) == QLatin1String("T")
+                                 ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w.AsDateTime())
+                                 : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w.AsFloat()));
+        }
+        all.insert(t.FieldByName(QStringLiteral("Startnummer")).AsInteger(), row);
+    }
+    return all;
+}
+
+int scalar(const QString &sql)
+{
+    return dmData->DataBase.scalar(sql).toInt();
+}
+
+} // namespace
+
+class TestDBCalcNew : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!Competition)
+            InitializeCompetitionModel();
+    }
+
+    void sampleCompetitionGivesTheHandEnteredPoints()
+    {
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QVERIFY(fx.open(QStringLiteral("Musterdaten")));
+        // Forget every stored point first.
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET DWeit_P=NULL, D50m_P=NULL, "
+                                             "D75m_P=NULL, DBall80_P=NULL, SUMPunkte=NULL"));
+        dmData->tbDaten->Refresh();
+        const auto expected = handPoints();
+        QVERIFY(expected.size() >= 40);
+        dmData->DBCalcNew();
+        db::Table &t = *dmData->tbDaten;
+        int checked = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+            int sum = 0;
+            for (auto it = expected[nr].cbegin(); it != expected[nr].cend(); ++it) {
+                QCOMPARE(t.FieldByName(QLatin1Char('D') + it.key() + QStringLiteral("_P")).AsInteger(), it.value());
+                sum += it.value();
+                ++checked;
+            }
+            QCOMPARE(t.FieldByName(QStringLiteral("SUMPunkte")).AsInteger(), sum);
+        }
+        QVERIFY(checked > 40);
+        QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte > 0")) > 20);
+    }
+
+    void escapeStopsAndKeepsWhatWasDone()
+    {
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        QVERIFY(fx.openNew(QStringLiteral("Esc")));
+        db::Table &t = *dmData->tbDaten;
+        for (int i = 0; i < 5; ++i) {
+            t.Append();
+            t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("T%1").arg(i));
+            t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2010);
+            t.FieldByName(QStringLiteral("DWeit_M")).SetAsBoolean(true);
+            t.FieldByName(QStringLiteral("DWeit_W")).SetAsFloat(4.0);
+            t.Post();
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 0);
+        QWidget target;
+        Prog->ShowWaitInfo(QStringLiteral("Punkte werden berechnet"));
+        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        dmData->DBCalcNew();
+        Prog->HideWaitInfo();
+        // The first row was recalculated before Escape was read; the others are unchanged.
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0 AND SUMPunkte = DWeit_P "
+                                       "AND Startnummer = 1")), 1);
+        dmData->DBCalcNew();
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 5);
+    }
+
+    void readOnlyIsLeftUntouched()
+    {
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        QVERIFY(fx.openNew(QStringLiteral("RO")));
+        db::Table &t = *dmData->tbDaten;
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Adam"));
+        t.FieldByName(QStringLiteral("DWeit_W")).SetAsFloat(4.0); // not entered: would be emptied
+        t.Post();
+        Prog->ReadOnly = true;
+        dmData->DBCalcNew();
+        Prog->ReadOnly = false;
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W = 4.0")), 1);
+        dmData->DBCalcNew();
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W IS NULL")), 1);
+    }
+
+    void renumberThroughTheModule()
+    {
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        QVERIFY(fx.openNew(QStringLiteral("Nr")));
+        db::Table &t = *dmData->tbDaten;
+        for (const char *n : {"Carl", "Adam", "Berta"}) {
+            t.Append();
+            t.FieldByName(QStringLiteral("Name")).SetAsString(QString::fromLatin1(n));
+            t.Post();
+        }
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Staffel"));
+        t.FieldByName(QStringLiteral("MStaffel")).SetAsBoolean(true);
+        t.FieldByName(QStringLiteral("N1")).SetAsInteger(2);
+        t.Post();
+        t.SetIndexName(QStringLiteral("ixName"));
+        dmData->SetStartNummern(1);
+        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Adam'")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Berta'")), 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Carl'")), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Staffel'")), 4);
+        QCOMPARE(scalar(QStringLiteral("SELECT N1 FROM wettkampfdaten WHERE Name='Staffel'")), 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")), 0);
+        QVERIFY(t.Eof() || t.RecNo() == t.RecordCount()); // positioned at the end
+        QCOMPARE(dmData->GetStaffelTNDaten(1), QStringLiteral("Adam"));
+    }
+
+    void notices_data()
+    {
+        QTest::addColumn<bool>("results");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("Eigenschaften") << false
+                                       << "Es sind keine Teilnehmer mit entsprechenden Eigenschaften vorhanden.";
+        QTest::newRow("Leistungen") << true << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
+    }
+    void notices()
+    {
+        QFETCH(bool, results);
+        QFETCH(QString, content);
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        results ? dmData->HinweisKeinTeilnehmerMitLeistungenVorhanden()
+                : dmData->HinweisKeinTeilnehmerMitEigenschaftenVorhanden();
+        const testsupport::UiCall *task = ui.last(QStringLiteral("task"));
+        QVERIFY(task);
+        QCOMPARE(task->title, Prog->PName);
+        QCOMPARE(task->instruction, QStringLiteral("Hinweis"));
+        QCOMPARE(task->content, content);
+        QCOMPARE(task->icon, ui::Icon::Information);
+        QCOMPARE(task->commonButtons, int(ui::ButtonOk));
+        QVERIFY(task->buttons.isEmpty());
+        QVERIFY(ui.last(QStringLiteral("sound")));
+    }
+};
+
+PISTO_TEST_MAIN(TestDBCalcNew)
+#include "test_dbcalcnew.moc"
