@@ -18,34 +18,8 @@ namespace {
 
 Document listTemplate()
 {
-    QFile f(QStringLiteral(":/templates/FR3_Teilnehmerliste.fr3"));
-    if (f.open(QIODevice::ReadOnly))
-        return Document::fromXml(f.readAll());
-    // Fallback when the built-in templates are not there: a list of the same shape.
-    Document d = Document::createDefault();
-    Band header;
-    header.kind = BandKind::PageHeader;
-    header.height = 20;
-    d.pages[0].bands.push_back(header);
-    Band m;
-    m.kind = BandKind::MasterData;
-    m.name = QStringLiteral("Teilnehmer");
-    m.height = 5;
-    const char *fields[] = {"Startnummer", "Name", "Vorname", "Jahrgang", "Verein", "Riege"};
-    double x = 0;
-    for (const char *f : fields) {
-        Item it;
-        it.name = QString::fromLatin1(f);
-        it.x = x;
-        it.width = 30;
-        it.height = 5;
-        it.text = QStringLiteral("[Teilnehmer.%1]").arg(QLatin1String(f));
-        it.frame.bottom = true;
-        m.items.push_back(it);
-        x += 31;
-    }
-    d.pages[0].bands.push_back(m);
-    return d;
+    // The built-in participant list: page header, class groups, one stretching row per participant.
+    return Document::fromResource(QStringLiteral("FR3_Teilnehmerliste"));
 }
 
 } // namespace

@@ -51,9 +51,9 @@ void InitUnits(const QString &progFile)
 
 void DoneUnits()
 {
-    // The competition model, in reverse order of creation.
-    FinalizeCompetitionModel();
     DoneDataUnit();
+    // The competition model: AgeFactorTable, DisciplineCatalog, Competition.
+    FinalizeCompetitionModel();
     // 10., 4.: the date unit clears its default format.
     DoneDateUnit();
     DoneOptionsUnit();

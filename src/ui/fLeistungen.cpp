@@ -629,6 +629,7 @@ void TfrmLeistungen::Search(const QString &text)
         return;
     if (!SaveResults())
         return;
+    const int loaded = ATable->FieldByName(QStringLiteral("Startnummer")).AsInteger();
     rowrules::applyFilter(*dmData->tbDaten, QString());
     bool ok = false;
     const int number = key.toInt(&ok);
@@ -638,10 +639,15 @@ void TfrmLeistungen::Search(const QString &text)
     else
         found = ATable->Locate(QStringLiteral("Name"), key, {true, true});
     edSuche->clear();
-    if (found)
+    if (found) {
         LoadParticipant();
-    else
+    } else {
+        // Clearing the filter moved the cursor; the participant shown must stay the one that
+        // the next save writes to.
+        ATable->Locate(QStringLiteral("Startnummer"), loaded);
+        updateNavigation();
         edSuche->setFocus();
+    }
 }
 
 void TfrmLeistungen::updateNavigation()

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void beforeCloseRunsOnConnectionClose();
     void modelFollowsChanges();
     void rollbackRereads();
+    void statementOnTableRereadsOrder();
 };
 
 void TestDbTable::fieldsInPhysicalOrder()
@@ -536,6 +537,26 @@ void TestDbTable::rollbackRereads()
     }
     QCOMPARE(f.tb.RecordCount(), 1);
     QCOMPARE(f.names(), QStringList{QStringLiteral("A")});
+}
+
+void TestDbTable::statementOnTableRereadsOrder()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("A"));
+    f.add(QStringLiteral("B"));
+    f.add(QStringLiteral("C"));
+    f.tb.Locate(QStringLiteral("Name"), QStringLiteral("B"));
+    // renumbering through a statement moves every row id
+    Query q(&f.conn);
+    q.setSQL(QStringLiteral("UPDATE personen SET Startnummer = Startnummer + 100"));
+    q.ExecSQL();
+    QCOMPARE(f.tb.RecordCount(), 3);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("B"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Startnummer")).AsInteger(), 102);
+    q.setSQL(QStringLiteral("DELETE FROM personen WHERE Name = 'A'"));
+    q.ExecSQL();
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
 }
 
 PISTO_TEST_MAIN(TestDbTable)

@@ -279,6 +279,52 @@ private Q_SLOTS:
         QCOMPARE(textsOf(r.pages[1], QStringLiteral("Zweite")), QStringList{"Seite 2"});
     }
 
+    void nestedGroupsFootersAndSummary()
+    {
+        Document d = Document::createDefault();
+        Page &p = d.pages[0];
+        Band ch = band(BandKind::ColumnHeader, QStringLiteral("Spalten"), 5);
+        ch.items.push_back(textItem(QStringLiteral("SK"), 0, 0, 50, 5, QStringLiteral("Name")));
+        p.bands.push_back(ch);
+        Band outer = band(BandKind::GroupHeader, QStringLiteral("KopfKlasse"), 5);
+        outer.condition = QStringLiteral("Wettkampfklasse"); // a bare column name
+        outer.items.push_back(textItem(QStringLiteral("GK"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Wettkampfklasse]")));
+        p.bands.push_back(outer);
+        Band inner = band(BandKind::GroupHeader, QStringLiteral("KopfBemerkung"), 5);
+        inner.condition = QStringLiteral("[Teilnehmer.Bemerkung]");
+        inner.hideIfSingleRow = true;
+        inner.items.push_back(textItem(QStringLiteral("GB"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Bemerkung]")));
+        p.bands.push_back(inner);
+        Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 5);
+        m.items.push_back(textItem(QStringLiteral("N"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Name]")));
+        p.bands.push_back(m);
+        // Footers are listed inner group first.
+        Band innerFoot = band(BandKind::GroupFooter, QStringLiteral("FussBemerkung"), 5);
+        innerFoot.hideIfSingleRow = true;
+        innerFoot.items.push_back(textItem(QStringLiteral("FB"), 0, 0, 50, 5, QStringLiteral("Ende [Teilnehmer.Bemerkung]")));
+        p.bands.push_back(innerFoot);
+        Band outerFoot = band(BandKind::GroupFooter, QStringLiteral("FussKlasse"), 5);
+        outerFoot.items.push_back(textItem(QStringLiteral("FK"), 0, 0, 50, 5, QStringLiteral("Ende [Teilnehmer.Wettkampfklasse]")));
+        p.bands.push_back(outerFoot);
+        Band sum = band(BandKind::ReportSummary, QStringLiteral("Schluss"), 5);
+        sum.items.push_back(textItem(QStringLiteral("S"), 0, 0, 50, 5, QStringLiteral("Ende der Liste")));
+        p.bands.push_back(sum);
+        Rows rows;
+        rows.table.addRow({QStringLiteral("A"), QStringLiteral("M10"), QStringLiteral("x")});
+        rows.table.addRow({QStringLiteral("B"), QStringLiteral("M10"), QStringLiteral("x")});
+        rows.table.addRow({QStringLiteral("C"), QStringLiteral("M10"), QStringLiteral("y")});
+        rows.table.addRow({QStringLiteral("D"), QStringLiteral("W10"), QStringLiteral("y")});
+        const PreparedReport r = Engine::prepare(d, &rows.table, rows.provider());
+        QStringList all;
+        for (const auto &it : r.pages[0].items)
+            all << it.text;
+        QCOMPARE(all, (QStringList{"Name", "M10", "x", "A", "B", "Ende x", "C", "Ende M10", "W10", "D",
+                                   "Ende W10", "Ende der Liste"}));
+        // Every band follows the one before without a gap.
+        for (size_t i = 1; i < r.pages[0].items.size(); ++i)
+            QCOMPARE(r.pages[0].items[i].rect.y(), r.pages[0].items[i - 1].rect.y() + 5);
+    }
+
     void hiddenGroupHeaderStillGroups()
     {
         Rows rows;

@@ -531,11 +531,11 @@ void Connection::afterRollback()
             t->dataRolledBack();
 }
 
-void Connection::notifyExternalChange()
+void Connection::notifyExternalChange(const QString &sql)
 {
     for (DataSet *ds : std::as_const(m_attached))
         if (auto *t = qobject_cast<Table *>(ds))
-            t->invalidateRows();
+            t->invalidateRows(!sql.isEmpty() && sql.contains(t->TableName(), Qt::CaseInsensitive));
 }
 
 void Connection::attach(DataSet *ds)

@@ -106,8 +106,9 @@ public:
 
     // Tables and queries on this connection register themselves.
     void attach(DataSet *ds);
-    // A statement outside the tables changed rows: tables drop their buffered rows.
-    void notifyExternalChange();
+    // A statement outside the tables changed rows: tables drop their buffered rows, and a table
+    // named in the statement re-reads its row order (keeping its current row where it can).
+    void notifyExternalChange(const QString &sql = QString());
     void detach(DataSet *ds);
 
 private:

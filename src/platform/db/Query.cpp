@@ -243,7 +243,7 @@ void Query::run(bool wantRows)
     if (schemaChange)
         m_conn->invalidateSchema();
     if (dataChange || schemaChange)
-        m_conn->notifyExternalChange();
+        m_conn->notifyExternalChange(SQLText());
     if (wantRows) {
         if (!gotRows)
             throw Error(QStringLiteral("Die SQL-Anweisung liefert keine Ergebnismenge"));

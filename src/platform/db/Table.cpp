@@ -375,8 +375,12 @@ void Table::dataRolledBack()
     reread(currentRowId(), true);
 }
 
-void Table::invalidateRows()
+void Table::invalidateRows(bool reorder)
 {
+    if (reorder && m_active && m_state != EditState && m_state != InsertState) {
+        reread(currentRowId(), true);
+        return;
+    }
     m_cache.clear();
     m_curRec.reset();
     if (m_active && !m_ids.isEmpty() && signalsOn())

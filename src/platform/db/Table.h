@@ -114,7 +114,7 @@ public:
     // Called by the connection.
     void connectionGone();
     void dataRolledBack();
-    void invalidateRows();
+    void invalidateRows(bool reorder = false);
 
 Q_SIGNALS:
     void aboutToReset();

@@ -1,0 +1,389 @@
+// Result entry for one participant: the listed disciplines in column order, masked entry with
+// live points and the total, statuses, saving, searching, and the failures that must not lose
+// what was typed.
+
+#include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
+#include "frame/VLProg.h"
+#include "platform/db/Table.h"
+#include "storage/Data.h"
+#include "support/DataFixture.h"
+#include "support/GridTyping.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+#include "ui/ResultDelegate.h"
+#include "ui/fLeistungen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+TDateTime secs(double s)
+{
+    return double(std::llround(s * 1000.0)) / 86400000.0;
+}
+
+double msOf(TDateTime t)
+{
+    return std::round(t * 86400000.0);
+}
+
+struct Participant {
+    QString name;
+    QString sex = QStringLiteral("M");
+    int age = 14;
+    QStringList codes;
+};
+
+// A participant row written as the row rules would leave it.
+int addParticipant(const Participant &p)
+{
+    db::Table &t = *dmData->tbDaten;
+    t.Append();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(p.name);
+    t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname"));
+    t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(p.sex);
+    t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2024 - p.age);
+    t.FieldByName(QStringLiteral("Alter")).SetAsInteger(p.age);
+    t.FieldByName(QStringLiteral("Altersgruppe")).SetAsString(p.sex + QString::number(p.age));
+    t.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(p.sex + QString::number(p.age));
+    for (const QString &c : p.codes)
+        t.FieldByName(QLatin1Char('D') + c + QStringLiteral("_M")).SetAsBoolean(true);
+    t.Post();
+    return t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+}
+
+void setStored(int nr, const QString &field, const QVariant &v)
+{
+    db::Table &t = *dmData->tbDaten;
+    QVERIFY(t.Locate(QStringLiteral("Startnummer"), nr));
+    t.Edit();
+    t.FieldByName(field).SetValue(v);
+    t.Post();
+}
+
+QVariant stored(int nr, const QString &field)
+{
+    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
+                                       .arg(field).arg(nr));
+}
+
+int rowOf(QTableWidget *sg, const QString &code)
+{
+    for (int r = 0; r < sg->rowCount(); ++r)
+        if (sg->item(r, TfrmLeistungen::ColCode)->text() == code)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class TestLeistungen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::ScriptedUi> ui;
+    std::unique_ptr<testsupport::DataFixture> fx;
+
+    TfrmLeistungen *openFor(int nr)
+    {
+        [&] { QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr)); }();
+        auto *f = new TfrmLeistungen;
+        f->prepare();
+        f->show();
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!Competition)
+            InitializeCompetitionModel();
+    }
+    void init()
+    {
+        ui = std::make_unique<testsupport::ScriptedUi>();
+        fx = std::make_unique<testsupport::DataFixture>();
+        QVERIFY(fx->openNew(QStringLiteral("Sportfest")));
+        Competition->Berechnungsformeln1 = 1; // national up to 15
+        Competition->Berechnungsformeln2 = 0; // international above
+        Competition->EMessung = true;
+        ShowAttempts = true;
+        Prog->ReadOnly = false;
+    }
+    void cleanup()
+    {
+        fx.reset();
+        ui.reset();
+    }
+
+    void disciplinesInColumnOrder()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+                                       {QStringLiteral("Klettern"), QStringLiteral("30m"), QStringLiteral("Weit"),
+                                        QStringLiteral("50m")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QTableWidget *sg = f->grid();
+        QStringList codes;
+        for (int r = 0; r < sg->rowCount(); ++r)
+            codes << sg->item(r, TfrmLeistungen::ColCode)->text();
+        QCOMPARE(codes, QStringList({"50m", "Weit", "30m", "Klettern"}));
+        QCOMPARE(sg->item(1, TfrmLeistungen::ColName)->text(), QStringLiteral("  Weitsprung    [m]"));
+        QCOMPARE(sg->item(0, TfrmLeistungen::ColValue)->data(ResultDelegate::MaskRole).toString(),
+                 QStringLiteral("!99,99;1;_"));
+    }
+
+    void livePointsTotalAndSaving()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+                                       {QStringLiteral("100m"), QStringLiteral("Weit")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QTableWidget *sg = f->grid();
+        testsupport::typeIntoCell(sg, rowOf(sg, "100m"), TfrmLeistungen::ColValue, QStringLiteral("12,50"));
+        QCOMPARE(sg->item(rowOf(sg, "100m"), TfrmLeistungen::ColPoints)->text(), QStringLiteral("541"));
+        testsupport::typeIntoCell(sg, rowOf(sg, "Weit"), TfrmLeistungen::ColValue, QStringLiteral("500"));
+        sg->setCurrentCell(rowOf(sg, "100m"), TfrmLeistungen::ColValue); // leave the cell
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColPoints)->text(), QStringLiteral("495"));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbSumme"))->text(), QStringLiteral("1036 Punkte"));
+        QVERIFY(f->DataChanged());
+        testsupport::screenshot(f.get(), QStringLiteral("leistungen_eingabe"));
+        QVERIFY(f->SaveResults());
+        QCOMPARE(msOf(stored(nr, QStringLiteral("D100m_W")).toDouble()), 12500.0);
+        QCOMPARE(stored(nr, QStringLiteral("D100m_P")).toInt(), 541);
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_W")).toDouble(), 5.0);
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_P")).toInt(), 495);
+        QCOMPARE(stored(nr, QStringLiteral("SUMPunkte")).toInt(), 1036);
+        QVERIFY(!f->DataChanged());
+    }
+
+    void handTiming()
+    {
+        Competition->EMessung = false;
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("100m")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QTableWidget *sg = f->grid();
+        QCOMPARE(sg->item(0, TfrmLeistungen::ColValue)->data(ResultDelegate::MaskRole).toString(),
+                 QStringLiteral("!99,9;1;_"));
+        testsupport::typeIntoCell(sg, 0, TfrmLeistungen::ColValue, QStringLiteral("12,5"), false);
+        QVERIFY(f->SaveResults());
+        QCOMPARE(stored(nr, QStringLiteral("D100m_P")).toInt(), 518);
+    }
+
+    void blanksOfTheMaskCountAsZeros()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("100m")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        // "9,8" leaves the first second blank and the hundredth open: 9,80 s, not 98 s.
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("9,8"));
+        QVERIFY(f->SaveResults());
+        QCOMPARE(msOf(stored(nr, QStringLiteral("D100m_W")).toDouble()), 9800.0);
+    }
+
+    void statusDisqualified()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+                                       {QStringLiteral("100m"), QStringLiteral("Weit")}});
+        setStored(nr, QStringLiteral("DWeit_W"), 5.0);
+        setStored(nr, QStringLiteral("D100m_W"), secs(12.5));
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QTableWidget *sg = f->grid();
+        sg->setCurrentCell(rowOf(sg, "Weit"), TfrmLeistungen::ColValue);
+        f->SetStatus(7);
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColValue)->text(), QString());
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColPoints)->text(), QString());
+        testsupport::screenshot(f.get(), QStringLiteral("leistungen_disq"));
+        QVERIFY(f->SaveResults());
+        QVERIFY(stored(nr, QStringLiteral("DWeit_W")).isNull());
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_S")).toInt(), 7);
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_P")).toInt(), 0);
+        QCOMPARE(stored(nr, QStringLiteral("SUMPunkte")).toInt(), 541);
+    }
+
+    void statusValidKeepsItsValue()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+                                       {QStringLiteral("100m"), QStringLiteral("Weit")}});
+        setStored(nr, QStringLiteral("DWeit_W"), 5.0);
+        setStored(nr, QStringLiteral("DWeit_S"), 1);
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QTableWidget *sg = f->grid();
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColValue)->text(), QStringLiteral("5,00"));
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColPoints)->text(), QStringLiteral("495"));
+        testsupport::typeIntoCell(sg, rowOf(sg, "100m"), TfrmLeistungen::ColValue, QStringLiteral("12,50"));
+        QVERIFY(f->SaveResults());
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_W")).toDouble(), 5.0);
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_S")).toInt(), 1);
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_P")).toInt(), 495);
+        QCOMPARE(stored(nr, QStringLiteral("SUMPunkte")).toInt(), 1036);
+    }
+
+    void untouchedValueKeepsItsStoredPrecision()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+                                       {QStringLiteral("100m"), QStringLiteral("Weit")}});
+        setStored(nr, QStringLiteral("D100m_W"), secs(12.34));
+        Competition->EMessung = false; // hand timing shows 12,3
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QTableWidget *sg = f->grid();
+        QCOMPARE(sg->item(rowOf(sg, "100m"), TfrmLeistungen::ColValue)->text(), QStringLiteral("12,3"));
+        testsupport::typeIntoCell(sg, rowOf(sg, "Weit"), TfrmLeistungen::ColValue, QStringLiteral("500"));
+        QVERIFY(f->SaveResults());
+        QCOMPARE(msOf(stored(nr, QStringLiteral("D100m_W")).toDouble()), 12340.0);
+        QCOMPARE(stored(nr, QStringLiteral("D100m_P")).toInt(),
+                 DisciplineCatalog->GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 14, secs(12.34)));
+    }
+
+    void typedValueReplacesAStatus()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        setStored(nr, QStringLiteral("DWeit_S"), 3);
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        QVERIFY(f->SaveResults());
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_S")).toInt(), 0);
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_W")).toDouble(), 4.5);
+    }
+
+    void failedSaveKeepsEntriesAndParticipant()
+    {
+        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        addParticipant({QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(a));
+        QTableWidget *sg = f->grid();
+        testsupport::typeIntoCell(sg, 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        auto rules = dmData->tbDaten->BeforePost;
+        dmData->tbDaten->BeforePost = [](db::Table &) { throw db::Error(QStringLiteral("Datenträger voll")); };
+        f->NextParticipant();
+        // Reported with its message; still Adam with what was typed.
+        const testsupport::UiCall *task = ui->last(QStringLiteral("task"));
+        QVERIFY(task);
+        QCOMPARE(task->instruction, QStringLiteral("Leistungen konnten nicht gespeichert werden"));
+        QVERIFY(task->content.contains(QStringLiteral("Datenträger voll")));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), a);
+        QCOMPARE(sg->item(0, TfrmLeistungen::ColValue)->text(), QStringLiteral("4,50"));
+        QVERIFY(f->DataChanged());
+        QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+        // Closing reports again and asks; "Nein" keeps the window.
+        ui->answers({int(ui::ResultOk), false});
+        f->reject();
+        QVERIFY(f->isVisible());
+        QCOMPARE(ui->last(QStringLiteral("yesno"))->title, QStringLiteral("VLK Pistomatikum"));
+        // Once saving works again, moving on writes the entries.
+        dmData->tbDaten->BeforePost = rules;
+        f->NextParticipant();
+        QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 4.5);
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbName"))->text(), QStringLiteral("Berta, Vorname"));
+    }
+
+    void closingAfterAFailedSaveCanDiscard()
+    {
+        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(a));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        auto rules = dmData->tbDaten->BeforePost;
+        dmData->tbDaten->BeforePost = [](db::Table &) { throw db::Error(QStringLiteral("gesperrt")); };
+        ui->answers({int(ui::ResultOk), true});
+        f->reject();
+        QVERIFY(!f->isVisible());
+        dmData->tbDaten->BeforePost = rules;
+        QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
+    }
+
+    void searchByNumberAndName()
+    {
+        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int b = addParticipant({QStringLiteral("Müller"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(a));
+        f->Search(QString::number(b));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), b);
+        f->Search(QStringLiteral("ad"));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), a);
+        f->Search(QStringLiteral("mü"));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Müller"));
+        // No match: the participant shown stays the one the cursor is on, so that saving writes
+        // to the right row.
+        f->Search(QStringLiteral("Zzz"));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Müller"));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        QVERIFY(f->SaveResults());
+        QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 4.5);
+        QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+        QVERIFY(f->findChild<QLineEdit *>(QStringLiteral("edSuche"))->text().isEmpty());
+    }
+
+    void nextOnTheLastHidesNext()
+    {
+        addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int b = addParticipant({QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(b));
+        auto *next = f->findChild<QPushButton *>(QStringLiteral("btnNaechster"));
+        auto *prior = f->findChild<QPushButton *>(QStringLiteral("btnVorheriger"));
+        f->NextParticipant();
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), b);
+        QVERIFY(!next->isVisible());
+        QVERIFY(prior->isVisible());
+        f->PriorParticipant();
+        QVERIFY(next->isVisible());
+        QVERIFY(!prior->isVisible());
+    }
+
+    void attemptsHiddenStillWrittenBack()
+    {
+        ShowAttempts = false;
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        setStored(nr, QStringLiteral("DWeit_V"), 3);
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QVERIFY(f->grid()->isColumnHidden(TfrmLeistungen::ColAttempts));
+        QVERIFY(!(f->grid()->item(0, TfrmLeistungen::ColAttempts)->flags() & Qt::ItemIsEditable));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        QVERIFY(f->SaveResults());
+        QCOMPARE(stored(nr, QStringLiteral("DWeit_V")).toInt(), 3);
+    }
+
+    void withoutDisciplinesTheHintShows()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QVERIFY(!f->grid()->isVisible());
+        QVERIFY(f->findChild<QLabel *>(QStringLiteral("memoHinweis"))->isVisible());
+        QVERIFY(f->findChild<QLabel *>(QStringLiteral("memoHinweis"))->text().contains(
+            QStringLiteral("Bitte zunächst Disziplinen des Teilnehmers festlegen.")));
+    }
+
+    void closingWithoutChangesWritesNothing()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        int posts = 0;
+        auto rules = dmData->tbDaten->BeforePost;
+        dmData->tbDaten->BeforePost = [&posts](db::Table &) { ++posts; };
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        f->reject();
+        dmData->tbDaten->BeforePost = rules;
+        QCOMPARE(posts, 0);
+    }
+
+    void sampleCompetitionScreenshot()
+    {
+        if (qEnvironmentVariableIsEmpty("PISTO_SCREENSHOT_DIR"))
+            QSKIP("screenshots only on request");
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QVERIFY(fx->open(QStringLiteral("Musterdaten")));
+        db::Table &t = *dmData->tbDaten;
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName(QStringLiteral("DWeit_W")).AsFloat() > 0 && t.FieldByName(QStringLiteral("Geschlecht")).AsString() == QLatin1String("W"))
+                break;
+        std::unique_ptr<TfrmLeistungen> f(new TfrmLeistungen);
+        f->prepare();
+        f->resize(760, 520);
+        f->show();
+        testsupport::screenshot(f.get(), QStringLiteral("leistungen_musterdaten"));
+    }
+};
+
+PISTO_TEST_MAIN(TestLeistungen)
+#include "test_leistungen.moc"
