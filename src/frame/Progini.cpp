@@ -126,6 +126,7 @@ void LoadDBOptions()
 
     if (Competition) {
         Competition->DataFile = databaseFolder() + QStringLiteral("wettkampf.ini");
+        Competition->LoadData();
     }
     if (AgeFactorTable) {
         AgeFactorTable->DataFileAltersfaktoren = databaseFolder()
@@ -147,4 +148,6 @@ void SaveDBOptions()
     Options->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"), Prog->ProgFarbID);
     Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Datensicherung"), Prog->AutoBackup);
     Options->WriteDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), ShowAttempts);
+    if (Competition)
+        Competition->SaveData();
 }

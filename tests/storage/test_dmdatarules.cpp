@@ -184,6 +184,9 @@ private Q_SLOTS:
         QVERIFY(Prog->AutoBackup);
         QVERIFY(LastImportFile.isEmpty());
         QCOMPARE(Competition->DataFile, fx.competitionDir(u"Optionen"_qs) + u"wettkampf.ini"_qs);
+        // The competition settings come with the database: the year stored at its creation.
+        QCOMPARE(Competition->Wettkampfjahr, 2024);
+        Competition->Bezeichnung = u"Kreissportfest"_qs;
         QCOMPARE(AgeFactorTable->DataFileAltersfaktoren,
                  fx.competitionDir(u"Optionen"_qs) + u"Punkteberechung_Altersfaktoren.dat"_qs);
 
@@ -198,8 +201,10 @@ private Q_SLOTS:
         ShowAttempts = true;
         Prog->PWAdmin.clear();
         Prog->ProgFarbID = 0;
+        Competition->Bezeichnung.clear();
         QVERIFY(fx.open(u"Optionen"_qs));
         QCOMPARE(LastImportFile, u"/tmp/teilnehmer.dbf"_qs);
+        QCOMPARE(Competition->Bezeichnung, u"Kreissportfest"_qs); // saved on closing
         QVERIFY(!ShowAttempts);
         QCOMPARE(Prog->PWAdmin, u"Geheim"_qs);
         QCOMPARE(Prog->ProgFarbID, 3);
