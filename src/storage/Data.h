@@ -70,6 +70,9 @@ public:
     bool DBClose();
     bool DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWettkampdatum);
     bool DBCreateMusterdaten();
+    // Lets the user choose or create a competition in the selection dialog and opens the
+    // chosen one (storage/DataSelect.cpp).
+    void DBSelect();
     void DBFlushBuffers();
 
     // The upgrade steps of an older participant table (repair twice, then optimise), given the

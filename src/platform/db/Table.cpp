@@ -185,7 +185,14 @@ void Table::Close()
     if (!m_active)
         return;
     if (BeforeClose)
-        BeforeClose(*this);
+        BeforeClose(*this); // an error here keeps the table open
+    closeSilently();
+}
+
+void Table::closeSilently()
+{
+    if (!m_active)
+        return;
     if (m_state == EditState || m_state == InsertState) {
         m_buf.reset();
         m_orig.reset();

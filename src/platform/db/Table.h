@@ -54,6 +54,8 @@ public:
 
     void Open();
     void Close();
+    // Closes without the BeforeClose event (the connection closes underneath).
+    void closeSilently();
     bool Active() const override { return m_active; }
 
     // "" = primary index; otherwise a named index of the table (ORDER BY its columns).
