@@ -301,7 +301,7 @@ void TfrmLeistungenListe::prepare()
     {
         const QSignalBlocker blocker(cbDisziplin);
         cbDisziplin->clear();
-        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QLatin1Char(','), Qt::SkipEmptyParts));
+        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
         const int i = cbDisziplin->findText(ResultTableDiscipline);
         cbDisziplin->setCurrentIndex(i >= 0 ? i : 0);
     }
