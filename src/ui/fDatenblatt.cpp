@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -421,7 +422,7 @@ void TfrmDatenblatt::prepare()
                       : QStringLiteral(" Eingabe Teilnehmerdaten"));
 
     clbDisziplinen->clear();
-    for (const QString &code : DisciplineCatalog->ListDCodeStr().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &code : DisciplineCatalog->ListDCodeStr().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
         auto *item = new QListWidgetItem(code, clbDisziplinen);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
@@ -776,7 +777,7 @@ bool TfrmDatenblatt::eventFilter(QObject *watched, QEvent *event)
             }
         }
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w)) && isVisible() && isActiveWindow()) {
+        if (w && (w == this || isAncestorOf(w)) && isVisible()) {
             switch (ke->key()) {
             case Qt::Key_F4:
                 if (Prog->ReadOnly)

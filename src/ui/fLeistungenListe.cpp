@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -255,6 +256,8 @@ void TfrmLeistungenListe::buildUi()
     auto moveDown = [this](const QModelIndex &index) {
         if (index.row() + 1 < sg->rowCount())
             sg->setCurrentCell(index.row() + 1, index.column());
+        else if (index.column() == ColValue)
+            leaveValueCell(index.row()); // the last entry is complete as well
     };
     connect(valueDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
     connect(attemptsDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
@@ -301,7 +304,7 @@ void TfrmLeistungenListe::prepare()
     {
         const QSignalBlocker blocker(cbDisziplin);
         cbDisziplin->clear();
-        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QLatin1Char(','), Qt::SkipEmptyParts));
+        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
         const int i = cbDisziplin->findText(ResultTableDiscipline);
         cbDisziplin->setCurrentIndex(i >= 0 ? i : 0);
     }
@@ -551,8 +554,14 @@ bool TfrmLeistungenListe::SaveList()
                 t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S")).SetAsInteger(status);
                 if (ResultDelegate::isNoValueStatus(status))
                     w->Clear();
-                else if (edited)
-                    time ? w->SetAsDateTime(ParseTimeEntry(text)) : w->SetAsFloat(germanNumber(text));
+                else if (edited) {
+                    // An empty or zero entry is no result.
+                    const double v = time ? ParseTimeEntry(text) : germanNumber(text);
+                    if (v <= 0)
+                        w->Clear();
+                    else
+                        time ? w->SetAsDateTime(v) : w->SetAsFloat(v);
+                }
                 // An untouched value stays exactly as stored.
                 const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
                 const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
@@ -632,7 +641,7 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w)) && isVisible() && isActiveWindow()) {
+        if (w && (w == this || isAncestorOf(w)) && isVisible()) {
             auto *ke = static_cast<QKeyEvent *>(event);
             if (ke->key() == Qt::Key_F9) {
                 SaveList();
