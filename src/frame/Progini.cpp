@@ -1,5 +1,7 @@
 #include "frame/Progini.h"
 
+#include "competition/vlWettkampf.h"
+#include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/os/DateTime.h"
@@ -92,4 +94,60 @@ void SaveProgSettings()
     datei.writeString(QStringLiteral("Datenbank"), Prog->AFileName());
     datei.writeString(QStringLiteral("Backupordner"), Prog->BackupDir());
     datei.sync();
+}
+
+namespace {
+
+// The folder of the open competition database, with trailing "/".
+QString databaseFolder()
+{
+    return AddPathDelimiter(Prog->DataDir() + Prog->AFileName());
+}
+
+} // namespace
+
+void LoadDBOptions()
+{
+    if (!Options)
+        return;
+    // The administrator password in force is the one of the open database, also when that
+    // database has none: the password file's entry no longer counts.
+    Prog->PWAdmin = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
+    LastImportFile = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("Importdatei"),
+                                           QString());
+    Prog->AutoBackup = Options->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Backupmeldung"),
+                                           true);
+    Prog->ProgFarbID = Options->ReadDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"),
+                                              0);
+    // Both entries are always saved alike; the second one decides.
+    Prog->AutoBackup = Options->ReadDBBool(QStringLiteral("PROGRAMM"),
+                                           QStringLiteral("Datensicherung"), true);
+    ShowAttempts = Options->ReadDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), true);
+
+    if (Competition) {
+        Competition->DataFile = databaseFolder() + QStringLiteral("wettkampf.ini");
+        Competition->LoadData();
+    }
+    if (AgeFactorTable) {
+        AgeFactorTable->DataFileAltersfaktoren = databaseFolder()
+                                                 + QString::fromLatin1(AgeFactorFileName);
+        AgeFactorTable->LoadData();
+    }
+}
+
+void SaveDBOptions()
+{
+    if (!Options)
+        return;
+    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programm"), Prog->PName);
+    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programmversion"), Prog->PVersion);
+    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), Prog->PWAdmin);
+    Options->WriteDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), Date());
+    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Importdatei"), LastImportFile);
+    Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Backupmeldung"), Prog->AutoBackup);
+    Options->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"), Prog->ProgFarbID);
+    Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Datensicherung"), Prog->AutoBackup);
+    Options->WriteDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), ShowAttempts);
+    if (Competition)
+        Competition->SaveData();
 }

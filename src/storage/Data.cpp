@@ -1,8 +1,10 @@
 #include "storage/Data.h"
 
+#include "frame/Progini.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "storage/DataRowRules.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
 #include "platform/ui/UiServices.h"
@@ -132,12 +134,16 @@ TdmData::TdmData(QObject *parent) : QObject(parent)
     tbDaten->setTableName(WettkampfdatenTable);
     tbDaten->AddCalcField(NameVornameField());
     tbDaten->OnCalcFields = CalcNameVorname;
+    // Every row written through tbDaten passes the participant row rules.
+    rowrules::attachRowRules(*tbDaten, rowrules::factsFromCompetition);
     Qy = new db::Query(&DataBase, this);
     Qy->setObjectName(QStringLiteral("Qy"));
     QYAuswahl = new db::Query(&DataBase, this);
     QYAuswahl->setObjectName(QStringLiteral("QYAuswahl"));
     QYPrint = new db::Query(&DataBase, this);
     QYPrint->setObjectName(QStringLiteral("QYPrint"));
+    LoadDBOptions = ::LoadDBOptions;
+    SaveDBOptions = ::SaveDBOptions;
 }
 
 TdmData::~TdmData()

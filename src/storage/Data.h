@@ -70,6 +70,9 @@ public:
     bool DBClose();
     bool DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWettkampdatum);
     bool DBCreateMusterdaten();
+    // Lets the user choose or create a competition in the selection dialog and opens the
+    // chosen one (storage/DataSelect.cpp).
+    void DBSelect();
     void DBFlushBuffers();
 
     // The upgrade steps of an older participant table (repair twice, then optimise), given the
@@ -81,6 +84,27 @@ public:
     // settings unit.
     std::function<void()> LoadDBOptions;
     std::function<void()> SaveDBOptions;
+
+    // The participant filter: an SQL condition on the columns of wettkampfdaten (empty = none).
+    // It restricts what tbDaten shows and walks through; the queries ignore it. Both names set
+    // it through the same routine.
+    void SetDBFilter(const QString &expression);
+    void DBFilter(const QString &expression) { SetDBFilter(expression); }
+    QString DBFilter() const { return FDBFilter; }
+
+    // Refill the distinct-value lists from the whole table, whatever the filter.
+    void SetVereine();
+    void SetRiegen();
+    void SetWettkampfklassen();
+    void SetAltersgruppen();
+    void SetJahrgangstufen();
+
+    // Counts over the whole table. "<ALLE>" (any case) or an empty text counts all rows.
+    int GetTeilnehmerzahlAlter(const QString &aGeschlecht, int aAlterVon, int aAlterBis);
+    int GetAnzahlStaffeln();
+    int GetTeilnehmerzahlWK(const QString &aWettkampfklasse);
+    int GetTeilnehmerzahlAG(const QString &aAltersgruppe);
+    int GetTeilnehmerzahlDisziplin(const QString &aDisziplin);
 
     // Points recalculation, start numbers and the helper texts of the reports
     // (storage/DataCalc.cpp).
@@ -101,6 +125,7 @@ public:
     static bool NeedsUpgrade(int major, int minor);
 
 private:
+    QString FDBFilter;
     void openConnection(const QString &file, bool readOnly, bool exclusive);
     void showError200();
     void installTemplates();

@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
 #include "platform/ui/UiServices.h"
+#include "storage/Data.h"
 
 #include <QCoreApplication>
 #include <QVector>
@@ -17,63 +18,92 @@ QString dialogTitle()
     return Prog ? Prog->PName : QCoreApplication::applicationName();
 }
 
-// Indexes of the result columns (D<code>_W) of a table's field list. Found once per layout:
-// a repaired table may carry further columns, so the list is rebuilt when the count changes.
-struct ResultColumns {
+// Where the columns the rules touch sit in the cursor's field list. Looked up once per layout:
+// a repaired table may carry further columns, so the lookup is redone when the count changes.
+struct RuleFields {
     int fieldCount = -1;
-    QVector<int> indexes;
+    int wettkampfdatum = -1, geschlecht = -1, jahrgang = -1, wettkampfklasse = -1,
+        wettkampfklasseM = -1, mStaffel = -1, alter = -1, altersgruppe = -1, sumPunkte = -1,
+        tArt = -1, vorname = -1;
+    QVector<int> results; // D<code>_W
+    QVector<int> falseOnNew;
 
-    const QVector<int> &of(const db::Table &tb)
+    void resolve(const db::Table &tb)
     {
-        if (tb.FieldCount() != fieldCount) {
-            indexes.clear();
-            for (int i = 0; i < tb.FieldCount(); ++i) {
-                const db::Field &f = tb.Fields(i);
-                const QString &n = f.FieldName();
-                if (!f.Calculated() && n.size() > 3 && n.startsWith(QLatin1Char('D'))
-                    && n.endsWith(QLatin1String("_W")))
-                    indexes.append(i);
-            }
-            fieldCount = tb.FieldCount();
+        if (tb.FieldCount() == fieldCount)
+            return;
+        auto idx = [&tb](const char *name) { return tb.FieldByName(QLatin1String(name)).Index(); };
+        wettkampfdatum = idx("Wettkampfdatum");
+        geschlecht = idx("Geschlecht");
+        jahrgang = idx("Jahrgang");
+        wettkampfklasse = idx("Wettkampfklasse");
+        wettkampfklasseM = idx("WettkampfklasseM");
+        mStaffel = idx("MStaffel");
+        alter = idx("Alter");
+        altersgruppe = idx("Altersgruppe");
+        sumPunkte = idx("SUMPunkte");
+        tArt = idx("TArt");
+        vorname = idx("Vorname");
+        falseOnNew.clear();
+        for (const char *name : {"MStaffel", "MFertig", "MDruck", "MBezahlt", "MAbwesend",
+                                 "MOhneWertung", "WG1", "WG2", "WG3", "WG4", "WG5"})
+            falseOnNew.append(idx(name));
+        results.clear();
+        for (int i = 0; i < tb.FieldCount(); ++i) {
+            const db::Field &f = tb.Fields(i);
+            const QString &n = f.FieldName();
+            if (!f.Calculated() && n.size() > 3 && n.startsWith(QLatin1Char('D'))
+                && n.endsWith(QLatin1String("_W")))
+                results.append(i);
         }
-        return indexes;
+        fieldCount = tb.FieldCount();
     }
 };
 
-void beforePostWith(db::Table &tb, const CompetitionFacts &facts, ResultColumns &results)
+void newRecordWith(db::Table &tb, RuleFields &rf)
 {
-    tb.FieldByName(QStringLiteral("Wettkampfdatum")).SetAsDateTime(facts.wettkampfdatum);
+    rf.resolve(tb);
+    for (int i : rf.falseOnNew)
+        tb.Fields(i).SetAsBoolean(false);
+    tb.Fields(rf.geschlecht).SetAsString(QStringLiteral("M"));
+    tb.Fields(rf.wettkampfklasse).SetAsString(automatischMarker());
+}
+
+void beforePostWith(db::Table &tb, const CompetitionFacts &facts, RuleFields &rf)
+{
+    rf.resolve(tb);
+    tb.Fields(rf.wettkampfdatum).SetAsDateTime(facts.wettkampfdatum);
 
     RowInput in;
-    in.geschlecht = tb.FieldByName(QStringLiteral("Geschlecht")).AsString();
-    in.jahrgang = tb.FieldByName(QStringLiteral("Jahrgang")).AsInteger();
-    in.wettkampfklasse = tb.FieldByName(QStringLiteral("Wettkampfklasse")).AsString();
-    in.wettkampfklasseM = tb.FieldByName(QStringLiteral("WettkampfklasseM")).AsString();
-    in.mStaffel = tb.FieldByName(QStringLiteral("MStaffel")).AsBoolean();
+    in.geschlecht = tb.Fields(rf.geschlecht).AsString();
+    in.jahrgang = tb.Fields(rf.jahrgang).AsInteger();
+    in.wettkampfklasse = tb.Fields(rf.wettkampfklasse).AsString();
+    in.wettkampfklasseM = tb.Fields(rf.wettkampfklasseM).AsString();
+    in.mStaffel = tb.Fields(rf.mStaffel).AsBoolean();
     const RowDerived d = deriveRow(in, facts);
 
     // A negative age (birth year after the competition year) is left for the column's range
     // check, which refuses the save with its own message.
-    tb.FieldByName(QStringLiteral("Alter")).SetAsInteger(d.alter);
-    tb.FieldByName(QStringLiteral("Altersgruppe")).SetAsString(d.altersgruppe);
+    tb.Fields(rf.alter).SetAsInteger(d.alter);
+    tb.Fields(rf.altersgruppe).SetAsString(d.altersgruppe);
     if (d.wettkampfklasse != in.wettkampfklasse)
-        tb.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(d.wettkampfklasse);
+        tb.Fields(rf.wettkampfklasse).SetAsString(d.wettkampfklasse);
     if (d.wettkampfklasseM != in.wettkampfklasseM)
-        tb.FieldByName(QStringLiteral("WettkampfklasseM")).SetAsString(d.wettkampfklasseM);
+        tb.Fields(rf.wettkampfklasseM).SetAsString(d.wettkampfklasseM);
 
-    db::Field &sum = tb.FieldByName(QStringLiteral("SUMPunkte"));
+    db::Field &sum = tb.Fields(rf.sumPunkte);
     if (!sum.IsNull() && sum.AsInteger() == 0)
         sum.Clear();
 
-    for (int i : results.of(tb)) {
+    for (int i : rf.results) {
         db::Field &f = tb.Fields(i);
         if (!f.IsNull() && !(f.AsFloat() > 0))
             f.Clear();
     }
 
-    tb.FieldByName(QStringLiteral("TArt")).SetAsInteger(d.tArt);
+    tb.Fields(rf.tArt).SetAsInteger(d.tArt);
     if (d.setStaffelVorname)
-        tb.FieldByName(QStringLiteral("Vorname")).SetAsString(staffelVorname());
+        tb.Fields(rf.vorname).SetAsString(staffelVorname());
 }
 
 int askRetry(const QString &text)
@@ -125,17 +155,14 @@ CompetitionFacts factsFromCompetition()
 
 void newRecordRule(db::Table &tb)
 {
-    for (const char *name : {"MStaffel", "MFertig", "MDruck", "MBezahlt", "MAbwesend",
-                             "MOhneWertung", "WG1", "WG2", "WG3", "WG4", "WG5"})
-        tb.FieldByName(QLatin1String(name)).SetAsBoolean(false);
-    tb.FieldByName(QStringLiteral("Geschlecht")).SetAsString(QStringLiteral("M"));
-    tb.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(automatischMarker());
+    RuleFields rf;
+    newRecordWith(tb, rf);
 }
 
 void beforePostRule(db::Table &tb, const CompetitionFacts &facts)
 {
-    ResultColumns results;
-    beforePostWith(tb, facts, results);
+    RuleFields rf;
+    beforePostWith(tb, facts, rf);
 }
 
 void beforeDeleteRule(db::Table &tb)
@@ -176,6 +203,12 @@ void postErrorRule(db::Table &, const db::Error &e, db::DataAction &action)
 
 void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
 {
+    // A write-protected data set is refused before any lock is tried; the caller reports it
+    // (the entry forms check the read-only flag first).
+    if (e.engineCode() == db::ReadOnlyData) {
+        action = db::DataAction::Fail;
+        return;
+    }
     action = db::DataAction::Abort;
     switch (e.engineCode()) {
     case db::RecordLocked:
@@ -204,10 +237,10 @@ void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
 
 void attachRowRules(db::Table &tb, FactsProvider facts)
 {
-    auto results = std::make_shared<ResultColumns>();
-    tb.OnNewRecord = newRecordRule;
-    tb.BeforePost = [facts, results](db::Table &t) {
-        beforePostWith(t, facts ? facts() : CompetitionFacts{}, *results);
+    auto fields = std::make_shared<RuleFields>();
+    tb.OnNewRecord = [fields](db::Table &t) { newRecordWith(t, *fields); };
+    tb.BeforePost = [facts, fields](db::Table &t) {
+        beforePostWith(t, facts ? facts() : CompetitionFacts{}, *fields);
     };
     tb.BeforeDelete = beforeDeleteRule;
     tb.BeforeClose = beforeCloseRule;
@@ -306,3 +339,74 @@ int runCount(db::Query &qy, const QString &sql)
 }
 
 } // namespace rowrules
+
+// ---------------------------------------------------------------------------------------------
+// The data module's operations built on the rules above.
+
+void TdmData::SetDBFilter(const QString &expression)
+{
+    FDBFilter = expression;
+    rowrules::applyFilter(*tbDaten, expression);
+}
+
+namespace {
+
+void fillGlobalList(db::Query &qy, const QString &column, QStringList *list)
+{
+    QStringList values;
+    rowrules::fillDistinctList(qy, column, values);
+    if (list)
+        *list = values;
+}
+
+} // namespace
+
+void TdmData::SetVereine()
+{
+    fillGlobalList(*Qy, QStringLiteral("Verein"), ClubList);
+}
+
+void TdmData::SetRiegen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Riege"), SquadList);
+}
+
+void TdmData::SetWettkampfklassen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Wettkampfklasse"), ClassList);
+}
+
+void TdmData::SetAltersgruppen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Altersgruppe"), AgeGroupList);
+}
+
+void TdmData::SetJahrgangstufen()
+{
+    fillGlobalList(*Qy, QStringLiteral("Jahrgang"), BirthYearList);
+}
+
+int TdmData::GetTeilnehmerzahlAlter(const QString &aGeschlecht, int aAlterVon, int aAlterBis)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlAlter(aGeschlecht, aAlterVon, aAlterBis));
+}
+
+int TdmData::GetAnzahlStaffeln()
+{
+    return rowrules::runCount(*Qy, rowrules::sqlAnzahlStaffeln());
+}
+
+int TdmData::GetTeilnehmerzahlWK(const QString &aWettkampfklasse)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlWK(aWettkampfklasse));
+}
+
+int TdmData::GetTeilnehmerzahlAG(const QString &aAltersgruppe)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlAG(aAltersgruppe));
+}
+
+int TdmData::GetTeilnehmerzahlDisziplin(const QString &aDisziplin)
+{
+    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlDisziplin(aDisziplin));
+}

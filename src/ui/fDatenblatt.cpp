@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -422,7 +421,7 @@ void TfrmDatenblatt::prepare()
                       : QStringLiteral(" Eingabe Teilnehmerdaten"));
 
     clbDisziplinen->clear();
-    for (const QString &code : DisciplineCatalog->ListDCodeStr().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+    for (const QString &code : DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         auto *item = new QListWidgetItem(code, clbDisziplinen);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -304,7 +303,7 @@ void TfrmLeistungenListe::prepare()
     {
         const QSignalBlocker blocker(cbDisziplin);
         cbDisziplin->clear();
-        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
         const int i = cbDisziplin->findText(ResultTableDiscipline);
         cbDisziplin->setCurrentIndex(i >= 0 ? i : 0);
     }

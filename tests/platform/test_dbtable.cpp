@@ -95,6 +95,7 @@ private Q_SLOTS:
     void modelFollowsChanges();
     void rollbackRereads();
     void statementOnTableRereadsOrder();
+    void failingBeforeCloseStillClosesConnection();
 };
 
 void TestDbTable::fieldsInPhysicalOrder()
@@ -557,6 +558,26 @@ void TestDbTable::statementOnTableRereadsOrder()
     q.setSQL(QStringLiteral("DELETE FROM personen WHERE Name = 'A'"));
     q.ExecSQL();
     QCOMPARE(f.names(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+}
+
+void TestDbTable::failingBeforeCloseStillClosesConnection()
+{
+    Fixture f;
+    f.tb.BeforeClose = [](Table &t) { t.CheckBrowseMode(); };
+    f.tb.Open();
+    f.tb.Append();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("ohne Namen"));
+    // the table alone stays open when its pending row cannot be saved
+    QVERIFY_THROWS_EXCEPTION(Error, f.tb.Close());
+    QVERIFY(f.tb.Active());
+    // the connection closes all the same and reports the error
+    QVERIFY_THROWS_EXCEPTION(Error, f.conn.close());
+    QVERIFY(!f.conn.isOpen());
+    QVERIFY(!f.tb.Active());
+    f.conn.open(f.dir.filePath(QStringLiteral("wettkampfdaten.dat")));
+    f.tb.BeforeClose = nullptr;
+    f.tb.Open();
+    QCOMPARE(f.tb.RecordCount(), 0);
 }
 
 PISTO_TEST_MAIN(TestDbTable)

@@ -168,6 +168,14 @@ private Q_SLOTS:
         QCOMPARE(w.pnFormular->text(), QStringLiteral("Formular:  Meldeliste.fr3"));
         QCOMPARE(w.miDeletePage->isEnabled(), menu);
         QCOMPARE(w.frxPreview1->currentFrameColor(), rowCount == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
+        const QString shots = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && rowCount > 1) {
+            w.resize(900, 600);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.btnZoomSeite->click();
+            w.grab().save(QDir(shots).filePath(QStringLiteral("preview-pages.png")));
+        }
         QCOMPARE(w.DeleteCurrentPage(), menu);
         // Deleting pages down to one disables the entry again.
         while (w.frxPreview1->pageCount() > 1)

@@ -213,6 +213,8 @@ void Connection::close()
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();
+            if (auto *t = qobject_cast<Table *>(ds))
+                t->closeSilently();
         }
     }
     if (m_depth > 0) {

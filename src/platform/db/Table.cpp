@@ -49,6 +49,7 @@ void Table::connectionGone()
 {
     m_stBlock.reset();
     m_stOne.reset();
+    m_stInsert.clear();
     m_active = false;
     m_ids.clear();
     m_cache.clear();
@@ -184,7 +185,14 @@ void Table::Close()
     if (!m_active)
         return;
     if (BeforeClose)
-        BeforeClose(*this);
+        BeforeClose(*this); // an error here keeps the table open
+    closeSilently();
+}
+
+void Table::closeSilently()
+{
+    if (!m_active)
+        return;
     if (m_state == EditState || m_state == InsertState) {
         m_buf.reset();
         m_orig.reset();
@@ -196,6 +204,7 @@ void Table::Close()
     m_curRec.reset();
     m_stBlock.reset();
     m_stOne.reset();
+    m_stInsert.clear();
     m_pos = 0;
     m_eof = m_bof = true;
     setState(Inactive);
@@ -1121,25 +1130,46 @@ void Table::internalPost()
         f.validate(m_buf->v[c]);
     }
     if (m_state == InsertState) {
-        QStringList cols, marks;
+        QByteArray filled(m_cols.size(), '0');
         QVariantList vals;
         for (int c = 0; c < m_cols.size(); ++c) {
             const QVariant &v = m_buf->v[c];
-            if (!v.isValid() || v.isNull())
-                continue;
-            cols << quoteIdent(m_cols[c].name);
-            marks << QStringLiteral("?");
-            vals << v;
+            if (v.isValid() && !v.isNull()) {
+                filled[c] = '1';
+                vals << v;
+            }
         }
-        const QString sql = cols.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_tableName))
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(quoteIdent(m_tableName), cols.join(QLatin1Char(',')),
-                                           marks.join(QLatin1Char(',')));
-        Statement st(*m_conn, sql);
-        for (int i = 0; i < vals.size(); ++i)
-            st.bind(i + 1, vals[i]);
-        st.step();
+        std::shared_ptr<Statement> insert = m_stInsert.value(filled);
+        if (!insert) {
+            QStringList cols, marks;
+            for (int c = 0; c < m_cols.size(); ++c) {
+                if (filled[c] != '1')
+                    continue;
+                cols << quoteIdent(m_cols[c].name);
+                marks << QStringLiteral("?");
+            }
+            const QString sql = cols.isEmpty()
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_tableName))
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(quoteIdent(m_tableName), cols.join(QLatin1Char(',')),
+                                               marks.join(QLatin1Char(',')));
+            insert = std::make_shared<Statement>(*m_conn, sql);
+            if (m_stInsert.size() >= 64)
+                m_stInsert.clear();
+            m_stInsert.insert(filled, insert);
+        }
+        {
+            Statement &st = *insert;
+            // Released after every row, also after a refused one, so that no statement stays
+            // pending on the connection.
+            struct ResetAfter {
+                Statement &s;
+                ~ResetAfter() { s.reset(); }
+            } resetAfter{st};
+            for (int i = 0; i < vals.size(); ++i)
+                st.bind(i + 1, vals[i]);
+            st.step();
+        }
         const qint64 id = m_conn->lastInsertRowId();
         RecPtr stored = fetchRow(id);
         m_buf.reset();

@@ -54,6 +54,8 @@ public:
 
     void Open();
     void Close();
+    // Closes without the BeforeClose event (the connection closes underneath).
+    void closeSilently();
     bool Active() const override { return m_active; }
 
     // "" = primary index; otherwise a named index of the table (ORDER BY its columns).
@@ -193,6 +195,9 @@ private:
     mutable QHash<qint64, RecPtr> m_cache;
     mutable std::unique_ptr<Statement> m_stBlock;
     mutable std::unique_ptr<Statement> m_stOne;
+    // Insert statements by the set of columns a new row fills, reused by later rows (bulk
+    // inserts through the cursor would otherwise prepare one statement per row).
+    QHash<QByteArray, std::shared_ptr<Statement>> m_stInsert;
 
     RecPtr m_buf;          // edit or insert buffer
     RecPtr m_orig;         // row as read when the edit began

@@ -92,8 +92,8 @@ private:
 class BandDialog : public QDialog {
     Q_OBJECT
 public:
-    // With kindFixed the kind cannot change (editing a child band, or any top-level band into a
-    // child band).
+    // When editing, a band keeps its level: a child band's kind is fixed, and a top-level band
+    // is not offered the child kind.
     BandDialog(const BandSettings &settings, bool editing, QWidget *parent = nullptr);
     BandSettings settings() const;
 

@@ -428,7 +428,7 @@ private:
         const int nGroups = int(s.headers.size());
         // Group values per row, evaluated before printing so that group sizes are known.
         std::vector<std::vector<QString>> keys(size_t(m_rows), std::vector<QString>(static_cast<size_t>(nGroups)));
-        for (int r = 0; r < m_rows; ++r) {
+        for (int r = 0; r < m_rows && nGroups > 0; ++r) {
             m_row = r;
             m_data->setCurrentRow(r);
             for (int g = 0; g < nGroups; ++g)

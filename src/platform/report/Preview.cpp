@@ -45,10 +45,7 @@ Preview::Preview(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("frxPreview1"));
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(true);
-    QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    viewport()->setPalette(pal);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(40);
     horizontalScrollBar()->setSingleStep(40);
 }
@@ -198,6 +195,7 @@ void Preview::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
     const QRect visible = viewport()->rect();
+    p.fillRect(visible, QColor(0x80, 0x80, 0x80)); // the desk the sheets lie on
     for (int i = 0; i < int(m_rects.size()); ++i) {
         const QRect r = pageRect(i);
         if (!r.adjusted(-kFrame - 3, -kFrame - 3, kFrame + 3, kFrame + 3).intersects(visible))
