@@ -1,18 +1,119 @@
 #include "ui/fmain.h"
 
+#include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/os/DateTime.h"
+#include "platform/ui/UiServices.h"
+#include "platform/widgets/PanelStatusBar.h"
+#include "platform/widgets/Ribbon.h"
+#include <QToolButton>
+#include "storage/Data.h"
+#include "storage/DataRowRules.h"
+#include "ui/MenuImages.h"
+#include "ui/ParticipantModel.h"
+#include "ui/SuchenTeilnehmer.h"
+#include "ui/fLeistungen.h"
+#include "ui/fLeistungenListe.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <memory>
 
 TfrmMain *frmMain = nullptr;
 
-TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
+namespace {
+
+// Information dialog of the window's task dialog: program name as title, OK.
+void infoTask(const QString &instruction, const QString &content)
+{
+    ui::TaskDialogSpec spec;
+    spec.title = Prog->PName;
+    spec.instruction = instruction;
+    spec.content = content;
+    spec.icon = ui::Icon::Information;
+    spec.commonButtons = ui::ButtonOk;
+    ui::Ui().taskDialog(spec);
+}
+
+QFont arialPixels(int px)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(px);
+    return f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TParticipantGridDelegate::TParticipantGridDelegate(const widgets::ImageList *images, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_images(images)
+{
+}
+
+void TParticipantGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const auto *model = qobject_cast<const ParticipantModel *>(index.model());
+    if (!model)
+        return;
+    const QRect r = option.rect;
+    const int y = r.top() + 2;
+    if (index.column() == TfrmMain::colName) {
+        if (model->rawValue(index.row(), TfrmMain::colMStaffel).toBool())
+            m_images->draw(*painter, r.right() + 1 - 24, y, menuimages::Relay);
+    } else if (index.column() == TfrmMain::colPunkte) {
+        if (model->rawValue(index.row(), TfrmMain::colMDruck).toBool())
+            m_images->draw(*painter, r.left() + 1, y, menuimages::Print);
+        // The absent mark goes over the print mark: absence matters more on the list.
+        if (model->rawValue(index.row(), TfrmMain::colMAbwesend).toBool())
+            m_images->draw(*painter, r.left() + 6, y, menuimages::Absent);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmMain::TfrmMain(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    setMinimumSize(580, 300);
+    setFont(arialPixels(12));
+    menuimages::fill(imlMenuImages);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+
+    buildRibbon();
+    layout->addWidget(AdvToolBarPager);
+    buildTitle();
+    layout->addWidget(pnTitle);
+    buildGrid();
+    layout->addWidget(dbgDaten, 1);
+    buildStatusBar();
+    buildPopupMenu();
     resize(1024, 700);
-    setCentralWidget(new QWidget(this));
     m_created = FormCreate();
 }
 
@@ -22,6 +123,363 @@ TfrmMain::~TfrmMain()
         frmMain = nullptr;
 }
 
+QAction *TfrmMain::makeAction(const QString &name, const QString &text, const QString &hint,
+                              const QString &themeName, int fallback)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setIcon(widgets::themeIcon(themeName, QStyle::StandardPixmap(fallback)));
+    if (!hint.isEmpty())
+        a->setToolTip(hint);
+    return a;
+}
+
+void TfrmMain::buildRibbon()
+{
+    AdvToolBarPager = new widgets::Ribbon(this);
+    AdvToolBarPager->setObjectName(QStringLiteral("AdvToolBarPager"));
+
+    actOeffnen = makeAction(QStringLiteral("actOeffnen"), QStringLiteral("Öffnen"),
+                            QStringLiteral("Wettkampf auswählen"), QStringLiteral("document-open"),
+                            QStyle::SP_DialogOpenButton);
+    actEinstellungen = makeAction(QStringLiteral("actEinstellungen"), QStringLiteral("Einstellungen"),
+                                  QString(), QStringLiteral("preferences-system"),
+                                  QStyle::SP_FileDialogDetailedView);
+    actTeilnehmer = makeAction(QStringLiteral("actTeilnehmer"), QStringLiteral("Teilnehmer"),
+                               QStringLiteral("Teilnehmerdaten eingeben"),
+                               QStringLiteral("contact-new"), QStyle::SP_FileDialogContentsView);
+    actLeistungen = makeAction(QStringLiteral("actLeistungen"), QStringLiteral("Leistungen"), QString(),
+                               QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogListView);
+    actTabelle = makeAction(QStringLiteral("actTabelle"), QStringLiteral("Tabelle"), QString(),
+                            QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileDialogDetailedView);
+    actSuchen = makeAction(QStringLiteral("actSuchen"), QStringLiteral("Suchen"), QString(),
+                           QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView);
+    actFilter = makeAction(QStringLiteral("actFilter"), QStringLiteral("Filter"), QString(),
+                           QStringLiteral("view-filter"), QStyle::SP_FileDialogListView);
+    actErgebnisse = makeAction(QStringLiteral("actErgebnisse"), QStringLiteral("Ergebnisse"), QString(),
+                               QStringLiteral("view-sort-descending"), QStyle::SP_ArrowDown);
+    actStatistik = makeAction(QStringLiteral("actStatistik"), QStringLiteral("Statistik"), QString(),
+                              QStringLiteral("x-office-presentation"), QStyle::SP_FileDialogInfoView);
+    actDrucken = makeAction(QStringLiteral("actDrucken"), QStringLiteral("Drucken"), QString(),
+                            QStringLiteral("document-print"), QStyle::SP_FileIcon);
+    actDisziplinen = makeAction(QStringLiteral("actDisziplinen"), QStringLiteral("Disziplinen"), QString(),
+                                QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView);
+    actKlassen = makeAction(QStringLiteral("actKlassen"), QStringLiteral("Klassen"), QString(),
+                            QStringLiteral("system-users"), QStyle::SP_DirIcon);
+    actRiegen = makeAction(QStringLiteral("actRiegen"), QStringLiteral("Riegen"), QString(),
+                           QStringLiteral("address-book-new"), QStyle::SP_DirLinkIcon);
+    actImport = makeAction(QStringLiteral("actImport"), QStringLiteral("Import"), QString(),
+                           QStringLiteral("document-import"), QStyle::SP_ArrowRight);
+    actExport = makeAction(QStringLiteral("actExport"), QStringLiteral("Export"), QString(),
+                           QStringLiteral("document-export"), QStyle::SP_ArrowLeft);
+    actBearbeiten = makeAction(QStringLiteral("actBearbeiten"), QStringLiteral("Bearbeiten"),
+                               QStringLiteral("Listen und Formulare bearbeiten"),
+                               QStringLiteral("document-properties"), QStyle::SP_FileDialogDetailedView);
+    actDatensicherung = makeAction(QStringLiteral("actDatensicherung"), QStringLiteral("Datensicherung"),
+                                   QStringLiteral("Daten sichern und wiederherstellen"),
+                                   QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
+    actZusatz = makeAction(QStringLiteral("actZusatz"), QStringLiteral("Zusatz"), QString(),
+                           QStringLiteral("applications-utilities"), QStyle::SP_ComputerIcon);
+    actUpdates = makeAction(QStringLiteral("actUpdates"), QStringLiteral("Updates"),
+                            QStringLiteral("Softwareupdates installieren"),
+                            QStringLiteral("system-software-update"), QStyle::SP_BrowserReload);
+    actDesktopsymbol = makeAction(QStringLiteral("actDesktopsymbol"), QStringLiteral("Desktopsymbol"),
+                                  QStringLiteral("Programmsymbol auf Desktop anlegen"),
+                                  QStringLiteral("user-desktop"), QStyle::SP_DesktopIcon);
+    actInfo = makeAction(QStringLiteral("actInfo"), QStringLiteral("Info"), QString(),
+                         QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation);
+
+    pgWettkampf = AdvToolBarPager->addPage(QStringLiteral("Wettkampf"), QStringLiteral("pgWettkampf"));
+    grpWettkampf = pgWettkampf->addGroup(QStringLiteral("Wettkampf"), QStringLiteral("grpWettkampf"));
+    grpWettkampf->addButton(actOeffnen);
+    grpWettkampf->addButton(actEinstellungen);
+    grpDateneingabe = pgWettkampf->addGroup(QStringLiteral("Dateneingabe"), QStringLiteral("grpDateneingabe"));
+    grpDateneingabe->addButton(actTeilnehmer);
+    grpDateneingabe->addButton(actLeistungen);
+    grpDateneingabe->addButton(actTabelle);
+    grpTeilnehmerauswahl = pgWettkampf->addGroup(QStringLiteral("Teilnehmerauswahl"),
+                                                 QStringLiteral("grpTeilnehmerauswahl"));
+    grpTeilnehmerauswahl->addButton(actSuchen);
+    grpTeilnehmerauswahl->addButton(actFilter);
+    grpAuswertung = pgWettkampf->addGroup(QStringLiteral("Auswertung"), QStringLiteral("grpAuswertung"));
+    grpAuswertung->addButton(actErgebnisse);
+    grpAuswertung->addButton(actStatistik);
+    grpDrucken = pgWettkampf->addGroup(QStringLiteral("Drucken"), QStringLiteral("grpDrucken"));
+    grpDrucken->addButton(actDrucken);
+
+    pgVorbereitung = AdvToolBarPager->addPage(QStringLiteral("Vorbereitung"), QStringLiteral("pgVorbereitung"));
+    grpWettkampfvorbereitung = pgVorbereitung->addGroup(QStringLiteral("Wettkampfvorbereitung"),
+                                                        QStringLiteral("grpWettkampfvorbereitung"));
+    grpWettkampfvorbereitung->addButton(actDisziplinen);
+    grpWettkampfvorbereitung->addButton(actKlassen);
+    grpWettkampfvorbereitung->addButton(actRiegen);
+    grpDatenaustausch = pgVorbereitung->addGroup(QStringLiteral("Datenaustausch"), QStringLiteral("grpDatenaustausch"));
+    grpDatenaustausch->addButton(actImport);
+    grpDatenaustausch->addButton(actExport);
+    grpFormulare = pgVorbereitung->addGroup(QStringLiteral("Formulare"), QStringLiteral("grpFormulare"));
+    grpFormulare->addButton(actBearbeiten);
+    grpProgramm = pgVorbereitung->addGroup(QStringLiteral("Programm"), QStringLiteral("grpProgramm"));
+    grpProgramm->addButton(actDatensicherung);
+    grpHilfsmittel = pgVorbereitung->addGroup(QStringLiteral("Hilfsmittel"), QStringLiteral("grpHilfsmittel"));
+    grpHilfsmittel->addButton(actZusatz);
+
+    pgHilfe = AdvToolBarPager->addPage(QStringLiteral("Hilfe"), QStringLiteral("pgHilfe"));
+    grpInstallation = pgHilfe->addGroup(QStringLiteral("Installation"), QStringLiteral("grpInstallation"));
+    grpInstallation->addButton(actUpdates);
+    grpInstallation->addButton(actDesktopsymbol);
+    grpHilfen = pgHilfe->addGroup(QStringLiteral("Hilfen zum Programm"), QStringLiteral("grpHilfen"));
+    grpHilfen->addButton(actInfo);
+
+    // Hints stay up long enough to be read.
+    for (widgets::RibbonPage *p : AdvToolBarPager->pages())
+        for (widgets::RibbonGroup *g : p->groups())
+            for (QToolButton *b : g->buttons())
+                b->setToolTipDuration(7500);
+
+    // Application menu.
+    QMenu *appMenu = AdvToolBarPager->applicationMenu();
+    actWettkampfOeffnen = appMenu->addAction(actOeffnen->icon(), QStringLiteral("Wettkampf öffnen..."));
+    actWettkampfOeffnen->setObjectName(QStringLiteral("actWettkampfOeffnen"));
+    actMenuDatensicherung = appMenu->addAction(actDatensicherung->icon(), QStringLiteral("Datensicherung"));
+    actMenuDatensicherung->setObjectName(QStringLiteral("actMenuDatensicherung"));
+    appMenu->addSeparator();
+    actBeenden = appMenu->addAction(widgets::themeIcon(QStringLiteral("application-exit"),
+                                                       QStyle::SP_DialogCloseButton),
+                                    QStringLiteral("Beenden"));
+    actBeenden->setObjectName(QStringLiteral("actBeenden"));
+    AdvToolBarPager->addApplicationMenuButton(actBeenden);
+
+    connect(actOeffnen, &QAction::triggered, this, &TfrmMain::actOeffnenExecute);
+    connect(actWettkampfOeffnen, &QAction::triggered, this, &TfrmMain::actOeffnenExecute);
+    connect(actSuchen, &QAction::triggered, this, &TfrmMain::actSuchenExecute);
+    connect(actDatensicherung, &QAction::triggered, this, &TfrmMain::actDatensicherungExecute);
+    connect(actMenuDatensicherung, &QAction::triggered, this, &TfrmMain::actDatensicherungExecute);
+    connect(actDesktopsymbol, &QAction::triggered, this, &TfrmMain::actDesktopsymbolExecute);
+    connect(actBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(actLeistungen, &QAction::triggered, this, &TfrmMain::runLeistungen);
+    connect(actTabelle, &QAction::triggered, this, &TfrmMain::actTabelleExecute);
+    connect(actInfo, &QAction::triggered, this, &TfrmMain::actInfoExecute);
+    // The ribbon's help button shows the help page and the program information.
+    AdvToolBarPager->helpButton()->setVisible(true);
+    AdvToolBarPager->helpButton()->setToolTip(QStringLiteral("Info"));
+    connect(AdvToolBarPager, &widgets::Ribbon::helpRequested, this, [this] {
+        AdvToolBarPager->setCurrentPage(pgHilfe);
+        actInfoExecute();
+    });
+
+    // Commands whose windows are not part of the program yet stay visible but cannot be used.
+    for (QAction *a : {actEinstellungen, actTeilnehmer, actFilter, actErgebnisse, actStatistik,
+                       actDrucken, actDisziplinen, actKlassen, actRiegen, actImport, actExport,
+                       actBearbeiten, actDatensicherung, actZusatz, actUpdates})
+        a->setEnabled(false);
+    actMenuDatensicherung->setEnabled(actDatensicherung->isEnabled());
+}
+
+void TfrmMain::buildTitle()
+{
+    pnTitle = new QFrame(this);
+    pnTitle->setObjectName(QStringLiteral("pnTitle"));
+    pnTitle->setFixedHeight(40);
+    pnTitle->setAutoFillBackground(true);
+    QPalette pal = pnTitle->palette();
+    pal.setColor(QPalette::Window, QColor(43, 87, 151));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    pnTitle->setPalette(pal);
+
+    lbProgName = new QLabel(QStringLiteral("VLK Pistomatikum"), pnTitle);
+    lbProgName->setObjectName(QStringLiteral("lbProgName"));
+    lbProgName->setFont(arialPixels(20));
+    lbProgName->move(10, 8);
+    lbProgName->adjustSize();
+
+    lbWettkampfName = new QLabel(pnTitle);
+    lbWettkampfName->setObjectName(QStringLiteral("lbWettkampfName"));
+    lbWettkampfName->setFont(arialPixels(18));
+    lbWettkampfName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbWettkampfName->setCursor(Qt::PointingHandCursor);
+}
+
+void TfrmMain::placeCompetitionName()
+{
+    // Right-aligned, 10 pixels from the title panel's right edge.
+    lbWettkampfName->adjustSize();
+    const QRect cr = pnTitle->contentsRect();
+    const int w = lbWettkampfName->sizeHint().width();
+    lbWettkampfName->setGeometry(cr.right() + 1 - 10 - w, (cr.height() - lbWettkampfName->sizeHint().height()) / 2,
+                                 w, lbWettkampfName->sizeHint().height());
+}
+
+void TfrmMain::buildGrid()
+{
+    dbgDaten = new QTableView(this);
+    dbgDaten->setObjectName(QStringLiteral("dbgDaten"));
+    dbgDaten->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgDaten->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgDaten->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgDaten->setAlternatingRowColors(true);
+    QPalette pal = dbgDaten->palette();
+    pal.setColor(QPalette::AlternateBase, pal.color(QPalette::Midlight));
+    dbgDaten->setPalette(pal);
+    dbgDaten->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgDaten->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    dbgDaten->verticalHeader()->hide();
+    dbgDaten->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dbgDaten->verticalHeader()->setDefaultSectionSize(30);
+    dbgDaten->verticalHeader()->setMinimumSectionSize(30);
+    dbgDaten->horizontalHeader()->setFixedHeight(30);
+    dbgDaten->horizontalHeader()->setHighlightSections(false);
+    dbgDaten->setWordWrap(false);
+    dbgDaten->setContextMenuPolicy(Qt::CustomContextMenu);
+    dbgDaten->setItemDelegate(new TParticipantGridDelegate(&imlMenuImages, dbgDaten));
+    dbgDaten->installEventFilter(this);
+    connect(dbgDaten, &QTableView::doubleClicked, this, [this] { runLeistungen(); });
+    connect(dbgDaten, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        pmnuDaten->popup(dbgDaten->viewport()->mapToGlobal(pos));
+    });
+    connect(dbgDaten->verticalScrollBar(), &QScrollBar::valueChanged, dbgDaten->viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+void TfrmMain::attachGrid()
+{
+    if (DatenModel || !dmData || !dmData->tbDaten)
+        return;
+    const QFont big = arialPixels(19);
+    QFont club(QStringLiteral("Arial"));
+    club.setPointSize(13);
+    const Qt::Alignment centre = Qt::AlignCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    QVector<ParticipantColumn> cols = {
+        {QStringLiteral("Startnummer"), QStringLiteral("Start-Nr"), 63, centre, big, true},
+        {QStringLiteral("NameVorname"), QStringLiteral("Name"), 126, left, big, true},
+        {QStringLiteral("Verein"), QStringLiteral("Verein/Gruppe"), 191, left, club, true},
+        {QStringLiteral("Jahrgang"), QStringLiteral("JG"), 50, centre, QFont(), false},
+        {QStringLiteral("Altersgruppe"), QStringLiteral("AG"), 45, centre, QFont(), false},
+        {QStringLiteral("Wettkampfklasse"), QStringLiteral("Wettkampfklasse"), 126, centre, QFont(), false},
+        {QStringLiteral("Riege"), QStringLiteral("Riege"), 60, centre, QFont(), false},
+        {QStringLiteral("SUMPunkte"), QStringLiteral("Punkte"), 64, centre, QFont(), false},
+        {QStringLiteral("MDruck"), QString(), 0, centre, QFont(), false},
+        {QStringLiteral("MAbwesend"), QString(), 0, centre, QFont(), false},
+        {QStringLiteral("MStaffel"), QString(), 0, centre, QFont(), false},
+    };
+    DatenModel = new ParticipantModel(dmData->tbDaten, cols, this);
+    dbgDaten->setModel(DatenModel);
+    // The columns exist once the table is open; they get their widths when they appear, and
+    // keep what the user made of them while the table stays open.
+    connect(DatenModel, &QAbstractItemModel::modelReset, this, [this] { applyColumnLayout(); });
+    applyColumnLayout();
+
+    // The grid's current row and the table's current row are one.
+    connect(dbgDaten->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_syncing || !current.isValid() || !dmData->tbDaten->Active())
+                    return;
+                m_syncing = true;
+                dmData->tbDaten->setCurrentRow(current.row());
+                m_syncing = false;
+            });
+    connect(dmData->tbDaten, &db::Table::currentChanged, this, [this] { syncGridToTable(); });
+    connect(DatenModel, &QAbstractItemModel::modelReset, this, [this] { syncGridToTable(); });
+}
+
+void TfrmMain::applyColumnLayout()
+{
+    const int n = DatenModel ? DatenModel->columnCount() : 0;
+    if (n != colCount) {
+        m_layoutApplied = false;
+        return;
+    }
+    if (m_layoutApplied)
+        return;
+    m_layoutApplied = true;
+    QHeaderView *h = dbgDaten->horizontalHeader();
+    h->setMinimumSectionSize(0);
+    const QVector<ParticipantColumn> &cols = DatenModel->columns();
+    for (int c = 0; c < n; ++c) {
+        h->setSectionResizeMode(c, QHeaderView::Interactive);
+        h->resizeSection(c, cols.at(c).width);
+    }
+    h->setSectionResizeMode(colName, QHeaderView::Stretch);
+    for (int c : {int(colMDruck), int(colMAbwesend), int(colMStaffel)})
+        dbgDaten->setColumnHidden(c, true);
+}
+
+void TfrmMain::syncGridToTable()
+{
+    if (m_syncing || !DatenModel)
+        return;
+    db::Table *t = dmData->tbDaten;
+    if (!t->Active() || t->ControlsDisabled())
+        return;
+    const int row = t->currentRow();
+    if (row < 0 || row >= DatenModel->rowCount())
+        return;
+    m_syncing = true;
+    const QModelIndex idx = DatenModel->index(row, dbgDaten->currentIndex().isValid()
+                                                       ? dbgDaten->currentIndex().column() : 0);
+    dbgDaten->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
+                                                         | QItemSelectionModel::Rows);
+    m_syncing = false;
+}
+
+void TfrmMain::buildStatusBar()
+{
+    StatusBar = new widgets::PanelStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->addPanel(80, Qt::AlignCenter);
+    StatusBar->addPanel(100, Qt::AlignCenter);
+    StatusBar->addPanel(130, Qt::AlignCenter);
+    StatusBar->addPanel(0, Qt::AlignLeft | Qt::AlignVCenter);
+    StatusBar->panel(3)->setText(QStringLiteral("Teilnehmer sortiert nach"));
+    StatusBar->panel(3)->setPixmap(imlMenuImages.pixmap(menuimages::Sort));
+    setStatusBar(StatusBar);
+    connect(StatusBar, &widgets::PanelStatusBar::panelClicked, this, &TfrmMain::StatusPanelClicked);
+}
+
+void TfrmMain::buildPopupMenu()
+{
+    pmnuDaten = new QMenu(this);
+    pmnuDaten->setObjectName(QStringLiteral("pmnuDaten"));
+    mnuDruckSetzen = pmnuDaten->addAction(imlMenuImages.icon(menuimages::Print),
+                                          QStringLiteral("Druckmarkierung setzen"));
+    mnuDruckSetzen->setObjectName(QStringLiteral("mnuDruckSetzen"));
+    mnuDruckEntfernen = pmnuDaten->addAction(QStringLiteral("Druckmarkierung entfernen"));
+    mnuDruckEntfernen->setObjectName(QStringLiteral("mnuDruckEntfernen"));
+    pmnuDaten->addSeparator();
+    mnuSortierung = pmnuDaten->addMenu(imlMenuImages.icon(menuimages::Sort),
+                                       QStringLiteral("Teilnehmer sortiert nach"));
+    mnuSortierung->setObjectName(QStringLiteral("mnuSortierung"));
+    const QList<QPair<QString, QString>> orders = {
+        {QStringLiteral("Startnummer"), QString()},
+        {QStringLiteral("Name"), QStringLiteral("ixName")},
+        {QStringLiteral("Altersgruppe"), QStringLiteral("ixAltersgruppe")},
+        {QStringLiteral("Wettkampfklasse"), QStringLiteral("ixWettkampfklasse")},
+        {QStringLiteral("Riege"), QStringLiteral("ixRiege")},
+        {QStringLiteral("Verein/Gruppe"), QStringLiteral("ixVerein")},
+    };
+    for (const auto &o : orders) {
+        QAction *a = mnuSortierung->addAction(o.first);
+        a->setObjectName(QStringLiteral("mnuSort_") + (o.second.isEmpty() ? QStringLiteral("Startnummer") : o.second));
+        const QString index = o.second;
+        connect(a, &QAction::triggered, this, [this, index] { SortBy(index); });
+    }
+    mnuSuchen = pmnuDaten->addAction(actSuchen->icon(), QStringLiteral("Teilnehmer suchen"));
+    mnuSuchen->setObjectName(QStringLiteral("mnuSuchen"));
+    mnuSuchen->setShortcut(QKeySequence(Qt::Key_F7));
+    mnuSuchen->setShortcutContext(Qt::WindowShortcut);
+    addAction(mnuSuchen); // F7 works without opening the menu
+    mnuAktualisieren = pmnuDaten->addAction(QStringLiteral("Anzeige aktualisieren"));
+    mnuAktualisieren->setObjectName(QStringLiteral("mnuAktualisieren"));
+
+    connect(mnuDruckSetzen, &QAction::triggered, this, [this] { SetPrintMark(true); });
+    connect(mnuDruckEntfernen, &QAction::triggered, this, [this] { SetPrintMark(false); });
+    connect(mnuSuchen, &QAction::triggered, this, &TfrmMain::actSuchenExecute);
+    connect(mnuAktualisieren, &QAction::triggered, this, &TfrmMain::RefreshData);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shutdown
+
 QString TfrmMain::PlacementKey()
 {
     return Prog->RegKeyUser + QStringLiteral("\\Ansicht");
@@ -29,27 +487,46 @@ QString TfrmMain::PlacementKey()
 
 bool TfrmMain::FormCreate()
 {
-    // 1. Caption = program name.
+    // 1. Caption = program name; the title panel names the program.
     setWindowTitle(Prog->PName);
+    lbProgName->setText(QStringLiteral("VLK Pistomatikum"));
+    lbProgName->adjustSize();
     // 2. Placement of the last run.
     LoadWindowPlacement(this, PlacementKey());
-    // 3. The program password, before any database is opened; a wrong entry ends the program.
+    // 3. Program settings: data folder, last database, backup folder, automatic backup.
+    LoadProgSettings();
+    // 4. The program password, before any database is opened; a wrong entry ends the program.
     if (!Prog->CheckPWProg()) {
         close();
         RequestTerminate();
         return false;
     }
+    attachGrid();
+    RefreshView();
+    // 5. The last database; whatever goes wrong leaves the window without an open database.
+    if (dmData) {
+        try {
+            dmData->DBOpen(false);
+        } catch (...) {
+        }
+    }
+    RefreshView();
     return true;
 }
 
 bool TfrmMain::FormCloseQuery()
 {
+    // EXITBACKUP
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Prog->ShowWaitInfo(QStringLiteral("Programm wird beendet"));
     // The wait box goes also when a step fails.
     struct HideWaitBox {
         ~HideWaitBox() { Prog->HideWaitInfo(); }
     } hideWaitBox;
+    if (dmData)
+        dmData->DBClose();
+    RefreshView();
+    SaveProgSettings();
     SaveWindowPlacement(this, PlacementKey());
     return true;
 }
@@ -65,4 +542,315 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    placeCompetitionName();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dbgDaten && event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_Space) {
+            runLeistungen();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh
+
+void TfrmMain::RefreshView()
+{
+    // While the result entry is open it owns the current row; refreshing would move it.
+    if (frmLeistungen && frmLeistungen->isVisible())
+        return;
+
+    setWindowTitle(Prog->PName);
+    lbWettkampfName->setText(Competition ? Competition->Bezeichnung : QString());
+    placeCompetitionName();
+    StatusBar->panel(0)->setText(QStringLiteral(" ") + os::currentDateTime().date().toString(QStringLiteral("d.M.yyyy")));
+    StatusBar->panel(3)->setText(QString());
+
+    db::Table *t = dmData ? dmData->tbDaten : nullptr;
+    const bool open = Prog->DBOpen && t && t->Active();
+    QFont filterFont = font();
+    if (open) {
+        setWindowTitle(Prog->PName + QStringLiteral(" - [") + Prog->AFileName() + QStringLiteral("]"));
+        StatusBar->panel(1)->setText(QStringLiteral(" ") + QString::number(t->RecordCount())
+                                     + QStringLiteral(" Teilnehmer"));
+        StatusBar->panel(2)->setText(QString());
+        if (t->Filtered()) {
+            StatusBar->panel(2)->setDark(true);
+            StatusBar->panel(2)->setText(QStringLiteral("Filter EIN"));
+            filterFont.setBold(true);
+        } else {
+            StatusBar->panel(2)->setDark(false);
+            StatusBar->panel(2)->setText(QString());
+        }
+        QString sortText = t->IndexName();
+        const int ix = sortText.indexOf(QLatin1String("ix"));
+        if (ix >= 0)
+            sortText.replace(ix, 2, QStringLiteral("sortiert nach "));
+        if (sortText.isEmpty())
+            sortText = QStringLiteral(" sortiert nach Start-Nr.");
+        StatusBar->panel(3)->setText(sortText);
+        StatusBar->panel(3)->setPixmap(imlMenuImages.pixmap(menuimages::Sort));
+    } else {
+        AdvToolBarPager->setCurrentPage(pgWettkampf);
+        setWindowTitle(Prog->PName + QStringLiteral(" [Datenbank auswählen]"));
+        StatusBar->panel(1)->setText(QString());
+        StatusBar->panel(2)->setText(QString());
+        StatusBar->panel(2)->setDark(false);
+        StatusBar->panel(3)->setText(QString());
+    }
+    if (QToolButton *fb = grpTeilnehmerauswahl->buttonFor(actFilter)) {
+        fb->setFont(filterFont);
+        QPalette pal = fb->palette();
+        pal.setColor(QPalette::ButtonText, filterFont.bold() ? QColor(Qt::red) : QColor(Qt::black));
+        fb->setPalette(pal);
+    }
+
+    if (Prog->ReadOnly) {
+        StatusBar->panel(3)->setText(QStringLiteral("Schreibschutz"));
+        // The ribbon stays as it is; the participants of an open competition are still shown,
+        // otherwise a write-protected competition opened at start would show an empty window.
+        dbgDaten->setVisible(open);
+        lbWettkampfName->setVisible(open);
+    } else {
+        for (widgets::RibbonGroup *g : {grpDateneingabe, grpTeilnehmerauswahl, grpAuswertung, grpDrucken,
+                                        grpWettkampfvorbereitung, grpDatenaustausch, grpFormulare,
+                                        grpHilfsmittel})
+            g->setVisible(open);
+        actEinstellungen->setVisible(open);
+        dbgDaten->setVisible(open);
+        lbWettkampfName->setVisible(open);
+    }
+
+    if (dbgDaten->isVisibleTo(this))
+        dbgDaten->setFocus();
+    dbgDaten->viewport()->update();
+    StatusBar->update();
+}
+
+void TfrmMain::RefreshData()
+{
+    if (dmData->tbDaten->Active())
+        dmData->tbDaten->Refresh();
+    dbgDaten->viewport()->update();
+    RefreshView();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guards
+
+bool TfrmMain::CheckParticipantsExist(NoRowsText text)
+{
+    // Every row counts, also the ones a filter hides: only an empty table has no participants.
+    int rows = 0;
+    if (Prog->DBOpen && dmData->tbDaten->Active()) {
+        db::Query q(dmData->tbDaten->connection());
+        q.setSQL(QStringLiteral("SELECT COUNT(*) AS Anzahl FROM wettkampfdaten"));
+        q.Open();
+        rows = q.FieldByName(QStringLiteral("Anzahl")).AsInteger();
+        q.Close();
+    }
+    if (rows > 0)
+        return true;
+    QString content;
+    switch (text) {
+    case NoRowsText::Leistungen:
+        content = QStringLiteral("Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt <i>Wettkamppf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Vorbereitung>Import</i>  aus anderen Programmen.");
+        break;
+    case NoRowsText::Tabelle:
+        content = QStringLiteral("Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt <i>Wettkampf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Vorbereitung>Import</i>  aus anderen Programmen.");
+        break;
+    case NoRowsText::Vorbereitung:
+        content = QStringLiteral("Bitte geben Sie zunächst die Teilnehmerdaten über <i>Start>Eingabe Teilnehmern</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Extras>Import</i>  aus anderen Programmen.");
+        break;
+    }
+    ui::Ui().beep();
+    infoTask(QStringLiteral("Keine Teilnehmerdaten vorhanden"), content);
+    return false;
+}
+
+bool TfrmMain::CheckCompetitionDate()
+{
+    // 2.0 is 1 January 1900 in day numbers since 30 December 1899.
+    if (Competition && Competition->Wettkampfdatum >= 2.0)
+        return true;
+    infoTask(QStringLiteral("Zunächst Wettkampfdaten eintragen"),
+             QStringLiteral("Bitte tragen Sie vor der Eingabe der Teilnehmerdaten zunächst über den Menüpunkt <b>Veranstaltungen>Einstellungen</b> das richtige Veranstaltungsdatum und weitere wichtige Wettkampfdatum ein."));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TfrmMain::actOeffnenExecute()
+{
+    // The data folder is created where it is missing. When that fails, DBSelect still runs:
+    // it tells the user that the folder is missing, where stopping here would say nothing.
+    Prog->CheckDataDir(false);
+    dmData->DBSelect();
+    RefreshView();
+}
+
+void TfrmMain::runLeistungen()
+{
+    if (!actLeistungen->isEnabled() || !actLeistungen->isVisible())
+        return;
+    if (!CheckParticipantsExist(NoRowsText::Leistungen))
+        return;
+    frmLeistungen = new TfrmLeistungen(this);
+    struct Free {
+        ~Free()
+        {
+            delete frmLeistungen;
+            frmLeistungen = nullptr;
+        }
+    } freeDialog;
+    frmLeistungen->execute();
+    // Freed before the refresh, which would otherwise find the window still there.
+    delete frmLeistungen;
+    frmLeistungen = nullptr;
+    RefreshView();
+}
+
+void TfrmMain::actTabelleExecute()
+{
+    if (!CheckParticipantsExist(NoRowsText::Tabelle))
+        return;
+    db::Table *t = dmData->tbDaten;
+    rowrules::applyFilter(*t, QString());
+    t->Refresh();
+    frmLeistungenListe = new TfrmLeistungenListe(this);
+    struct Free {
+        ~Free()
+        {
+            delete frmLeistungenListe;
+            frmLeistungenListe = nullptr;
+        }
+    } freeDialog;
+    PlaceByBounds(frmLeistungenListe, ResultEntryWindowBounds);
+    frmLeistungenListe->execute();
+    StoreBounds(frmLeistungenListe, ResultEntryWindowBounds);
+    delete frmLeistungenListe;
+    frmLeistungenListe = nullptr;
+    if (t->Active()) {
+        t->Refresh();
+        t->First();
+    }
+    dbgDaten->viewport()->update();
+    RefreshView();
+}
+
+void TfrmMain::PlaceByBounds(QWidget *w, const int bounds[4]) const
+{
+    // The main window's rectangle the first time, afterwards where the user left the window.
+    QRect r = geometry();
+    if (bounds[2] > 0)
+        r = QRect(bounds[0], bounds[1], bounds[2] - bounds[0], bounds[3] - bounds[1]);
+    w->setGeometry(r);
+}
+
+void TfrmMain::StoreBounds(const QWidget *w, int bounds[4])
+{
+    const QRect r = w->geometry();
+    bounds[0] = r.left();
+    bounds[1] = r.top();
+    bounds[2] = r.left() + r.width();
+    bounds[3] = r.top() + r.height();
+}
+
+void TfrmMain::actInfoExecute()
+{
+    Prog->ShowProgInfo(QString());
+}
+
+void TfrmMain::actSuchenExecute()
+{
+    if (!Prog->DBOpen || !dmData->tbDaten->Active())
+        return;
+    db::Table *t = dmData->tbDaten;
+    t->CheckBrowseMode();
+    bool located = false;
+    {
+        auto dlg = std::make_unique<TfrmSuchenTeilnehmer>(this);
+        const int nr = dlg->execute();
+        if (nr >= 0) {
+            t->SetFiltered(false);
+            rowrules::applyFilter(*dmData->tbDaten, QString());
+            located = t->Locate(QStringLiteral("Startnummer"), nr);
+        }
+    }
+    if (located) {
+        RefreshView();
+        runLeistungen();
+    }
+    dbgDaten->viewport()->update();
+}
+
+void TfrmMain::actDatensicherungExecute()
+{
+}
+
+void TfrmMain::actDesktopsymbolExecute()
+{
+    Prog->CreateDesktopIcon();
+}
+
+void TfrmMain::SetPrintMark(bool on)
+{
+    db::Table *t = dmData ? dmData->tbDaten : nullptr;
+    if (!t || !t->Active() || t->RecordCount() == 0)
+        return;
+    try {
+        t->Edit();
+        t->FieldByName(QStringLiteral("MDruck")).SetAsBoolean(on);
+        t->Post();
+    } catch (...) {
+        // A mark that cannot be stored (write-protected competition) is simply not set.
+        try {
+            t->Cancel();
+        } catch (...) {
+        }
+    }
+    dbgDaten->viewport()->update();
+}
+
+void TfrmMain::SortBy(const QString &indexName)
+{
+    db::Table *t = dmData->tbDaten;
+    t->DisableControls();
+    try {
+        t->SetIndexName(indexName);
+        if (t->Active())
+            t->First();
+    } catch (...) {
+        t->EnableControls();
+        throw;
+    }
+    t->EnableControls();
+    RefreshView();
+    ui::Ui().beep();
+}
+
+void TfrmMain::StatusPanelClicked(int panel)
+{
+    if (panel == 2) {
+        db::Table *t = dmData->tbDaten;
+        if (t->Active() && t->Filtered()) {
+            rowrules::applyFilter(*dmData->tbDaten, QString());
+            dbgDaten->viewport()->update();
+            RefreshView();
+        }
+    } else if (panel == 3) {
+        pmnuDaten->popup(StatusBar->mapToGlobal(QPoint(200, -100)));
+    }
 }

@@ -44,7 +44,8 @@ private Q_SLOTS:
         QVERIFY(startup::CreateModules());
         QVERIFY(frmMain);
         QVERIFY(frmMain->isVisible());
-        QCOMPARE(frmMain->windowTitle(), QString("VLK Pistomatikum"));
+        // Without a last database the caption asks for one.
+        QCOMPARE(frmMain->windowTitle(), QString("VLK Pistomatikum [Datenbank auswählen]"));
         QCOMPARE(frmMain->objectName(), QString("frmMain"));
         QCOMPARE(visibleSplashes(), 0); // released after creation
         QVERIFY(sui.callsOf("password").isEmpty());
