@@ -1,6 +1,7 @@
 // Walking a competition of 10,000 participants through the table cursor in name order,
 // against a raw SQLite SELECT of the same rows in the same process.
 
+#include "competition/vlWettkampf.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
@@ -9,6 +10,7 @@
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/CompetitionGenerator.h"
+#include "support/ScriptedUi.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -120,6 +122,8 @@ int main(int argc, char **argv)
     Prog->SetDataDir(dataDir);
     InitOptionsUnit();
     InitDataUnit();
+    InitializeCompetitionModel();
+    testsupport::ScriptedUi ui; // no dialog may stop a benchmark; any shown is counted below
     dmData = new TdmData;
     Prog->SetAFileName(QStringLiteral("Sportfest"));
     const double firstOpen = best(1, [&] {
@@ -162,11 +166,46 @@ int main(int argc, char **argv)
         sink = acc;
         firstScreen = ms(t0, Clock::now());
     }
+    // a bulk change through the cursor: every row edited and posted in name order (rows move)
+    double editAll = 0;
+    {
+        db::Table &t = *dmData->tbDaten;
+        const auto t0 = Clock::now();
+        db::Transaction tr(dmData->DataBase);
+        t.DisableControls();
+        int i = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            t.Edit();
+            t.FieldByName(QStringLiteral("I1")).SetAsInteger(++i);
+            t.Post();
+        }
+        t.EnableControls();
+        tr.commit();
+        editAll = ms(t0, Clock::now());
+    }
+    // appending 1,000 participants one by one through the cursor, each post on its own
+    double append = 0;
+    {
+        db::Table &t = *dmData->tbDaten;
+        const auto t0 = Clock::now();
+        db::Transaction tr(dmData->DataBase);
+        for (int i = 0; i < 1000; ++i) {
+            t.Append();
+            t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu%1").arg(i % 97));
+            t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname%1").arg(i));
+            t.Post();
+        }
+        tr.commit();
+        append = ms(t0, Clock::now());
+    }
     dmData->DBClose();
     delete dmData;
     dmData = nullptr;
+    FinalizeCompetitionModel();
     DoneDataUnit();
     DoneOptionsUnit();
+    if (!ui.calls.isEmpty())
+        std::printf("warning: %d dialogs were shown during the benchmark\n", int(ui.calls.size()));
     DoneProgUnit();
 
     std::printf("raw SELECT of %d rows x 307 columns (ixName order): %.1f ms\n", N, raw);
@@ -176,6 +215,8 @@ int main(int argc, char **argv)
                 cursorFew / raw);
     std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
     std::printf("DBOpen + DBClose of %d participants:                               %.1f ms (target < 300 ms)\n", N, open);
+    std::printf("tbDaten edit + post of all %d rows in ixName order (one transaction): %.1f ms\n", N, editAll);
+    std::printf("tbDaten append + post of 1,000 rows in ixName order (one transaction): %.1f ms\n", append);
     std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N, firstScreen);
     std::printf("tbDaten walk in ixName order, all 308 fields (NameVorname included): %.1f ms (%.2fx raw; target <= 3x)\n",
                 walk, walk / raw);

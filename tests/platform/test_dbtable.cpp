@@ -96,6 +96,7 @@ private Q_SLOTS:
     void rollbackRereads();
     void statementOnTableRereadsOrder();
     void failingBeforeCloseStillClosesConnection();
+    void manyPostsKeepSqlOrder();
 };
 
 void TestDbTable::fieldsInPhysicalOrder()
@@ -578,6 +579,43 @@ void TestDbTable::failingBeforeCloseStillClosesConnection()
     f.tb.BeforeClose = nullptr;
     f.tb.Open();
     QCOMPARE(f.tb.RecordCount(), 0);
+}
+
+void TestDbTable::manyPostsKeepSqlOrder()
+{
+    // rows placed one by one after each post end up exactly where a fresh read puts them
+    Fixture f;
+    f.tb.Open();
+    f.tb.SetIndexName(QStringLiteral("ixRiege"));
+    const QStringList names = {QStringLiteral("Müller"), QStringLiteral("Muller"), QStringLiteral("Mueller"),
+                               QStringLiteral("Ärzte"), QStringLiteral("Arzt"), QStringLiteral("adler"),
+                               QStringLiteral("Adler"), QStringLiteral("Zorn"), QStringLiteral("Öhler"),
+                               QStringLiteral("Ohler"), QStringLiteral("Berg")};
+    for (int i = 0; i < 300; ++i) {
+        f.tb.Append();
+        f.tb.FieldByName(QStringLiteral("Name")).SetAsString(names[(i * 7) % names.size()]);
+        if (i % 3)
+            f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(names[(i * 5) % names.size()]);
+        if (i % 4)
+            f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("R%1").arg(i % 5));
+        f.tb.Post();
+    }
+    // edits move rows as well
+    f.tb.First();
+    for (int i = 0; i < 100; ++i) {
+        f.tb.Edit();
+        f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("S%1").arg(i % 3));
+        f.tb.Post();
+        f.tb.Next();
+    }
+    QVector<qint64> placed;
+    for (int i = 0; i < f.tb.RecordCount(); ++i)
+        placed << f.tb.rowIdAt(i);
+    f.tb.Refresh();
+    QVector<qint64> fresh;
+    for (int i = 0; i < f.tb.RecordCount(); ++i)
+        fresh << f.tb.rowIdAt(i);
+    QCOMPARE(placed, fresh);
 }
 
 PISTO_TEST_MAIN(TestDbTable)

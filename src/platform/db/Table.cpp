@@ -49,6 +49,7 @@ void Table::connectionGone()
 {
     m_stBlock.reset();
     m_stOne.reset();
+    m_stKey.reset();
     m_stInsert.clear();
     m_active = false;
     m_ids.clear();
@@ -204,6 +205,7 @@ void Table::closeSilently()
     m_curRec.reset();
     m_stBlock.reset();
     m_stOne.reset();
+    m_stKey.reset();
     m_stInsert.clear();
     m_pos = 0;
     m_eof = m_bof = true;
@@ -224,6 +226,7 @@ QStringList Table::IndexNames()
 
 void Table::buildOrder()
 {
+    m_stKey.reset();
     m_orderCols.clear();
     QStringList parts;
     auto colIndex = [&](const QString &name) {
@@ -1066,15 +1069,75 @@ bool Table::rowMatchesFilter(qint64 id) const
     return st.step();
 }
 
-int Table::compareKeys(const Rec &a, qint64 ida, const Rec &b, qint64 idb) const
+QVector<QVariant> Table::keyOf(const Rec &r) const
 {
+    QVector<QVariant> k;
+    k.reserve(m_orderCols.size());
+    for (const OrderCol &oc : m_orderCols)
+        if (oc.col >= 0)
+            k.push_back(recValue(r, oc.col));
+    return k;
+}
+
+QVector<QVariant> Table::keyAt(int pos) const
+{
+    const qint64 id = m_ids[pos];
+    const auto it = m_cache.constFind(id);
+    if (it != m_cache.constEnd())
+        return keyOf(**it);
+    // only the ordering columns of that one row
+    if (!m_stKey) {
+        QStringList cols;
+        for (const OrderCol &oc : m_orderCols)
+            if (oc.col >= 0)
+                cols << quoteIdent(m_cols[oc.col].name);
+        cols << QStringLiteral("rowid");
+        m_stKey = std::make_unique<Statement>(
+            *m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QLatin1Char(',')), quoteIdent(m_tableName)));
+    }
+    sqlite3_stmt *h = m_stKey->handle();
+    sqlite3_reset(h);
+    sqlite3_bind_int64(h, 1, id);
+    QVector<QVariant> k;
+    if (sqlite3_step(h) == SQLITE_ROW) {
+        int i = 0;
+        for (const OrderCol &oc : m_orderCols) {
+            if (oc.col < 0)
+                continue;
+            QVariant raw;
+            switch (sqlite3_column_type(h, i)) {
+            case SQLITE_INTEGER: raw = QVariant(qint64(sqlite3_column_int64(h, i))); break;
+            case SQLITE_FLOAT: raw = QVariant(sqlite3_column_double(h, i)); break;
+            case SQLITE_TEXT:
+                raw = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(h, i)),
+                                                 sqlite3_column_bytes(h, i)));
+                break;
+            case SQLITE_BLOB:
+                raw = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(h, i)), sqlite3_column_bytes(h, i)));
+                break;
+            default: break;
+            }
+            k.push_back(fromColumn(raw, m_cols[oc.col].type));
+            ++i;
+        }
+    } else {
+        k.resize(m_orderCols.size() - 1);
+    }
+    sqlite3_reset(h);
+    return k;
+}
+
+int Table::compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b, qint64 idb) const
+{
+    int i = 0;
     for (const OrderCol &oc : m_orderCols) {
         int r = 0;
         if (oc.col < 0) {
             r = ida < idb ? -1 : (ida > idb ? 1 : 0);
         } else {
-            const QVariant x = recValue(a, oc.col);
-            const QVariant y = recValue(b, oc.col);
+            const QVariant &x = a[i];
+            const QVariant &y = b[i];
+            ++i;
             const bool xn = !x.isValid() || x.isNull();
             const bool yn = !y.isValid() || y.isNull();
             if (xn || yn) {
@@ -1107,11 +1170,12 @@ int Table::compareKeys(const Rec &a, qint64 ida, const Rec &b, qint64 idb) const
 
 int Table::insertPosition(qint64 id, const Rec &r) const
 {
+    // binary search over the order list; probes read only the ordering columns
+    const QVector<QVariant> key = keyOf(r);
     int lo = 0, hi = int(m_ids.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        RecPtr m = recAt(mid);
-        if (compareKeys(*m, m_ids[mid], r, id) < 0)
+        if (compareKeys(keyAt(mid), m_ids[mid], key, id) < 0)
             lo = mid + 1;
         else
             hi = mid;

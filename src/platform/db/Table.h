@@ -159,7 +159,9 @@ private:
     RecPtr newRecord() const;
     bool rowMatchesFilter(qint64 id) const;
     int insertPosition(qint64 id, const Rec &r) const;
-    int compareKeys(const Rec &a, qint64 ida, const Rec &b, qint64 idb) const;
+    QVector<QVariant> keyOf(const Rec &r) const;
+    QVector<QVariant> keyAt(int pos) const;
+    int compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b, qint64 idb) const;
     void internalPost();
     void internalEdit();
     void internalDelete();
@@ -195,6 +197,7 @@ private:
     mutable QHash<qint64, RecPtr> m_cache;
     mutable std::unique_ptr<Statement> m_stBlock;
     mutable std::unique_ptr<Statement> m_stOne;
+    mutable std::unique_ptr<Statement> m_stKey;
     // Insert statements by the set of columns a new row fills, reused by later rows (bulk
     // inserts through the cursor would otherwise prepare one statement per row).
     QHash<QByteArray, std::shared_ptr<Statement>> m_stInsert;
