@@ -1,15 +1,19 @@
-// Inserting 10,000 participants through the participant cursor with its row rules (new-row
+// Inserting 10,000 participants through the data module's tbDaten with its row rules (new-row
 // defaults, the save rule with age, age group, automatic class and the clean-up of empty
 // results) in one transaction, against the same rows written by one raw prepared INSERT.
 
+#include "competition/vlWettkampf.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
+#include "storage/Data.h"
 #include "storage/DataRowRules.h"
 #include "storage/Wettkampfdaten.h"
+#include "support/DataFixture.h"
+#include "support/TestMain.h"
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 #include <QTemporaryDir>
 #include <chrono>
@@ -57,17 +61,19 @@ rowrules::CompetitionFacts facts()
     return f;
 }
 
-double viaCursor(const QString &file, const QVector<Person> &rows)
+// Through the data module's tbDaten of a freshly created competition, as an import writes.
+double viaTbDaten(const QVector<Person> &rows)
 {
-    db::Connection conn;
-    conn.open(file);
-    CreateCompetitionTable(conn);
-    db::Table tb(&conn);
-    tb.setTableName(WettkampfdatenTable);
-    tb.AddCalcField(NameVornameField());
-    tb.OnCalcFields = CalcNameVorname;
-    rowrules::attachRowRules(tb, facts);
-    tb.Open();
+    testsupport::DataFixture fx;
+    InitializeCompetitionModel();
+    if (!fx.openNew(QStringLiteral("Bench"))) {
+        std::printf("could not open the competition\n");
+        return 0;
+    }
+    Competition->Wettkampfjahr = 2025;
+    Competition->Wettkampfdatum = os::fromQDate(QDate(2025, 6, 21));
+    Competition->ZuordnungWK = 1;
+    db::Table &tb = *dmData->tbDaten;
     db::Field &name = tb.FieldByName(QStringLiteral("Name"));
     db::Field &vorname = tb.FieldByName(QStringLiteral("Vorname"));
     db::Field &geschlecht = tb.FieldByName(QStringLiteral("Geschlecht"));
@@ -76,7 +82,7 @@ double viaCursor(const QString &file, const QVector<Person> &rows)
     db::Field &weit = tb.FieldByName(QStringLiteral("DWeit_W"));
     const auto t0 = Clock::now();
     {
-        db::Transaction tr(conn);
+        db::Transaction tr(dmData->DataBase);
         for (const Person &p : rows) {
             tb.Append();
             name.SetAsString(p.name);
@@ -90,12 +96,15 @@ double viaCursor(const QString &file, const QVector<Person> &rows)
         tr.commit();
     }
     const double t = ms(t0, Clock::now());
-    const qint64 n = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten WHERE "
+    const qint64 n = dmData->DataBase
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten WHERE "
                                                 "Wettkampfklasse IS NOT NULL AND \"Alter\" > 0"))
                          .toLongLong();
     if (n != rows.size())
-        std::printf("  (cursor path stored %lld of %lld rows with class and age)\n",
+        std::printf("  (tbDaten stored %lld of %lld rows with class and age)\n",
                     static_cast<long long>(n), static_cast<long long>(rows.size()));
+    dmData->DBClose();
+    FinalizeCompetitionModel();
     return t;
 }
 
@@ -150,17 +159,20 @@ double viaRawInsert(const QString &file, const QVector<Person> &rows)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    testsupport::prepareTestEnvironment(home); // private settings and data folders
+    QApplication app(argc, argv);
+    testsupport::prepareTestApplication();
     const QVector<Person> rows = people();
     double bestCursor = 1e300, bestRaw = 1e300;
     for (int run = 0; run < 3; ++run) {
-        QTemporaryDir a, b;
-        bestCursor = std::min(bestCursor, viaCursor(a.filePath(WettkampfdatenFile), rows));
+        QTemporaryDir b;
+        bestCursor = std::min(bestCursor, viaTbDaten(rows));
         bestRaw = std::min(bestRaw, viaRawInsert(b.filePath(WettkampfdatenFile), rows));
     }
-    std::printf("insert %d participants through the cursor with row rules: %.1f ms\n", N, bestCursor);
+    std::printf("insert %d participants through tbDaten with row rules:    %.1f ms\n", N, bestCursor);
     std::printf("insert %d participants with one raw prepared INSERT:      %.1f ms\n", N, bestRaw);
-    std::printf("ratio cursor/raw: %.2f (target: at most 5, cursor under 2000 ms)\n",
+    std::printf("ratio tbDaten/raw: %.2f (target: at most 5, tbDaten under 2000 ms)\n",
                 bestCursor / bestRaw);
     return 0;
 }

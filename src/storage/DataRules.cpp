@@ -37,7 +37,7 @@ RowDerived deriveRow(const RowInput &in, const CompetitionFacts &c)
 
 bool isAlleArgument(const QString &argument)
 {
-    return argument.isEmpty() || argument.toUpper() == QLatin1String("<ALLE>");
+    return argument.isEmpty() || sameTextIgnoringCase(argument, QStringLiteral("<ALLE>"));
 }
 
 bool sameTextIgnoringCase(const QString &a, const QString &b)

@@ -776,7 +776,7 @@ bool TfrmDatenblatt::eventFilter(QObject *watched, QEvent *event)
             }
         }
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w)) && isVisible() && isActiveWindow()) {
+        if (w && (w == this || isAncestorOf(w)) && isVisible()) {
             switch (ke->key()) {
             case Qt::Key_F4:
                 if (Prog->ReadOnly)

@@ -271,6 +271,8 @@ void TfrmLeistungen::buildUi()
     auto moveDown = [this](const QModelIndex &index) {
         if (index.row() + 1 < sg->rowCount())
             sg->setCurrentCell(index.row() + 1, index.column());
+        else if (index.column() == ColValue)
+            leaveValueCell(index.row()); // the last entry is complete as well
     };
     connect(valueDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
     connect(attemptsDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
@@ -573,8 +575,14 @@ bool TfrmLeistungen::SaveResults()
             const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
             if (ResultDelegate::isNoValueStatus(status))
                 w->Clear();
-            else if (edited)
-                time ? w->SetAsDateTime(ParseTimeEntry(text)) : w->SetAsFloat(germanNumber(text));
+            else if (edited) {
+                // An empty or zero entry is no result.
+                const double v = time ? ParseTimeEntry(text) : germanNumber(text);
+                if (v <= 0)
+                    w->Clear();
+                else
+                    time ? w->SetAsDateTime(v) : w->SetAsFloat(v);
+            }
             // An untouched value stays exactly as stored (no re-reading of its display text).
             const int points = time ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w->AsDateTime())
                                     : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w->AsFloat());
@@ -726,7 +734,7 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w)) && isVisible() && isActiveWindow()) {
+        if (w && (w == this || isAncestorOf(w)) && isVisible()) {
             auto *ke = static_cast<QKeyEvent *>(event);
             if (handleFormKey(ke))
                 return true;

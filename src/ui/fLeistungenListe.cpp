@@ -255,6 +255,8 @@ void TfrmLeistungenListe::buildUi()
     auto moveDown = [this](const QModelIndex &index) {
         if (index.row() + 1 < sg->rowCount())
             sg->setCurrentCell(index.row() + 1, index.column());
+        else if (index.column() == ColValue)
+            leaveValueCell(index.row()); // the last entry is complete as well
     };
     connect(valueDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
     connect(attemptsDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
@@ -551,8 +553,14 @@ bool TfrmLeistungenListe::SaveList()
                 t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S")).SetAsInteger(status);
                 if (ResultDelegate::isNoValueStatus(status))
                     w->Clear();
-                else if (edited)
-                    time ? w->SetAsDateTime(ParseTimeEntry(text)) : w->SetAsFloat(germanNumber(text));
+                else if (edited) {
+                    // An empty or zero entry is no result.
+                    const double v = time ? ParseTimeEntry(text) : germanNumber(text);
+                    if (v <= 0)
+                        w->Clear();
+                    else
+                        time ? w->SetAsDateTime(v) : w->SetAsFloat(v);
+                }
                 // An untouched value stays exactly as stored.
                 const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
                 const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
@@ -632,7 +640,7 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w)) && isVisible() && isActiveWindow()) {
+        if (w && (w == this || isAncestorOf(w)) && isVisible()) {
             auto *ke = static_cast<QKeyEvent *>(event);
             if (ke->key() == Qt::Key_F9) {
                 SaveList();

@@ -260,6 +260,7 @@ void TestDataRowRules::refusedSaves()
     QCOMPARE(c->icon, ui::Icon::Error);
     QCOMPARE(c->commonButtons, int(ui::ButtonOk));
     QVERIFY2(c->content.contains(messagePart), qPrintable(c->content));
+    QCOMPARE(sui.callsOf(u"beep"_qs).size(), 1);
     // The user corrects the row and saves again.
     d.f("Name").SetAsString(u"Richtig"_qs);
     d.f("Jahrgang").SetAsInteger(2013);

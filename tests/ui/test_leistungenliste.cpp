@@ -1,0 +1,377 @@
+// The result table of one discipline: who is listed, typing with live points and the filled
+// mask moving on, saving values, statuses, points and totals, the remembered choices, and the
+// failures that must not lose what was typed.
+
+#include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
+#include "frame/VLProg.h"
+#include "platform/db/Table.h"
+#include "storage/Data.h"
+#include "support/DataFixture.h"
+#include "support/GridTyping.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+#include "ui/ResultDelegate.h"
+#include "ui/fLeistungenListe.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+TDateTime secs(double s)
+{
+    return double(std::llround(s * 1000.0)) / 86400000.0;
+}
+
+double msOf(TDateTime t)
+{
+    return std::round(t * 86400000.0);
+}
+
+int add(const QString &name, const QString &sex, int age, const QStringList &codes, const QString &klasse,
+        bool absent = false, const QString &riege = QString())
+{
+    db::Table &t = *dmData->tbDaten;
+    t.Append();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+    t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname"));
+    t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(sex);
+    t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2024 - age);
+    t.FieldByName(QStringLiteral("Alter")).SetAsInteger(age);
+    t.FieldByName(QStringLiteral("Altersgruppe")).SetAsString(sex + QString::number(age));
+    t.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(klasse);
+    t.FieldByName(QStringLiteral("Riege")).SetAsString(riege);
+    t.FieldByName(QStringLiteral("MAbwesend")).SetAsBoolean(absent);
+    for (const QString &c : codes)
+        t.FieldByName(QLatin1Char('D') + c + QStringLiteral("_M")).SetAsBoolean(true);
+    t.Post();
+    return t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+}
+
+void setStored(int nr, const QString &field, const QVariant &v)
+{
+    dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2 WHERE Startnummer=%3")
+                              .arg(field, v.isValid() ? v.toString() : QStringLiteral("NULL")).arg(nr));
+    dmData->tbDaten->Refresh();
+}
+
+QVariant stored(int nr, const QString &field)
+{
+    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
+                                       .arg(field).arg(nr));
+}
+
+QStringList listedNames(QTableWidget *sg)
+{
+    QStringList names;
+    for (int r = 0; r < sg->rowCount(); ++r)
+        if (!sg->item(r, TfrmLeistungenListe::ColStartNr)->text().isEmpty())
+            names << sg->item(r, TfrmLeistungenListe::ColName)->text().section(QLatin1Char(','), 0, 0);
+    return names;
+}
+
+} // namespace
+
+class TestLeistungenListe : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::ScriptedUi> ui;
+    std::unique_ptr<testsupport::DataFixture> fx;
+
+    TfrmLeistungenListe *openWith(const QString &code, const QString &klasse = QStringLiteral("<alle>"))
+    {
+        auto *f = new TfrmLeistungenListe;
+        f->prepare();
+        f->show();
+        f->classBox()->setCurrentIndex(f->classBox()->findText(klasse));
+        f->disciplineBox()->setCurrentIndex(f->disciplineBox()->findText(code));
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!Competition)
+            InitializeCompetitionModel();
+    }
+    void init()
+    {
+        ResultTableDiscipline.clear();
+        ResultTableClass.clear();
+        ResultTableSquad.clear();
+        ui = std::make_unique<testsupport::ScriptedUi>();
+        fx = std::make_unique<testsupport::DataFixture>();
+        QVERIFY(fx->openNew(QStringLiteral("Sportfest")));
+        Competition->Berechnungsformeln1 = 1;
+        Competition->Berechnungsformeln2 = 0;
+        Competition->EMessung = true;
+        ShowAttempts = true;
+        Prog->ReadOnly = false;
+    }
+    void cleanup()
+    {
+        fx.reset();
+        ui.reset();
+    }
+
+    void listsEnteredPresentParticipantsAndSavesEveryRow()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "100m"}, QStringLiteral("M14"));
+        const int b = add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        add(QStringLiteral("Carl"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"), true); // absent
+        add(QStringLiteral("Dirk"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));       // not entered
+        add(QStringLiteral("Emma"), QStringLiteral("W"), 12, {"Weit"}, QStringLiteral("W12"));       // other class
+        setStored(a, QStringLiteral("D100m_W"), secs(12.5));
+        setStored(a, QStringLiteral("D100m_P"), 541);
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit"), QStringLiteral("M14")));
+        QTableWidget *sg = f->grid();
+        QCOMPARE(listedNames(sg), QStringList({"Adam", "Bernd"}));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbDisziplin"))->text(), QStringLiteral("Weitsprung"));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbGruppe"))->text(), QStringLiteral("M14 "));
+        // A completely filled value moves on to the next row by itself.
+        testsupport::typeIntoCell(sg, 0, TfrmLeistungenListe::ColValue, QStringLiteral("500"), false);
+        QCOMPARE(sg->currentRow(), 1);
+        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColPoints)->text(), QStringLiteral("495"));
+        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("4,5"), true);
+        QCOMPARE(sg->item(1, TfrmLeistungenListe::ColValue)->text(), QStringLiteral("4,50"));
+        testsupport::screenshot(f.get(), QStringLiteral("leistungenliste_eingabe"));
+        QVERIFY(f->SaveList());
+        QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 5.0);
+        QCOMPARE(stored(a, QStringLiteral("DWeit_P")).toInt(), 495);
+        QCOMPARE(stored(a, QStringLiteral("SUMPunkte")).toInt(), 1036);
+        QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 4.5);
+        QCOMPARE(stored(b, QStringLiteral("DWeit_P")).toInt(),
+                 DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"), 14, 4.5));
+        QCOMPARE(stored(b, QStringLiteral("SUMPunkte")).toInt(), stored(b, QStringLiteral("DWeit_P")).toInt());
+        QVERIFY(!f->DataChanged());
+    }
+
+    void ordersByName()
+    {
+        add(QStringLiteral("Zander"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        add(QStringLiteral("Ährens"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        add(QStringLiteral("Berg"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        QCOMPARE(listedNames(f->grid()), QStringList({"Zander", "Ährens", "Berg"}));
+        f->orderBox()->setCurrentIndex(1);
+        QCOMPARE(listedNames(f->grid()), QStringList({"Ährens", "Berg", "Zander"}));
+    }
+
+    void switchingSavesFirst()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "Hoch"}, QStringLiteral("M14"));
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungenListe::ColValue, QStringLiteral("4,5"), true);
+        f->orderBox()->setCurrentIndex(1);
+        QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 4.5);
+        f->disciplineBox()->setCurrentIndex(f->disciplineBox()->findText(QStringLiteral("Hoch")));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbDisziplin"))->text(), QStringLiteral("Hochsprung"));
+        QCOMPARE(listedNames(f->grid()), QStringList({"Adam"}));
+    }
+
+    void statusDisqualified()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "100m"}, QStringLiteral("M14"));
+        setStored(a, QStringLiteral("DWeit_W"), 5.0);
+        setStored(a, QStringLiteral("DWeit_P"), 495);
+        setStored(a, QStringLiteral("D100m_W"), secs(12.5));
+        setStored(a, QStringLiteral("D100m_P"), 541);
+        setStored(a, QStringLiteral("SUMPunkte"), 1036);
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        QTableWidget *sg = f->grid();
+        sg->setCurrentCell(0, TfrmLeistungenListe::ColValue);
+        f->SetStatus(7);
+        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColValue)->data(ResultDelegate::StatusRole).toInt(), 7);
+        testsupport::screenshot(f.get(), QStringLiteral("leistungenliste_disq"));
+        QVERIFY(f->SaveList());
+        QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+        QCOMPARE(stored(a, QStringLiteral("DWeit_S")).toInt(), 7);
+        QCOMPARE(stored(a, QStringLiteral("DWeit_P")).toInt(), 0);
+        QCOMPARE(stored(a, QStringLiteral("SUMPunkte")).toInt(), 541);
+    }
+
+    void statusValidAndUntouchedValuesStayAsStored()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));
+        const int b = add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));
+        setStored(a, QStringLiteral("D100m_W"), secs(12.34));
+        setStored(a, QStringLiteral("D100m_S"), 1);
+        Competition->EMessung = false;
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("100m")));
+        QTableWidget *sg = f->grid();
+        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColValue)->text(), QStringLiteral("12,3"));
+        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("13,0"), false);
+        QVERIFY(f->SaveList());
+        QCOMPARE(msOf(stored(a, QStringLiteral("D100m_W")).toDouble()), 12340.0);
+        QCOMPARE(stored(a, QStringLiteral("D100m_S")).toInt(), 1);
+        QCOMPARE(stored(a, QStringLiteral("D100m_P")).toInt(),
+                 DisciplineCatalog->GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 14, secs(12.34)));
+        QCOMPARE(msOf(stored(b, QStringLiteral("D100m_W")).toDouble()), 13000.0);
+    }
+
+    void agesOfTheAgeGroup_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<int>("age");
+        QTest::newRow("W12") << "W12" << "W" << 12;
+        QTest::newRow("M9") << "M9" << "M" << 9;
+        QTest::newRow("M100") << "M100" << "M" << 100;
+        QTest::newRow("no age") << "M" << "M" << 0;
+        QTest::newRow("empty") << "" << "" << 0;
+    }
+    void agesOfTheAgeGroup()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, sex);
+        QFETCH(int, age);
+        QString s;
+        int a = -1;
+        TfrmLeistungenListe::SexAndAgeOfGroup(group, s, a);
+        QCOMPARE(s, sex);
+        QCOMPARE(a, age);
+    }
+
+    void livePointsOfAHundredYearOld()
+    {
+        Competition->Berechnungsformeln2 = 0;
+        Competition->Altersfaktoren = false;
+        add(QStringLiteral("Opa"), QStringLiteral("M"), 100, {"Weit"}, QStringLiteral("M100"));
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungenListe::ColValue, QStringLiteral("2,5"), true);
+        const int expected = DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"), 100, 2.5);
+        const QString shown = f->grid()->item(0, TfrmLeistungenListe::ColPoints)->text();
+        QCOMPARE(shown, expected > 0 ? QString::number(expected) : QString());
+    }
+
+    void gridKeysClearTheRow()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        setStored(a, QStringLiteral("DWeit_W"), 5.0);
+        setStored(a, QStringLiteral("DWeit_P"), 495);
+        setStored(a, QStringLiteral("DWeit_V"), 2);
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        QTableWidget *sg = f->grid();
+        f->activateWindow();
+        sg->setFocus();
+        sg->setCurrentCell(0, TfrmLeistungenListe::ColValue);
+        qApp->installEventFilter(f.get());
+        QTest::keyClick(sg, Qt::Key_Delete);
+        qApp->removeEventFilter(f.get());
+        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColValue)->text(), QString());
+        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColAttempts)->text(), QString());
+        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColPoints)->text(), QString());
+        QVERIFY(f->DataChanged());
+        QVERIFY(f->SaveList());
+        QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+        QVERIFY(stored(a, QStringLiteral("DWeit_V")).isNull());
+    }
+
+    void choicesRememberedForTheRun()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"), false, QStringLiteral("R1"));
+        {
+            std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit"), QStringLiteral("M14")));
+            f->squadBox()->setCurrentIndex(f->squadBox()->findText(QStringLiteral("R1")));
+            f->reject();
+            f->finish();
+        }
+        QCOMPARE(ResultTableDiscipline, QStringLiteral("Weit"));
+        QCOMPARE(ResultTableClass, QStringLiteral("M14"));
+        QCOMPARE(ResultTableSquad, QStringLiteral("R1"));
+        {
+            std::unique_ptr<TfrmLeistungenListe> f(new TfrmLeistungenListe);
+            f->prepare();
+            QCOMPARE(f->disciplineBox()->currentText(), QStringLiteral("Weit"));
+            QCOMPARE(f->classBox()->currentText(), QStringLiteral("M14"));
+            QCOMPARE(f->squadBox()->currentText(), QStringLiteral("R1"));
+            QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbGruppe"))->text(), QStringLiteral("M14 R1"));
+        }
+        // A class that no longer exists falls back to "<alle>".
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse='U16'"));
+        dmData->tbDaten->Refresh();
+        std::unique_ptr<TfrmLeistungenListe> f(new TfrmLeistungenListe);
+        f->prepare();
+        QCOMPARE(f->classBox()->currentText(), QStringLiteral("<alle>"));
+        QCOMPARE(f->classBox()->itemText(1), QStringLiteral("U16"));
+    }
+
+    void nobodyListedShowsTheHint()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Kugel")));
+        QVERIFY(!f->grid()->isVisible());
+        auto *memo = f->findChild<QLabel *>(QStringLiteral("memoHinweis"));
+        QVERIFY(memo->isVisible());
+        QVERIFY(memo->text().contains(QStringLiteral("Kein Teilnehmer für die ausgewählte Disziplin vorhanden.")));
+        QVERIFY(!f->findChild<QPushButton *>(QStringLiteral("btnSpeichern"))->isVisible());
+    }
+
+    void failedSaveRollsBackAndKeepsTheEdits()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        const int b = add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        QTableWidget *sg = f->grid();
+        testsupport::typeIntoCell(sg, 0, TfrmLeistungenListe::ColValue, QStringLiteral("500"), false);
+        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("450"), false);
+        auto rules = dmData->tbDaten->BeforePost;
+        dmData->tbDaten->BeforePost = [](db::Table &t) {
+            if (t.FieldByName(QStringLiteral("Name")).AsString() == QLatin1String("Bernd"))
+                throw db::Error(QStringLiteral("Datensatz gesperrt"));
+        };
+        QVERIFY(!f->SaveList());
+        const testsupport::UiCall *task = ui->last(QStringLiteral("task"));
+        QVERIFY(task);
+        QVERIFY(task->content.contains(QStringLiteral("Datensatz gesperrt")));
+        // Nothing half written; the grid still holds both values.
+        QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+        QVERIFY(stored(b, QStringLiteral("DWeit_W")).isNull());
+        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColValue)->text(), QStringLiteral("5,00"));
+        QVERIFY(f->DataChanged());
+        // Switching the discipline would lose them: the list stays.
+        ui->answer(int(ui::ResultOk));
+        f->disciplineBox()->setCurrentIndex(f->disciplineBox()->findText(QStringLiteral("Hoch")));
+        QCOMPARE(f->disciplineBox()->currentText(), QStringLiteral("Weit"));
+        QCOMPARE(sg->item(1, TfrmLeistungenListe::ColValue)->text(), QStringLiteral("4,50"));
+        dmData->tbDaten->BeforePost = rules;
+        QVERIFY(f->SaveList());
+        QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 5.0);
+        QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 4.5);
+    }
+
+    void readOnlySavesNothing()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        Prog->ReadOnly = true;
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        QVERIFY(!f->grid()->isEnabled());
+        QVERIFY(!f->findChild<QPushButton *>(QStringLiteral("btnSpeichern"))->isVisible());
+        QCOMPARE(f->windowTitle(), QStringLiteral(" Leistungen  (schreibgeschützt)"));
+        QVERIFY(f->SaveList());
+        Prog->ReadOnly = false;
+        QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+    }
+
+    void sampleCompetitionScreenshot()
+    {
+        if (qEnvironmentVariableIsEmpty("PISTO_SCREENSHOT_DIR"))
+            QSKIP("screenshots only on request");
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QVERIFY(fx->open(QStringLiteral("Musterdaten")));
+        std::unique_ptr<TfrmLeistungenListe> f(new TfrmLeistungenListe);
+        f->prepare();
+        f->resize(760, 600);
+        f->show();
+        f->disciplineBox()->setCurrentIndex(f->disciplineBox()->findText(QStringLiteral("Weit")));
+        testsupport::screenshot(f.get(), QStringLiteral("leistungenliste_musterdaten"));
+    }
+};
+
+PISTO_TEST_MAIN(TestLeistungenListe)
+#include "test_leistungenliste.moc"
