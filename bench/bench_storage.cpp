@@ -135,13 +135,14 @@ int main(int argc, char **argv)
     // the usual walk of a bulk operation through tbDaten in name order
     dmData->DBOpen(false);
     dmData->tbDaten->SetIndexName(QStringLiteral("ixName"));
-    const double walk = best(3, [&] {
+    const double walk = best(5, [&] {
         db::Table &t = *dmData->tbDaten;
         t.Refresh();
         double acc = 0;
+        const int n = t.FieldCount();
         for (t.First(); !t.Eof(); t.Next())
-            acc += t.FieldByName(QStringLiteral("NameVorname")).AsString().size()
-                   + t.FieldByName(QStringLiteral("SUMPunkte")).AsInteger();
+            for (int c = 0; c < n; ++c)
+                acc += t.Fields(c).Value().isValid() ? 1 : 0;
         sink = acc;
     });
     // a grid's first screen: the model reads only the rows it shows
@@ -176,6 +177,7 @@ int main(int argc, char **argv)
     std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
     std::printf("DBOpen + DBClose of %d participants:                               %.1f ms (target < 300 ms)\n", N, open);
     std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N, firstScreen);
-    std::printf("tbDaten walk in ixName order with NameVorname and SUMPunkte:        %.1f ms\n", walk);
+    std::printf("tbDaten walk in ixName order, all 308 fields (NameVorname included): %.1f ms (%.2fx raw; target <= 3x)\n",
+                walk, walk / raw);
     return 0;
 }

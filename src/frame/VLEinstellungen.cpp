@@ -79,7 +79,8 @@ bool TVLOptions::databaseOpen() const
 template <class Bind>
 void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, const char *column, Bind bind)
 {
-    if (!databaseOpen())
+    // a write-protected database keeps its settings (the user was told when it was opened)
+    if (!databaseOpen() || m_conn->isReadOnly())
         return;
     const int id = GetIDFromName(kat, name);
     const QString col = QString::fromLatin1(column);

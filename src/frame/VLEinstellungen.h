@@ -28,7 +28,7 @@ public:
     // Whether the store has a settings table to work on (besides an open database).
     bool Ready() const;
 
-    // Typed writes: nothing happens while no database is open.
+    // Typed writes: nothing happens while no database is open or the database is write-protected.
     void WriteDBString(const QString &AKategorie, const QString &AName, const QString &AValue);
     void WriteDBInteger(const QString &AKategorie, const QString &AName, int AValue);
     void WriteDBBool(const QString &AKategorie, const QString &AName, bool AValue);

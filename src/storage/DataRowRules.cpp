@@ -119,6 +119,7 @@ int askRetry(const QString &text)
 
 void showError(const QString &text)
 {
+    ui::Ui().beep();
     ui::TaskDialogSpec spec;
     spec.title = dialogTitle();
     spec.content = text;

@@ -3,6 +3,8 @@
 #include "frame/VLUtils.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Settings.h"
+#include "storage/Data.h"
+#include "support/DataFixture.h"
 #include "support/FrameFixture.h"
 #include "support/TestMain.h"
 
@@ -30,7 +32,7 @@ private:
 private Q_SLOTS:
     void firstStartCreatesStandardFolder()
     {
-        testsupport::FrameFixture fx(false);
+        testsupport::DataFixture fx(false);
         clearStore();
         const QString standard = Prog->DefaultDataDir();
         QVERIFY(standard.endsWith(u"Velka Software/"_qs + Prog->PName + u"/"_qs));
@@ -44,6 +46,8 @@ private Q_SLOTS:
         QCOMPARE(Prog->PBackupCode, u"VLK Pistomatikum"_qs);
         QCOMPARE(Prog->PBackupProgCode, u"PM_"_qs);
         QCOMPARE(Prog->ADir(), standard);
+        QVERIFY(!dmData->DBOpen(false));
+        QVERIFY(!Prog->DBOpen);
     }
 
     void codes_data()

@@ -284,7 +284,9 @@ void TestData::readOnlyFolder()
     QVERIFY(call->content.endsWith(QStringLiteral("einen anderen <i>Datenordner</i> auswählen.")));
     QVERIFY(!dmData->tbDaten->CanModify());
     QVERIFY_THROWS_EXCEPTION(db::Error, dmData->tbDaten->Edit());
-    // the settings still read
+    // the settings still read; writes leave the protected file alone
+    QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
+    Options->WriteDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 1999);
     QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
     QVERIFY(dmData->DBClose());
 }

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void duplicateStartNumber();
     void lockedDatabaseRetry();
     void lockedDatabaseNo();
+    void lockedDatabaseDeleteRetry();
     void deleteInEmptyTable();
     void closePostsPendingEdit();
     void changedByOtherUser();
@@ -260,6 +261,7 @@ void TestDataRowRules::refusedSaves()
     QCOMPARE(c->icon, ui::Icon::Error);
     QCOMPARE(c->commonButtons, int(ui::ButtonOk));
     QVERIFY2(c->content.contains(messagePart), qPrintable(c->content));
+    QCOMPARE(sui.callsOf(u"beep"_qs).size(), 1);
     // The user corrects the row and saves again.
     d.f("Name").SetAsString(u"Richtig"_qs);
     d.f("Jahrgang").SetAsInteger(2013);
@@ -340,6 +342,23 @@ void TestDataRowRules::lockedDatabaseNo()
     QCOMPARE(d.rows(), 0);
     d.tb->Post(); // nothing was lost: the row is still there to save
     QCOMPARE(d.rows(), 1);
+}
+
+void TestDataRowRules::lockedDatabaseDeleteRetry()
+{
+    ActingUi sui;
+    Db d;
+    d.add(u"Weg"_qs, u"M"_qs, 2000);
+    db::Connection other;
+    other.open(d.file());
+    other.exec(u"BEGIN IMMEDIATE"_qs);
+    other.exec(u"UPDATE wettkampfdaten SET Riege='R1'"_qs);
+    sui.beforeAnswer = [&] { other.exec(u"COMMIT"_qs); };
+    sui.answer(int(ui::ResultYes));
+    d.tb->Delete();
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(sui.last(u"task"_qs)->commonButtons, int(ui::ButtonYes | ui::ButtonNo));
+    QCOMPARE(d.rows(), 0);
 }
 
 void TestDataRowRules::deleteInEmptyTable()
