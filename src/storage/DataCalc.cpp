@@ -6,7 +6,6 @@
 #include "frame/VLUtils.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
-#include "storage/DataRowRules.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -415,7 +414,7 @@ void TdmData::DBCalcNew()
 {
     if ((Prog && Prog->ReadOnly) || !tbDaten->Active() || !tbDaten->CanModify())
         return;
-    rowrules::applyFilter(*tbDaten, QString());
+    SetDBFilter(QString());
     WaitCursor cursor;
     QElapsedTimer shown;
     shown.start();
@@ -444,7 +443,7 @@ bool TdmData::UpdatePunkte()
 void TdmData::SetStartNummern(int aStartNr)
 {
     WaitCursor cursor;
-    rowrules::applyFilter(*tbDaten, QString());
+    SetDBFilter(QString());
     try {
         datacalc::RenumberStartNumbers(*tbDaten, *Qy, aStartNr);
     } catch (...) {

@@ -6,7 +6,6 @@
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
-#include "storage/DataRowRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -400,13 +399,13 @@ void TfrmDatenblatt::prepare()
 
     m_loading = true;
     if (Prog->DBOpen) {
-        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Verein"), *ClubList);
+        dmData->SetVereine();
         cbVerein->clear();
         cbVerein->addItems(*ClubList);
-        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Riege"), *SquadList);
+        dmData->SetRiegen();
         cbRiege->clear();
         cbRiege->addItems(*SquadList);
-        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Wettkampfklasse"), *ClassList);
+        dmData->SetWettkampfklassen();
         cbWettkampfklasse->clear();
         cbWettkampfklasse->addItem(kAutomatisch);
         cbWettkampfklasse->addItems(*ClassList);

@@ -7,7 +7,6 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
 #include "storage/Data.h"
-#include "storage/DataRowRules.h"
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
@@ -638,7 +637,7 @@ void TfrmLeistungen::Search(const QString &text)
     if (!SaveResults())
         return;
     const int loaded = ATable->FieldByName(QStringLiteral("Startnummer")).AsInteger();
-    rowrules::applyFilter(*dmData->tbDaten, QString());
+    dmData->SetDBFilter(QString());
     bool ok = false;
     const int number = key.toInt(&ok);
     bool found;

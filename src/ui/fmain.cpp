@@ -16,6 +16,7 @@
 #include "ui/MenuImages.h"
 #include "ui/ParticipantModel.h"
 #include "ui/SuchenTeilnehmer.h"
+#include "ui/fDatenblatt.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
 
@@ -263,6 +264,23 @@ void TfrmMain::buildRibbon()
     connect(actMenuDatensicherung, &QAction::triggered, this, &TfrmMain::actDatensicherungExecute);
     connect(actDesktopsymbol, &QAction::triggered, this, &TfrmMain::actDesktopsymbolExecute);
     connect(actBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(actTeilnehmer, &QAction::triggered, this, [this] {
+        if (!CheckCompetitionDate())
+            return;
+        frmDatenblatt = new TfrmDatenblatt(this);
+        struct Free {
+            ~Free()
+            {
+                delete frmDatenblatt;
+                frmDatenblatt = nullptr;
+            }
+        } freeDialog;
+        frmDatenblatt->execute();
+        delete frmDatenblatt;
+        frmDatenblatt = nullptr;
+        dmData->DBFlushBuffers();
+        RefreshView();
+    });
     connect(actLeistungen, &QAction::triggered, this, &TfrmMain::runLeistungen);
     connect(actTabelle, &QAction::triggered, this, &TfrmMain::actTabelleExecute);
     connect(actInfo, &QAction::triggered, this, &TfrmMain::actInfoExecute);
@@ -275,7 +293,7 @@ void TfrmMain::buildRibbon()
     });
 
     // Commands whose windows are not part of the program yet stay visible but cannot be used.
-    for (QAction *a : {actEinstellungen, actTeilnehmer, actFilter, actErgebnisse, actStatistik,
+    for (QAction *a : {actEinstellungen, actFilter, actErgebnisse, actStatistik,
                        actDrucken, actDisziplinen, actKlassen, actRiegen, actImport, actExport,
                        actBearbeiten, actDatensicherung, actZusatz, actUpdates})
         a->setEnabled(false);
