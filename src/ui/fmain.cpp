@@ -110,8 +110,15 @@ TfrmMain::TfrmMain(QWidget *parent)
     layout->addWidget(AdvToolBarPager);
     buildTitle();
     layout->addWidget(pnTitle);
+    // The grid sits in a holder that keeps its place while the grid is hidden, so ribbon and
+    // title stay at the top of an empty window.
+    auto *gridHolder = new QWidget(central);
+    auto *holderLayout = new QVBoxLayout(gridHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
     buildGrid();
-    layout->addWidget(dbgDaten, 1);
+    dbgDaten->setParent(gridHolder);
+    holderLayout->addWidget(dbgDaten);
+    layout->addWidget(gridHolder, 1);
     buildStatusBar();
     buildPopupMenu();
     resize(1024, 700);

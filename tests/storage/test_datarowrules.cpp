@@ -86,6 +86,7 @@ private Q_SLOTS:
     void lockedDatabaseDeleteRetry();
     void deleteInEmptyTable();
     void closePostsPendingEdit();
+    void closeWithUntouchedOrRefusedRow();
     void changedByOtherUser();
     void filterPointsZero();
     void filterErrorKeepsTableUsable();
@@ -384,6 +385,27 @@ void TestDataRowRules::closePostsPendingEdit()
     d.tb->Close();
     QCOMPARE(d.conn.scalar(u"SELECT Altersgruppe FROM wettkampfdaten WHERE Name='Neu'"_qs).toString(),
              u"M0"_qs);
+}
+
+void TestDataRowRules::closeWithUntouchedOrRefusedRow()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.tb->Insert(); // opened, nothing typed
+    d.tb->Close();
+    QVERIFY(!d.tb->Active());
+    QCOMPARE(d.rows(), 0);
+    QVERIFY(sui.calls.isEmpty());
+
+    d.tb->Open();
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Zukunft"_qs);
+    d.f("Jahrgang").SetAsInteger(2030);
+    d.tb->Close(); // the refusal is shown, the table closes all the same
+    QVERIFY(!d.tb->Active());
+    QCOMPARE(d.rows(), 0);
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(sui.last(u"task"_qs)->icon, ui::Icon::Error);
 }
 
 void TestDataRowRules::changedByOtherUser()

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using testsupport::child;
 using testsupport::ModalDriver;
@@ -56,6 +57,17 @@ void exec(const QString &sql)
 int currentStartnummer()
 {
     return dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger();
+}
+
+// Saves a picture of the widget when PISTO_SCREENSHOT_DIR names a folder (screenshots under a
+// real X server); the picture is taken and checked for size either way.
+void shot(QWidget *w, const QString &name)
+{
+    const QPixmap pm = w->grab();
+    QVERIFY(!pm.isNull() && pm.width() > 100);
+    const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(pm.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 bool near(const QColor &a, const QColor &b, int tol = 40)
@@ -572,6 +584,40 @@ private Q_SLOTS:
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("VLK Pistomatikum - [Sportfest 2025]"));
         QCOMPARE(panel(1), QStringLiteral(" 0 Teilnehmer"));
         QVERIFY(frmMain->dbgDaten->isVisible());
+    }
+
+    void screens()
+    {
+        startWindow(QString());
+        frmMain->resize(1024, 640);
+        QCoreApplication::processEvents();
+        shot(frmMain, QStringLiteral("1-empty-start"));
+
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QStringList listed;
+        ModalDriver::when(QStringLiteral("frmDBSelect"), [&](QWidget *w) {
+            auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("tvFormu"));
+            tree->setCurrentItem(tree->topLevelItem(0));
+            listed << tree->topLevelItem(0)->text(0);
+            shot(w, QStringLiteral("3-selection-dialog"));
+            child<QPushButton>(w, QStringLiteral("btnOK"))->click();
+        });
+        frmMain->actOeffnen->trigger();
+        QCOMPARE(listed, QStringList({"Musterdaten"}));
+        exec(QStringLiteral("UPDATE wettkampfdaten SET MDruck = 1 WHERE Startnummer IN (3, 4)"));
+        exec(QStringLiteral("UPDATE wettkampfdaten SET MAbwesend = 1 WHERE Startnummer IN (4, 9)"));
+        exec(QStringLiteral("UPDATE wettkampfdaten SET MStaffel = 1 WHERE Startnummer = 6"));
+        frmMain->RefreshData();
+        QCoreApplication::processEvents();
+        shot(frmMain, QStringLiteral("2-sample-competition"));
+
+        ModalDriver::when(QStringLiteral("frmSuchenTeilnehmer"), [&](QWidget *w) {
+            QTest::keyClicks(child<QLineEdit>(w, QStringLiteral("edSuche")), QStringLiteral("We"));
+            QCoreApplication::processEvents();
+            shot(w, QStringLiteral("4-search"));
+            child<QPushButton>(w, QStringLiteral("btnAbbrechen"))->click();
+        });
+        frmMain->actSuchen->trigger();
     }
 
     void enterAndSpaceOpenTheResultEntry_data()
