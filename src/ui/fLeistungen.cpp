@@ -590,6 +590,30 @@ bool TfrmLeistungen::SaveResults()
         }
         t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
         t.Post();
+        // The save rule derives the age anew; points computed with another age are computed
+        // again with the stored one.
+        if (t.FieldByName(QStringLiteral("Alter")).AsInteger() != age) {
+            const QString sexNow = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
+            const int ageNow = t.FieldByName(QStringLiteral("Alter")).AsInteger();
+            t.Edit();
+            int sum = 0;
+            for (int r = 0; r < sg->rowCount(); ++r) {
+                const QTableWidgetItem *codeItem = sg->item(r, ColCode);
+                if (!codeItem || codeItem->text().isEmpty())
+                    continue;
+                const QString code = codeItem->text();
+                const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+                if (!w)
+                    continue;
+                const int points = DisciplineCatalog->GetMessart(code) == QLatin1String("T")
+                                       ? DisciplineCatalog->GetPunkteLauf(code, sexNow, ageNow, w->AsDateTime())
+                                       : DisciplineCatalog->GetPunkteSprungWurf(code, sexNow, ageNow, w->AsFloat());
+                t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
+                sum += points;
+            }
+            t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(sum);
+            t.Post();
+        }
         mDataChanged = false;
     } catch (const db::Abort &) {
         // The data module has already told the user why the row was refused.
