@@ -133,6 +133,7 @@ void TfrmDatenblatt::buildUi()
     pnKopf->setAutoFillBackground(true);
     pnKopf->setFixedHeight(56);
     auto *kopf = new QHBoxLayout(pnKopf);
+    kopf->setSpacing(30);
     QFont big = font();
     big.setPointSize(15);
     big.setBold(true);
@@ -295,7 +296,7 @@ void TfrmDatenblatt::buildUi()
         b->setObjectName(name);
         b->setText(text);
         b->setToolTip(hint);
-        b->setFixedSize(49, 30);
+        b->setFixedHeight(30);
         nav->addWidget(b);
         return b;
     };
@@ -416,6 +417,9 @@ void TfrmDatenblatt::prepare()
     for (QToolButton *b : {btnInsert, btnDelete, btnPost, btnCancel})
         b->setVisible(!ro);
     navigator->setFixedWidth(ro ? 98 : 198);
+    // Two buttons share the narrow navigator, six the wide one.
+    for (QToolButton *b : {btnPrior, btnNext, btnInsert, btnDelete, btnPost, btnCancel})
+        b->setFixedWidth(ro ? 49 : 33);
     setWindowTitle(ro ? QStringLiteral(" Teilnehmerdaten  (schreibgeschützt)")
                       : QStringLiteral(" Eingabe Teilnehmerdaten"));
 
