@@ -833,6 +833,7 @@ void TfrmMain::actDesktopsymbolExecute()
 void TfrmMain::SetPrintMark(bool on)
 {
     db::Table *t = dmData ? dmData->tbDaten : nullptr;
+    // Without a row to mark, editing would start a new, empty participant instead.
     if (!t || !t->Active() || t->RecordCount() == 0)
         return;
     try {

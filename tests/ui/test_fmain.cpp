@@ -475,6 +475,18 @@ private Q_SLOTS:
         QCOMPARE(countRows(QStringLiteral("MDruck = 1")), 0);
     }
 
+    void printMarkWithoutAVisibleRowAddsNoParticipant()
+    {
+        startWithSample();
+        const int n = countRows();
+        rowrules::applyFilter(*dmData->tbDaten, QStringLiteral("Startnummer < 0"));
+        QCOMPARE(dmData->tbDaten->RecordCount(), 0);
+        frmMain->mnuDruckSetzen->trigger();
+        frmMain->mnuDruckEntfernen->trigger();
+        QCOMPARE(countRows(), n);
+        QCOMPARE(countRows(QStringLiteral("MDruck = 1")), 0);
+    }
+
     void popupMenuEntries()
     {
         startWithSample();
