@@ -752,7 +752,7 @@ void TfrmMain::actTabelleExecute()
     if (!CheckParticipantsExist(NoRowsText::Tabelle))
         return;
     db::Table *t = dmData->tbDaten;
-    rowrules::applyFilter(*t, QString());
+    dmData->SetDBFilter(QString());
     t->Refresh();
     frmLeistungenListe = new TfrmLeistungenListe(this);
     struct Free {
@@ -810,7 +810,7 @@ void TfrmMain::actSuchenExecute()
         const int nr = dlg->execute();
         if (nr >= 0) {
             t->SetFiltered(false);
-            rowrules::applyFilter(*dmData->tbDaten, QString());
+            dmData->SetDBFilter(QString());
             located = t->Locate(QStringLiteral("Startnummer"), nr);
         }
     }
@@ -833,6 +833,7 @@ void TfrmMain::actDesktopsymbolExecute()
 void TfrmMain::SetPrintMark(bool on)
 {
     db::Table *t = dmData ? dmData->tbDaten : nullptr;
+    // Without a row to mark, editing would start a new, empty participant instead.
     if (!t || !t->Active() || t->RecordCount() == 0)
         return;
     try {
@@ -871,7 +872,7 @@ void TfrmMain::StatusPanelClicked(int panel)
     if (panel == 2) {
         db::Table *t = dmData->tbDaten;
         if (t->Active() && t->Filtered()) {
-            rowrules::applyFilter(*dmData->tbDaten, QString());
+            dmData->SetDBFilter(QString());
             dbgDaten->viewport()->update();
             RefreshView();
         }

@@ -15,6 +15,7 @@
 #include "ui/MenuImages.h"
 #include "ui/ParticipantModel.h"
 #include "ui/fLeistungen.h"
+#include "ui/fLeistungenListe.h"
 #include "ui/fmain.h"
 
 #include <QAction>
@@ -27,6 +28,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QDialog>
+#include <QTimer>
 
 using testsupport::child;
 using testsupport::ModalDriver;
@@ -472,6 +475,18 @@ private Q_SLOTS:
         QCOMPARE(countRows(QStringLiteral("MDruck = 1")), 0);
     }
 
+    void printMarkWithoutAVisibleRowAddsNoParticipant()
+    {
+        startWithSample();
+        const int n = countRows();
+        rowrules::applyFilter(*dmData->tbDaten, QStringLiteral("Startnummer < 0"));
+        QCOMPARE(dmData->tbDaten->RecordCount(), 0);
+        frmMain->mnuDruckSetzen->trigger();
+        frmMain->mnuDruckEntfernen->trigger();
+        QCOMPARE(countRows(), n);
+        QCOMPARE(countRows(QStringLiteral("MDruck = 1")), 0);
+    }
+
     void popupMenuEntries()
     {
         startWithSample();
@@ -618,6 +633,56 @@ private Q_SLOTS:
             child<QPushButton>(w, QStringLiteral("btnAbbrechen"))->click();
         });
         frmMain->actSuchen->trigger();
+    }
+
+    void resultTableOpensWhereItWasClosed()
+    {
+        startWithSample();
+        frmMain->setGeometry(40, 50, 900, 600);
+        rowrules::applyFilter(*dmData->tbDaten, QStringLiteral("Geschlecht = 'W'"));
+        QRect first, second;
+        ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            first = w->geometry();
+            w->setGeometry(120, 130, 640, 420);
+            w->close();
+        });
+        frmMain->actTabelle->trigger();
+        QVERIFY(!frmLeistungenListe);
+        // The table works on all participants: the filter is gone.
+        QVERIFY(!dmData->tbDaten->Filtered());
+        QCOMPARE(dmData->tbDaten->RecNo(), 1);
+        QCOMPARE(first, frmMain->geometry());
+        QCOMPARE(frmMain->ResultEntryWindowBounds[0], 120);
+        QCOMPARE(frmMain->ResultEntryWindowBounds[3], 130 + 420);
+        ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            second = w->geometry();
+            w->close();
+        });
+        frmMain->actTabelle->trigger();
+        QCOMPARE(second, QRect(120, 130, 640, 420));
+    }
+
+    void desktopIconAndInfo()
+    {
+        startWindow(QString());
+        frmMain->actDesktopsymbol->trigger();
+        QCOMPARE(m_ui->callsOf("task").size(), 1);
+        QVERIFY(m_ui->last("task")->title == QStringLiteral("VLK Pistomatikum"));
+        QVERIFY(frmMain->actInfo->isEnabled());
+        QVERIFY(frmMain->AdvToolBarPager->helpButton()->isVisibleTo(frmMain));
+        bool infoShown = false;
+        QWidget *before = QApplication::activeModalWidget();
+        QTimer::singleShot(200, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            infoShown = w && w != before;
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+            else if (w)
+                w->close();
+        });
+        QTest::mouseClick(frmMain->AdvToolBarPager->helpButton(), Qt::LeftButton);
+        QVERIFY(infoShown);
+        QCOMPARE(frmMain->AdvToolBarPager->currentPage(), frmMain->pgHilfe);
     }
 
     void enterAndSpaceOpenTheResultEntry_data()
