@@ -182,7 +182,11 @@ void TfrmLeistungen::buildUi()
     auto *such = new QVBoxLayout(gbSuche);
     edSuche = new QLineEdit(gbSuche);
     edSuche->setObjectName(QStringLiteral("edSuche"));
-    edSuche->installEventFilter(this);
+    {
+        QPalette p = edSuche->palette();
+        p.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
+        edSuche->setPalette(p);
+    }
     such->addWidget(edSuche);
     auto *help = new QLabel(gbSuche);
     help->setObjectName(QStringLiteral("lbSuchhilfe"));
@@ -755,6 +759,13 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
 
 bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
 {
+    // The search box is yellow while it has the focus.
+    if (watched == edSuche && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        QPalette p = edSuche->palette();
+        p.setColor(QPalette::Base, event->type() == QEvent::FocusIn ? QColor(Qt::yellow)
+                                                                     : QApplication::palette().color(QPalette::ToolTipBase));
+        edSuche->setPalette(p);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w)) && isVisible()) {
