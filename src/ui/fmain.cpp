@@ -343,7 +343,11 @@ void TfrmMain::buildGrid()
     dbgDaten->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgDaten->setAlternatingRowColors(true);
     QPalette pal = dbgDaten->palette();
-    pal.setColor(QPalette::AlternateBase, pal.color(QPalette::Midlight));
+    // Bands of window colour and the light 3-D colour (between the light and mid-light shades).
+    const QColor light = pal.color(QPalette::Light), midlight = pal.color(QPalette::Midlight);
+    pal.setColor(QPalette::AlternateBase,
+                 QColor((light.red() + midlight.red()) / 2, (light.green() + midlight.green()) / 2,
+                        (light.blue() + midlight.blue()) / 2));
     dbgDaten->setPalette(pal);
     dbgDaten->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dbgDaten->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -637,7 +641,10 @@ void TfrmMain::RefreshView()
     if (QToolButton *fb = grpTeilnehmerauswahl->buttonFor(actFilter)) {
         fb->setFont(filterFont);
         QPalette pal = fb->palette();
-        pal.setColor(QPalette::ButtonText, filterFont.bold() ? QColor(Qt::red) : QColor(Qt::black));
+        // Enabled states only: a disabled button keeps looking disabled.
+        const QColor c = filterFont.bold() ? QColor(Qt::red) : QColor(Qt::black);
+        pal.setColor(QPalette::Active, QPalette::ButtonText, c);
+        pal.setColor(QPalette::Inactive, QPalette::ButtonText, c);
         fb->setPalette(pal);
     }
 

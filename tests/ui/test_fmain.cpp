@@ -286,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(panel(2), QStringLiteral("Filter EIN"));
         QVERIFY(frmMain->StatusBar->panel(2)->isDark());
         QVERIFY(filterButton->font().bold());
-        QCOMPARE(filterButton->palette().color(QPalette::ButtonText), QColor(Qt::red));
+        QCOMPARE(filterButton->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
         QCOMPARE(frmMain->dbgDaten->model()->rowCount(), girls);
 
         QTest::mouseClick(frmMain->StatusBar->panel(2), Qt::LeftButton);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(panel(2), QString());
         QVERIFY(!frmMain->StatusBar->panel(2)->isDark());
         QVERIFY(!filterButton->font().bold());
-        QCOMPARE(filterButton->palette().color(QPalette::ButtonText), QColor(Qt::black));
+        QCOMPARE(filterButton->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
         QCOMPARE(frmMain->dbgDaten->model()->rowCount(), all);
     }
 
