@@ -10,6 +10,7 @@
 #include "support/Clock.h"
 #include "support/DataFixture.h"
 #include "support/ModalDriver.h"
+#include "ui/fDatenblatt.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 #include "ui/MenuImages.h"
@@ -378,6 +379,26 @@ private Q_SLOTS:
         frmMain->actLeistungen->trigger();
         QCOMPARE(m_ui->last("task")->instruction, QStringLiteral("Keine Teilnehmerdaten vorhanden"));
         QVERIFY(!frmLeistungen);
+    }
+
+    void participantCommandOpensTheDataSheet()
+    {
+        startWithSample();
+        Competition->Wettkampfdatum = 45422.0; // 10.05.2024
+        bool shown = false;
+        ModalDriver::when(QStringLiteral("frmDatenblatt"), [&](QWidget *w) {
+            shown = w->windowTitle() == QStringLiteral(" Eingabe Teilnehmerdaten");
+            w->close();
+        });
+        QVERIFY(frmMain->actTeilnehmer->isEnabled());
+        frmMain->actTeilnehmer->trigger();
+        QVERIFY(shown);
+        QVERIFY(!frmDatenblatt);
+        // Without a competition date the sheet does not open.
+        Competition->Wettkampfdatum = 1.0;
+        frmMain->actTeilnehmer->trigger();
+        QCOMPARE(m_ui->last("task")->instruction, QStringLiteral("Zunächst Wettkampfdaten eintragen"));
+        QVERIFY(!frmDatenblatt);
     }
 
     void competitionDateGuard()
