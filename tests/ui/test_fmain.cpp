@@ -568,10 +568,10 @@ private Q_SLOTS:
     {
         startWithSample();
         frmMain->setGeometry(70, 80, 820, 540);
-        const QSize size = frmMain->size();
+        const QRect where = frmMain->geometry();
         closeWindow();
         startWindow(QStringLiteral("Musterdaten"));
-        QCOMPARE(frmMain->size(), size);
+        QCOMPARE(frmMain->geometry(), where);
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("VLK Pistomatikum - [Musterdaten]"));
     }
 
