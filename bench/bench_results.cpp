@@ -7,7 +7,18 @@
 #include "platform/db/Table.h"
 #include "storage/DataCalc.h"
 #include "storage/Wettkampfdaten.h"
+#include "frame/Progini.h"
+#include "frame/VLProg.h"
+#include "storage/Data.h"
 #include "support/BenchCompetition.h"
+#include "support/TestMain.h"
+#include "support/DataFixture.h"
+#include "support/GridTyping.h"
+#include "support/ScriptedUi.h"
+#include "ui/fLeistungenListe.h"
+
+#include <QComboBox>
+#include <QTableWidget>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -69,39 +80,70 @@ double rawUpdate(db::Connection &conn)
     return msSince(t0);
 }
 
+// Types a distance into each of 500 rows of the result table, then times saving the list
+// (value, status, attempts and points per row, the row's total recalculated, one transaction).
+void saveResultTable()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    if (!fx.openNew(QStringLiteral("Bench")))
+        return;
+    benchsupport::FillCompetition(dmData->DataBase, 500);
+    dmData->tbDaten->Refresh();
+    ShowAttempts = true;
+    TfrmLeistungenListe f;
+    f.prepare();
+    f.show();
+    f.disciplineBox()->setCurrentIndex(f.disciplineBox()->findText(QStringLiteral("Weit")));
+    QTableWidget *sg = f.grid();
+    for (int r = 0; r < sg->rowCount(); ++r)
+        testsupport::typeIntoCell(sg, r, TfrmLeistungenListe::ColValue, QStringLiteral("4%1").arg(r % 100, 2, 10, QLatin1Char('0')), false);
+    const auto t0 = Clock::now();
+    const bool ok = f.SaveList();
+    const double ms = msSince(t0);
+    std::printf("saving a result table of %d rows: %.0f ms%s\n", sg->rowCount(), ms, ok ? "" : " (failed)");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QTemporaryDir home;
+    testsupport::prepareTestEnvironment(home);
     QApplication app(argc, argv);
+    testsupport::prepareTestApplication();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     InitializeCompetitionModel();
     Competition->Berechnungsformeln1 = 1;
     Competition->Berechnungsformeln2 = 0;
     Competition->EMessung = true;
 
-    QTemporaryDir dir;
-    db::Connection conn;
-    conn.open(dir.filePath(WettkampfdatenFile));
-    CreateCompetitionTable(conn);
-    benchsupport::FillCompetition(conn, 10000);
-
-    db::Table tb(&conn);
-    tb.setTableName(WettkampfdatenTable);
-    tb.AddCalcField(NameVornameField());
-    tb.OnCalcFields = [](db::Table &t) { CalcNameVorname(t); };
-    tb.Open();
-
-    for (int round = 0; round < 3; ++round) {
-        auto t0 = Clock::now();
-        const int rows = datacalc::CalcAllRows(tb);
-        const double cursorMs = msSince(t0);
-        const double rawMs = rawUpdate(conn);
-        std::printf("recalculation of %d rows x 5 results: table cursor %.0f ms, raw SQLite %.0f ms, "
-                    "ratio %.2f\n", rows, cursorMs, rawMs, cursorMs / rawMs);
+    {
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        if (!fx.openNew(QStringLiteral("Recalc")))
+            return 1;
+        Competition->Berechnungsformeln1 = 1;
+        Competition->Berechnungsformeln2 = 0;
+        Competition->EMessung = true;
+        benchsupport::FillCompetition(dmData->DataBase, 10000);
+        dmData->tbDaten->Refresh();
+        for (int round = 0; round < 3; ++round) {
+            Prog->ShowWaitInfo(QStringLiteral("Punkte werden berechnet"));
+            auto t0 = Clock::now();
+            dmData->DBCalcNew();
+            const double cursorMs = msSince(t0);
+            Prog->HideWaitInfo();
+            const double rawMs = rawUpdate(dmData->DataBase);
+            std::printf("DBCalcNew over %d rows x 5 results (row rules, wait box, Escape poll): %.0f ms; "
+                        "raw SQLite update of the same rows: %.0f ms; ratio %.2f\n",
+                        dmData->tbDaten->RecordCount(), cursorMs, rawMs, cursorMs / rawMs);
+            std::fflush(stdout);
+            dmData->tbDaten->Refresh();
+        }
     }
+    saveResultTable();
     std::fflush(stdout);
-    tb.Close();
     FinalizeCompetitionModel();
     return 0;
 }

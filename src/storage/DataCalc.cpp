@@ -6,7 +6,6 @@
 #include "frame/VLUtils.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
-#include "storage/DataRowRules.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -221,6 +220,25 @@ QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &AT
     return text;
 }
 
+namespace {
+
+// Saves the row with its points. The save rule derives the age anew; when it comes out
+// different from the age the points were computed with, they are computed again, so that the
+// stored points always belong to the stored age.
+void postWithPoints(db::Table &tb, const QVector<ResultColumn> &columns)
+{
+    const int age = tb.FieldByName(QStringLiteral("Alter")).AsInteger();
+    CalcRowPoints(tb, columns);
+    tb.Post();
+    if (tb.FieldByName(QStringLiteral("Alter")).AsInteger() != age) {
+        tb.Edit();
+        CalcRowPoints(tb, columns);
+        tb.Post();
+    }
+}
+
+} // namespace
+
 int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
 {
     const QVector<ResultColumn> columns = ResultColumns(tb);
@@ -236,8 +254,7 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
         tb.First();
         while (!tb.Eof()) {
             tb.Edit();
-            CalcRowPoints(tb, columns);
-            tb.Post();
+            postWithPoints(tb, columns);
             ++done;
             tb.Next();
             if (afterRow && !afterRow(tb))
@@ -265,8 +282,7 @@ bool UpdateRowPoints(db::Table &tb)
             tb.Edit();
             begun = true;
         }
-        CalcRowPoints(tb);
-        tb.Post();
+        postWithPoints(tb, ResultColumns(tb));
         return true;
     } catch (...) {
         if (begun) {
@@ -415,7 +431,7 @@ void TdmData::DBCalcNew()
 {
     if ((Prog && Prog->ReadOnly) || !tbDaten->Active() || !tbDaten->CanModify())
         return;
-    rowrules::applyFilter(*tbDaten, QString());
+    SetDBFilter(QString());
     WaitCursor cursor;
     QElapsedTimer shown;
     shown.start();
@@ -444,7 +460,7 @@ bool TdmData::UpdatePunkte()
 void TdmData::SetStartNummern(int aStartNr)
 {
     WaitCursor cursor;
-    rowrules::applyFilter(*tbDaten, QString());
+    SetDBFilter(QString());
     try {
         datacalc::RenumberStartNumbers(*tbDaten, *Qy, aStartNr);
     } catch (...) {

@@ -175,8 +175,24 @@ void beforeDeleteRule(db::Table &tb)
 
 void beforeCloseRule(db::Table &tb)
 {
-    if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
-        tb.Post();
+    if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState) {
+        if (!tb.Modified()) {
+            // A row opened but not touched holds nothing of the user's; saving it would only
+            // add an empty row or fail on the missing name.
+            tb.Cancel();
+        } else {
+            try {
+                tb.Post();
+            } catch (const db::Abort &) {
+                // The save-error rule has shown why; at closing there is no form left to correct
+                // the row in, and a table that cannot close would keep the database open.
+                tb.Cancel();
+            } catch (const db::Error &e) {
+                showError(e.message());
+                tb.Cancel();
+            }
+        }
+    }
     tb.FlushBuffers();
 }
 

@@ -6,7 +6,6 @@
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
-#include "storage/DataRowRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -134,6 +133,7 @@ void TfrmDatenblatt::buildUi()
     pnKopf->setAutoFillBackground(true);
     pnKopf->setFixedHeight(56);
     auto *kopf = new QHBoxLayout(pnKopf);
+    kopf->setSpacing(30);
     QFont big = font();
     big.setPointSize(15);
     big.setBold(true);
@@ -296,7 +296,7 @@ void TfrmDatenblatt::buildUi()
         b->setObjectName(name);
         b->setText(text);
         b->setToolTip(hint);
-        b->setFixedSize(49, 30);
+        b->setFixedHeight(30);
         nav->addWidget(b);
         return b;
     };
@@ -400,13 +400,13 @@ void TfrmDatenblatt::prepare()
 
     m_loading = true;
     if (Prog->DBOpen) {
-        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Verein"), *ClubList);
+        dmData->SetVereine();
         cbVerein->clear();
         cbVerein->addItems(*ClubList);
-        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Riege"), *SquadList);
+        dmData->SetRiegen();
         cbRiege->clear();
         cbRiege->addItems(*SquadList);
-        rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Wettkampfklasse"), *ClassList);
+        dmData->SetWettkampfklassen();
         cbWettkampfklasse->clear();
         cbWettkampfklasse->addItem(kAutomatisch);
         cbWettkampfklasse->addItems(*ClassList);
@@ -417,6 +417,9 @@ void TfrmDatenblatt::prepare()
     for (QToolButton *b : {btnInsert, btnDelete, btnPost, btnCancel})
         b->setVisible(!ro);
     navigator->setFixedWidth(ro ? 98 : 198);
+    // Two buttons share the narrow navigator, six the wide one.
+    for (QToolButton *b : {btnPrior, btnNext, btnInsert, btnDelete, btnPost, btnCancel})
+        b->setFixedWidth(ro ? 49 : 33);
     setWindowTitle(ro ? QStringLiteral(" Teilnehmerdaten  (schreibgeschützt)")
                       : QStringLiteral(" Eingabe Teilnehmerdaten"));
 

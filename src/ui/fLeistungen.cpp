@@ -7,7 +7,6 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
 #include "storage/Data.h"
-#include "storage/DataRowRules.h"
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
@@ -183,7 +182,11 @@ void TfrmLeistungen::buildUi()
     auto *such = new QVBoxLayout(gbSuche);
     edSuche = new QLineEdit(gbSuche);
     edSuche->setObjectName(QStringLiteral("edSuche"));
-    edSuche->installEventFilter(this);
+    {
+        QPalette p = edSuche->palette();
+        p.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
+        edSuche->setPalette(p);
+    }
     such->addWidget(edSuche);
     auto *help = new QLabel(gbSuche);
     help->setObjectName(QStringLiteral("lbSuchhilfe"));
@@ -591,6 +594,30 @@ bool TfrmLeistungen::SaveResults()
         }
         t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
         t.Post();
+        // The save rule derives the age anew; points computed with another age are computed
+        // again with the stored one.
+        if (t.FieldByName(QStringLiteral("Alter")).AsInteger() != age) {
+            const QString sexNow = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
+            const int ageNow = t.FieldByName(QStringLiteral("Alter")).AsInteger();
+            t.Edit();
+            int sum = 0;
+            for (int r = 0; r < sg->rowCount(); ++r) {
+                const QTableWidgetItem *codeItem = sg->item(r, ColCode);
+                if (!codeItem || codeItem->text().isEmpty())
+                    continue;
+                const QString code = codeItem->text();
+                const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+                if (!w)
+                    continue;
+                const int points = DisciplineCatalog->GetMessart(code) == QLatin1String("T")
+                                       ? DisciplineCatalog->GetPunkteLauf(code, sexNow, ageNow, w->AsDateTime())
+                                       : DisciplineCatalog->GetPunkteSprungWurf(code, sexNow, ageNow, w->AsFloat());
+                t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
+                sum += points;
+            }
+            t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(sum);
+            t.Post();
+        }
         mDataChanged = false;
     } catch (const db::Abort &) {
         // The data module has already told the user why the row was refused.
@@ -638,7 +665,7 @@ void TfrmLeistungen::Search(const QString &text)
     if (!SaveResults())
         return;
     const int loaded = ATable->FieldByName(QStringLiteral("Startnummer")).AsInteger();
-    rowrules::applyFilter(*dmData->tbDaten, QString());
+    dmData->SetDBFilter(QString());
     bool ok = false;
     const int number = key.toInt(&ok);
     bool found;
@@ -732,6 +759,13 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
 
 bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
 {
+    // The search box is yellow while it has the focus.
+    if (watched == edSuche && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        QPalette p = edSuche->palette();
+        p.setColor(QPalette::Base, event->type() == QEvent::FocusIn ? QColor(Qt::yellow)
+                                                                     : QApplication::palette().color(QPalette::ToolTipBase));
+        edSuche->setPalette(p);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w)) && isVisible()) {

@@ -8,7 +8,6 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
 #include "storage/Data.h"
-#include "storage/DataRowRules.h"
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
@@ -296,9 +295,9 @@ void TfrmLeistungenListe::prepare()
     setWindowTitle(ro ? QStringLiteral(" Leistungen  (schreibgeschützt)")
                       : QStringLiteral(" Eingabe Leistungen Einzeldisziplin"));
     mLoading = true;
-    rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Wettkampfklasse"), *ClassList);
+    dmData->SetWettkampfklassen();
     fillChoice(cbWettkampfklasse, *ClassList, ResultTableClass);
-    rowrules::fillDistinctList(*dmData->Qy, QStringLiteral("Riege"), *SquadList);
+    dmData->SetRiegen();
     fillChoice(cbRiege, *SquadList, ResultTableSquad);
     {
         const QSignalBlocker blocker(cbDisziplin);

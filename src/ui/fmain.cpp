@@ -16,6 +16,7 @@
 #include "ui/MenuImages.h"
 #include "ui/ParticipantModel.h"
 #include "ui/SuchenTeilnehmer.h"
+#include "ui/fDatenblatt.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
 
@@ -109,8 +110,15 @@ TfrmMain::TfrmMain(QWidget *parent)
     layout->addWidget(AdvToolBarPager);
     buildTitle();
     layout->addWidget(pnTitle);
+    // The grid sits in a holder that keeps its place while the grid is hidden, so ribbon and
+    // title stay at the top of an empty window.
+    auto *gridHolder = new QWidget(central);
+    auto *holderLayout = new QVBoxLayout(gridHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
     buildGrid();
-    layout->addWidget(dbgDaten, 1);
+    dbgDaten->setParent(gridHolder);
+    holderLayout->addWidget(dbgDaten);
+    layout->addWidget(gridHolder, 1);
     buildStatusBar();
     buildPopupMenu();
     resize(1024, 700);
@@ -256,6 +264,23 @@ void TfrmMain::buildRibbon()
     connect(actMenuDatensicherung, &QAction::triggered, this, &TfrmMain::actDatensicherungExecute);
     connect(actDesktopsymbol, &QAction::triggered, this, &TfrmMain::actDesktopsymbolExecute);
     connect(actBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(actTeilnehmer, &QAction::triggered, this, [this] {
+        if (!CheckCompetitionDate())
+            return;
+        frmDatenblatt = new TfrmDatenblatt(this);
+        struct Free {
+            ~Free()
+            {
+                delete frmDatenblatt;
+                frmDatenblatt = nullptr;
+            }
+        } freeDialog;
+        frmDatenblatt->execute();
+        delete frmDatenblatt;
+        frmDatenblatt = nullptr;
+        dmData->DBFlushBuffers();
+        RefreshView();
+    });
     connect(actLeistungen, &QAction::triggered, this, &TfrmMain::runLeistungen);
     connect(actTabelle, &QAction::triggered, this, &TfrmMain::actTabelleExecute);
     connect(actInfo, &QAction::triggered, this, &TfrmMain::actInfoExecute);
@@ -268,7 +293,7 @@ void TfrmMain::buildRibbon()
     });
 
     // Commands whose windows are not part of the program yet stay visible but cannot be used.
-    for (QAction *a : {actEinstellungen, actTeilnehmer, actFilter, actErgebnisse, actStatistik,
+    for (QAction *a : {actEinstellungen, actFilter, actErgebnisse, actStatistik,
                        actDrucken, actDisziplinen, actKlassen, actRiegen, actImport, actExport,
                        actBearbeiten, actDatensicherung, actZusatz, actUpdates})
         a->setEnabled(false);
@@ -318,7 +343,11 @@ void TfrmMain::buildGrid()
     dbgDaten->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgDaten->setAlternatingRowColors(true);
     QPalette pal = dbgDaten->palette();
-    pal.setColor(QPalette::AlternateBase, pal.color(QPalette::Midlight));
+    // Bands of window colour and the light 3-D colour (between the light and mid-light shades).
+    const QColor light = pal.color(QPalette::Light), midlight = pal.color(QPalette::Midlight);
+    pal.setColor(QPalette::AlternateBase,
+                 QColor((light.red() + midlight.red()) / 2, (light.green() + midlight.green()) / 2,
+                        (light.blue() + midlight.blue()) / 2));
     dbgDaten->setPalette(pal);
     dbgDaten->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dbgDaten->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -612,7 +641,10 @@ void TfrmMain::RefreshView()
     if (QToolButton *fb = grpTeilnehmerauswahl->buttonFor(actFilter)) {
         fb->setFont(filterFont);
         QPalette pal = fb->palette();
-        pal.setColor(QPalette::ButtonText, filterFont.bold() ? QColor(Qt::red) : QColor(Qt::black));
+        // Enabled states only: a disabled button keeps looking disabled.
+        const QColor c = filterFont.bold() ? QColor(Qt::red) : QColor(Qt::black);
+        pal.setColor(QPalette::Active, QPalette::ButtonText, c);
+        pal.setColor(QPalette::Inactive, QPalette::ButtonText, c);
         fb->setPalette(pal);
     }
 
@@ -727,7 +759,7 @@ void TfrmMain::actTabelleExecute()
     if (!CheckParticipantsExist(NoRowsText::Tabelle))
         return;
     db::Table *t = dmData->tbDaten;
-    rowrules::applyFilter(*t, QString());
+    dmData->SetDBFilter(QString());
     t->Refresh();
     frmLeistungenListe = new TfrmLeistungenListe(this);
     struct Free {
@@ -785,7 +817,7 @@ void TfrmMain::actSuchenExecute()
         const int nr = dlg->execute();
         if (nr >= 0) {
             t->SetFiltered(false);
-            rowrules::applyFilter(*dmData->tbDaten, QString());
+            dmData->SetDBFilter(QString());
             located = t->Locate(QStringLiteral("Startnummer"), nr);
         }
     }
@@ -808,6 +840,7 @@ void TfrmMain::actDesktopsymbolExecute()
 void TfrmMain::SetPrintMark(bool on)
 {
     db::Table *t = dmData ? dmData->tbDaten : nullptr;
+    // Without a row to mark, editing would start a new, empty participant instead.
     if (!t || !t->Active() || t->RecordCount() == 0)
         return;
     try {
@@ -846,7 +879,7 @@ void TfrmMain::StatusPanelClicked(int panel)
     if (panel == 2) {
         db::Table *t = dmData->tbDaten;
         if (t->Active() && t->Filtered()) {
-            rowrules::applyFilter(*dmData->tbDaten, QString());
+            dmData->SetDBFilter(QString());
             dbgDaten->viewport()->update();
             RefreshView();
         }

@@ -83,8 +83,10 @@ private Q_SLOTS:
     void duplicateStartNumber();
     void lockedDatabaseRetry();
     void lockedDatabaseNo();
+    void lockedDatabaseDeleteRetry();
     void deleteInEmptyTable();
     void closePostsPendingEdit();
+    void closeWithUntouchedOrRefusedRow();
     void changedByOtherUser();
     void filterPointsZero();
     void filterErrorKeepsTableUsable();
@@ -343,6 +345,23 @@ void TestDataRowRules::lockedDatabaseNo()
     QCOMPARE(d.rows(), 1);
 }
 
+void TestDataRowRules::lockedDatabaseDeleteRetry()
+{
+    ActingUi sui;
+    Db d;
+    d.add(u"Weg"_qs, u"M"_qs, 2000);
+    db::Connection other;
+    other.open(d.file());
+    other.exec(u"BEGIN IMMEDIATE"_qs);
+    other.exec(u"UPDATE wettkampfdaten SET Riege='R1'"_qs);
+    sui.beforeAnswer = [&] { other.exec(u"COMMIT"_qs); };
+    sui.answer(int(ui::ResultYes));
+    d.tb->Delete();
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(sui.last(u"task"_qs)->commonButtons, int(ui::ButtonYes | ui::ButtonNo));
+    QCOMPARE(d.rows(), 0);
+}
+
 void TestDataRowRules::deleteInEmptyTable()
 {
     testsupport::ScriptedUi sui;
@@ -366,6 +385,27 @@ void TestDataRowRules::closePostsPendingEdit()
     d.tb->Close();
     QCOMPARE(d.conn.scalar(u"SELECT Altersgruppe FROM wettkampfdaten WHERE Name='Neu'"_qs).toString(),
              u"M0"_qs);
+}
+
+void TestDataRowRules::closeWithUntouchedOrRefusedRow()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.tb->Insert(); // opened, nothing typed
+    d.tb->Close();
+    QVERIFY(!d.tb->Active());
+    QCOMPARE(d.rows(), 0);
+    QVERIFY(sui.calls.isEmpty());
+
+    d.tb->Open();
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Zukunft"_qs);
+    d.f("Jahrgang").SetAsInteger(2030);
+    d.tb->Close(); // the refusal is shown, the table closes all the same
+    QVERIFY(!d.tb->Active());
+    QCOMPARE(d.rows(), 0);
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(sui.last(u"task"_qs)->icon, ui::Icon::Error);
 }
 
 void TestDataRowRules::changedByOtherUser()

@@ -14,8 +14,7 @@
 
 namespace {
 
-// Points as the result entry gives them: from each entered discipline's stored value, with the
-// row's sex and age.
+// Points from each entered discipline's stored value, with the row's stored sex and age.
 QMap<int, QMap<QString, int>> handPoints()
 {
     QMap<int, QMap<QString, int>> all;
@@ -65,9 +64,11 @@ private Q_SLOTS:
         dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET DWeit_P=NULL, D50m_P=NULL, "
                                              "D75m_P=NULL, DBall80_P=NULL, SUMPunkte=NULL"));
         dmData->tbDaten->Refresh();
+        dmData->DBCalcNew();
+        // Every stored point fits the stored result and the age the save rule stored with it
+        // (some sample rows carry an age of an earlier competition year).
         const auto expected = handPoints();
         QVERIFY(expected.size() >= 40);
-        dmData->DBCalcNew();
         db::Table &t = *dmData->tbDaten;
         int checked = 0;
         for (t.First(); !t.Eof(); t.Next()) {

@@ -12,7 +12,7 @@ QStringList BenchCodes()
             QStringLiteral("Kugel")};
 }
 
-void FillCompetition(db::Connection &conn, int count)
+void FillCompetition(db::Connection &conn, int count, int year)
 {
     std::mt19937 rng(4711);
     std::uniform_real_distribution<double> spread(0.9, 1.3);
@@ -25,7 +25,7 @@ void FillCompetition(db::Connection &conn, int count)
         const int age = 8 + i % 10;
         const QString sex = w ? QStringLiteral("W") : QStringLiteral("M");
         QString values = QStringLiteral("'Teilnehmer%1', 'Vorname%2', '%3', %4, %5, '%3%5', '%3%5'")
-                             .arg(i, 5, 10, QLatin1Char('0')).arg(i % 97).arg(sex).arg(2026 - age).arg(age);
+                             .arg(i, 5, 10, QLatin1Char('0')).arg(i % 97).arg(sex).arg(year - age).arg(age);
         const double secs50 = 8.5 * spread(rng);
         const double secs800 = 170.0 * spread(rng);
         values += QStringLiteral(", 1, %1").arg(secs50 / 86400.0, 0, 'g', 17);

@@ -12,8 +12,8 @@ namespace benchsupport {
 
 // The five disciplines every generated participant is entered for.
 QStringList BenchCodes();
-// Appends count participants (alternating sex, ages 8 to 17, five results each) in one
-// transaction.
-void FillCompetition(db::Connection &conn, int count);
+// Appends count participants (alternating sex, ages 8 to 17 in the competition year, five
+// results each) in one transaction.
+void FillCompetition(db::Connection &conn, int count, int year = 2024);
 
 } // namespace benchsupport

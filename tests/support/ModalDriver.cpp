@@ -9,6 +9,7 @@ namespace testsupport {
 
 namespace {
 int g_pending = 0;
+int g_timeouts = 0;
 }
 
 void ModalDriver::when(const QString &objectName, std::function<void(QWidget *)> action,
@@ -31,6 +32,8 @@ void ModalDriver::when(const QString &objectName, std::function<void(QWidget *)>
         if (clock->elapsed() > timeoutMs) {
             timer->stop();
             timer->deleteLater();
+            --g_pending;
+            ++g_timeouts;
             qWarning("ModalDriver: no modal window '%s' appeared", qPrintable(objectName));
             if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 d->reject();
@@ -41,7 +44,7 @@ void ModalDriver::when(const QString &objectName, std::function<void(QWidget *)>
 
 bool ModalDriver::allDone()
 {
-    return g_pending == 0;
+    return g_pending == 0 && g_timeouts == 0;
 }
 
 int ModalDriver::pending()

@@ -17,7 +17,7 @@ public:
     // never hangs.
     static void when(const QString &objectName, std::function<void(QWidget *)> action,
                      int timeoutMs = 10000);
-    // True when every driver started so far has run.
+    // True when every driver started so far has run and none gave up waiting.
     static bool allDone();
     static int pending();
 };

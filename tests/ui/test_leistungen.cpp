@@ -367,6 +367,90 @@ private Q_SLOTS:
         QCOMPARE(posts, 0);
     }
 
+    void writeProtectedWritesNothing()
+    {
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        Prog->ReadOnly = true;
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        QCOMPARE(f->windowTitle(), QStringLiteral(" Leistungen  (schreibgeschützt)"));
+        QVERIFY(!f->findChild<QWidget *>(QStringLiteral("pnDaten"))->isEnabled());
+        QVERIFY(!f->findChild<QPushButton *>(QStringLiteral("btnLoeschen"))->isVisible());
+        f->grid()->item(0, TfrmLeistungen::ColValue)->setText(QStringLiteral("4,50"));
+        f->grid()->item(0, TfrmLeistungen::ColValue)->setData(ResultDelegate::EditedRole, true);
+        QVERIFY(f->SaveResults());
+        Prog->ReadOnly = false;
+        QVERIFY(stored(nr, QStringLiteral("DWeit_W")).isNull());
+    }
+
+    void formKeys()
+    {
+        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int b = addParticipant({QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(a));
+        qApp->installEventFilter(f.get());
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        // Page Down saves and moves on; the key does not reach the grid.
+        QTest::keyClick(f->grid(), Qt::Key_PageDown);
+        QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 4.5);
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), b);
+        // F9 saves and stays.
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("380"), false);
+        QTest::keyClick(f->grid(), Qt::Key_F9);
+        QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 3.8);
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), b);
+        // Space saves and goes to the search box, where a blank is never typed.
+        QTest::keyClick(f->grid(), Qt::Key_Space);
+        auto *search = f->findChild<QLineEdit *>(QStringLiteral("edSuche"));
+        QVERIFY(search->hasFocus() || QApplication::focusWidget() == search || !f->isActiveWindow());
+        QTest::keyClick(search, Qt::Key_Space);
+        QCOMPARE(search->text(), QString());
+        qApp->removeEventFilter(f.get());
+    }
+
+    void handEntryMatchesRecalculationOnTheSampleCompetition()
+    {
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QVERIFY(fx->open(QStringLiteral("Musterdaten")));
+        db::Table &t = *dmData->tbDaten;
+        QMap<int, QMap<QString, int>> byHand;
+        QMap<int, int> sums;
+        t.First();
+        for (int n = 0; n < 8 && !t.Eof(); ++n) {
+            const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+            std::unique_ptr<TfrmLeistungen> f(new TfrmLeistungen);
+            f->prepare();
+            f->show();
+            QTableWidget *sg = f->grid();
+            // Every shown value typed again, as a user enters the results.
+            for (int r = 0; r < sg->rowCount(); ++r) {
+                const QString text = sg->item(r, TfrmLeistungen::ColValue)->text();
+                if (!text.isEmpty())
+                    testsupport::typeIntoCell(sg, r, TfrmLeistungen::ColValue, text, false);
+            }
+            QVERIFY(f->SaveResults());
+            for (int r = 0; r < sg->rowCount(); ++r) {
+                const QString code = sg->item(r, TfrmLeistungen::ColCode)->text();
+                if (!code.isEmpty())
+                    byHand[nr][code] = stored(nr, QLatin1Char('D') + code + QStringLiteral("_P")).toInt();
+            }
+            sums[nr] = stored(nr, QStringLiteral("SUMPunkte")).toInt();
+            f.reset();
+            QVERIFY(t.Locate(QStringLiteral("Startnummer"), nr));
+            t.Next();
+        }
+        QVERIFY(byHand.size() >= 8);
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=NULL, DWeit_P=NULL, D50m_P=NULL"));
+        dmData->tbDaten->Refresh();
+        dmData->DBCalcNew();
+        int compared = 0;
+        for (auto it = byHand.cbegin(); it != byHand.cend(); ++it) {
+            for (auto p = it.value().cbegin(); p != it.value().cend(); ++p, ++compared)
+                QCOMPARE(stored(it.key(), QLatin1Char('D') + p.key() + QStringLiteral("_P")).toInt(), p.value());
+            QCOMPARE(stored(it.key(), QStringLiteral("SUMPunkte")).toInt(), sums[it.key()]);
+        }
+        QVERIFY(compared >= 16);
+    }
+
     void sampleCompetitionScreenshot()
     {
         if (qEnvironmentVariableIsEmpty("PISTO_SCREENSHOT_DIR"))

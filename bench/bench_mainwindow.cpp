@@ -1,0 +1,138 @@
+// The main window over a large competition: opening a competition of 10,000 participants in
+// the main window up to the first painted screen of the grid, and scrolling the grid from the
+// top to the bottom page by page (each page painted). Plain timed runs, medians printed.
+
+#include "frame/VLProg.h"
+#include "platform/os/Settings.h"
+#include "support/CompetitionGenerator.h"
+#include "support/TestMain.h"
+#include "ui/Startup.h"
+#include "ui/fmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTableView>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Notes when the grid's viewport has been painted.
+class PaintSpy : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void print(const char *what, const std::vector<double> &v)
+{
+    std::printf("  %-44s median %8.1f ms   min %8.1f ms   max %8.1f ms\n", what, median(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    testsupport::prepareTestEnvironment(home);
+    QApplication app(argc, argv);
+    startup::PrepareApplication(app);
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + QStringLiteral("/Daten/");
+    QDir().mkpath(tmp.path() + QStringLiteral("/Programm"));
+    startup::InitUnits(tmp.path() + QStringLiteral("/Programm/pistomatikum"));
+
+    const int participants = 10000;
+    QElapsedTimer gen;
+    gen.start();
+    testsupport::GenerateCompetition(dataDir + QStringLiteral("Grossveranstaltung"), participants);
+    std::printf("main window over a competition of %d participants (generated in %.0f ms)\n",
+                participants, gen.nsecsElapsed() / 1e6);
+
+    // The program settings name the competition as the last one used.
+    os::RegistryKey datei(Prog->RegKeyUser + QStringLiteral("\\Datei"));
+    datei.writeString(QStringLiteral("DO"), QStringLiteral("A"));
+    datei.writeString(QStringLiteral("DatenordnerA"), dataDir);
+
+    const int runs = 7;
+    std::vector<double> open, scroll, perPage, toBottom;
+    int pages = 0;
+    QSize windowSize;
+    for (int i = 0; i < runs + 1; ++i) {
+        datei.writeString(QStringLiteral("Datenbank"), QStringLiteral("Grossveranstaltung"));
+        QElapsedTimer clock;
+        clock.start();
+        // Data module and main window as the program makes them; the window opens the last
+        // competition and is shown.
+        if (!startup::CreateModules() || !Prog->DBOpen) {
+            std::fprintf(stderr, "the competition did not open\n");
+            return 1;
+        }
+        QTableView *grid = frmMain->dbgDaten;
+        PaintSpy spy;
+        grid->viewport()->installEventFilter(&spy);
+        while (!spy.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double openMs = clock.nsecsElapsed() / 1e6;
+        if (grid->model()->rowCount() != participants) {
+            std::fprintf(stderr, "grid shows %d rows\n", grid->model()->rowCount());
+            return 1;
+        }
+
+        // Page by page to the bottom, each page painted before the next.
+        QScrollBar *bar = grid->verticalScrollBar();
+        clock.restart();
+        int n = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+            grid->viewport()->repaint();
+            ++n;
+        }
+        const double scrollMs = clock.nsecsElapsed() / 1e6;
+
+        // Straight from the top to the last row.
+        bar->setValue(0);
+        grid->viewport()->repaint();
+        clock.restart();
+        grid->scrollToBottom();
+        grid->viewport()->repaint();
+        const double bottomMs = clock.nsecsElapsed() / 1e6;
+
+        windowSize = frmMain->size();
+        grid->viewport()->removeEventFilter(&spy);
+        frmMain->close();
+        startup::FreeModules();
+        if (i == 0)
+            continue; // the first run warms caches
+        open.push_back(openMs);
+        scroll.push_back(scrollMs);
+        perPage.push_back(scrollMs / std::max(1, n));
+        toBottom.push_back(bottomMs);
+        pages = n;
+    }
+    std::printf("%d runs (after one warm-up), main window %dx%d, platform %s\n", runs,
+                windowSize.width(), windowSize.height(), qPrintable(QGuiApplication::platformName()));
+    print("open + first painted screen of the grid:", open);
+    std::printf("  scroll top to bottom, %d pages painted:\n", pages);
+    print("    whole scroll", scroll);
+    print("    per page", perPage);
+    print("jump to the last row and paint:", toBottom);
+    startup::DoneUnits();
+    return 0;
+}

@@ -1,0 +1,316 @@
+// The participant data sheet: new participants and relay teams, the discipline check list,
+// relay members by start number, the class reset, the header colours and the save question.
+
+#include "competition/vlWettkampf.h"
+#include "frame/VLProg.h"
+#include "platform/db/Table.h"
+#include "storage/Data.h"
+#include "support/DataFixture.h"
+#include "support/GridTyping.h"
+#include "support/ModalDriver.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+#include "ui/fDatenblatt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QVariant stored(int nr, const QString &field)
+{
+    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
+                                       .arg(field).arg(nr));
+}
+
+int add(const QString &name, const QString &vorname, int jahrgang, const QString &sex = QStringLiteral("M"))
+{
+    db::Table &t = *dmData->tbDaten;
+    t.Append();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+    t.FieldByName(QStringLiteral("Vorname")).SetAsString(vorname);
+    t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(jahrgang);
+    t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(sex);
+    t.Post();
+    return t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+}
+
+void tick(QListWidget *list, const QString &code, bool on = true)
+{
+    const auto items = list->findItems(code, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    QVERIFY(items.first()->flags() & Qt::ItemIsEnabled);
+    items.first()->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+bool enabled(QListWidget *list, const QString &code)
+{
+    return list->findItems(code, Qt::MatchExactly).first()->flags() & Qt::ItemIsEnabled;
+}
+
+QColor headerColour(QWidget *f)
+{
+    return f->findChild<QFrame *>(QStringLiteral("pnKopf"))->palette().color(QPalette::Window);
+}
+
+QStringList enteredColumns(int nr)
+{
+    QStringList ticked;
+    const db::Table &t = *dmData->tbDaten;
+    for (int i = 1; i < t.FieldCount(); ++i) {
+        const QString name = t.Fields(i).FieldName();
+        if (name.endsWith(QLatin1String("_M")) && name.startsWith(QLatin1Char('D')) && stored(nr, name).toInt() == 1)
+            ticked << name;
+    }
+    return ticked;
+}
+
+} // namespace
+
+class TestDatenblatt : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::ScriptedUi> ui;
+    std::unique_ptr<testsupport::DataFixture> fx;
+
+    template <typename T>
+    static T *w(QWidget *f, const char *name)
+    {
+        return testsupport::child<T>(f, QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<TfrmDatenblatt> open()
+    {
+        auto f = std::make_unique<TfrmDatenblatt>();
+        f->prepare();
+        f->show();
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!Competition)
+            InitializeCompetitionModel();
+    }
+    void init()
+    {
+        ui = std::make_unique<testsupport::ScriptedUi>();
+        fx = std::make_unique<testsupport::DataFixture>();
+        QVERIFY(fx->openNew(QStringLiteral("Sportfest")));
+        Competition->ZuordnungWK = 4; // class = age group
+        Competition->Wettkampfjahr = 2024;
+        Prog->ReadOnly = false;
+    }
+    void cleanup()
+    {
+        fx.reset();
+        ui.reset();
+    }
+
+    void newSingleParticipantWithTickedDisciplines()
+    {
+        add(QStringLiteral("Vorhanden"), QStringLiteral("Vera"), 2012, QStringLiteral("W"));
+        auto f = open();
+        QCOMPARE(headerColour(f.get()), QColor(Qt::red)); // a girl is shown
+        f->InsertRow();
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::InsertState);
+        QCOMPARE(headerColour(f.get()), QColor(128, 128, 128));
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edName"), QStringLiteral("Neumann"));
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edVorname"), QStringLiteral("Nils"));
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edJahrgang"), QStringLiteral("2010"));
+        QListWidget *list = f->checkList();
+        QVERIFY(!enabled(list, QStringLiteral("4x100m")));
+        tick(list, QStringLiteral("100m"));
+        tick(list, QStringLiteral("Weit"));
+        tick(list, QStringLiteral("Kugel"));
+        tick(list, QStringLiteral("Kugel"), false);
+        QVERIFY(f->PostRow());
+        const int nr = dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger();
+        QCOMPARE(stored(nr, QStringLiteral("Name")).toString(), QStringLiteral("Neumann"));
+        QCOMPARE(stored(nr, QStringLiteral("Jahrgang")).toInt(), 2010);
+        QCOMPARE(stored(nr, QStringLiteral("Altersgruppe")).toString(), QStringLiteral("M14"));
+        QCOMPARE(stored(nr, QStringLiteral("Wettkampfklasse")).toString(), QStringLiteral("M14"));
+        QCOMPARE(enteredColumns(nr), QStringList({"D100m_M", "DWeit_M"}));
+        QCOMPARE(headerColour(f.get()), QColor(0, 0, 128)); // a boy, browsing
+        testsupport::screenshot(f.get(), QStringLiteral("datenblatt_einzel"));
+    }
+
+    void newRelayWithMembersByStartNumber()
+    {
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        const int b = add(QStringLiteral("Bauer"), QString(), 2012);
+        const int c = add(QStringLiteral("Cerny"), QStringLiteral("Carl"), 2011);
+        const int d = add(QStringLiteral("Dorn"), QStringLiteral("Dirk"), 0);
+        auto f = open();
+        // The relay panel is shown: the navigator's insert makes a relay row.
+        w<QCheckBox>(f.get(), "chkMStaffel")->setChecked(true);
+        f->UpdatePanels();
+        f->InsertRow();
+        QVERIFY(dmData->tbDaten->FieldByName(QStringLiteral("MStaffel")).AsBoolean());
+        QVERIFY(w<QWidget>(f.get(), "pnStaffel")->isVisible());
+        QVERIFY(!w<QWidget>(f.get(), "pnEinzel")->isVisible());
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edStaffelName"), QStringLiteral("TV Musterstadt 1"));
+        const int members[4] = {a, b, c, d};
+        qApp->installEventFilter(f.get());
+        for (int n = 0; n < 4; ++n) {
+            auto *box = w<QLineEdit>(f.get(), QStringLiteral("edN%1").arg(n + 1).toLatin1().constData());
+            QTest::keyClicks(box, QString::number(members[n]));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        qApp->removeEventFilter(f.get());
+        QCOMPARE(w<QLineEdit>(f.get(), "edN1Name")->text(), QStringLiteral("Adam, Anton, 2011"));
+        QCOMPARE(w<QLineEdit>(f.get(), "edN2Name")->text(), QStringLiteral("Bauer, 2012"));
+        QCOMPARE(w<QLineEdit>(f.get(), "edN4Name")->text(), QStringLiteral("Dorn, Dirk"));
+        QListWidget *list = f->checkList();
+        QVERIFY(!enabled(list, QStringLiteral("100m")));
+        tick(list, QStringLiteral("4x100m"));
+        testsupport::screenshot(f.get(), QStringLiteral("datenblatt_staffel"));
+        QVERIFY(f->PostRow());
+        const int nr = dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger();
+        QCOMPARE(stored(nr, QStringLiteral("MStaffel")).toInt(), 1);
+        QCOMPARE(stored(nr, QStringLiteral("TArt")).toInt(), 1);
+        QCOMPARE(stored(nr, QStringLiteral("Vorname")).toString(), QStringLiteral("(Staffel)"));
+        for (int n = 0; n < 4; ++n)
+            QCOMPARE(stored(nr, QStringLiteral("N%1").arg(n + 1)).toInt(), members[n]);
+        QCOMPARE(stored(nr, QStringLiteral("N3Name")).toString(), QStringLiteral("Cerny, Carl, 2011"));
+        QCOMPARE(enteredColumns(nr), QStringList({"D4x100m_M"}));
+    }
+
+    void unknownMemberNumberGivesAnEmptyName()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        auto f = open();
+        w<QCheckBox>(f.get(), "chkMStaffel")->setChecked(true);
+        f->UpdatePanels();
+        f->InsertRow();
+        w<QLineEdit>(f.get(), "edN1")->setText(QStringLiteral("999"));
+        f->LookUpMember(1);
+        QCOMPARE(w<QLineEdit>(f.get(), "edN1Name")->text(), QString());
+        w<QLineEdit>(f.get(), "edN1")->setText(QStringLiteral("x"));
+        f->LookUpMember(1);
+        QCOMPARE(w<QLineEdit>(f.get(), "edN1Name")->text(), QString());
+        dmData->tbDaten->Cancel();
+    }
+
+    void birthYearOrSexResetsTheClass()
+    {
+        const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse='U14'"));
+        dmData->tbDaten->Refresh();
+        auto f = open();
+        QCOMPARE(w<QComboBox>(f.get(), "cbWettkampfklasse")->currentText(), QStringLiteral("U14"));
+        QLineEdit *year = w<QLineEdit>(f.get(), "edJahrgang");
+        year->end(false);
+        QTest::keyClick(year, Qt::Key_Backspace); // one key is enough
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::EditState);
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Wettkampfklasse")).AsString(), QStringLiteral("<automatisch>"));
+        QCOMPARE(w<QComboBox>(f.get(), "cbWettkampfklasse")->currentText(), QStringLiteral("<automatisch>"));
+        QLineEdit *jg = w<QLineEdit>(f.get(), "edJahrgang");
+        jg->selectAll();
+        QTest::keyClicks(jg, QStringLiteral("2012"));
+        QVERIFY(f->PostRow());
+        QCOMPARE(stored(nr, QStringLiteral("Wettkampfklasse")).toString(), QStringLiteral("M12"));
+    }
+
+    void closingAsksAndNoDiscards()
+    {
+        const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        auto f = open();
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edVorname"), QStringLiteral("xyz"));
+        ui->answer(false);
+        f->reject();
+        QCOMPARE(ui->last(QStringLiteral("yesno"))->title, QStringLiteral("Datenbank"));
+        QCOMPARE(ui->last(QStringLiteral("yesno"))->instruction, QStringLiteral("Möchten Sie die geänderten Daten speichern?"));
+        QVERIFY(!f->isVisible());
+        QCOMPARE(stored(nr, QStringLiteral("Vorname")).toString(), QStringLiteral("Anton"));
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
+    }
+
+    void closingAsksAndYesSaves()
+    {
+        const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        auto f = open();
+        tick(f->checkList(), QStringLiteral("Hoch"));
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::EditState);
+        ui->answer(true);
+        f->reject();
+        QVERIFY(!f->isVisible());
+        QCOMPARE(enteredColumns(nr), QStringList({"DHoch_M"}));
+    }
+
+    void f9DoesNotPostANewRow()
+    {
+        auto f = open();
+        f->InsertRow();
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edName"), QStringLiteral("Neu"));
+        qApp->installEventFilter(f.get());
+        QTest::keyClick(w<QLineEdit>(f.get(), "edName"), Qt::Key_F9);
+        qApp->removeEventFilter(f.get());
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::InsertState);
+        ui->answer(false);
+        f->reject();
+        QCOMPARE(dmData->tbDaten->RecordCount(), 0);
+    }
+
+    void f4PostsAndInsertsASingleParticipant()
+    {
+        auto f = open();
+        f->InsertRow();
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edName"), QStringLiteral("Erster"));
+        qApp->installEventFilter(f.get());
+        QTest::keyClick(w<QLineEdit>(f.get(), "edName"), Qt::Key_F4);
+        qApp->removeEventFilter(f.get());
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::InsertState);
+        QVERIFY(!dmData->tbDaten->FieldByName(QStringLiteral("MStaffel")).AsBoolean());
+        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 1);
+        dmData->tbDaten->Cancel();
+    }
+
+    void typedClubJoinsTheList()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        add(QStringLiteral("Berta"), QStringLiteral("B"), 2011, QStringLiteral("W"));
+        dmData->tbDaten->First();
+        auto f = open();
+        QComboBox *verein = w<QComboBox>(f.get(), "cbVerein");
+        QTest::keyClicks(verein->lineEdit(), QStringLiteral("TV Neustadt"));
+        QVERIFY(f->PostRow());
+        f->NextRow();
+        QVERIFY(verein->findText(QStringLiteral("TV Neustadt")) >= 0);
+        QCOMPARE(verein->currentText(), QString());
+    }
+
+    void readOnlyShowsOnly()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        Prog->ReadOnly = true;
+        auto f = open();
+        QCOMPARE(f->windowTitle(), QStringLiteral(" Teilnehmerdaten  (schreibgeschützt)"));
+        QVERIFY(!w<QWidget>(f.get(), "pnDaten")->isEnabled());
+        QVERIFY(!f->checkList()->isEnabled());
+        QVERIFY(!w<QToolButton>(f.get(), "btnInsert")->isVisible());
+        QCOMPARE(w<QWidget>(f.get(), "DBNavigator")->width(), 98);
+        Prog->ReadOnly = false;
+    }
+
+    void sampleCompetitionScreenshot()
+    {
+        if (qEnvironmentVariableIsEmpty("PISTO_SCREENSHOT_DIR"))
+            QSKIP("screenshots only on request");
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QVERIFY(fx->open(QStringLiteral("Musterdaten")));
+        dmData->tbDaten->First();
+        dmData->tbDaten->Next();
+        auto f = open();
+        testsupport::screenshot(f.get(), QStringLiteral("datenblatt_musterdaten"));
+    }
+};
+
+PISTO_TEST_MAIN(TestDatenblatt)
+#include "test_datenblatt.moc"
