@@ -150,15 +150,6 @@ void markStored(QTableWidgetItem *value, const QVariant &stored)
     value->setData(ResultDelegate::EditedRole, false);
 }
 
-void cancelEdits(db::Table &t)
-{
-    try {
-        if (t.GetState() == db::DataSet::EditState || t.GetState() == db::DataSet::InsertState)
-            t.Cancel();
-    } catch (...) {
-    }
-}
-
 void setUpGrid(QTableWidget *sg)
 {
     sg->verticalHeader()->hide();

@@ -19,7 +19,6 @@ class ResultDelegate;
 namespace db {
 class DataSet;
 class Field;
-class Table;
 }
 
 namespace resultentry {
@@ -68,9 +67,6 @@ int writeEntry(db::DataSet &t, const QString &code, db::Field &w, const Entry &e
 // After a successful save the value cell holds what is stored, unedited.
 void markStored(QTableWidgetItem *value, const QVariant &stored);
 QVariant storedOf(const db::Field *w);
-
-// Drops the edits of a row that could not be saved.
-void cancelEdits(db::Table &t);
 
 // Grid look and the two delegates shared by both windows.
 void setUpGrid(QTableWidget *sg);

@@ -510,7 +510,7 @@ bool TfrmLeistungen::SaveResults()
                      ui::Icon::Error);
     }
     if (!ok) {
-        resultentry::cancelEdits(t);
+        datacalc::CancelRowEdits(t);
     } else {
         // The grid now shows what is stored.
         for (int r = 0; r < sg->rowCount(); ++r) {

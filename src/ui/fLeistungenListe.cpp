@@ -475,7 +475,7 @@ bool TfrmLeistungenListe::SaveList()
         error = QString::fromUtf8(e.what());
     }
     if (!ok) {
-        resultentry::cancelEdits(t);
+        datacalc::CancelRowEdits(t);
     } else {
         for (const auto &[row, v] : stored)
             resultentry::markStored(sg->item(row, ColValue), v);
