@@ -54,13 +54,10 @@ bool TVLOptions::Setup(db::Connection *connection)
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         throw EVLError(QStringLiteral("Die Ressource \"SQL_DBISAM_CreateTables_Einstellungen\" wurde nicht gefunden."));
     QY.Close();
-    try {
+    guarded([&] {
         QY.setSQL(QString::fromUtf8(f.readAll()));
         QY.ExecSQL();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    });
     QY.Close();
     return true;
 }
@@ -74,6 +71,30 @@ bool TVLOptions::databaseOpen() const
 {
     // a write-protected database without a settings table reads as defaults
     return Prog && Prog->DBOpen && Ready();
+}
+
+void TVLOptions::prepare(const QString &sql)
+{
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(sql);
+}
+
+void TVLOptions::bindKatName(const QString &kat, const QString &name)
+{
+    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(kat);
+    QY.ParamByName(QStringLiteral("Name")).SetAsString(name);
+}
+
+template <class Work>
+void TVLOptions::guarded(Work work)
+{
+    try {
+        work();
+    } catch (...) {
+        QY.Close();
+        throw;
+    }
 }
 
 template <class Bind>
@@ -99,12 +120,7 @@ void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, co
     QY.ParamByName(QStringLiteral("Name")).SetAsString(name);
     QY.ParamByName(QStringLiteral("Typ")).SetAsInteger(typ);
     bind(QY.ParamByName(col));
-    try {
-        QY.ExecSQL();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    guarded([this] { QY.ExecSQL(); });
     QY.Close();
 }
 
@@ -146,114 +162,70 @@ void TVLOptions::WriteDBBLB(const QString &k, const QString &n, const QString &v
 
 bool TVLOptions::readValue(const QString &kat, const QString &name, const char *column)
 {
-    QY.Close();
-    QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie=:Kategorie AND Name=:Name")
-                  .arg(QString::fromLatin1(column)));
-    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(kat);
-    QY.ParamByName(QStringLiteral("Name")).SetAsString(name);
-    try {
-        QY.Open();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    prepare(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie=:Kategorie AND Name=:Name")
+                .arg(QString::fromLatin1(column)));
+    bindKatName(kat, name);
+    guarded([this] { QY.Open(); });
     return !QY.IsEmpty();
+}
+
+template <class T, class Get>
+T TVLOptions::readTyped(const QString &kat, const QString &name, const char *column, T def, Get get)
+{
+    if (!databaseOpen())
+        return def;
+    T r = def;
+    if (readValue(kat, name, column))
+        r = get(QY.Fields(0));
+    QY.Close();
+    return r;
 }
 
 QString TVLOptions::ReadDBString(const QString &k, const QString &n, const QString &def)
 {
-    if (!databaseOpen())
-        return def;
-    QString r = def;
-    if (readValue(k, n, "VS"))
-        r = QY.Fields(0).AsString();
-    QY.Close();
-    return r;
+    return readTyped<QString>(k, n, "VS", def, [](const db::Field &f) { return f.AsString(); });
 }
 
 int TVLOptions::ReadDBInteger(const QString &k, const QString &n, int def)
 {
-    if (!databaseOpen())
-        return def;
-    int r = def;
-    if (readValue(k, n, "VI"))
-        r = QY.Fields(0).AsInteger();
-    QY.Close();
-    return r;
+    return readTyped<int>(k, n, "VI", def, [](const db::Field &f) { return f.AsInteger(); });
 }
 
 bool TVLOptions::ReadDBBool(const QString &k, const QString &n, bool def)
 {
-    if (!databaseOpen())
-        return def;
-    bool r = def;
-    if (readValue(k, n, "VB"))
-        r = QY.Fields(0).AsBoolean();
-    QY.Close();
-    return r;
+    return readTyped<bool>(k, n, "VB", def, [](const db::Field &f) { return f.AsBoolean(); });
 }
 
 double TVLOptions::ReadDBFloat(const QString &k, const QString &n, double def)
 {
-    if (!databaseOpen())
-        return def;
-    double r = def;
-    if (readValue(k, n, "VF"))
-        r = QY.Fields(0).AsFloat();
-    QY.Close();
-    return r;
+    return readTyped<double>(k, n, "VF", def, [](const db::Field &f) { return f.AsFloat(); });
 }
 
 TDateTime TVLOptions::ReadDBDateTime(const QString &k, const QString &n, TDateTime def)
 {
-    if (!databaseOpen())
-        return def;
-    TDateTime r = def;
-    if (readValue(k, n, "VDT"))
-        r = QY.Fields(0).AsDateTime();
-    QY.Close();
-    return r;
+    return readTyped<TDateTime>(k, n, "VDT", def, [](const db::Field &f) { return f.AsDateTime(); });
 }
 
 QString TVLOptions::ReadDBTXT(const QString &k, const QString &n, const QString &def)
 {
-    if (!databaseOpen())
-        return def;
-    QString r = def;
-    if (readValue(k, n, "VTXT"))
-        r = QY.Fields(0).AsString();
-    QY.Close();
-    return r;
+    return readTyped<QString>(k, n, "VTXT", def, [](const db::Field &f) { return f.AsString(); });
 }
 
 QString TVLOptions::ReadDBBLB(const QString &k, const QString &n, const QString &def)
 {
-    if (!databaseOpen())
-        return def;
-    QString r = def;
-    if (readValue(k, n, "VBLB"))
-        r = QString::fromLatin1(QY.Fields(0).AsBytes());
-    QY.Close();
-    return r;
+    return readTyped<QString>(k, n, "VBLB", def, [](const db::Field &f) { return QString::fromLatin1(f.AsBytes()); });
 }
 
 int TVLOptions::GetIDFromName(const QString &k, const QString &n)
 {
-    QY.Close();
-    QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = :Kategorie  AND Name = :Name"));
-    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
-    QY.ParamByName(QStringLiteral("Name")).SetAsString(n);
+    prepare(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = :Kategorie  AND Name = :Name"));
+    bindKatName(k, n);
     int r = -1;
-    try {
+    guarded([&] {
         QY.Open();
         if (!QY.IsEmpty())
             r = QY.FieldByName(QStringLiteral("ID")).AsInteger();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    });
     QY.Close();
     return r;
 }
@@ -269,31 +241,20 @@ int TVLOptions::CountEinstellungenKategorie(const QString &k)
         QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k.toUpper());
     }
     int r = 0;
-    try {
+    guarded([&] {
         QY.Open();
         if (!QY.IsEmpty())
             r = QY.FieldByName(QStringLiteral("Anzahl")).AsInteger();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    });
     QY.Close();
     return r;
 }
 
 bool TVLOptions::DeleteEinstellung(const QString &k, const QString &n)
 {
-    QY.Close();
-    QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
-    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
-    QY.ParamByName(QStringLiteral("Name")).SetAsString(n);
-    try {
-        QY.ExecSQL();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    prepare(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
+    bindKatName(k, n);
+    guarded([this] { QY.ExecSQL(); });
     QY.Close();
     return true;
 }
@@ -308,31 +269,20 @@ void TVLOptions::DeleteEinstellungenKategorie(const QString &k)
         QY.SQLAdd(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"));
         QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
     }
-    try {
-        QY.ExecSQL();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    guarded([this] { QY.ExecSQL(); });
     QY.Close();
 }
 
 QString TVLOptions::GetBezeichnungFromName(const QString &k, const QString &n)
 {
     QString r = n;
-    QY.Close();
-    QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
-    QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
-    QY.ParamByName(QStringLiteral("Name")).SetAsString(n);
-    try {
+    prepare(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
+    bindKatName(k, n);
+    guarded([&] {
         QY.Open();
         if (!QY.IsEmpty())
             r = QY.FieldByName(QStringLiteral("VS")).AsString();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    });
     QY.Close();
     return r;
 }
@@ -340,19 +290,14 @@ QString TVLOptions::GetBezeichnungFromName(const QString &k, const QString &n)
 QString TVLOptions::GetNameFromBezeichnung(const QString &k, const QString &b)
 {
     QString r = b;
-    QY.Close();
-    QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("SELECT Name FROM Einstellungen WHERE Kategorie = :Kategorie AND VS = :VS"));
+    prepare(QStringLiteral("SELECT Name FROM Einstellungen WHERE Kategorie = :Kategorie AND VS = :VS"));
     QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
     QY.ParamByName(QStringLiteral("VS")).SetAsString(b);
-    try {
+    guarded([&] {
         QY.Open();
         if (!QY.IsEmpty())
             r = QY.FieldByName(QStringLiteral("Name")).AsString();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    });
     QY.Close();
     return r;
 }
@@ -361,18 +306,13 @@ void TVLOptions::fill(QStringList &list, const QString &sql, const QString &kat,
                       const std::function<QString(db::Query &)> &line)
 {
     list.clear();
-    QY.Close();
-    QY.SQLClear();
-    QY.SQLAdd(sql);
+    prepare(sql);
     QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(kat);
-    try {
+    guarded([&] {
         QY.Open();
         for (QY.First(); !QY.Eof(); QY.Next())
             list << line(QY);
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    });
     QY.Close();
 }
 
@@ -421,16 +361,9 @@ void TVLOptions::AuswahldatenImportFromText(const QString &AText, const QString 
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
 
-    QY.Close();
-    QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"));
+    prepare(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"));
     QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(AKategorie);
-    try {
-        QY.ExecSQL();
-    } catch (...) {
-        QY.Close();
-        throw;
-    }
+    guarded([this] { QY.ExecSQL(); });
     QY.SQLClear();
     QY.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, \"POS\") VALUES "
                              "(:Kategorie, :Name, :VS, :Aktiv, :Statistik, :Pos)"));

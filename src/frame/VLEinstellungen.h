@@ -72,6 +72,14 @@ private:
     template <class Bind>
     void writeValue(const QString &kat, const QString &name, int typ, const char *column, Bind bind);
     bool readValue(const QString &kat, const QString &name, const char *column);
+    template <class T, class Get>
+    T readTyped(const QString &kat, const QString &name, const char *column, T def, Get get);
+    // Starts a new statement on QY; with bindKatName the parameters Kategorie and Name are set.
+    void prepare(const QString &sql);
+    void bindKatName(const QString &kat, const QString &name);
+    // Runs work on QY; a failure closes QY before it is passed on.
+    template <class Work>
+    void guarded(Work work);
     bool databaseOpen() const;
     void fill(QStringList &list, const QString &sql, const QString &kat,
               const std::function<QString(db::Query &)> &line);

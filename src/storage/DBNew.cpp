@@ -1,8 +1,9 @@
 #include "storage/DBNew.h"
 
+#include "platform/widgets/TitleLabel.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFont>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,13 +18,7 @@ TfrmDBNew::TfrmDBNew(QWidget *owner)
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Neuen Wettkampf anlegen"), this);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPixelSize(16);
-    title->setFont(tf);
-    layout->addWidget(title);
+    layout->addWidget(widgets::titleLabel(QStringLiteral("Neuen Wettkampf anlegen"), this));
 
     auto *info = new QLabel(this);
     info->setObjectName(QStringLiteral("lbInfo"));

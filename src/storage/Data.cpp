@@ -1,5 +1,7 @@
 #include "storage/Data.h"
 
+#include <QTemporaryDir>
+
 #include "frame/Progini.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 TVLDBStatus *DBStatus = nullptr;
 QStringList *ClubList = nullptr;
@@ -338,15 +341,19 @@ void TdmData::installTemplates()
     // 17. the certificate templates come as one archive, unpacked once
     const QString urkunden = templateDir + QStringLiteral("Urkunden/");
     if (!QDir(urkunden).exists()) {
-        const QString tmp = GetTempDir() + QStringLiteral("PMK_Urkunden.zip");
+        // A name of its own per run: two programs opening competitions at once must not
+        // unpack each other's half-written archive.
+        QTemporaryDir tmpDir(GetTempDir() + QStringLiteral("PMK_Urkunden-XXXXXX"));
+        const QString tmp = tmpDir.filePath(QStringLiteral("PMK_Urkunden.zip"));
         try {
             ForceFolder(urkunden);
+            if (!tmpDir.isValid())
+                throw std::runtime_error("no temporary folder");
             ExtractResourceToFile(QString::fromLatin1(CertificatesResource), tmp);
             unzipInto(tmp, templateDir);
         } catch (const std::exception &) {
             // the certificates can be installed again by deleting the folder
         }
-        QFile::remove(tmp);
     }
     // 18. each missing template; edited ones stay as they are
     ForceFolder(templateDir);

@@ -239,6 +239,15 @@ void postWithPoints(db::Table &tb, const QVector<ResultColumn> &columns)
 
 } // namespace
 
+void CancelRowEdits(db::Table &tb)
+{
+    try {
+        if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
+            tb.Cancel();
+    } catch (...) {
+    }
+}
+
 int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
 {
     const QVector<ResultColumn> columns = ResultColumns(tb);
@@ -262,11 +271,7 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
         }
         transaction.commit();
     } catch (...) {
-        try {
-            if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
-                tb.Cancel();
-        } catch (...) {
-        }
+        CancelRowEdits(tb);
         transaction.rollback();
         tb.Refresh();
         throw;
@@ -362,11 +367,7 @@ void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
         qy.Close();
         transaction.commit();
     } catch (...) {
-        try {
-            if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
-                tb.Cancel();
-        } catch (...) {
-        }
+        CancelRowEdits(tb);
         qy.Close();
         transaction.rollback();
         tb.Refresh();

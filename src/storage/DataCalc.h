@@ -50,6 +50,10 @@ QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrenn
 // Relay members 1 to 4 by name, empty names skipped.
 QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen);
 
+// Drops the edits of the current row when it is being edited or inserted; an error while
+// dropping them is ignored (the caller is already handling a failure).
+void CancelRowEdits(db::Table &tb);
+
 // Recalculates every row of the table in its current order inside one transaction: edit,
 // points of every discipline and SUMPunkte, post (the row rules run). After each row
 // afterRow is asked whether to go on; a stop keeps what was done. An error rolls everything

@@ -37,11 +37,11 @@ void InitUnits(const QString &progFile)
     SoundOn = true;
     // 2. Frame unit: Prog with identity and portable mode.
     InitProgUnit(progFile);
-    // 3. The settings store Options (before any database is open).
-    InitOptionsUnit();
     // 4. Date routines: the remembered date of the date entry is today.
     InitDateUnit();
-    // Competition model: Competition, DisciplineCatalog, AgeFactorTable.
+    // 7. The settings store Options (before any database is open).
+    InitOptionsUnit();
+    // 8. Competition model: Competition, DisciplineCatalog, AgeFactorTable.
     InitializeCompetitionModel();
     // 10. Data unit's share: German date settings, whatever the system says; DBStatus and the
     // distinct-value lists.
@@ -52,11 +52,11 @@ void InitUnits(const QString &progFile)
 void DoneUnits()
 {
     DoneDataUnit();
-    // The competition model: AgeFactorTable, DisciplineCatalog, Competition.
+    // 8. The competition model: AgeFactorTable, DisciplineCatalog, Competition.
     FinalizeCompetitionModel();
-    // 10., 4.: the date unit clears its default format.
-    DoneDateUnit();
     DoneOptionsUnit();
+    // 4. The date unit clears its default format.
+    DoneDateUnit();
     // 2. The frame unit frees Prog (and with it a wait box still up).
     DoneProgUnit();
 }

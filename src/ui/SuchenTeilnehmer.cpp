@@ -1,6 +1,7 @@
 #include "ui/SuchenTeilnehmer.h"
 
 #include "platform/db/Query.h"
+#include "platform/widgets/TitleLabel.h"
 #include "storage/Data.h"
 
 #include <QFont>
@@ -26,13 +27,7 @@ TfrmSuchenTeilnehmer::TfrmSuchenTeilnehmer(QWidget *parent)
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Teilnehmer suchen"), this);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPixelSize(16);
-    title->setFont(tf);
-    layout->addWidget(title);
+    layout->addWidget(widgets::titleLabel(QStringLiteral("Teilnehmer suchen"), this));
     auto *prompt = new QLabel(QStringLiteral("Namen oder Startnummer eingeben."), this);
     layout->addWidget(prompt);
 

@@ -10,6 +10,7 @@
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
+#include "ui/ResultEntry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,49 +28,14 @@
 
 TfrmLeistungen *frmLeistungen = nullptr;
 
+using resultentry::cell;
+
 namespace {
-
-const QLocale &german()
-{
-    static const QLocale l(QLocale::German, QLocale::Germany);
-    return l;
-}
-
-// A text in the German number format, 0 when it is none.
-double germanNumber(const QString &text)
-{
-    bool ok = false;
-    const double v = german().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
 
 QTableWidgetItem *fixedItem(const QString &text, Qt::Alignment align)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
+    return cell(text, align, false);
 }
-
-QTableWidgetItem *editItem(const QString &text, Qt::Alignment align, bool editable)
-{
-    auto *item = fixedItem(text, align);
-    if (editable)
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
-
-struct StatusEntry {
-    const char *text;
-    const char *key;
-    int status;
-};
-
-// The entries of the status menu, in menu order.
-const StatusEntry kStatusEntries[] = {
-    {"n.a.", "N", 2}, {"ab.", "B", 3}, {"o.g.V", "O", 4},
-    {"verz.", "V", 5}, {"aufg.", "A", 6}, {"disq.", "D", 7},
-};
 
 } // namespace
 
@@ -138,11 +104,7 @@ void TfrmLeistungen::buildUi()
     sg->setHorizontalHeaderLabels({QStringLiteral("DCode"), QStringLiteral("Disziplin"),
                                    QStringLiteral("V"), QStringLiteral("Leistung"),
                                    QStringLiteral("Punkte")});
-    sg->verticalHeader()->hide();
-    sg->verticalHeader()->setDefaultSectionSize(30);
-    sg->setSelectionMode(QAbstractItemView::SingleSelection);
-    sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                        QAbstractItemView::EditKeyPressed);
+    resultentry::setUpGrid(sg);
     sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     sg->setColumnWidth(ColValue, 140);
     sg->setColumnWidth(ColPoints, 60);
@@ -150,18 +112,9 @@ void TfrmLeistungen::buildUi()
     QFont gridFont = sg->font();
     gridFont.setPointSize(12);
     sg->setFont(gridFont);
-    valueDelegate = new ResultDelegate(sg);
-    valueDelegate->setStatusTexts(StatusTexts);
-    valueDelegate->setIconOffset(QPoint(2, 6));
-    valueDelegate->setStatusTextOffset(QPoint(50, 2));
-    {
-        widgets::ImageList images;
-        menuimages::fill(images);
-        valueDelegate->setAbsentIcon(images.pixmap(menuimages::Absent));
-    }
+    valueDelegate = resultentry::valueDelegate(sg, QPoint(50, 2));
     sg->setItemDelegateForColumn(ColValue, valueDelegate);
-    attemptsDelegate = new ResultDelegate(sg);
-    attemptsDelegate->setDefaultMask(QStringLiteral("99;1;_"));
+    attemptsDelegate = resultentry::attemptsDelegate(sg);
     sg->setItemDelegateForColumn(ColAttempts, attemptsDelegate);
     daten->addWidget(sg);
     memoHinweis = new QLabel(pnDaten);
@@ -237,14 +190,7 @@ void TfrmLeistungen::buildUi()
 
     pmStatus = new QMenu(this);
     pmStatus->setObjectName(QStringLiteral("pmStatus"));
-    for (const StatusEntry &e : kStatusEntries) {
-        QAction *a = pmStatus->addAction(QString::fromUtf8(e.text));
-        a->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const int status = e.status;
-        connect(a, &QAction::triggered, this, [this, status] { SetStatus(status); });
-        sg->addAction(a);
-    }
+    resultentry::addStatusActions(pmStatus, sg, [this](int status) { SetStatus(status); });
     pmStatus->addSeparator();
     connect(pmStatus->addAction(QStringLiteral("Leistung löschen")), &QAction::triggered, this,
             [this] { SetStatus(0); });
@@ -259,26 +205,9 @@ void TfrmLeistungen::buildUi()
     connect(btnVorheriger, &QPushButton::clicked, this, &TfrmLeistungen::PriorParticipant);
     connect(btnNaechster, &QPushButton::clicked, this, &TfrmLeistungen::NextParticipant);
     connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
-    connect(sg, &QTableWidget::currentCellChanged, this,
-            [this](int row, int col, int prevRow, int prevCol) {
-                lbVersuche->setVisible(col == ColAttempts);
-                if (prevCol == ColValue && prevRow >= 0 && (prevRow != row || col != ColValue))
-                    leaveValueCell(prevRow);
-            });
-    connect(valueDelegate, &ResultDelegate::valueTyped, this, [this](const QModelIndex &index) {
-        mDataChanged = true;
-        if (QTableWidgetItem *p = sg->item(index.row(), ColPoints))
-            p->setText(QString());
-    });
-    connect(attemptsDelegate, &ResultDelegate::valueTyped, this, [this] { mDataChanged = true; });
-    auto moveDown = [this](const QModelIndex &index) {
-        if (index.row() + 1 < sg->rowCount())
-            sg->setCurrentCell(index.row() + 1, index.column());
-        else if (index.column() == ColValue)
-            leaveValueCell(index.row()); // the last entry is complete as well
-    };
-    connect(valueDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
-    connect(attemptsDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
+    resultentry::wireGrid(this, sg, valueDelegate, attemptsDelegate, lbVersuche,
+                          {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
+                           [this](int row) { leaveValueCell(row); }});
     connect(edSuche, &QLineEdit::returnPressed, this, [this] { Search(edSuche->text()); });
 }
 
@@ -367,33 +296,16 @@ void TfrmLeistungen::LoadParticipant()
         const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
         const int tries = v ? v->AsInteger() : 0;
         sg->setItem(row, ColAttempts,
-                    editItem(tries > 0 ? QString::number(tries) : QString(), Qt::AlignCenter, attempts));
+                    cell(tries > 0 ? QString::number(tries) : QString(), Qt::AlignCenter, attempts));
         const int status = s ? s->AsInteger() : 0;
         QString valueText;
         QString pointsText;
-        QVariant stored;
-        if (w && !w->IsNull())
-            stored = w->Value();
         if (w && w->AsFloat() > 0) {
-            if (DisciplineCatalog->GetMessart(code) == QLatin1String("T")) {
-                valueText = DisciplineCatalog->GetDTimeString(code, w->AsDateTime());
-                pointsText = QString::number(
-                    DisciplineCatalog->GetPunkteLauf(code, sex, age, w->AsDateTime()));
-            } else {
-                valueText = datacalc::FormatDistance(w->AsFloat());
-                pointsText = QString::number(
-                    DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w->AsFloat()));
-            }
+            valueText = resultentry::storedValueText(code, *w);
+            pointsText = QString::number(resultentry::storedPoints(code, sex, age, *w));
         }
-        // Only statuses 2 to 7 stand for "no value"; "gültig" keeps its value.
-        if (ResultDelegate::isNoValueStatus(status))
-            valueText.clear();
-        QTableWidgetItem *value = editItem(valueText, Qt::AlignCenter, true);
-        value->setData(ResultDelegate::StatusRole, status);
-        value->setData(ResultDelegate::MaskRole, DisciplineCatalog->GetEMask(code));
-        value->setData(ResultDelegate::EditedRole, false);
-        value->setData(StoredValueRole, stored);
-        sg->setItem(row, ColValue, value);
+        sg->setItem(row, ColValue, resultentry::valueCell(valueText, status, DisciplineCatalog->GetEMask(code),
+                                                          resultentry::storedOf(w)));
         sg->setItem(row, ColPoints, fixedItem(pointsText, Qt::AlignRight));
     }
     sg->setColumnWidth(ColCode, 0);
@@ -432,19 +344,17 @@ int TfrmLeistungen::livePoints(int row) const
     const QString c = code->text();
     const QString sex = ATable->FieldByName(QStringLiteral("Geschlecht")).AsString();
     const int age = ATable->FieldByName(QStringLiteral("Alter")).AsInteger();
-    const bool time = DisciplineCatalog->GetMessart(c) == QLatin1String("T");
     // A value the user did not touch is scored from what is stored, not from its display text.
     if (!value->data(ResultDelegate::EditedRole).toBool()) {
         const QVariant stored = value->data(StoredValueRole);
         if (!stored.isValid() || ResultDelegate::isNoValueStatus(statusOf(row)))
             return 0;
-        return time ? DisciplineCatalog->GetPunkteLauf(c, sex, age, TDateTime(stored.toDouble()))
-                    : DisciplineCatalog->GetPunkteSprungWurf(c, sex, age, stored.toDouble());
+        return resultentry::isTime(c) ? DisciplineCatalog->GetPunkteLauf(c, sex, age, TDateTime(stored.toDouble()))
+                                      : DisciplineCatalog->GetPunkteSprungWurf(c, sex, age, stored.toDouble());
     }
     QString text = value->text();
     text.replace(QLatin1Char(' '), QLatin1Char('0'));
-    return time ? DisciplineCatalog->GetPunkteLauf(c, sex, age, ParseTimeEntry(text))
-                : DisciplineCatalog->GetPunkteSprungWurf(c, sex, age, germanNumber(text));
+    return resultentry::typedPoints(c, sex, age, text);
 }
 
 void TfrmLeistungen::leaveValueCell(int row)
@@ -455,12 +365,7 @@ void TfrmLeistungen::leaveValueCell(int row)
         return;
     const bool edited = value->data(ResultDelegate::EditedRole).toBool();
     if (edited) {
-        // Masked entries keep unfilled positions as blanks; they count as zeros.
-        QString text = value->text();
-        if (text.contains(QLatin1Char(' '))) {
-            text.replace(QLatin1Char(' '), QLatin1Char('0'));
-            value->setText(text);
-        }
+        const QString text = resultentry::fillBlanks(value);
         // A typed value replaces a status.
         if (!text.isEmpty())
             setStatusOf(row, 0);
@@ -561,36 +466,9 @@ bool TfrmLeistungen::SaveResults()
             db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
             if (!w)
                 continue;
-            const int tries = sg->item(r, ColAttempts)->text().trimmed().toInt();
-            QTableWidgetItem *value = sg->item(r, ColValue);
-            QString text = value->text();
-            text.replace(QLatin1Char(' '), QLatin1Char('0'));
-            const bool edited = value->data(ResultDelegate::EditedRole).toBool();
-            if (edited && !text.isEmpty())
-                setStatusOf(r, 0);
-            const int status = statusOf(r);
-            db::Field &v = t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_V"));
-            if (tries >= 1)
-                v.SetAsInteger(tries);
-            else
-                v.Clear();
-            t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S")).SetAsInteger(status);
-            const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
-            if (ResultDelegate::isNoValueStatus(status))
-                w->Clear();
-            else if (edited) {
-                // An empty or zero entry is no result.
-                const double v = time ? ParseTimeEntry(text) : germanNumber(text);
-                if (v <= 0)
-                    w->Clear();
-                else
-                    time ? w->SetAsDateTime(v) : w->SetAsFloat(v);
-            }
-            // An untouched value stays exactly as stored (no re-reading of its display text).
-            const int points = time ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w->AsDateTime())
-                                    : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w->AsFloat());
-            t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
-            total += points;
+            const resultentry::Entry entry =
+                resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+            total += resultentry::writeEntry(t, code, *w, entry, sex, age);
         }
         t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
         t.Post();
@@ -609,9 +487,7 @@ bool TfrmLeistungen::SaveResults()
                 const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
                 if (!w)
                     continue;
-                const int points = DisciplineCatalog->GetMessart(code) == QLatin1String("T")
-                                       ? DisciplineCatalog->GetPunkteLauf(code, sexNow, ageNow, w->AsDateTime())
-                                       : DisciplineCatalog->GetPunkteSprungWurf(code, sexNow, ageNow, w->AsFloat());
+                const int points = resultentry::storedPoints(code, sexNow, ageNow, *w);
                 t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
                 sum += points;
             }
@@ -634,11 +510,7 @@ bool TfrmLeistungen::SaveResults()
                      ui::Icon::Error);
     }
     if (!ok) {
-        try {
-            if (t.GetState() == db::DataSet::EditState || t.GetState() == db::DataSet::InsertState)
-                t.Cancel();
-        } catch (...) {
-        }
+        datacalc::CancelRowEdits(t);
     } else {
         // The grid now shows what is stored.
         for (int r = 0; r < sg->rowCount(); ++r) {
@@ -646,9 +518,8 @@ bool TfrmLeistungen::SaveResults()
             const QTableWidgetItem *codeItem = sg->item(r, ColCode);
             if (!value || !codeItem || codeItem->text().isEmpty())
                 continue;
-            const db::Field *w = t.FindField(QLatin1Char('D') + codeItem->text() + QStringLiteral("_W"));
-            value->setData(StoredValueRole, w && !w->IsNull() ? w->Value() : QVariant());
-            value->setData(ResultDelegate::EditedRole, false);
+            resultentry::markStored(
+                value, resultentry::storedOf(t.FindField(QLatin1Char('D') + codeItem->text() + QStringLiteral("_W"))));
         }
         if (t.Active())
             dmData->DBFlushBuffers();

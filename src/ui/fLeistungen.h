@@ -5,6 +5,8 @@
 // back into the participant row before another participant is loaded; a failed save keeps the
 // entries and the participant.
 
+#include "ui/ResultEntry.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -25,9 +27,7 @@ class TfrmLeistungen : public QDialog {
 public:
     // Grid columns.
     enum Column { ColCode = 0, ColName = 1, ColAttempts = 2, ColValue = 3, ColPoints = 4 };
-    // The stored result of a value cell (invalid for none), kept so that a value the user did
-    // not edit is written back exactly as it was stored.
-    static constexpr int StoredValueRole = Qt::UserRole + 10;
+    static constexpr int StoredValueRole = resultentry::StoredValueRole;
 
     explicit TfrmLeistungen(QWidget *parent = nullptr);
     ~TfrmLeistungen() override;

@@ -11,6 +11,7 @@
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
+#include "ui/ResultEntry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,32 +32,7 @@ namespace {
 
 const QString kAlle = QStringLiteral("<alle>");
 
-double germanNumber(const QString &text)
-{
-    static const QLocale german(QLocale::German, QLocale::Germany);
-    bool ok = false;
-    const double v = german.toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
-
-QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
-}
-
-struct StatusEntry {
-    const char *text;
-    const char *key;
-    int status;
-};
-
-const StatusEntry kStatusEntries[] = {
-    {"n.a.", "N", 2}, {"ab.", "B", 3}, {"o.g.V", "O", 4},
-    {"verz.", "V", 5}, {"aufg.", "A", 6}, {"disq.", "D", 7},
-};
+using resultentry::cell;
 
 // Fills a choice list with "<alle>" and the values, and selects the remembered one when it is
 // still among them.
@@ -144,11 +120,7 @@ void TfrmLeistungenListe::buildUi()
     sg->setColumnCount(6);
     sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"), QStringLiteral("AG"),
                                    QStringLiteral("V"), QStringLiteral("Leistung"), QStringLiteral("Punkte")});
-    sg->verticalHeader()->hide();
-    sg->verticalHeader()->setDefaultSectionSize(30);
-    sg->setSelectionMode(QAbstractItemView::SingleSelection);
-    sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                        QAbstractItemView::EditKeyPressed);
+    resultentry::setUpGrid(sg);
     sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     sg->setColumnWidth(ColStartNr, 70);
     sg->setColumnWidth(ColAG, 50);
@@ -158,18 +130,9 @@ void TfrmLeistungenListe::buildUi()
     QFont gridFont = sg->font();
     gridFont.setPointSize(12);
     sg->setFont(gridFont);
-    valueDelegate = new ResultDelegate(sg);
-    valueDelegate->setStatusTexts(StatusTexts);
-    valueDelegate->setIconOffset(QPoint(2, 6));
-    valueDelegate->setStatusTextOffset(QPoint(30, 4));
-    {
-        widgets::ImageList images;
-        menuimages::fill(images);
-        valueDelegate->setAbsentIcon(images.pixmap(menuimages::Absent));
-    }
+    valueDelegate = resultentry::valueDelegate(sg, QPoint(30, 4));
     sg->setItemDelegateForColumn(ColValue, valueDelegate);
-    attemptsDelegate = new ResultDelegate(sg);
-    attemptsDelegate->setDefaultMask(QStringLiteral("99;1;_"));
+    attemptsDelegate = resultentry::attemptsDelegate(sg);
     sg->setItemDelegateForColumn(ColAttempts, attemptsDelegate);
     daten->addWidget(sg);
     memoHinweis = new QLabel(pnDaten);
@@ -220,14 +183,7 @@ void TfrmLeistungenListe::buildUi()
     connect(pmStatus->addAction(QStringLiteral("Leistung löschen")), &QAction::triggered, this,
             [this] { SetStatus(0); });
     pmStatus->addSeparator();
-    for (const StatusEntry &e : kStatusEntries) {
-        QAction *a = pmStatus->addAction(QString::fromUtf8(e.text));
-        a->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const int status = e.status;
-        connect(a, &QAction::triggered, this, [this, status] { SetStatus(status); });
-        sg->addAction(a);
-    }
+    resultentry::addStatusActions(pmStatus, sg, [this](int status) { SetStatus(status); });
     connect(sg, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmStatus->popup(sg->viewport()->mapToGlobal(pos)); });
 
@@ -240,25 +196,9 @@ void TfrmLeistungenListe::buildUi()
             LoadList();
     });
     connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
-    connect(sg, &QTableWidget::currentCellChanged, this, [this](int row, int col, int prevRow, int prevCol) {
-        lbVersuche->setVisible(col == ColAttempts);
-        if (prevCol == ColValue && prevRow >= 0 && (prevRow != row || col != ColValue))
-            leaveValueCell(prevRow);
-    });
-    connect(valueDelegate, &ResultDelegate::valueTyped, this, [this](const QModelIndex &index) {
-        mDataChanged = true;
-        if (QTableWidgetItem *p = sg->item(index.row(), ColPoints))
-            p->setText(QString());
-    });
-    connect(attemptsDelegate, &ResultDelegate::valueTyped, this, [this] { mDataChanged = true; });
-    auto moveDown = [this](const QModelIndex &index) {
-        if (index.row() + 1 < sg->rowCount())
-            sg->setCurrentCell(index.row() + 1, index.column());
-        else if (index.column() == ColValue)
-            leaveValueCell(index.row()); // the last entry is complete as well
-    };
-    connect(valueDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
-    connect(attemptsDelegate, &ResultDelegate::enterPressed, this, moveDown, Qt::QueuedConnection);
+    resultentry::wireGrid(this, sg, valueDelegate, attemptsDelegate, lbVersuche,
+                          {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
+                           [this](int row) { leaveValueCell(row); }});
     // A completely filled value moves on to the next participant by itself.
     connect(valueDelegate, &ResultDelegate::maskFilled, this, [this](const QModelIndex &index) {
         valueDelegate->finishEditing();
@@ -387,7 +327,6 @@ void TfrmLeistungenListe::LoadList()
             active = false;
         }
         if (active) {
-            const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
             const QString mask = DisciplineCatalog->GetEMask(code);
             const db::Field &fw = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_W"));
             const db::Field &fv = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_V"));
@@ -407,20 +346,8 @@ void TfrmLeistungenListe::LoadList()
                 sg->setItem(row, ColAG, cell(fAG.AsString(), Qt::AlignCenter, false));
                 sg->setItem(row, ColAttempts,
                             cell(fv.AsInteger() > 0 ? fv.AsString() : QString(), Qt::AlignCenter, attempts));
-                QString valueText;
-                if (fw.AsFloat() > 0)
-                    valueText = time ? DisciplineCatalog->GetDTimeString(code, fw.AsDateTime())
-                                     : datacalc::FormatDistance(fw.AsFloat());
-                const int status = fs.AsInteger();
-                // Only statuses 2 to 7 stand for "no value"; "gültig" keeps its value.
-                if (ResultDelegate::isNoValueStatus(status))
-                    valueText.clear();
-                QTableWidgetItem *value = cell(valueText, Qt::AlignCenter, true);
-                value->setData(ResultDelegate::StatusRole, status);
-                value->setData(ResultDelegate::MaskRole, mask);
-                value->setData(ResultDelegate::EditedRole, false);
-                value->setData(StoredValueRole, fw.IsNull() ? QVariant() : fw.Value());
-                sg->setItem(row, ColValue, value);
+                sg->setItem(row, ColValue, resultentry::valueCell(resultentry::storedValueText(code, fw),
+                                                                  fs.AsInteger(), mask, resultentry::storedOf(&fw)));
                 sg->setItem(row, ColPoints,
                             cell(fp.AsInteger() > 0 ? fp.AsString() : QString(), Qt::AlignRight, false));
             }
@@ -464,18 +391,11 @@ void TfrmLeistungenListe::leaveValueCell(int row)
     // A value the user did not type keeps its stored points.
     if (!value->data(ResultDelegate::EditedRole).toBool())
         return;
-    QString text = value->text();
-    if (text.contains(QLatin1Char(' '))) {
-        text.replace(QLatin1Char(' '), QLatin1Char('0'));
-        value->setText(text);
-    }
+    const QString text = resultentry::fillBlanks(value);
     QString sex;
     int age = 0;
     SexAndAgeOfGroup(sg->item(row, ColAG)->text(), sex, age);
-    const QString code = ADisziplin;
-    const int p = DisciplineCatalog->GetMessart(code) == QLatin1String("T")
-                      ? DisciplineCatalog->GetPunkteLauf(code, sex, age, ParseTimeEntry(text))
-                      : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, germanNumber(text));
+    const int p = resultentry::typedPoints(ADisziplin, sex, age, text);
     points->setText(QString::number(p));
     if (!text.isEmpty())
         setStatusOf(row, 0);
@@ -528,51 +448,22 @@ bool TfrmLeistungenListe::SaveList()
     QVector<QPair<int, QVariant>> stored; // row, value now stored
     try {
         db::Transaction transaction(dmData->DataBase);
-        const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
         for (int r = 0; r < sg->rowCount(); ++r) {
             if (!isDataRow(r))
                 continue;
             if (!t.Locate(QStringLiteral("Startnummer"), sg->item(r, ColStartNr)->text().toInt()))
                 continue;
             t.Edit();
-            const int tries = sg->item(r, ColAttempts)->text().trimmed().toInt();
-            QTableWidgetItem *value = sg->item(r, ColValue);
-            QString text = value->text();
-            text.replace(QLatin1Char(' '), QLatin1Char('0'));
-            const bool edited = value->data(ResultDelegate::EditedRole).toBool();
-            if (edited && !text.isEmpty())
-                setStatusOf(r, 0);
-            const int status = statusOf(r);
-            if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"))) {
-                db::Field &v = t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_V"));
-                if (tries >= 1)
-                    v.SetAsInteger(tries);
-                else
-                    v.Clear();
-                t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S")).SetAsInteger(status);
-                if (ResultDelegate::isNoValueStatus(status))
-                    w->Clear();
-                else if (edited) {
-                    // An empty or zero entry is no result.
-                    const double v = time ? ParseTimeEntry(text) : germanNumber(text);
-                    if (v <= 0)
-                        w->Clear();
-                    else
-                        time ? w->SetAsDateTime(v) : w->SetAsFloat(v);
-                }
-                // An untouched value stays exactly as stored.
-                const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
-                const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
-                const int points = time ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w->AsDateTime())
-                                        : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w->AsFloat());
-                t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
-            }
+            const resultentry::Entry entry =
+                resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+            if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))
+                resultentry::writeEntry(t, code, *w, entry, t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
+                                        t.FieldByName(QStringLiteral("Alter")).AsInteger());
             t.Post();
             if (!dmData->UpdatePunkte())
                 throw db::Error(QStringLiteral("Die Punkte von Startnummer %1 konnten nicht berechnet werden.")
                                     .arg(sg->item(r, ColStartNr)->text()));
-            const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
-            stored.append({r, w && !w->IsNull() ? w->Value() : QVariant()});
+            stored.append({r, resultentry::storedOf(t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))});
             ProgressBar->setValue(ProgressBar->value() + 1);
         }
         transaction.commit();
@@ -584,16 +475,10 @@ bool TfrmLeistungenListe::SaveList()
         error = QString::fromUtf8(e.what());
     }
     if (!ok) {
-        try {
-            if (t.GetState() == db::DataSet::EditState || t.GetState() == db::DataSet::InsertState)
-                t.Cancel();
-        } catch (...) {
-        }
+        datacalc::CancelRowEdits(t);
     } else {
-        for (const auto &[row, v] : stored) {
-            sg->item(row, ColValue)->setData(StoredValueRole, v);
-            sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, false);
-        }
+        for (const auto &[row, v] : stored)
+            resultentry::markStored(sg->item(row, ColValue), v);
     }
     try {
         t.First();

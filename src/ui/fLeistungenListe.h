@@ -3,6 +3,8 @@
 // optionally of one class and one squad, with a masked value per participant, live points and
 // saving of values, statuses, attempts, points and totals for the whole list.
 
+#include "ui/ResultEntry.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -18,7 +20,7 @@ class TfrmLeistungenListe : public QDialog {
     Q_OBJECT
 public:
     enum Column { ColStartNr = 0, ColName = 1, ColAG = 2, ColAttempts = 3, ColValue = 4, ColPoints = 5 };
-    static constexpr int StoredValueRole = Qt::UserRole + 10;
+    static constexpr int StoredValueRole = resultentry::StoredValueRole;
 
     explicit TfrmLeistungenListe(QWidget *parent = nullptr);
     ~TfrmLeistungenListe() override;

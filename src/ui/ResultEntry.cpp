@@ -1,0 +1,218 @@
+#include "ui/ResultEntry.h"
+
+#include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
+#include "platform/db/Table.h"
+#include "platform/widgets/ImageList.h"
+#include "storage/DataCalc.h"
+#include "ui/MenuImages.h"
+#include "ui/ResultDelegate.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QTableWidget>
+
+namespace resultentry {
+
+namespace {
+
+struct StatusEntry {
+    const char *text;
+    const char *key;
+    int status;
+};
+
+// The entries of the status menu, in menu order.
+const StatusEntry kStatusEntries[] = {
+    {"n.a.", "N", 2}, {"ab.", "B", 3}, {"o.g.V", "O", 4},
+    {"verz.", "V", 5}, {"aufg.", "A", 6}, {"disq.", "D", 7},
+};
+
+QString column(const QString &code, const char *suffix)
+{
+    return QLatin1Char('D') + code + QLatin1String(suffix);
+}
+
+} // namespace
+
+double germanNumber(const QString &text)
+{
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    bool ok = false;
+    const double v = german.toDouble(text.trimmed(), &ok);
+    return ok ? v : 0.0;
+}
+
+QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    item->setTextAlignment(align | Qt::AlignVCenter);
+    return item;
+}
+
+QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask, const QVariant &stored)
+{
+    // Only statuses 2 to 7 stand for "no value"; "gültig" keeps its value.
+    QTableWidgetItem *value =
+        cell(ResultDelegate::isNoValueStatus(status) ? QString() : text, Qt::AlignCenter, true);
+    value->setData(ResultDelegate::StatusRole, status);
+    value->setData(ResultDelegate::MaskRole, mask);
+    value->setData(ResultDelegate::EditedRole, false);
+    value->setData(StoredValueRole, stored);
+    return value;
+}
+
+bool isTime(const QString &code)
+{
+    return DisciplineCatalog->GetMessart(code) == QLatin1String("T");
+}
+
+QString storedValueText(const QString &code, const db::Field &w)
+{
+    if (w.AsFloat() <= 0)
+        return QString();
+    return isTime(code) ? DisciplineCatalog->GetDTimeString(code, w.AsDateTime())
+                        : datacalc::FormatDistance(w.AsFloat());
+}
+
+int storedPoints(const QString &code, const QString &sex, int age, const db::Field &w)
+{
+    return isTime(code) ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w.AsDateTime())
+                        : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w.AsFloat());
+}
+
+int typedPoints(const QString &code, const QString &sex, int age, const QString &text)
+{
+    return isTime(code) ? DisciplineCatalog->GetPunkteLauf(code, sex, age, ParseTimeEntry(text))
+                        : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, germanNumber(text));
+}
+
+QString fillBlanks(QTableWidgetItem *value)
+{
+    QString text = value->text();
+    if (text.contains(QLatin1Char(' '))) {
+        text.replace(QLatin1Char(' '), QLatin1Char('0'));
+        value->setText(text);
+    }
+    return text;
+}
+
+Entry takeEntry(const QTableWidgetItem *attempts, QTableWidgetItem *value)
+{
+    Entry e;
+    e.tries = attempts->text().trimmed().toInt();
+    e.text = value->text();
+    e.text.replace(QLatin1Char(' '), QLatin1Char('0'));
+    e.edited = value->data(ResultDelegate::EditedRole).toBool();
+    if (e.edited && !e.text.isEmpty())
+        value->setData(ResultDelegate::StatusRole, 0);
+    e.status = value->data(ResultDelegate::StatusRole).toInt();
+    return e;
+}
+
+int writeEntry(db::DataSet &t, const QString &code, db::Field &w, const Entry &e,
+               const QString &sex, int age)
+{
+    db::Field &v = t.FieldByName(column(code, "_V"));
+    if (e.tries >= 1)
+        v.SetAsInteger(e.tries);
+    else
+        v.Clear();
+    t.FieldByName(column(code, "_S")).SetAsInteger(e.status);
+    const bool time = isTime(code);
+    if (ResultDelegate::isNoValueStatus(e.status))
+        w.Clear();
+    else if (e.edited) {
+        // An empty or zero entry is no result.
+        const double value = time ? ParseTimeEntry(e.text) : germanNumber(e.text);
+        if (value <= 0)
+            w.Clear();
+        else
+            time ? w.SetAsDateTime(value) : w.SetAsFloat(value);
+    }
+    const int points = storedPoints(code, sex, age, w);
+    t.FieldByName(column(code, "_P")).SetAsInteger(points);
+    return points;
+}
+
+QVariant storedOf(const db::Field *w)
+{
+    return w && !w->IsNull() ? w->Value() : QVariant();
+}
+
+void markStored(QTableWidgetItem *value, const QVariant &stored)
+{
+    value->setData(StoredValueRole, stored);
+    value->setData(ResultDelegate::EditedRole, false);
+}
+
+void setUpGrid(QTableWidget *sg)
+{
+    sg->verticalHeader()->hide();
+    sg->verticalHeader()->setDefaultSectionSize(30);
+    sg->setSelectionMode(QAbstractItemView::SingleSelection);
+    sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                        QAbstractItemView::EditKeyPressed);
+}
+
+ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset)
+{
+    auto *d = new ResultDelegate(sg);
+    d->setStatusTexts(StatusTexts);
+    d->setIconOffset(QPoint(2, 6));
+    d->setStatusTextOffset(statusTextOffset);
+    widgets::ImageList images;
+    menuimages::fill(images);
+    d->setAbsentIcon(images.pixmap(menuimages::Absent));
+    return d;
+}
+
+ResultDelegate *attemptsDelegate(QTableWidget *sg)
+{
+    auto *d = new ResultDelegate(sg);
+    d->setDefaultMask(QStringLiteral("99;1;_"));
+    return d;
+}
+
+void addStatusActions(QMenu *menu, QTableWidget *sg, const std::function<void(int)> &setStatus)
+{
+    for (const StatusEntry &e : kStatusEntries) {
+        QAction *a = menu->addAction(QString::fromUtf8(e.text));
+        a->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int status = e.status;
+        QObject::connect(a, &QAction::triggered, menu, [setStatus, status] { setStatus(status); });
+        sg->addAction(a);
+    }
+}
+
+void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultDelegate *attempts,
+              QLabel *lbVersuche, const GridWiring &w)
+{
+    QObject::connect(sg, &QTableWidget::currentCellChanged, context,
+                     [lbVersuche, w](int row, int col, int prevRow, int prevCol) {
+                         lbVersuche->setVisible(col == w.colAttempts);
+                         if (prevCol == w.colValue && prevRow >= 0 && (prevRow != row || col != w.colValue))
+                             w.leaveValueCell(prevRow);
+                     });
+    QObject::connect(value, &ResultDelegate::valueTyped, context, [sg, w](const QModelIndex &index) {
+        w.changed();
+        if (QTableWidgetItem *p = sg->item(index.row(), w.colPoints))
+            p->setText(QString());
+    });
+    QObject::connect(attempts, &ResultDelegate::valueTyped, context, [w] { w.changed(); });
+    auto moveDown = [sg, w](const QModelIndex &index) {
+        if (index.row() + 1 < sg->rowCount())
+            sg->setCurrentCell(index.row() + 1, index.column());
+        else if (index.column() == w.colValue)
+            w.leaveValueCell(index.row()); // the last entry is complete as well
+    };
+    QObject::connect(value, &ResultDelegate::enterPressed, context, moveDown, Qt::QueuedConnection);
+    QObject::connect(attempts, &ResultDelegate::enterPressed, context, moveDown, Qt::QueuedConnection);
+}
+
+} // namespace resultentry
