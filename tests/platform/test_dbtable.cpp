@@ -97,6 +97,10 @@ private Q_SLOTS:
     void statementOnTableRereadsOrder();
     void failingBeforeCloseStillClosesConnection();
     void manyPostsKeepSqlOrder();
+    void editWritesEveryChangedColumn();
+    void editBufferStartsFromItsOwnRow();
+    void editRefusesStoredValueOutOfRange_data();
+    void editRefusesStoredValueOutOfRange();
 };
 
 void TestDbTable::fieldsInPhysicalOrder()
@@ -619,4 +623,142 @@ void TestDbTable::manyPostsKeepSqlOrder()
 }
 
 PISTO_TEST_MAIN(TestDbTable)
+
+void TestDbTable::editWritesEveryChangedColumn()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Adler"), QStringLiteral("Anna"), QStringLiteral("R1"), 11);
+    f.add(QStringLiteral("Berg"), QStringLiteral("Bert"), QStringLiteral("R2"), 12);
+    f.add(QStringLiteral("Zorn"), QStringLiteral("Zoe"), QStringLiteral("R3"), 13);
+    f.tb.SetIndexName(QStringLiteral("ixName"));
+    int before = 0, after = 0;
+    f.tb.BeforePost = [&before](Table &t) {
+        ++before;
+        // a rule that writes a column the caller did not touch, and one that sets a value again
+        t.FieldByName(QStringLiteral("Versuche")).SetAsInteger(before);
+        t.FieldByName(QStringLiteral("Alter")).SetAsInteger(t.FieldByName(QStringLiteral("Alter")).AsInteger());
+    };
+    f.tb.AfterPost = [&after](Table &) { ++after; };
+    QSignalSpy changed(&f.tb, &Table::rowsChanged);
+    QSignalSpy moved(&f.tb, &Table::rowsInserted);
+
+    // Row after row with different sets of columns, then the first set again: every value
+    // lands in its own column.
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Weite")).SetAsFloat(4.25);
+    f.tb.FieldByName(QStringLiteral("Riege")).Clear();
+    f.tb.Post();
+    QCOMPARE(f.tb.RecNo(), 1);
+    f.tb.Next();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Berta"));
+    f.tb.FieldByName(QStringLiteral("Weite")).SetAsFloat(3.5);
+    f.tb.FieldByName(QStringLiteral("Weite")).SetAsFloat(3.75); // set twice, written once
+    f.tb.Post();
+    QCOMPARE(f.tb.RecNo(), 2);
+    f.tb.Next();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Weite")).SetAsFloat(5.5);
+    f.tb.FieldByName(QStringLiteral("Riege")).Clear();
+    f.tb.Post();
+    QCOMPARE(f.tb.RecNo(), 3);
+
+    QCOMPARE(before, 3);
+    QCOMPARE(after, 3);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(changed.count(), 3);
+    auto row = [&f](const char *name) {
+        return f.conn.scalar(QStringLiteral("SELECT printf('%s|%s|%d|%d|%s', Vorname, ifnull(Riege,'NULL'), "
+                                            "\"Alter\", Versuche, ifnull(Weite,'NULL')) FROM personen WHERE Name=?"),
+                             {QString::fromLatin1(name)})
+            .toString();
+    };
+    QCOMPARE(row("Adler"), QStringLiteral("Anna|NULL|11|1|4.25"));
+    QCOMPARE(row("Berg"), QStringLiteral("Berta|R2|12|2|3.75"));
+    QCOMPARE(row("Zorn"), QStringLiteral("Zoe|NULL|13|3|5.5"));
+    // the cursor shows what was stored
+    f.tb.First();
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Weite")).AsFloat(), 4.25);
+    QVERIFY(f.tb.FieldByName(QStringLiteral("Riege")).IsNull());
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Versuche")).AsInteger(), 1);
+
+    // Changing an ordering column still moves the row.
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Mahler"));
+    f.tb.Post();
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(f.tb.RecNo(), 2);
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("Berg"), QStringLiteral("Mahler"), QStringLiteral("Zorn")}));
+}
+
+void TestDbTable::editBufferStartsFromItsOwnRow()
+{
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Adler"), QStringLiteral("Anna"), QStringLiteral("R1"), 11);
+    f.add(QStringLiteral("Berg"), QStringLiteral("Bert"), QStringLiteral("R2"), 12);
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Xaver"));
+    f.tb.FieldByName(QStringLiteral("Alter")).SetAsInteger(50);
+    f.tb.Cancel();
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral("Anna"));
+    f.tb.Next();
+    f.tb.Edit();
+    // nothing of the cancelled edit shows in the next one
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral("Bert"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Alter")).AsInteger(), 12);
+    f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("R9"));
+    f.tb.Post();
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname || \"Alter\" || Riege FROM personen WHERE Name='Berg'")).toString(),
+             QStringLiteral("Bert12R9"));
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname || \"Alter\" || Riege FROM personen WHERE Name='Adler'")).toString(),
+             QStringLiteral("Anna11R1"));
+    // a post without a change writes nothing and keeps the row where it is
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Anna"));
+    f.tb.Post();
+    QCOMPARE(f.tb.RecNo(), 1);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral("Anna"));
+}
+
+void TestDbTable::editRefusesStoredValueOutOfRange_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("word") << "UPDATE personen SET \"Alter\"=70000"
+                          << "70000 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
+    QTest::newRow("smallint as text") << "UPDATE personen SET Versuche='40000'"
+                                      << "40000 ist kein gültiger Wert für das Feld 'Versuche'. Erlaubt ist der Bereich -32768 bis 32767.";
+    QTest::newRow("required, empty text") << "UPDATE personen SET Name=''" << "Feld 'Name' muss einen Wert haben.";
+}
+
+void TestDbTable::editRefusesStoredValueOutOfRange()
+{
+    // A value that came into the file some other way is checked on the next post of its row,
+    // also when the edit changed other columns only.
+    QFETCH(QString, sql);
+    QFETCH(QString, message);
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Meier"), QStringLiteral("Max"));
+    f.conn.exec(sql);
+    f.tb.Refresh();
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Moritz"));
+    try {
+        f.tb.Post();
+        QFAIL("post accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(f.tb.GetState(), DataSet::EditState);
+    f.tb.Cancel();
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname FROM personen")).toString(), QStringLiteral("Max"));
+}
+
 #include "test_dbtable.moc"

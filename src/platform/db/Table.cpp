@@ -2,7 +2,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace db {
 
@@ -51,6 +53,8 @@ void Table::connectionGone()
     m_stOne.reset();
     m_stKey.reset();
     m_stInsert.clear();
+    m_stUpdate.clear();
+    m_spare.reset();
     m_active = false;
     m_ids.clear();
     m_cache.clear();
@@ -207,6 +211,8 @@ void Table::closeSilently()
     m_stOne.reset();
     m_stKey.reset();
     m_stInsert.clear();
+    m_stUpdate.clear();
+    m_spare.reset();
     m_pos = 0;
     m_eof = m_bof = true;
     setState(Inactive);
@@ -515,59 +521,94 @@ enum : char { TagNull = 0, TagInt = 1, TagFloat = 2, TagText = 3, TagBlob = 4 };
 
 Table::RecPtr Table::readRow(sqlite3_stmt *h) const
 {
-    // column 0 is the row id; the table's columns follow
+    // column 0 is the row id; the table's columns follow. The size is worked out first so that
+    // the row is written into one allocation of its exact size.
     const int ncols = int(m_cols.size());
-    auto r = std::make_shared<Rec>();
-    QByteArray &b = r->packed;
+    QVarLengthArray<int, 512> types(ncols);
     const int header = (ncols + 1) * int(sizeof(quint32));
-    b.reserve(header + ncols * 4 + 256);
-    b.resize(header);
+    qsizetype size = header;
     for (int c = 0; c < ncols; ++c) {
-        const quint32 off = quint32(b.size());
-        std::memcpy(b.data() + c * sizeof(quint32), &off, sizeof off);
         const int sc = c + 1;
-        switch (sqlite3_column_type(h, sc)) {
+        const int t = sqlite3_column_type(h, sc);
+        types[c] = t;
+        switch (t) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: size += 1 + 8; break;
+        case SQLITE_TEXT:
+            sqlite3_column_text(h, sc); // the byte count below is then the UTF-8 one
+            size += 1 + sqlite3_column_bytes(h, sc);
+            break;
+        case SQLITE_BLOB: size += 1 + sqlite3_column_bytes(h, sc); break;
+        default: size += 1; break;
+        }
+    }
+    auto r = std::make_shared<Rec>();
+    r->packed.resize(size);
+    char *const base = r->packed.data();
+    char *p = base + header;
+    for (int c = 0; c < ncols; ++c) {
+        const quint32 off = quint32(p - base);
+        std::memcpy(base + c * sizeof(quint32), &off, sizeof off);
+        const int sc = c + 1;
+        switch (types[c]) {
         case SQLITE_INTEGER: {
             const qint64 iv = sqlite3_column_int64(h, sc);
-            b.append(TagInt);
-            b.append(reinterpret_cast<const char *>(&iv), sizeof iv);
+            *p++ = TagInt;
+            std::memcpy(p, &iv, sizeof iv);
+            p += sizeof iv;
             break;
         }
         case SQLITE_FLOAT: {
             const double dv = sqlite3_column_double(h, sc);
-            b.append(TagFloat);
-            b.append(reinterpret_cast<const char *>(&dv), sizeof dv);
+            *p++ = TagFloat;
+            std::memcpy(p, &dv, sizeof dv);
+            p += sizeof dv;
             break;
         }
         case SQLITE_TEXT: {
             const char *t = reinterpret_cast<const char *>(sqlite3_column_text(h, sc));
-            b.append(TagText);
-            b.append(t, sqlite3_column_bytes(h, sc));
+            const int n = sqlite3_column_bytes(h, sc);
+            *p++ = TagText;
+            if (n > 0)
+                std::memcpy(p, t, size_t(n));
+            p += n;
             break;
         }
         case SQLITE_BLOB: {
-            const char *t = static_cast<const char *>(sqlite3_column_blob(h, sc));
-            b.append(TagBlob);
-            b.append(t, sqlite3_column_bytes(h, sc));
+            const void *t = sqlite3_column_blob(h, sc);
+            const int n = sqlite3_column_bytes(h, sc);
+            *p++ = TagBlob;
+            if (n > 0)
+                std::memcpy(p, t, size_t(n));
+            p += n;
             break;
         }
         default:
-            b.append(TagNull);
+            *p++ = TagNull;
             break;
         }
     }
-    const quint32 end = quint32(b.size());
-    std::memcpy(b.data() + ncols * sizeof(quint32), &end, sizeof end);
+    const quint32 end = quint32(p - base);
+    std::memcpy(base + ncols * sizeof(quint32), &end, sizeof end);
     return r;
 }
 
 QVariant Table::recValue(const Rec &r, int col) const
 {
-    if (!r.v.isEmpty() || r.packed.isEmpty())
+    if (r.overlay) {
+        if (col >= 0 && col < int(r.isSet.size()) && r.isSet[size_t(col)])
+            return r.v[col];
+    } else if (!r.v.isEmpty() || r.packed.isEmpty()) {
         return r.v.value(col);
-    if (col < 0 || col >= m_cols.size())
+    }
+    return packedValue(r.packed, col);
+}
+
+QVariant Table::packedValue(const QByteArray &packed, int col) const
+{
+    if (col < 0 || col >= m_cols.size() || packed.isEmpty())
         return QVariant();
-    const char *base = r.packed.constData();
+    const char *base = packed.constData();
     quint32 off, next;
     std::memcpy(&off, base + col * sizeof(quint32), sizeof off);
     std::memcpy(&next, base + (col + 1) * sizeof(quint32), sizeof next);
@@ -614,16 +655,48 @@ QVariant Table::recValue(const Rec &r, int col) const
     }
 }
 
-void Table::materialize(Rec &r) const
+void Table::validateStored(const Rec &r, int col) const
 {
-    if (!r.v.isEmpty())
-        return;
-    QVector<QVariant> v;
-    v.reserve(m_cols.size());
-    for (int c = 0; c < m_cols.size(); ++c)
-        v.push_back(recValue(r, c));
-    r.v = std::move(v);
-    r.packed.clear();
+    // Same checks as Field::validate on the converted value; the common cases (a NULL without
+    // a required value, an integer within its range) are answered from the packed row.
+    const FieldDef &d = m_cols[col];
+    qint64 lo = 0, hi = 0;
+    switch (d.type) {
+    case FieldType::Word: lo = 0; hi = 65535; break;
+    case FieldType::Smallint: lo = -32768; hi = 32767; break;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        lo = std::numeric_limits<qint32>::min();
+        hi = std::numeric_limits<qint32>::max();
+        break;
+    default:
+        if (!d.required)
+            return; // nothing to refuse
+        break;
+    }
+    if (!r.packed.isEmpty() && !(r.overlay && r.isSet[size_t(col)])) {
+        const char *base = r.packed.constData();
+        quint32 off;
+        std::memcpy(&off, base + col * sizeof(quint32), sizeof off);
+        const char tag = base[off];
+        if (tag == TagNull && !d.required)
+            return;
+        if (tag == TagInt && hi > lo) {
+            qint64 iv;
+            std::memcpy(&iv, base + off + 1, sizeof iv);
+            if (iv >= lo && iv <= hi)
+                return;
+        }
+    }
+    m_fields[size_t(col + m_nCalc)]->validate(recValue(r, col));
+}
+
+void Table::releaseBuffer()
+{
+    // An edit buffer nobody else holds is kept for the next edit, with its allocations.
+    if (m_buf && m_buf->overlay && m_buf.use_count() == 1)
+        m_spare = std::move(m_buf);
+    m_buf.reset();
 }
 
 Table::RecPtr Table::recAt(int pos) const
@@ -705,8 +778,14 @@ void Table::setFieldValue(int index, const QVariant &v)
         throw Error(QStringLiteral("Die Datenmenge befindet sich nicht im Bearbeitungs- oder "
                                    "Einfügemodus (Feld '%1').")
                         .arg(m_fields[size_t(index)]->FieldName()));
-    m_buf->v[index - m_nCalc] = v;
-    m_buf->calcValid = false;
+    Rec &b = *m_buf;
+    const int c = index - m_nCalc;
+    if (b.overlay && !b.isSet[size_t(c)]) {
+        b.isSet[size_t(c)] = 1;
+        b.setCols.push_back(c);
+    }
+    b.v[c] = v;
+    b.calcValid = false;
     m_modified = true;
 }
 
@@ -832,6 +911,9 @@ qint64 Table::rowIdAt(int row) const
 
 int Table::positionOfRowId(qint64 rowId) const
 {
+    // mostly asked for the current row
+    if (m_pos >= 0 && m_pos < m_ids.size() && m_ids[m_pos] == rowId)
+        return m_pos;
     return int(m_ids.indexOf(rowId));
 }
 
@@ -844,7 +926,7 @@ QVariant Table::valueAt(int row, int field)
             ensureCalc(m_buf.get());
             return m_buf->calc.value(field);
         }
-        return m_buf->v.value(field - m_nCalc);
+        return recValue(*m_buf, field - m_nCalc);
     }
     RecPtr r = recAt(row);
     if (!r)
@@ -1011,9 +1093,26 @@ void Table::internalEdit()
         throw Error(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
                     RecordChanged);
     m_orig = fresh;
-    m_buf = std::make_shared<Rec>(*fresh);
-    materialize(*m_buf);
-    m_buf->calcValid = false;
+    RecPtr buf = std::move(m_spare);
+    if (!buf || buf.use_count() != 1)
+        buf = std::make_shared<Rec>();
+    const int n = int(m_cols.size());
+    if (!buf->overlay || buf->v.size() != n) {
+        buf->v = QVector<QVariant>(n);
+        buf->isSet.assign(size_t(n), 0);
+        buf->setCols.clear();
+        buf->overlay = true;
+    } else {
+        for (int c : std::as_const(buf->setCols)) {
+            buf->v[c] = QVariant();
+            buf->isSet[size_t(c)] = 0;
+        }
+        buf->setCols.clear();
+    }
+    buf->packed = fresh->packed;
+    buf->calc.clear();
+    buf->calcValid = false;
+    m_buf = std::move(buf);
     m_editId = id;
     m_modified = false;
     setState(EditState);
@@ -1024,7 +1123,7 @@ void Table::Cancel()
     if (m_state != EditState && m_state != InsertState)
         return;
     const bool wasEdit = m_state == EditState;
-    m_buf.reset();
+    releaseBuffer();
     m_orig.reset();
     m_editId = -1;
     m_modified = false;
@@ -1188,10 +1287,12 @@ void Table::internalPost()
     checkCanModify();
     // field rules: required values and ranges
     for (int c = 0; c < m_cols.size(); ++c) {
-        const Field &f = *m_fields[size_t(c + m_nCalc)];
         if (m_state == InsertState && m_cols[c].type == FieldType::AutoInc)
             continue;
-        f.validate(m_buf->v[c]);
+        if (m_buf->overlay && !m_buf->isSet[size_t(c)])
+            validateStored(*m_buf, c); // as read when the edit began
+        else
+            m_fields[size_t(c + m_nCalc)]->validate(m_buf->v[c]);
     }
     if (m_state == InsertState) {
         QByteArray filled(m_cols.size(), '0');
@@ -1254,44 +1355,79 @@ void Table::internalPost()
         }
         return;
     }
-    // edit: write the changed columns only
-    QStringList sets;
-    QVariantList vals;
-    for (int c = 0; c < m_cols.size(); ++c) {
-        const QVariant &v = m_buf->v[c];
-        const QVariant o = m_orig ? recValue(*m_orig, c) : QVariant();
-        const bool vn = !v.isValid() || v.isNull(), on = !o.isValid() || o.isNull();
-        if (vn && on)
-            continue;
-        if (vn == on && v == o)
-            continue;
-        sets << quoteIdent(m_cols[c].name) + QStringLiteral("=?");
-        vals << v;
+    // edit: write the changed columns only. Only columns set since the edit began can differ
+    // from the row as read; one set back to its old value is not written.
+    Rec &b = *m_buf;
+    QVarLengthArray<int, 32> changed;
+    {
+        QVarLengthArray<int, 32> setCols = b.setCols;
+        std::sort(setCols.begin(), setCols.end()); // in column order, as the statement lists them
+        for (int c : std::as_const(setCols)) {
+            const QVariant &v = b.v[c];
+            const QVariant o = packedValue(b.packed, c);
+            const bool vn = !v.isValid() || v.isNull(), on = !o.isValid() || o.isNull();
+            if (vn && on)
+                continue;
+            if (vn == on && v == o)
+                continue;
+            changed.push_back(c);
+        }
     }
     const qint64 id = m_editId;
-    if (!sets.isEmpty()) {
-        Statement st(*m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                  .arg(quoteIdent(m_tableName), sets.join(QLatin1Char(','))));
-        int i = 1;
-        for (const QVariant &v : std::as_const(vals))
-            st.bind(i++, v);
-        st.bind(i, id);
-        st.step();
-        if (m_conn->changes() == 0)
+    if (!changed.isEmpty()) {
+        QByteArray written(m_cols.size(), '0');
+        for (int c : std::as_const(changed))
+            written[c] = '1';
+        std::shared_ptr<Statement> update = m_stUpdate.value(written);
+        if (!update) {
+            QStringList sets;
+            for (int c : std::as_const(changed))
+                sets << quoteIdent(m_cols[c].name) + QStringLiteral("=?");
+            update = std::make_shared<Statement>(*m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                                              .arg(quoteIdent(m_tableName), sets.join(QLatin1Char(','))));
+            if (m_stUpdate.size() >= 64)
+                m_stUpdate.clear();
+            m_stUpdate.insert(written, update);
+        }
+        int changes = 0;
+        {
+            Statement &st = *update;
+            // released after every row, also after a refused one (see the insert above)
+            struct ResetAfter {
+                Statement &s;
+                ~ResetAfter() { s.reset(); }
+            } resetAfter{st};
+            int i = 1;
+            for (int c : std::as_const(changed))
+                st.bind(i++, b.v[c]);
+            st.bind(i, id);
+            st.step();
+            changes = m_conn->changes();
+        }
+        if (changes == 0)
             throw Error(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
                         RecordChanged);
     }
     // the row id itself may have changed (a new primary key value)
     qint64 newId = id;
-    for (int c = 0; c < m_cols.size(); ++c)
-        if (m_cols[c].type == FieldType::AutoInc && m_buf->v[c].isValid())
-            newId = m_buf->v[c].toLongLong();
+    for (int c = 0; c < m_cols.size(); ++c) {
+        if (m_cols[c].type != FieldType::AutoInc)
+            continue;
+        const QVariant v = recValue(b, c);
+        if (v.isValid())
+            newId = v.toLongLong();
+    }
     if (newId != id && !fetchRow(newId))
         newId = id;
+    // the place in the order can only change with an ordering column
+    bool orderMayChange = newId != id;
+    for (const OrderCol &oc : std::as_const(m_orderCols))
+        if (oc.col >= 0 && std::find(changed.begin(), changed.end(), oc.col) != changed.end())
+            orderMayChange = true;
     m_cache.remove(id);
     m_curRec.reset();
     RecPtr stored = fetchRow(newId);
-    m_buf.reset();
+    releaseBuffer();
     m_orig.reset();
     m_editId = -1;
     m_modified = false;
@@ -1310,6 +1446,13 @@ void Table::internalPost()
         m_pos = qBound(0, oldPos, qMax(0, int(m_ids.size()) - 1));
         m_eof = m_bof = m_ids.isEmpty();
         moveTo(m_pos);
+        return;
+    }
+    if (!orderMayChange) {
+        if (on)
+            Q_EMIT rowsChanged(oldPos, oldPos);
+        m_bof = m_eof = false;
+        moveTo(oldPos);
         return;
     }
     // find the new place among the other rows

@@ -11,6 +11,8 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
+#include <QVarLengthArray>
+
 #include <functional>
 #include <memory>
 
@@ -135,11 +137,17 @@ protected:
 private:
     struct Rec {
         // A row read from the file is kept packed (type tag and raw value per column) and
-        // converted field by field when read; edit buffers hold converted values in v.
+        // converted field by field when read; insert buffers hold converted values in v.
         QByteArray packed;
         QVector<QVariant> v;
         QVector<QVariant> calc;
         bool calcValid = false;
+        // An edit buffer keeps the row packed as read and holds in v only the columns set
+        // since the edit began (flagged in isSet, listed in setCols): a row of hundreds of
+        // columns where a handful change is neither converted as a whole nor compared as one.
+        bool overlay = false;
+        std::vector<char> isSet;
+        QVarLengthArray<int, 32> setCols;
     };
     using RecPtr = std::shared_ptr<Rec>;
 
@@ -152,7 +160,9 @@ private:
     RecPtr fetchRow(qint64 id) const;
     RecPtr readRow(sqlite3_stmt *h) const;
     QVariant recValue(const Rec &r, int col) const;
-    void materialize(Rec &r) const;
+    QVariant packedValue(const QByteArray &packed, int col) const;
+    void validateStored(const Rec &r, int col) const;
+    void releaseBuffer();
     void fetchBlock(int pos) const;
     QVariant fromColumn(const QVariant &raw, FieldType type) const;
     void ensureCalc(Rec *r) const;
@@ -201,9 +211,13 @@ private:
     // Insert statements by the set of columns a new row fills, reused by later rows (bulk
     // inserts through the cursor would otherwise prepare one statement per row).
     QHash<QByteArray, std::shared_ptr<Statement>> m_stInsert;
+    // Update statements by the set of columns a post writes (a bulk recalculation changes the
+    // same few columns row after row).
+    QHash<QByteArray, std::shared_ptr<Statement>> m_stUpdate;
 
     RecPtr m_buf;          // edit or insert buffer
     RecPtr m_orig;         // row as read when the edit began
+    RecPtr m_spare;        // a released edit buffer, reused by the next edit
     qint64 m_editId = -1;
     bool m_modified = false;
     mutable Rec *m_calcCtx = nullptr;
