@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/Progini.h"
 #include "platform/db/Table.h"
+#include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
@@ -148,6 +149,14 @@ void markStored(QTableWidgetItem *value, const QVariant &stored)
 {
     value->setData(StoredValueRole, stored);
     value->setData(ResultDelegate::EditedRole, false);
+}
+
+bool askDiscardUnsaved()
+{
+    return ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
+                             QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
+                                            "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
+                                            "das Fenster schließen?"));
 }
 
 void setUpGrid(QTableWidget *sg)

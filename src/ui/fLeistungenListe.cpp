@@ -48,7 +48,7 @@ void fillChoice(QComboBox *box, const QStringList &values, const QString &rememb
 
 } // namespace
 
-TfrmLeistungenListe::TfrmLeistungenListe(QWidget *parent) : QDialog(parent)
+TfrmLeistungenListe::TfrmLeistungenListe(QWidget *parent) : GuardedDialog(parent)
 {
     setObjectName(QStringLiteral("frmLeistungenListe"));
     buildUi();
@@ -553,23 +553,9 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmLeistungenListe::closeQuery()
 {
-    if (mClosing)
-        return true;
     if (!Prog->ReadOnly && !SaveList()) {
-        if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
-                               QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
-                                              "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
-                                              "das Fenster schließen?")))
+        if (!resultentry::askDiscardUnsaved())
             return false;
     }
-    mClosing = true;
     return true;
-}
-
-void TfrmLeistungenListe::done(int result)
-{
-    if (!closeQuery())
-        return;
-    QDialog::done(result);
-    mClosing = false;
 }
