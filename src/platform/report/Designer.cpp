@@ -56,6 +56,18 @@ QString programName()
     return QCoreApplication::applicationName();
 }
 
+// Lays out a settings dialog: its form above OK and "Abbrechen".
+void addFormAndButtons(QDialog *dialog, QLayout *form)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
 // Runs a step on the document; a report error is shown to the user and reads as false.
 template <class Step>
 bool reported(Step step)
@@ -557,13 +569,7 @@ BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent)
     form->addRow(QString(), cbReprint);
     form->addRow(QString(), cbKeepWithData);
     form->addRow(QString(), cbNewPage);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    addFormAndButtons(this, form);
     connect(cbKind, &QComboBox::currentIndexChanged, this, &BandDialog::updateEnabled);
     updateEnabled();
 }
@@ -632,13 +638,7 @@ PageSetupDialog::PageSetupDialog(const PageSetup &s, QWidget *parent)
     form->addRow(QStringLiteral("Rand unten:"), eBottom);
     form->addRow(QStringLiteral("Spalten:"), eColumns);
     form->addRow(QStringLiteral("Spaltenabstand:"), eColumnGap);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    addFormAndButtons(this, form);
 }
 
 PageSetup PageSetupDialog::setup() const

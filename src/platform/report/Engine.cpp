@@ -593,18 +593,23 @@ private:
         }
     }
 
+    // The band as it prints: a copy changed by its before-print handler, else the band itself.
+    const Band &asPrinted(const Band &b, Band &copy)
+    {
+        if (!b.beforePrint)
+            return b;
+        copy = b;
+        b.beforePrint(copy, context());
+        return copy;
+    }
+
     // Page and column headers: no page breaks, no body flag.
     void placeFurniture(const Band &b, double x)
     {
         if (!printable(b))
             return;
-        const Band *use = &b;
         Band copy;
-        if (b.beforePrint) {
-            copy = b;
-            b.beforePrint(copy, context());
-            use = &copy;
-        }
+        const Band *use = &asPrinted(b, copy);
         const double h = bandHeight(*use);
         emitBand(*use, x, m_y, h, b);
         m_y += h;
@@ -650,15 +655,11 @@ private:
     {
         if (!printable(b))
             return;
-        const Band *use = &b;
         Band copy;
-        if (b.beforePrint) {
-            copy = b;
-            b.beforePrint(copy, context());
-            use = &copy;
-            if (!use->visible)
-                return;
-        }
+        const Band *use = &asPrinted(b, copy);
+        // A before-print handler may hide the band.
+        if (b.beforePrint && !use->visible)
+            return;
         if (!isReprint && use->startNewPage && m_pageHasBody && !m_inNewPage)
             newPage();
         const double h = bandHeight(*use);
