@@ -159,13 +159,19 @@ bool askDiscardUnsaved()
                                             "das Fenster schließen?"));
 }
 
-void setUpGrid(QTableWidget *sg)
+void setUpGrid(QTableWidget *sg, int stretchColumn)
 {
     sg->verticalHeader()->hide();
     sg->verticalHeader()->setDefaultSectionSize(30);
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
     sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                         QAbstractItemView::EditKeyPressed);
+    sg->horizontalHeader()->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
+    // The status menu opens on the right mouse button.
+    sg->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont gridFont = sg->font();
+    gridFont.setPointSize(12);
+    sg->setFont(gridFont);
 }
 
 ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset)

@@ -71,8 +71,8 @@ QVariant storedOf(const db::Field *w);
 // Asked when the entries could not be saved and the window is to close: true discards them.
 bool askDiscardUnsaved();
 
-// Grid look and the two delegates shared by both windows.
-void setUpGrid(QTableWidget *sg);
+// Grid look and the two delegates shared by both windows; stretchColumn takes the spare width.
+void setUpGrid(QTableWidget *sg, int stretchColumn);
 ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset);
 ResultDelegate *attemptsDelegate(QTableWidget *sg);
 

@@ -104,14 +104,9 @@ void TfrmLeistungen::buildUi()
     sg->setHorizontalHeaderLabels({QStringLiteral("DCode"), QStringLiteral("Disziplin"),
                                    QStringLiteral("V"), QStringLiteral("Leistung"),
                                    QStringLiteral("Punkte")});
-    resultentry::setUpGrid(sg);
-    sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    resultentry::setUpGrid(sg, ColName);
     sg->setColumnWidth(ColValue, 140);
     sg->setColumnWidth(ColPoints, 60);
-    sg->setContextMenuPolicy(Qt::CustomContextMenu);
-    QFont gridFont = sg->font();
-    gridFont.setPointSize(12);
-    sg->setFont(gridFont);
     valueDelegate = resultentry::valueDelegate(sg, QPoint(50, 2));
     sg->setItemDelegateForColumn(ColValue, valueDelegate);
     attemptsDelegate = resultentry::attemptsDelegate(sg);

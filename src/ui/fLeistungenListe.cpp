@@ -120,16 +120,11 @@ void TfrmLeistungenListe::buildUi()
     sg->setColumnCount(6);
     sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"), QStringLiteral("AG"),
                                    QStringLiteral("V"), QStringLiteral("Leistung"), QStringLiteral("Punkte")});
-    resultentry::setUpGrid(sg);
-    sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    resultentry::setUpGrid(sg, ColName);
     sg->setColumnWidth(ColStartNr, 70);
     sg->setColumnWidth(ColAG, 50);
     sg->setColumnWidth(ColValue, 130);
     sg->setColumnWidth(ColPoints, 70);
-    sg->setContextMenuPolicy(Qt::CustomContextMenu);
-    QFont gridFont = sg->font();
-    gridFont.setPointSize(12);
-    sg->setFont(gridFont);
     valueDelegate = resultentry::valueDelegate(sg, QPoint(30, 4));
     sg->setItemDelegateForColumn(ColValue, valueDelegate);
     attemptsDelegate = resultentry::attemptsDelegate(sg);
