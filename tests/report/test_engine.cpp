@@ -1,5 +1,6 @@
 #include "platform/report/Engine.h"
 #include "platform/report/Renderer.h"
+#include "support/ReportItems.h"
 #include "support/TestMain.h"
 
 #include <QImage>
@@ -9,27 +10,8 @@ using namespace report;
 
 namespace {
 
-Item textItem(const QString &name, double x, double y, double w, double h, const QString &text)
-{
-    Item it;
-    it.kind = ItemKind::Text;
-    it.name = name;
-    it.x = x;
-    it.y = y;
-    it.width = w;
-    it.height = h;
-    it.text = text;
-    return it;
-}
-
-Band band(BandKind kind, const QString &name, double height)
-{
-    Band b;
-    b.kind = kind;
-    b.name = name;
-    b.height = height;
-    return b;
-}
+using testsupport::band;
+using testsupport::textItem;
 
 // Rows: name and class; the provider answers "Teilnehmer.<column>" from the current row, as the
 // program's variables do.

@@ -6,6 +6,7 @@
 #include "platform/report/Preview.h"
 #include "reports/FREditTextfeld.h"
 #include "reports/PreviewFR.h"
+#include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -29,15 +30,7 @@ using namespace report;
 namespace {
 Item text(const QString &name, const QString &content, double x, double y, double w = 60, double h = 6)
 {
-    Item it;
-    it.kind = ItemKind::Text;
-    it.name = name;
-    it.text = content;
-    it.x = x;
-    it.y = y;
-    it.width = w;
-    it.height = h;
-    return it;
+    return testsupport::textItem(name, x, y, w, h, content);
 }
 
 // A list whose data band fills a page per row, a page header with Memo12 and a class header.
