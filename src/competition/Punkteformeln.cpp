@@ -38,6 +38,35 @@ int clampedPoints(long double p)
     return static_cast<int>(p);
 }
 
+// The coefficients of one formula set for one sex (the national set has no B).
+struct Coefficients {
+    long double A = 0.0L, B = 0.0L, C = 0.0L;
+};
+
+Coefficients coefficientsOf(const TVLDisziplin &d, int set, bool women)
+{
+    switch (set) {
+    case International:
+        return women ? Coefficients{d.IAw, d.IBw, d.ICw} : Coefficients{d.IAm, d.IBm, d.ICm};
+    case National:
+        return women ? Coefficients{d.NAw, 0.0L, d.NCw} : Coefficients{d.NAm, 0.0L, d.NCm};
+    case Swiss:
+        return women ? Coefficients{d.SAw, d.SBw, d.SCw} : Coefficients{d.SAm, d.SBm, d.SCm};
+    default:
+        return {};
+    }
+}
+
+// A * base^C of the international and Swiss formulas; false where the power has no points.
+bool scaledPower(const Coefficients &k, long double base, long double &p)
+{
+    long double pw;
+    if (!power(base, k.C, pw))
+        return false;
+    p = k.A * pw;
+    return true;
+}
+
 bool isJump(const QString &code)
 {
     return code == QLatin1String("Hoch") || code == QLatin1String("Stab")
@@ -161,38 +190,24 @@ int runPoints(const TVLDisziplin &d, const QString &sex, int age, TDateTime time
         }
         t = t * effectiveAgeFactor(settings, d.Code, sex, age);
     }
-    const bool women = isWomen(sex);
+    const Coefficients k = coefficientsOf(d, set, isWomen(sex));
     long double p = 0.0L;
     switch (set) {
-    case International: {
-        const long double A = women ? d.IAw : d.IAm;
-        const long double B = women ? d.IBw : d.IBm;
-        const long double C = women ? d.ICw : d.ICm;
-        long double pw;
-        if (!power(B - t, C, pw))
+    case International:
+        if (!scaledPower(k, k.B - t, p))
             return 0;
-        p = A * pw;
         break;
-    }
-    case National: {
-        const long double A = women ? d.NAw : d.NAm;
-        const long double C = women ? d.NCw : d.NCm;
-        if (C == 0.0L || t == 0.0)
+    case National:
+        if (k.C == 0.0L || t == 0.0)
             return 0;
-        p = (static_cast<long double>(d.Distanz) / t - A) / C;
+        p = (static_cast<long double>(d.Distanz) / t - k.A) / k.C;
         break;
-    }
     case Swiss: {
-        const long double A = women ? d.SAw : d.SAm;
-        const long double B = women ? d.SBw : d.SBm;
-        const long double C = women ? d.SCw : d.SCm;
-        if (C == 0.0L)
+        if (k.C == 0.0L)
             return 0;
         const double hundredths = 100.0 * t;
-        long double pw;
-        if (!power((B - hundredths) / 100.0L, C, pw))
+        if (!scaledPower(k, (k.B - hundredths) / 100.0L, p))
             return 0;
-        p = A * pw;
         break;
     }
     case GymnasticsFederation:
@@ -212,47 +227,29 @@ int jumpThrowPoints(const TVLDisziplin &d, const QString &sex, int age, double m
     const int set = formulaSetFor(settings, age);
     double x = metres;
     x = x * effectiveAgeFactor(settings, d.Code, sex, age);
-    const bool women = isWomen(sex);
-    const bool standing = d.Code == QLatin1String("Standweit");
+    const Coefficients k = coefficientsOf(d, set, isWomen(sex));
+    // The standing long jump counts double in the three formula sets.
+    if (d.Code == QLatin1String("Standweit") && (set == International || set == National || set == Swiss))
+        x = 2.0 * x;
     long double p = 0.0L;
     switch (set) {
-    case International: {
-        const long double A = women ? d.IAw : d.IAm;
-        const long double B = women ? d.IBw : d.IBm;
-        const long double C = women ? d.ICw : d.ICm;
-        if (standing)
-            x = 2.0 * x;
+    case International:
         if (isJump(d.Code))
             x = 100.0 * x; // jumps are tabled in centimetres
-        long double pw;
-        if (!power(x - B, C, pw))
+        if (!scaledPower(k, x - k.B, p))
             return 0;
-        p = A * pw;
         break;
-    }
-    case National: {
-        const long double A = women ? d.NAw : d.NAm;
-        const long double C = women ? d.NCw : d.NCm;
-        if (standing)
-            x = 2.0 * x;
-        if (C == 0.0L)
+    case National:
+        if (k.C == 0.0L)
             return 0;
-        p = (sqrtl(static_cast<long double>(x)) - A) / C;
+        p = (sqrtl(static_cast<long double>(x)) - k.A) / k.C;
         break;
-    }
     case Swiss: {
-        const long double A = women ? d.SAw : d.SAm;
-        const long double B = women ? d.SBw : d.SBm;
-        const long double C = women ? d.SCw : d.SCm;
-        if (standing)
-            x = 2.0 * x;
-        if (C == 0.0L)
+        if (k.C == 0.0L)
             return 0;
         const double centimetres = 100.0 * x;
-        long double pw;
-        if (!power((centimetres - B) / 100.0L, C, pw))
+        if (!scaledPower(k, (centimetres - k.B) / 100.0L, p))
             return 0;
-        p = A * pw;
         break;
     }
     case GymnasticsFederation:

@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/Progini.h"
 #include "platform/db/Table.h"
+#include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
 #include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
@@ -150,13 +151,27 @@ void markStored(QTableWidgetItem *value, const QVariant &stored)
     value->setData(ResultDelegate::EditedRole, false);
 }
 
-void setUpGrid(QTableWidget *sg)
+bool askDiscardUnsaved()
+{
+    return ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
+                             QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
+                                            "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
+                                            "das Fenster schließen?"));
+}
+
+void setUpGrid(QTableWidget *sg, int stretchColumn)
 {
     sg->verticalHeader()->hide();
     sg->verticalHeader()->setDefaultSectionSize(30);
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
     sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                         QAbstractItemView::EditKeyPressed);
+    sg->horizontalHeader()->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
+    // The status menu opens on the right mouse button.
+    sg->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont gridFont = sg->font();
+    gridFont.setPointSize(12);
+    sg->setFont(gridFont);
 }
 
 ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset)

@@ -68,8 +68,11 @@ int writeEntry(db::DataSet &t, const QString &code, db::Field &w, const Entry &e
 void markStored(QTableWidgetItem *value, const QVariant &stored);
 QVariant storedOf(const db::Field *w);
 
-// Grid look and the two delegates shared by both windows.
-void setUpGrid(QTableWidget *sg);
+// Asked when the entries could not be saved and the window is to close: true discards them.
+bool askDiscardUnsaved();
+
+// Grid look and the two delegates shared by both windows; stretchColumn takes the spare width.
+void setUpGrid(QTableWidget *sg, int stretchColumn);
 ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset);
 ResultDelegate *attemptsDelegate(QTableWidget *sg);
 

@@ -58,7 +58,7 @@ QDate parseDate(const QString &text)
 
 } // namespace
 
-TfrmDatenblatt::TfrmDatenblatt(QWidget *parent) : QDialog(parent)
+TfrmDatenblatt::TfrmDatenblatt(QWidget *parent) : GuardedDialog(parent)
 {
     setObjectName(QStringLiteral("frmDatenblatt"));
     buildUi();
@@ -816,8 +816,6 @@ bool TfrmDatenblatt::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmDatenblatt::closeQuery()
 {
-    if (m_closing)
-        return true;
     if (tableEditing()) {
         ui::Ui().beep();
         if (ui::Ui().askYesNo(QStringLiteral("Datenbank"),
@@ -831,14 +829,5 @@ bool TfrmDatenblatt::closeQuery()
             }
         }
     }
-    m_closing = true;
     return true;
-}
-
-void TfrmDatenblatt::done(int result)
-{
-    if (!closeQuery())
-        return;
-    QDialog::done(result);
-    m_closing = false;
 }

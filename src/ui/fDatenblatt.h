@@ -3,7 +3,7 @@
 // participant table, with the discipline check list, the relay members looked up by start
 // number, the scoring-group marks and a navigator.
 
-#include <QDialog>
+#include "ui/GuardedDialog.h"
 #include <QVector>
 
 class QCheckBox;
@@ -21,7 +21,7 @@ namespace db {
 class Table;
 }
 
-class TfrmDatenblatt : public QDialog {
+class TfrmDatenblatt : public GuardedDialog {
     Q_OBJECT
 public:
     explicit TfrmDatenblatt(QWidget *parent = nullptr);
@@ -49,7 +49,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int result) override;
 
 private:
     struct Binding {
@@ -72,13 +71,12 @@ private:
     bool isSinglePanelShown() const;
     bool tableEditing() const;
     bool checkTexts();
-    bool closeQuery();
+    bool closeQuery() override;
     void updateHeader();
 
     db::Table *tb = nullptr;
     QVector<Binding> m_bindings;
     bool m_loading = false;
-    bool m_closing = false;
     bool m_active = false; // between prepare and finish
     int m_lastState = -1;
 

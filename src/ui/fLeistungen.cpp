@@ -39,7 +39,7 @@ QTableWidgetItem *fixedItem(const QString &text, Qt::Alignment align)
 
 } // namespace
 
-TfrmLeistungen::TfrmLeistungen(QWidget *parent) : QDialog(parent)
+TfrmLeistungen::TfrmLeistungen(QWidget *parent) : GuardedDialog(parent)
 {
     setObjectName(QStringLiteral("frmLeistungen"));
     buildUi();
@@ -104,14 +104,9 @@ void TfrmLeistungen::buildUi()
     sg->setHorizontalHeaderLabels({QStringLiteral("DCode"), QStringLiteral("Disziplin"),
                                    QStringLiteral("V"), QStringLiteral("Leistung"),
                                    QStringLiteral("Punkte")});
-    resultentry::setUpGrid(sg);
-    sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    resultentry::setUpGrid(sg, ColName);
     sg->setColumnWidth(ColValue, 140);
     sg->setColumnWidth(ColPoints, 60);
-    sg->setContextMenuPolicy(Qt::CustomContextMenu);
-    QFont gridFont = sg->font();
-    gridFont.setPointSize(12);
-    sg->setFont(gridFont);
     valueDelegate = resultentry::valueDelegate(sg, QPoint(50, 2));
     sg->setItemDelegateForColumn(ColValue, valueDelegate);
     attemptsDelegate = resultentry::attemptsDelegate(sg);
@@ -660,14 +655,9 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmLeistungen::closeQuery()
 {
-    if (mClosing)
-        return true;
     if (!Prog->ReadOnly && !SaveResults()) {
         // The entries could not be written: leaving would lose them.
-        if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
-                               QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
-                                              "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
-                                              "das Fenster schließen?")))
+        if (!resultentry::askDiscardUnsaved())
             return false;
     }
     try {
@@ -675,14 +665,5 @@ bool TfrmLeistungen::closeQuery()
             ATable->Refresh();
     } catch (...) {
     }
-    mClosing = true;
     return true;
-}
-
-void TfrmLeistungen::done(int result)
-{
-    if (!closeQuery())
-        return;
-    QDialog::done(result);
-    mClosing = false;
 }

@@ -5,9 +5,8 @@
 // back into the participant row before another participant is loaded; a failed save keeps the
 // entries and the participant.
 
+#include "ui/GuardedDialog.h"
 #include "ui/ResultEntry.h"
-
-#include <QDialog>
 
 class QGroupBox;
 class QLabel;
@@ -22,7 +21,7 @@ namespace db {
 class Table;
 }
 
-class TfrmLeistungen : public QDialog {
+class TfrmLeistungen : public GuardedDialog {
     Q_OBJECT
 public:
     // Grid columns.
@@ -56,7 +55,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int result) override;
 
 private:
     void buildUi();
@@ -66,13 +64,12 @@ private:
     void setStatusOf(int row, int status);
     void updateNavigation();
     bool handleFormKey(QKeyEvent *event);
-    bool closeQuery();
+    bool closeQuery() override;
     void finishEditing();
     void setHeaderColour(const QString &sex);
 
     db::Table *ATable = nullptr;
     bool mDataChanged = false;
-    bool mClosing = false;
 
     QFrame *pnKopf = nullptr;
     QLabel *lbName = nullptr;

@@ -48,7 +48,7 @@ void fillChoice(QComboBox *box, const QStringList &values, const QString &rememb
 
 } // namespace
 
-TfrmLeistungenListe::TfrmLeistungenListe(QWidget *parent) : QDialog(parent)
+TfrmLeistungenListe::TfrmLeistungenListe(QWidget *parent) : GuardedDialog(parent)
 {
     setObjectName(QStringLiteral("frmLeistungenListe"));
     buildUi();
@@ -120,16 +120,11 @@ void TfrmLeistungenListe::buildUi()
     sg->setColumnCount(6);
     sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"), QStringLiteral("AG"),
                                    QStringLiteral("V"), QStringLiteral("Leistung"), QStringLiteral("Punkte")});
-    resultentry::setUpGrid(sg);
-    sg->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    resultentry::setUpGrid(sg, ColName);
     sg->setColumnWidth(ColStartNr, 70);
     sg->setColumnWidth(ColAG, 50);
     sg->setColumnWidth(ColValue, 130);
     sg->setColumnWidth(ColPoints, 70);
-    sg->setContextMenuPolicy(Qt::CustomContextMenu);
-    QFont gridFont = sg->font();
-    gridFont.setPointSize(12);
-    sg->setFont(gridFont);
     valueDelegate = resultentry::valueDelegate(sg, QPoint(30, 4));
     sg->setItemDelegateForColumn(ColValue, valueDelegate);
     attemptsDelegate = resultentry::attemptsDelegate(sg);
@@ -553,23 +548,9 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmLeistungenListe::closeQuery()
 {
-    if (mClosing)
-        return true;
     if (!Prog->ReadOnly && !SaveList()) {
-        if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
-                               QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
-                                              "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
-                                              "das Fenster schließen?")))
+        if (!resultentry::askDiscardUnsaved())
             return false;
     }
-    mClosing = true;
     return true;
-}
-
-void TfrmLeistungenListe::done(int result)
-{
-    if (!closeQuery())
-        return;
-    QDialog::done(result);
-    mClosing = false;
 }

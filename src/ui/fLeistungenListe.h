@@ -3,9 +3,8 @@
 // optionally of one class and one squad, with a masked value per participant, live points and
 // saving of values, statuses, attempts, points and totals for the whole list.
 
+#include "ui/GuardedDialog.h"
 #include "ui/ResultEntry.h"
-
-#include <QDialog>
 
 class QComboBox;
 class QFrame;
@@ -16,7 +15,7 @@ class QPushButton;
 class QTableWidget;
 class ResultDelegate;
 
-class TfrmLeistungenListe : public QDialog {
+class TfrmLeistungenListe : public GuardedDialog {
     Q_OBJECT
 public:
     enum Column { ColStartNr = 0, ColName = 1, ColAG = 2, ColAttempts = 3, ColValue = 4, ColPoints = 5 };
@@ -53,7 +52,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int result) override;
 
 private:
     void buildUi();
@@ -64,10 +62,9 @@ private:
     bool isDataRow(int row) const;
     void selectionChanged(QComboBox *box);
     void finishEditing();
-    bool closeQuery();
+    bool closeQuery() override;
 
     bool mDataChanged = false;
-    bool mClosing = false;
     bool mLoading = false;
     QString mLastDiscipline, mLastClass, mLastSquad;
     int mLastOrder = 0;

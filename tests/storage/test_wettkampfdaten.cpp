@@ -10,6 +10,25 @@
 
 using namespace db;
 
+namespace {
+
+// A new competition table in a temporary folder, the connection to it and a cursor on it, not
+// yet open (a test sets its index or calculated fields first).
+struct NewTable {
+    QTemporaryDir dir;
+    Connection c;
+    std::unique_ptr<Table> t;
+    NewTable()
+    {
+        CreateCompetitionTable(dir.path());
+        c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
+        t = std::make_unique<Table>(&c);
+        t->setTableName(QStringLiteral("wettkampfdaten"));
+    }
+};
+
+} // namespace
+
 class TestWettkampfdaten : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -93,12 +112,9 @@ void TestWettkampfdaten::columnsAsStoredInFile()
 
 void TestWettkampfdaten::indexesAndMeta()
 {
-    QTemporaryDir dir;
-    CreateCompetitionTable(dir.path());
-    Connection c;
-    c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
-    Table t(&c);
-    t.setTableName(QStringLiteral("wettkampfdaten"));
+    NewTable fresh;
+    Connection &c = fresh.c;
+    Table &t = *fresh.t;
     t.Open();
     QCOMPARE(t.IndexNames(), (QStringList{QStringLiteral("ixName"), QStringLiteral("ixVerein"), QStringLiteral("ixRiege"),
                                           QStringLiteral("ixWettkampfklasse"), QStringLiteral("ixAltersgruppe")}));
@@ -135,12 +151,8 @@ void TestWettkampfdaten::createLeavesExistingTable()
 
 void TestWettkampfdaten::firstStartNumberIsOne()
 {
-    QTemporaryDir dir;
-    CreateCompetitionTable(dir.path());
-    Connection c;
-    c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
-    Table t(&c);
-    t.setTableName(QStringLiteral("wettkampfdaten"));
+    NewTable fresh;
+    Table &t = *fresh.t;
     t.Open();
     t.Append();
     t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
@@ -165,12 +177,8 @@ void TestWettkampfdaten::nameVorname()
     QFETCH(QString, expected);
     QCOMPARE(NameVorname(name, vorname), expected);
     // the same through the calculated field of a cursor, on the insert buffer
-    QTemporaryDir dir;
-    CreateCompetitionTable(dir.path());
-    Connection c;
-    c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
-    Table t(&c);
-    t.setTableName(QStringLiteral("wettkampfdaten"));
+    NewTable fresh;
+    Table &t = *fresh.t;
     t.AddCalcField(NameVornameField());
     t.OnCalcFields = CalcNameVorname;
     t.Open();
@@ -201,12 +209,8 @@ void TestWettkampfdaten::codeFromColumn()
 
 void TestWettkampfdaten::germanOrderThroughIxName()
 {
-    QTemporaryDir dir;
-    CreateCompetitionTable(dir.path());
-    Connection c;
-    c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
-    Table t(&c);
-    t.setTableName(QStringLiteral("wettkampfdaten"));
+    NewTable fresh;
+    Table &t = *fresh.t;
     t.SetIndexName(QStringLiteral("ixName"));
     t.Open();
     for (const char *n : {"Berg", "Ärzte", "Adler"}) {

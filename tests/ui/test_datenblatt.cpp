@@ -8,6 +8,7 @@
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
 #include "support/ModalDriver.h"
+#include "support/ParticipantRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 #include "ui/fDatenblatt.h"
@@ -22,11 +23,7 @@
 
 namespace {
 
-QVariant stored(int nr, const QString &field)
-{
-    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
-                                       .arg(field).arg(nr));
-}
+using testsupport::stored;
 
 int add(const QString &name, const QString &vorname, int jahrgang, const QString &sex = QStringLiteral("M"))
 {

@@ -9,6 +9,7 @@
 #include "storage/Data.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
+#include "support/ParticipantRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 #include "ui/ResultDelegate.h"
@@ -23,15 +24,9 @@
 
 namespace {
 
-TDateTime secs(double s)
-{
-    return double(std::llround(s * 1000.0)) / 86400000.0;
-}
-
-double msOf(TDateTime t)
-{
-    return std::round(t * 86400000.0);
-}
+using testsupport::msOf;
+using testsupport::secs;
+using testsupport::stored;
 
 struct Participant {
     QString name;
@@ -43,19 +38,7 @@ struct Participant {
 // A participant row written as the row rules would leave it.
 int addParticipant(const Participant &p)
 {
-    db::Table &t = *dmData->tbDaten;
-    t.Append();
-    t.FieldByName(QStringLiteral("Name")).SetAsString(p.name);
-    t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname"));
-    t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(p.sex);
-    t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2024 - p.age);
-    t.FieldByName(QStringLiteral("Alter")).SetAsInteger(p.age);
-    t.FieldByName(QStringLiteral("Altersgruppe")).SetAsString(p.sex + QString::number(p.age));
-    t.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(p.sex + QString::number(p.age));
-    for (const QString &c : p.codes)
-        t.FieldByName(QLatin1Char('D') + c + QStringLiteral("_M")).SetAsBoolean(true);
-    t.Post();
-    return t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+    return testsupport::appendParticipant(p.name, p.sex, p.age, p.codes, p.sex + QString::number(p.age));
 }
 
 void setStored(int nr, const QString &field, const QVariant &v)
@@ -65,12 +48,6 @@ void setStored(int nr, const QString &field, const QVariant &v)
     t.Edit();
     t.FieldByName(field).SetValue(v);
     t.Post();
-}
-
-QVariant stored(int nr, const QString &field)
-{
-    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
-                                       .arg(field).arg(nr));
 }
 
 int rowOf(QTableWidget *sg, const QString &code)

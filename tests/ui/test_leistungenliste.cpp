@@ -9,6 +9,7 @@
 #include "storage/Data.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
+#include "support/ParticipantRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 #include "ui/ResultDelegate.h"
@@ -23,34 +24,17 @@
 
 namespace {
 
-TDateTime secs(double s)
-{
-    return double(std::llround(s * 1000.0)) / 86400000.0;
-}
-
-double msOf(TDateTime t)
-{
-    return std::round(t * 86400000.0);
-}
+using testsupport::msOf;
+using testsupport::secs;
+using testsupport::stored;
 
 int add(const QString &name, const QString &sex, int age, const QStringList &codes, const QString &klasse,
         bool absent = false, const QString &riege = QString())
 {
-    db::Table &t = *dmData->tbDaten;
-    t.Append();
-    t.FieldByName(QStringLiteral("Name")).SetAsString(name);
-    t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname"));
-    t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(sex);
-    t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2024 - age);
-    t.FieldByName(QStringLiteral("Alter")).SetAsInteger(age);
-    t.FieldByName(QStringLiteral("Altersgruppe")).SetAsString(sex + QString::number(age));
-    t.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(klasse);
-    t.FieldByName(QStringLiteral("Riege")).SetAsString(riege);
-    t.FieldByName(QStringLiteral("MAbwesend")).SetAsBoolean(absent);
-    for (const QString &c : codes)
-        t.FieldByName(QLatin1Char('D') + c + QStringLiteral("_M")).SetAsBoolean(true);
-    t.Post();
-    return t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+    return testsupport::appendParticipant(name, sex, age, codes, klasse, [&](db::Table &t) {
+        t.FieldByName(QStringLiteral("Riege")).SetAsString(riege);
+        t.FieldByName(QStringLiteral("MAbwesend")).SetAsBoolean(absent);
+    });
 }
 
 void setStored(int nr, const QString &field, const QVariant &v)
@@ -58,12 +42,6 @@ void setStored(int nr, const QString &field, const QVariant &v)
     dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2 WHERE Startnummer=%3")
                               .arg(field, v.isValid() ? v.toString() : QStringLiteral("NULL")).arg(nr));
     dmData->tbDaten->Refresh();
-}
-
-QVariant stored(int nr, const QString &field)
-{
-    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
-                                       .arg(field).arg(nr));
 }
 
 QStringList listedNames(QTableWidget *sg)

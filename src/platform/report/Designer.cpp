@@ -56,6 +56,31 @@ QString programName()
     return QCoreApplication::applicationName();
 }
 
+// Lays out a settings dialog: its form above OK and "Abbrechen".
+void addFormAndButtons(QDialog *dialog, QLayout *form)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+// Runs a step on the document; a report error is shown to the user and reads as false.
+template <class Step>
+bool reported(Step step)
+{
+    try {
+        step();
+    } catch (const ReportError &e) {
+        ui::Ui().message(e.message(), programName());
+        return false;
+    }
+    return true;
+}
+
 // The text an item shows in the designer: its source, with "[…]" as it was typed.
 QString designText(const Item &it)
 {
@@ -544,13 +569,7 @@ BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent)
     form->addRow(QString(), cbReprint);
     form->addRow(QString(), cbKeepWithData);
     form->addRow(QString(), cbNewPage);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    addFormAndButtons(this, form);
     connect(cbKind, &QComboBox::currentIndexChanged, this, &BandDialog::updateEnabled);
     updateEnabled();
 }
@@ -619,13 +638,7 @@ PageSetupDialog::PageSetupDialog(const PageSetup &s, QWidget *parent)
     form->addRow(QStringLiteral("Rand unten:"), eBottom);
     form->addRow(QStringLiteral("Spalten:"), eColumns);
     form->addRow(QStringLiteral("Spaltenabstand:"), eColumnGap);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    addFormAndButtons(this, form);
 }
 
 PageSetup PageSetupDialog::setup() const
@@ -1171,12 +1184,8 @@ QString Designer::startFolder() const
 
 bool Designer::openFile(const QString &fileName)
 {
-    try {
-        m_model->load(fileName);
-    } catch (const ReportError &e) {
-        ui::Ui().message(e.message(), programName());
+    if (!reported([&] { m_model->load(fileName); }))
         return false;
-    }
     m_openDir = QFileInfo(fileName).absolutePath();
     updateTitle();
     return true;
@@ -1194,12 +1203,8 @@ bool Designer::save()
 {
     if (m_model->fileName().isEmpty())
         return saveAs();
-    try {
-        m_model->save(m_model->fileName());
-    } catch (const ReportError &e) {
-        ui::Ui().message(e.message(), programName());
+    if (!reported([&] { m_model->save(m_model->fileName()); }))
         return false;
-    }
     updateTitle();
     return true;
 }
@@ -1216,12 +1221,8 @@ bool Designer::saveAs()
         return false;
     if (QFileInfo(f).suffix().isEmpty())
         f += QStringLiteral(".fr3");
-    try {
-        m_model->save(f);
-    } catch (const ReportError &e) {
-        ui::Ui().message(e.message(), programName());
+    if (!reported([&] { m_model->save(f); }))
         return false;
-    }
     m_openDir = QFileInfo(f).absolutePath();
     updateTitle();
     return true;
@@ -1373,12 +1374,8 @@ PreparedReport Designer::prepareSample() const
 void Designer::showPreview()
 {
     PreparedReport prepared;
-    try {
-        prepared = prepareSample();
-    } catch (const ReportError &e) {
-        ui::Ui().message(e.message(), programName());
+    if (!reported([&] { prepared = prepareSample(); }))
         return;
-    }
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("DesignerPreview"));
     dlg.setWindowTitle(QStringLiteral("Vorschau mit Musterdaten"));

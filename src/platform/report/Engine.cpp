@@ -114,16 +114,29 @@ int itemAt(const PreparedPage &page, const QPointF &mm)
     return -1;
 }
 
-bool toggleCheckBox(PreparedReport &report, int pageIndex, int itemIndex)
+namespace {
+
+// The item of a prepared page of the given kind; nullptr for an index out of range or another kind.
+PreparedItem *preparedItem(PreparedReport &report, int pageIndex, int itemIndex, ItemKind kind)
 {
     if (pageIndex < 0 || pageIndex >= report.pageCount())
-        return false;
+        return nullptr;
     PreparedPage &page = report.pages[size_t(pageIndex)];
     if (itemIndex < 0 || itemIndex >= int(page.items.size()))
+        return nullptr;
+    PreparedItem &it = page.items[size_t(itemIndex)];
+    return it.kind == kind ? &it : nullptr;
+}
+
+} // namespace
+
+bool toggleCheckBox(PreparedReport &report, int pageIndex, int itemIndex)
+{
+    PreparedItem *found = preparedItem(report, pageIndex, itemIndex, ItemKind::CheckBox);
+    if (!found)
         return false;
-    PreparedItem &box = page.items[size_t(itemIndex)];
-    if (box.kind != ItemKind::CheckBox)
-        return false;
+    PreparedItem &box = *found;
+    PreparedPage &page = report.pages[size_t(pageIndex)];
     const bool was = box.checked;
     if (box.tag > 0)
         for (PreparedItem &other : page.items)
@@ -137,15 +150,10 @@ bool toggleCheckBox(PreparedReport &report, int pageIndex, int itemIndex)
 
 bool setItemText(PreparedReport &report, int pageIndex, int itemIndex, const QString &text)
 {
-    if (pageIndex < 0 || pageIndex >= report.pageCount())
+    PreparedItem *it = preparedItem(report, pageIndex, itemIndex, ItemKind::Text);
+    if (!it)
         return false;
-    PreparedPage &page = report.pages[size_t(pageIndex)];
-    if (itemIndex < 0 || itemIndex >= int(page.items.size()))
-        return false;
-    PreparedItem &it = page.items[size_t(itemIndex)];
-    if (it.kind != ItemKind::Text)
-        return false;
-    it.text = text;
+    it->text = text;
     report.modified = true;
     return true;
 }
@@ -585,18 +593,23 @@ private:
         }
     }
 
+    // The band as it prints: a copy changed by its before-print handler, else the band itself.
+    const Band &asPrinted(const Band &b, Band &copy)
+    {
+        if (!b.beforePrint)
+            return b;
+        copy = b;
+        b.beforePrint(copy, context());
+        return copy;
+    }
+
     // Page and column headers: no page breaks, no body flag.
     void placeFurniture(const Band &b, double x)
     {
         if (!printable(b))
             return;
-        const Band *use = &b;
         Band copy;
-        if (b.beforePrint) {
-            copy = b;
-            b.beforePrint(copy, context());
-            use = &copy;
-        }
+        const Band *use = &asPrinted(b, copy);
         const double h = bandHeight(*use);
         emitBand(*use, x, m_y, h, b);
         m_y += h;
@@ -642,15 +655,11 @@ private:
     {
         if (!printable(b))
             return;
-        const Band *use = &b;
         Band copy;
-        if (b.beforePrint) {
-            copy = b;
-            b.beforePrint(copy, context());
-            use = &copy;
-            if (!use->visible)
-                return;
-        }
+        const Band *use = &asPrinted(b, copy);
+        // A before-print handler may hide the band.
+        if (b.beforePrint && !use->visible)
+            return;
         if (!isReprint && use->startNewPage && m_pageHasBody && !m_inNewPage)
             newPage();
         const double h = bandHeight(*use);

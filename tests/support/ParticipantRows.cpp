@@ -1,0 +1,46 @@
+#include "support/ParticipantRows.h"
+
+#include "platform/db/Table.h"
+#include "storage/Data.h"
+
+#include <cmath>
+
+namespace testsupport {
+
+TDateTime secs(double s)
+{
+    return double(std::llround(s * 1000.0)) / 86400000.0;
+}
+
+double msOf(TDateTime t)
+{
+    return std::round(t * 86400000.0);
+}
+
+QVariant stored(int nr, const QString &field)
+{
+    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
+                                       .arg(field).arg(nr));
+}
+
+int appendParticipant(const QString &name, const QString &sex, int age, const QStringList &codes,
+                      const QString &klasse, const std::function<void(db::Table &)> &more)
+{
+    db::Table &t = *dmData->tbDaten;
+    t.Append();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+    t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname"));
+    t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(sex);
+    t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2024 - age);
+    t.FieldByName(QStringLiteral("Alter")).SetAsInteger(age);
+    t.FieldByName(QStringLiteral("Altersgruppe")).SetAsString(sex + QString::number(age));
+    t.FieldByName(QStringLiteral("Wettkampfklasse")).SetAsString(klasse);
+    if (more)
+        more(t);
+    for (const QString &c : codes)
+        t.FieldByName(QLatin1Char('D') + c + QStringLiteral("_M")).SetAsBoolean(true);
+    t.Post();
+    return t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+}
+
+} // namespace testsupport

@@ -1,0 +1,33 @@
+#pragma once
+// Participant rows for the entry window tests: appending a row as the row rules would leave it,
+// reading a stored column straight from the database, and exact times in milliseconds.
+
+#include "platform/os/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace db {
+class Table;
+}
+
+namespace testsupport {
+
+// A time of s seconds, rounded to whole milliseconds.
+TDateTime secs(double s);
+// The whole milliseconds of a time.
+double msOf(TDateTime t);
+
+// The column of the participant with start number nr, as the database holds it.
+QVariant stored(int nr, const QString &field);
+
+// Appends a participant (first name "Vorname", year of birth 2024 - age, age group sex + age)
+// entered for the given discipline codes; more sets further columns before the row is posted.
+// Returns the start number.
+int appendParticipant(const QString &name, const QString &sex, int age, const QStringList &codes,
+                      const QString &klasse, const std::function<void(db::Table &)> &more = {});
+
+} // namespace testsupport
