@@ -593,6 +593,98 @@ Table::RecPtr Table::readRow(sqlite3_stmt *h) const
     return r;
 }
 
+Table::RecPtr Table::patchRow(const QByteArray &old, sqlite3_stmt *h, const QVarLengthArray<int, 32> &cols) const
+{
+    // A packed row from an older one: the columns listed (ascending) come from the statement's
+    // result (column 0 the row id, then one per listed column), all others are copied.
+    const int ncols = int(m_cols.size());
+    const char *ob = old.constData();
+    auto seg = [ob](int c, quint32 &off, quint32 &len) {
+        quint32 next;
+        std::memcpy(&off, ob + c * sizeof(quint32), sizeof off);
+        std::memcpy(&next, ob + (c + 1) * sizeof(quint32), sizeof next);
+        len = next - off;
+    };
+    const int header = (ncols + 1) * int(sizeof(quint32));
+    QVarLengthArray<int, 32> types(cols.size());
+    qsizetype size = header;
+    {
+        int k = 0;
+        for (int c = 0; c < ncols; ++c) {
+            if (k < cols.size() && cols[k] == c) {
+                const int sc = k + 1;
+                const int t = sqlite3_column_type(h, sc);
+                types[k] = t;
+                switch (t) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT: size += 1 + 8; break;
+                case SQLITE_TEXT:
+                    sqlite3_column_text(h, sc);
+                    size += 1 + sqlite3_column_bytes(h, sc);
+                    break;
+                case SQLITE_BLOB: size += 1 + sqlite3_column_bytes(h, sc); break;
+                default: size += 1; break;
+                }
+                ++k;
+            } else {
+                quint32 off, len;
+                seg(c, off, len);
+                size += len;
+            }
+        }
+    }
+    auto r = std::make_shared<Rec>();
+    r->packed.resize(size);
+    char *const base = r->packed.data();
+    char *p = base + header;
+    int k = 0;
+    for (int c = 0; c < ncols; ++c) {
+        const quint32 off = quint32(p - base);
+        std::memcpy(base + c * sizeof(quint32), &off, sizeof off);
+        if (!(k < cols.size() && cols[k] == c)) {
+            quint32 o, len;
+            seg(c, o, len);
+            std::memcpy(p, ob + o, len);
+            p += len;
+            continue;
+        }
+        const int sc = k + 1;
+        switch (types[k++]) {
+        case SQLITE_INTEGER: {
+            const qint64 iv = sqlite3_column_int64(h, sc);
+            *p++ = TagInt;
+            std::memcpy(p, &iv, sizeof iv);
+            p += sizeof iv;
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double dv = sqlite3_column_double(h, sc);
+            *p++ = TagFloat;
+            std::memcpy(p, &dv, sizeof dv);
+            p += sizeof dv;
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = types[k - 1] == SQLITE_TEXT;
+            const void *t = text ? static_cast<const void *>(sqlite3_column_text(h, sc)) : sqlite3_column_blob(h, sc);
+            const int n = sqlite3_column_bytes(h, sc);
+            *p++ = text ? TagText : TagBlob;
+            if (n > 0)
+                std::memcpy(p, t, size_t(n));
+            p += n;
+            break;
+        }
+        default:
+            *p++ = TagNull;
+            break;
+        }
+    }
+    const quint32 end = quint32(p - base);
+    std::memcpy(base + ncols * sizeof(quint32), &end, sizeof end);
+    return r;
+}
+
 QVariant Table::recValue(const Rec &r, int col) const
 {
     if (r.overlay) {
@@ -1374,21 +1466,29 @@ void Table::internalPost()
         }
     }
     const qint64 id = m_editId;
+    UpdateStatements stUpdate;
     if (!changed.isEmpty()) {
         QByteArray written(m_cols.size(), '0');
         for (int c : std::as_const(changed))
             written[c] = '1';
-        std::shared_ptr<Statement> update = m_stUpdate.value(written);
-        if (!update) {
-            QStringList sets;
-            for (int c : std::as_const(changed))
+        stUpdate = m_stUpdate.value(written);
+        if (!stUpdate.update) {
+            QStringList sets, names;
+            for (int c : std::as_const(changed)) {
                 sets << quoteIdent(m_cols[c].name) + QStringLiteral("=?");
-            update = std::make_shared<Statement>(*m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                                              .arg(quoteIdent(m_tableName), sets.join(QLatin1Char(','))));
+                names << quoteIdent(m_cols[c].name);
+            }
+            stUpdate.update = std::make_shared<Statement>(
+                *m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                             .arg(quoteIdent(m_tableName), sets.join(QLatin1Char(','))));
+            stUpdate.readBack = std::make_shared<Statement>(
+                *m_conn, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
+                             .arg(names.join(QLatin1Char(',')), quoteIdent(m_tableName)));
             if (m_stUpdate.size() >= 64)
                 m_stUpdate.clear();
-            m_stUpdate.insert(written, update);
+            m_stUpdate.insert(written, stUpdate);
         }
+        const std::shared_ptr<Statement> &update = stUpdate.update;
         int changes = 0;
         {
             Statement &st = *update;
@@ -1426,7 +1526,32 @@ void Table::internalPost()
             orderMayChange = true;
     m_cache.remove(id);
     m_curRec.reset();
-    RecPtr stored = fetchRow(newId);
+    RecPtr stored;
+    if (newId == id && !b.packed.isEmpty()) {
+        // The other columns are as read when the edit began: only the written ones are read
+        // back, as the file stores them.
+        if (changed.isEmpty()) {
+            stored = std::make_shared<Rec>();
+            stored->packed = b.packed;
+        } else {
+            sqlite3_stmt *h = stUpdate.readBack->handle();
+            sqlite3_reset(h);
+            sqlite3_bind_int64(h, 1, id);
+            const int rc = sqlite3_step(h);
+            if (rc == SQLITE_ROW)
+                stored = patchRow(b.packed, h, changed);
+            sqlite3_reset(h);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                m_conn->throwLastError(rc);
+        }
+        if (stored) {
+            if (m_cache.size() >= CacheLimit)
+                m_cache.clear();
+            m_cache.insert(id, stored);
+        }
+    } else {
+        stored = fetchRow(newId);
+    }
     releaseBuffer();
     m_orig.reset();
     m_editId = -1;

@@ -159,6 +159,7 @@ private:
     RecPtr recAt(int pos) const;
     RecPtr fetchRow(qint64 id) const;
     RecPtr readRow(sqlite3_stmt *h) const;
+    RecPtr patchRow(const QByteArray &old, sqlite3_stmt *h, const QVarLengthArray<int, 32> &cols) const;
     QVariant recValue(const Rec &r, int col) const;
     QVariant packedValue(const QByteArray &packed, int col) const;
     void validateStored(const Rec &r, int col) const;
@@ -213,7 +214,12 @@ private:
     QHash<QByteArray, std::shared_ptr<Statement>> m_stInsert;
     // Update statements by the set of columns a post writes (a bulk recalculation changes the
     // same few columns row after row).
-    QHash<QByteArray, std::shared_ptr<Statement>> m_stUpdate;
+    // Each with the statement that reads those columns back after the write.
+    struct UpdateStatements {
+        std::shared_ptr<Statement> update;
+        std::shared_ptr<Statement> readBack;
+    };
+    QHash<QByteArray, UpdateStatements> m_stUpdate;
 
     RecPtr m_buf;          // edit or insert buffer
     RecPtr m_orig;         // row as read when the edit began
