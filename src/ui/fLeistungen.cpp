@@ -450,21 +450,25 @@ bool TfrmLeistungen::SaveResults()
     try {
         if (t.GetState() != db::DataSet::EditState && t.GetState() != db::DataSet::InsertState)
             t.Edit();
+        // Visits the discipline rows of the grid that have a value column in the table.
+        auto eachDiscipline = [&](const auto &visit) {
+            for (int r = 0; r < sg->rowCount(); ++r) {
+                const QTableWidgetItem *codeItem = sg->item(r, ColCode);
+                if (!codeItem || codeItem->text().isEmpty())
+                    continue;
+                const QString code = codeItem->text();
+                if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))
+                    visit(r, code, *w);
+            }
+        };
         const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
         const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
         int total = 0;
-        for (int r = 0; r < sg->rowCount(); ++r) {
-            const QTableWidgetItem *codeItem = sg->item(r, ColCode);
-            if (!codeItem || codeItem->text().isEmpty())
-                continue;
-            const QString code = codeItem->text();
-            db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
-            if (!w)
-                continue;
+        eachDiscipline([&](int r, const QString &code, db::Field &w) {
             const resultentry::Entry entry =
                 resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
-            total += resultentry::writeEntry(t, code, *w, entry, sex, age);
-        }
+            total += resultentry::writeEntry(t, code, w, entry, sex, age);
+        });
         t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
         t.Post();
         // The save rule derives the age anew; points computed with another age are computed
@@ -474,18 +478,11 @@ bool TfrmLeistungen::SaveResults()
             const int ageNow = t.FieldByName(QStringLiteral("Alter")).AsInteger();
             t.Edit();
             int sum = 0;
-            for (int r = 0; r < sg->rowCount(); ++r) {
-                const QTableWidgetItem *codeItem = sg->item(r, ColCode);
-                if (!codeItem || codeItem->text().isEmpty())
-                    continue;
-                const QString code = codeItem->text();
-                const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
-                if (!w)
-                    continue;
-                const int points = resultentry::storedPoints(code, sexNow, ageNow, *w);
+            eachDiscipline([&](int, const QString &code, const db::Field &w) {
+                const int points = resultentry::storedPoints(code, sexNow, ageNow, w);
                 t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
                 sum += points;
-            }
+            });
             t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(sum);
             t.Post();
         }
