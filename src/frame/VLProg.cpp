@@ -79,13 +79,10 @@ void ShowMessageByCode(int code)
         if (m.code != code)
             continue;
         ui::Ui().beep();
-        ui::TaskDialogSpec spec;
-        spec.title = programName();
-        spec.instruction = QString::fromUtf8(m.instruction);
-        spec.content = QString::fromUtf8(m.content);
-        spec.icon = ui::Icon::Warning;
-        spec.commonButtons = ui::ButtonOk;
-        ui::Ui().taskDialog(spec);
+        ui::showTask(programName(),
+                     QString::fromUtf8(m.instruction),
+                     QString::fromUtf8(m.content),
+                     ui::Icon::Warning);
         return;
     }
 }
@@ -348,13 +345,10 @@ void TVLProg::PWSave()
 bool TVLProg::CheckReadOnly(bool MShowMessage)
 {
     if (ReadOnly && MShowMessage) {
-        ui::TaskDialogSpec spec;
-        spec.title = PName;
-        spec.icon = ui::Icon::Warning;
-        spec.commonButtons = ui::ButtonOk;
-        spec.instruction = QStringLiteral("Schreibschutz aktiv");
-        spec.content = QStringLiteral("Sie haben keine Berechtigung zum Ändern der Daten.");
-        ui::Ui().taskDialog(spec);
+        ui::showTask(PName,
+                     QStringLiteral("Schreibschutz aktiv"),
+                     QStringLiteral("Sie haben keine Berechtigung zum Ändern der Daten."),
+                     ui::Icon::Warning);
     }
     return ReadOnly;
 }
@@ -422,16 +416,13 @@ QString TVLProg::KennwortChange(const QString &ADataBase, const QString &ATitle)
 
 void TVLProg::ShowInfoVorversion()
 {
-    ui::TaskDialogSpec spec;
-    spec.title = PName;
-    spec.icon = ui::Icon::Warning;
-    spec.commonButtons = ui::ButtonOk;
-    spec.instruction = QStringLiteral("Wichtiger Hinweis!");
-    spec.content = QStringLiteral("Dies ist eine Vorabversion des Programms, die nur zum Testen "
-                                  "bestimmt ist.<br><br>Bitte senden Sie Fehlermeldungen und "
-                                  "Wünsche an <a href=\"mailto:info@velka-software.de\">"
-                                  "info@velka-software.de</a>.");
-    ui::Ui().taskDialog(spec);
+    ui::showTask(PName,
+                 QStringLiteral("Wichtiger Hinweis!"),
+                 QStringLiteral("Dies ist eine Vorabversion des Programms, die nur zum Testen "
+                                "bestimmt ist.<br><br>Bitte senden Sie Fehlermeldungen und "
+                                "Wünsche an <a href=\"mailto:info@velka-software.de\">"
+                                "info@velka-software.de</a>."),
+                 ui::Icon::Warning);
 }
 
 void TVLProg::CreateDesktopIcon()

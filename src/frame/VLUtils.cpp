@@ -259,20 +259,17 @@ bool TestFolderWritable(const QString &folder, bool showMessage)
     if (QFile::exists(testFile))
         QFile::remove(testFile);
     if (!writable && showMessage) {
-        ui::TaskDialogSpec spec;
-        spec.title = QStringLiteral("Achtung");
-        spec.instruction = QStringLiteral("Dateizugriff verweigert (ungenügende Zugriffsrechte)");
-        spec.content = QStringLiteral(
-                           "Sie haben eine Funktion aufgerufen, die Dateien in einem Ordner ändern "
-                           "möchte, für den Sie keine Zugriffsrechte besitzen.<br><br>Die "
-                           "gewünschte Änderung kann nicht durchgeführt werden.<br><br><b>Zum "
-                           "Ausführen der Funktion muss das Programm von einem Administrator oder "
-                           "Windowsbenutzer mit entsprechender Berechtigung gestartet "
-                           "werden.</b><br><br><br>")
-                       + folder;
-        spec.icon = ui::Icon::Shield;
-        spec.commonButtons = ui::ButtonOk;
-        ui::Ui().taskDialog(spec);
+        ui::showTask(QStringLiteral("Achtung"),
+                     QStringLiteral("Dateizugriff verweigert (ungenügende Zugriffsrechte)"),
+                     QStringLiteral(
+                         "Sie haben eine Funktion aufgerufen, die Dateien in einem Ordner ändern "
+                         "möchte, für den Sie keine Zugriffsrechte besitzen.<br><br>Die "
+                         "gewünschte Änderung kann nicht durchgeführt werden.<br><br><b>Zum "
+                         "Ausführen der Funktion muss das Programm von einem Administrator oder "
+                         "Windowsbenutzer mit entsprechender Berechtigung gestartet "
+                         "werden.</b><br><br><br>")
+                     + folder,
+                     ui::Icon::Shield);
     }
     return writable;
 }

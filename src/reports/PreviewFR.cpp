@@ -236,17 +236,12 @@ void TfrmPreviewFR::editToggled(bool down)
     frxPreview1->setEditMode(down);
     if (!down)
         return;
-    ui::TaskDialogSpec spec;
-    spec.title = QStringLiteral("Druckvorschau");
-    spec.instruction = QStringLiteral("Ausdruck anpassen");
-    spec.content = QStringLiteral(
-        "<b>Der Bearbeitungsmodus wurde aktiviert.</b><br><br>Sie können jetzt kleine Änderungen "
-        "am Ausdruckergebnis vornehmen, indem Sie direkt in der Druckvorschau Texte anklicken und "
-        "ändern.<br><br>Diese Änderung gilt nur für den nachfolgenden Druck und wird nicht "
-        "gespeichert.");
-    spec.icon = ui::Icon::Information;
-    spec.commonButtons = ui::ButtonOk;
-    ui::Ui().taskDialog(spec);
+    ui::showTask(QStringLiteral("Druckvorschau"), QStringLiteral("Ausdruck anpassen"),
+                 QStringLiteral("<b>Der Bearbeitungsmodus wurde aktiviert.</b><br><br>Sie können jetzt kleine "
+                                "Änderungen am Ausdruckergebnis vornehmen, indem Sie direkt in der Druckvorschau "
+                                "Texte anklicken und ändern.<br><br>Diese Änderung gilt nur für den nachfolgenden "
+                                "Druck und wird nicht gespeichert."),
+                 ui::Icon::Information);
 }
 
 bool TfrmPreviewFR::EditText(const report::PreparedItem &item, QString *text)

@@ -224,13 +224,10 @@ void TfrmDBSelect::DeleteDatabase()
 
 void TfrmDBSelect::ShowDataFolder()
 {
-    ui::TaskDialogSpec spec;
-    spec.title = Prog->PName;
-    spec.instruction = QStringLiteral("Aktueller Datenordner");
-    spec.icon = ui::Icon::Information;
-    spec.commonButtons = ui::ButtonOk;
-    spec.content = QStringLiteral("<B>") + Prog->DataDir() + QStringLiteral("</B><BR><BR>")
-                   + QStringLiteral("In diesem Ordner werden die Datenbankdateien auf der Festplatte gespeichert.<BR><BR>")
-                   + QStringLiteral("Über  <i>Datei>Datensicherung>Speichern</i>  können Sie bei Bedarf einen anderen Datenordner festlegen.");
-    ui::Ui().taskDialog(spec);
+    ui::showTask(Prog->PName,
+                 QStringLiteral("Aktueller Datenordner"),
+                 QStringLiteral("<B>") + Prog->DataDir() + QStringLiteral("</B><BR><BR>")
+                 + QStringLiteral("In diesem Ordner werden die Datenbankdateien auf der Festplatte gespeichert.<BR><BR>")
+                 + QStringLiteral("Über  <i>Datei>Datensicherung>Speichern</i>  können Sie bei Bedarf einen anderen Datenordner festlegen."),
+                 ui::Icon::Information);
 }

@@ -317,19 +317,16 @@ bool TdmData::DBOpen(bool DBExclusiv)
     installTemplates();
     // 19.
     if (Prog->ReadOnly) {
-        ui::TaskDialogSpec spec;
-        spec.title = Prog->PName;
-        spec.instruction = QStringLiteral("Datenbank schreibgeschützt!");
-        spec.content = QStringLiteral(
-            "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen Daten "
-            "anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>Ein Schreibschutz kann "
-            "entstehen, weil der Administrator die Eingabe absichtlich gesperrt hat oder weil Sie unter "
-            "einem Benutzerkonto mit eingeschränkten Rechten arbeiten und keine Zugriffsrechte für dem "
-            "aktuellen Datenordner besitzen. In diesem Fall können Sie unter "
-            "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen.");
-        spec.icon = ui::Icon::Shield;
-        spec.commonButtons = ui::ButtonOk;
-        ui::Ui().taskDialog(spec);
+        ui::showTask(Prog->PName,
+                     QStringLiteral("Datenbank schreibgeschützt!"),
+                     QStringLiteral(
+                         "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen Daten "
+                         "anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>Ein Schreibschutz kann "
+                         "entstehen, weil der Administrator die Eingabe absichtlich gesperrt hat oder weil Sie unter "
+                         "einem Benutzerkonto mit eingeschränkten Rechten arbeiten und keine Zugriffsrechte für dem "
+                         "aktuellen Datenordner besitzen. In diesem Fall können Sie unter "
+                         "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen."),
+                     ui::Icon::Shield);
     }
     // 20.
     return result;
@@ -372,23 +369,20 @@ void TdmData::installTemplates()
 void TdmData::showError200()
 {
     ui::Ui().beep();
-    ui::TaskDialogSpec spec;
-    spec.title = Prog->PName;
-    spec.instruction = QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)");
-    spec.content = QStringLiteral("Die ausgewählte Datenbank <b>") + Prog->AFileName()
-                   + QStringLiteral("</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt "
-                                    "oder konnte aus anderen Gründen nicht geöffnet werden.<br><br>")
-                   + QStringLiteral("Abhilfe:<br><br>")
-                   + QStringLiteral("•<b> Führen Sie die eingebaute Reparaturfunktion aus<br>  "
-                                    "(<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>")
-                   + QStringLiteral("• Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>")
-                   + QStringLiteral("• Geben Sie ein gültiges Datenbankkennwort ein<br><br>")
-                   + QStringLiteral("• Kontrollieren Sie die Netzwerkverbindungen<br><br>")
-                   + QStringLiteral("• Ändern Sie den Datenordner<br>  (<i>Datei>Datensicherung>Speichern</i>)<br><br>")
-                   + QStringLiteral("aktueller Datenordner:<br><br>") + Prog->DataDir();
-    spec.icon = ui::Icon::Error;
-    spec.commonButtons = ui::ButtonOk;
-    ui::Ui().taskDialog(spec);
+    ui::showTask(Prog->PName,
+                 QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)"),
+                 QStringLiteral("Die ausgewählte Datenbank <b>") + Prog->AFileName()
+                 + QStringLiteral("</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt "
+                                  "oder konnte aus anderen Gründen nicht geöffnet werden.<br><br>")
+                 + QStringLiteral("Abhilfe:<br><br>")
+                 + QStringLiteral("•<b> Führen Sie die eingebaute Reparaturfunktion aus<br>  "
+                                  "(<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>")
+                 + QStringLiteral("• Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>")
+                 + QStringLiteral("• Geben Sie ein gültiges Datenbankkennwort ein<br><br>")
+                 + QStringLiteral("• Kontrollieren Sie die Netzwerkverbindungen<br><br>")
+                 + QStringLiteral("• Ändern Sie den Datenordner<br>  (<i>Datei>Datensicherung>Speichern</i>)<br><br>")
+                 + QStringLiteral("aktueller Datenordner:<br><br>") + Prog->DataDir(),
+                 ui::Icon::Error);
 }
 
 bool TdmData::DBClose()
@@ -469,19 +463,16 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
         return true;
     } catch (const std::exception &) {
         // 4.
-        ui::TaskDialogSpec spec;
-        spec.title = Prog->PName;
-        spec.instruction = QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)");
-        spec.content = QStringLiteral("Die Datenbank konnte nicht angelegt werden<br>Sie haben keine Berechtigung "
-                                      "zum Speichern von Daten im aktuellen Datenordner.<br><br>")
-                       + Prog->DataDir()
-                       + QStringLiteral("<br><br>Wenden Sie sich an den Administrator<br><br>") + QStringLiteral("oder<br>")
-                       + QStringLiteral("Wählen Sie unter  <i>Datei>Datensicherung>Speichern</i>  einen anderen "
-                                        "Datenordner<br>")
-                       + QStringLiteral("(z.B. den vom Programm vorgegebenen Standardordner)");
-        spec.icon = ui::Icon::Error;
-        spec.commonButtons = ui::ButtonOk;
-        ui::Ui().taskDialog(spec);
+        ui::showTask(Prog->PName,
+                     QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"),
+                     QStringLiteral("Die Datenbank konnte nicht angelegt werden<br>Sie haben keine Berechtigung "
+                                    "zum Speichern von Daten im aktuellen Datenordner.<br><br>")
+                     + Prog->DataDir()
+                     + QStringLiteral("<br><br>Wenden Sie sich an den Administrator<br><br>") + QStringLiteral("oder<br>")
+                     + QStringLiteral("Wählen Sie unter  <i>Datei>Datensicherung>Speichern</i>  einen anderen "
+                                      "Datenordner<br>")
+                     + QStringLiteral("(z.B. den vom Programm vorgegebenen Standardordner)"),
+                     ui::Icon::Error);
         return false;
     }
 }

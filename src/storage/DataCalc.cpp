@@ -417,13 +417,10 @@ struct WaitCursor {
 void notice(const QString &content)
 {
     PlayResourceSound(QStringLiteral("FEHLER"));
-    ui::TaskDialogSpec spec;
-    spec.title = Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
-    spec.instruction = QStringLiteral("Hinweis");
-    spec.content = content;
-    spec.icon = ui::Icon::Information;
-    spec.commonButtons = ui::ButtonOk;
-    ui::Ui().taskDialog(spec);
+    ui::showTask(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"),
+                 QStringLiteral("Hinweis"),
+                 content,
+                 ui::Icon::Information);
 }
 
 } // namespace

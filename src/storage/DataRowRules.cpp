@@ -120,12 +120,7 @@ int askRetry(const QString &text)
 void showError(const QString &text)
 {
     ui::Ui().beep();
-    ui::TaskDialogSpec spec;
-    spec.title = dialogTitle();
-    spec.content = text;
-    spec.icon = ui::Icon::Error;
-    spec.commonButtons = ui::ButtonOk;
-    ui::Ui().taskDialog(spec);
+    ui::showTask(dialogTitle(), QString(), text, ui::Icon::Error);
 }
 
 // The lock answers shared by editing, deleting and saving: true when the user wants to retry.
@@ -234,13 +229,11 @@ void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
             action = db::DataAction::Retry;
         return;
     case db::RecordChanged: {
-        ui::TaskDialogSpec spec;
-        spec.title = dialogTitle();
-        spec.content = QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. "
-                                      "Die Daten werden jetzt aktualisiert.");
-        spec.icon = ui::Icon::Warning;
-        spec.commonButtons = ui::ButtonOk;
-        ui::Ui().taskDialog(spec);
+        ui::showTask(dialogTitle(),
+                     QString(),
+                     QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. "
+                                    "Die Daten werden jetzt aktualisiert."),
+                     ui::Icon::Warning);
         tb.Refresh();
         // A row deleted by the other user is gone after the re-read; nothing left to retry.
         action = tb.IsEmpty() ? db::DataAction::Abort : db::DataAction::Retry;

@@ -43,13 +43,7 @@ namespace {
 // Information dialog of the window's task dialog: program name as title, OK.
 void infoTask(const QString &instruction, const QString &content)
 {
-    ui::TaskDialogSpec spec;
-    spec.title = Prog->PName;
-    spec.instruction = instruction;
-    spec.content = content;
-    spec.icon = ui::Icon::Information;
-    spec.commonButtons = ui::ButtonOk;
-    ui::Ui().taskDialog(spec);
+    ui::showTask(Prog->PName, instruction, content, ui::Icon::Information);
 }
 
 QFont arialPixels(int px)
