@@ -20,6 +20,16 @@ OpenOptions opts(bool readOnly, bool create, const QString &key = QString())
     o.key = key;
     return o;
 }
+
+// A database file in dir, created and filled by sql and closed again; returns its path.
+QString createDatabase(const QTemporaryDir &dir, const QString &name, const QString &sql)
+{
+    const QString f = dir.filePath(name);
+    Connection c;
+    c.open(f);
+    c.exec(sql);
+    return f;
+}
 } // namespace
 
 class TestDbConnection : public QObject {
@@ -42,12 +52,7 @@ private Q_SLOTS:
 void TestDbConnection::createAndReopen()
 {
     QTemporaryDir dir;
-    const QString f = dir.filePath(QStringLiteral("a.dat"));
-    {
-        Connection c;
-        c.open(f);
-        c.exec(QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (5);"));
-    }
+    const QString f = createDatabase(dir, QStringLiteral("a.dat"), QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (5);"));
     Connection c;
     c.open(f, opts(false, false));
     QCOMPARE(c.scalar(QStringLiteral("SELECT x FROM t")).toInt(), 5);
@@ -120,12 +125,7 @@ void TestDbConnection::encryptedFile()
 void TestDbConnection::readOnlyOpen()
 {
     QTemporaryDir dir;
-    const QString f = dir.filePath(QStringLiteral("ro.dat"));
-    {
-        Connection c;
-        c.open(f);
-        c.exec(QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('A');"));
-    }
+    const QString f = createDatabase(dir, QStringLiteral("ro.dat"), QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('A');"));
     Connection c;
     c.open(f, opts(true, false));
     QVERIFY(c.isReadOnly());
