@@ -94,24 +94,10 @@ QString designText(const Item &it)
 void paintDesignItem(QPainter &p, const Item &it, const QRectF &r, double pxPerMm,
                      const std::shared_ptr<const QImage> &picture)
 {
-    PreparedItem pi;
-    pi.kind = it.kind;
-    pi.name = it.name;
+    PreparedItem pi = PreparedItem::fromTemplate(it);
     pi.rect = QRectF(0, 0, r.width() / pxPerMm, r.height() / pxPerMm);
     pi.text = designText(it);
-    pi.font = it.font;
-    pi.hAlign = it.hAlign;
-    pi.vAlign = it.vAlign;
-    pi.wordWrap = it.wordWrap;
-    pi.color = it.color;
-    pi.fill = it.fill;
-    pi.frame = it.frame;
-    pi.lineWidth = it.lineWidth;
     pi.picture = picture;
-    pi.keepAspect = it.keepAspect;
-    pi.checked = it.checked;
-    pi.tag = it.tag;
-    pi.showText = it.showText;
     p.save();
     p.translate(r.topLeft());
     p.scale(pxPerMm, pxPerMm);

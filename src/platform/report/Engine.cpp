@@ -17,6 +17,29 @@ const QChar kTotalPagesMark(0xE000);
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Prepared items
+
+PreparedItem PreparedItem::fromTemplate(const Item &it)
+{
+    PreparedItem p;
+    p.kind = it.kind;
+    p.name = it.name;
+    p.font = it.font;
+    p.hAlign = it.hAlign;
+    p.vAlign = it.vAlign;
+    p.wordWrap = it.wordWrap;
+    p.color = it.color;
+    p.fill = it.fill;
+    p.frame = it.frame;
+    p.lineWidth = it.lineWidth;
+    p.keepAspect = it.keepAspect;
+    p.checked = it.checked;
+    p.tag = it.tag;
+    p.showText = it.showText;
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Data
 
 QVariant TableSource::field(int row, const QString &column) const
@@ -786,25 +809,11 @@ private:
             const Item &it = b.items[i];
             if (!it.visible)
                 continue;
-            PreparedItem p;
-            p.kind = it.kind;
-            p.name = it.name;
+            PreparedItem p = PreparedItem::fromTemplate(it);
             double h = it.height;
             if (it.stretch && grow > 0)
                 h += grow;
             p.rect = QRectF(x + it.x, y + it.y, it.width, h);
-            p.font = it.font;
-            p.hAlign = it.hAlign;
-            p.vAlign = it.vAlign;
-            p.wordWrap = it.wordWrap;
-            p.color = it.color;
-            p.fill = it.fill;
-            p.frame = it.frame;
-            p.lineWidth = it.lineWidth;
-            p.keepAspect = it.keepAspect;
-            p.checked = it.checked;
-            p.tag = it.tag;
-            p.showText = it.showText;
             p.bandInstance = instance;
             bool usesTotal = false;
             if (it.kind == ItemKind::Text || it.kind == ItemKind::Barcode)

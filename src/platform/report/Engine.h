@@ -83,6 +83,9 @@ struct PreparedItem {
     int tag = 0;
     bool showText = true;
     int bandInstance = 0; // the printed band this item came from (check-box groups)
+
+    // Kind, name and look of a template item; rect, text, picture and band are the caller's.
+    static PreparedItem fromTemplate(const Item &it);
 };
 
 struct PreparedPage {
