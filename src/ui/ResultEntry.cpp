@@ -67,6 +67,17 @@ QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask
     return value;
 }
 
+int statusOf(const QTableWidgetItem *value)
+{
+    return value ? value->data(ResultDelegate::StatusRole).toInt() : 0;
+}
+
+void setStatusOf(QTableWidgetItem *value, int status)
+{
+    if (value)
+        value->setData(ResultDelegate::StatusRole, status);
+}
+
 bool isTime(const QString &code)
 {
     return DisciplineCatalog->GetMessart(code) == QLatin1String("T");
@@ -110,8 +121,8 @@ Entry takeEntry(const QTableWidgetItem *attempts, QTableWidgetItem *value)
     e.text.replace(QLatin1Char(' '), QLatin1Char('0'));
     e.edited = value->data(ResultDelegate::EditedRole).toBool();
     if (e.edited && !e.text.isEmpty())
-        value->setData(ResultDelegate::StatusRole, 0);
-    e.status = value->data(ResultDelegate::StatusRole).toInt();
+        setStatusOf(value, 0);
+    e.status = statusOf(value);
     return e;
 }
 

@@ -35,6 +35,10 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable);
 // The value cell of a loaded row: status, edit mask and the stored result, not yet edited.
 QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask, const QVariant &stored);
 
+// The result status attached to a value cell (0 without a cell); setting it on no cell does nothing.
+int statusOf(const QTableWidgetItem *value);
+void setStatusOf(QTableWidgetItem *value, int status);
+
 // Whether the discipline is measured as a time.
 bool isTime(const QString &code);
 // The display text of a stored result (empty for none).

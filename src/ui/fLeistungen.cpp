@@ -239,14 +239,12 @@ void TfrmLeistungen::prepare()
 
 int TfrmLeistungen::statusOf(int row) const
 {
-    const QTableWidgetItem *item = sg->item(row, ColValue);
-    return item ? item->data(ResultDelegate::StatusRole).toInt() : 0;
+    return resultentry::statusOf(sg->item(row, ColValue));
 }
 
 void TfrmLeistungen::setStatusOf(int row, int status)
 {
-    if (QTableWidgetItem *item = sg->item(row, ColValue))
-        item->setData(ResultDelegate::StatusRole, status);
+    resultentry::setStatusOf(sg->item(row, ColValue), status);
 }
 
 void TfrmLeistungen::LoadParticipant()

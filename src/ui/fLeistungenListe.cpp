@@ -254,14 +254,12 @@ bool TfrmLeistungenListe::isDataRow(int row) const
 
 int TfrmLeistungenListe::statusOf(int row) const
 {
-    const QTableWidgetItem *item = sg->item(row, ColValue);
-    return item ? item->data(ResultDelegate::StatusRole).toInt() : 0;
+    return resultentry::statusOf(sg->item(row, ColValue));
 }
 
 void TfrmLeistungenListe::setStatusOf(int row, int status)
 {
-    if (QTableWidgetItem *item = sg->item(row, ColValue))
-        item->setData(ResultDelegate::StatusRole, status);
+    resultentry::setStatusOf(sg->item(row, ColValue), status);
 }
 
 void TfrmLeistungenListe::SexAndAgeOfGroup(const QString &ageGroup, QString &sex, int &age)
