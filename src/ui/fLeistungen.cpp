@@ -5,10 +5,8 @@
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
-#include "platform/widgets/ImageList.h"
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
-#include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultEntry.h"
 
@@ -17,7 +15,6 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>

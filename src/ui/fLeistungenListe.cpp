@@ -6,10 +6,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
-#include "platform/widgets/ImageList.h"
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
-#include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultEntry.h"
 
@@ -17,7 +15,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
