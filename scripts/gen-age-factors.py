@@ -84,10 +84,10 @@ def text(value):
 def event_for(source, sex, band):
     if isinstance(source, str):
         return source
-    spec = source[sex]
-    if isinstance(spec, str):
-        return spec
-    for lo, hi, name in spec:
+    bands = source[sex]
+    if isinstance(bands, str):
+        return bands
+    for lo, hi, name in bands:
         if lo <= band <= hi:
             return name
     raise SystemExit(f"no implement for {sex}{band}")

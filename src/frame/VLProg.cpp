@@ -295,18 +295,18 @@ QString TVLProg::WebHost()
 
 void TVLProg::UpdatesInternet()
 {
-    ui::TaskDialogSpec spec;
-    spec.title = PName;
-    spec.icon = ui::Icon::Question;
-    spec.instruction = QStringLiteral("Verbindung zu ") + WebHost();
-    spec.content = QStringLiteral("Möchten Sie im Internet nach aktuellen Informationen und neuen "
+    ui::TaskDialogSpec dialogSpec;
+    dialogSpec.title = PName;
+    dialogSpec.icon = ui::Icon::Question;
+    dialogSpec.instruction = QStringLiteral("Verbindung zu ") + WebHost();
+    dialogSpec.content = QStringLiteral("Möchten Sie im Internet nach aktuellen Informationen und neuen "
                                   "Programmversionen suchen?<br><br>(Es wird eine Verbindung zur "
                                   "Seite ")
                    + WebHost() + QStringLiteral(" aufgebaut)");
-    spec.commonButtons = 0;
-    spec.customButtons = {QStringLiteral("OK"), QStringLiteral("Abbrechen")};
-    spec.defaultResult = ui::ResultCustom1;
-    if (ui::Ui().taskDialog(spec) == ui::ResultCustom1)
+    dialogSpec.commonButtons = 0;
+    dialogSpec.customButtons = {QStringLiteral("OK"), QStringLiteral("Abbrechen")};
+    dialogSpec.defaultResult = ui::ResultCustom1;
+    if (ui::Ui().taskDialog(dialogSpec) == ui::ResultCustom1)
         StartURL(QStringLiteral("https://") + WebHost() + QLatin1Char('/'));
 }
 
@@ -429,22 +429,22 @@ void TVLProg::CreateDesktopIcon()
 {
     const bool ok = CreateShellShortcut(ProgFile(), ProgDir(), PName,
                                         QStringLiteral("Velka Software"), SHORTCUT_DESKTOP, true);
-    ui::TaskDialogSpec spec;
-    spec.title = PName;
-    spec.commonButtons = ui::ButtonOk;
+    ui::TaskDialogSpec dialogSpec;
+    dialogSpec.title = PName;
+    dialogSpec.commonButtons = ui::ButtonOk;
     if (ok) {
-        spec.icon = ui::Icon::Information;
-        spec.instruction = QStringLiteral("Programmsymbol angelegt");
-        spec.content = QStringLiteral("Auf dem Desktop wurde ein Programmsymbol mit dem Namen <b>")
+        dialogSpec.icon = ui::Icon::Information;
+        dialogSpec.instruction = QStringLiteral("Programmsymbol angelegt");
+        dialogSpec.content = QStringLiteral("Auf dem Desktop wurde ein Programmsymbol mit dem Namen <b>")
                        + PName + QStringLiteral("</b> angelegt.<br><br>")
                        + QStringLiteral("Zukünftig können Sie das Programm durch Klick auf dieses "
                                         "Symbol starten.");
     } else {
-        spec.icon = ui::Icon::Error;
-        spec.instruction = QStringLiteral("Fehler");
-        spec.content = QStringLiteral("Programmsymbol auf dem Desktop konnte nicht angelegt werden.");
+        dialogSpec.icon = ui::Icon::Error;
+        dialogSpec.instruction = QStringLiteral("Fehler");
+        dialogSpec.content = QStringLiteral("Programmsymbol auf dem Desktop konnte nicht angelegt werden.");
     }
-    ui::Ui().taskDialog(spec);
+    ui::Ui().taskDialog(dialogSpec);
 }
 
 bool TVLProg::RestartAfterUpdate(const QStringList &arguments)

@@ -294,12 +294,12 @@ bool TfrmPreviewFR::Drucken()
 bool TfrmPreviewFR::PDF()
 {
     const report::PreparedReport &prepared = frxPreview1->report();
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("PDF-Datei speichern");
-    spec.directory = QDir(GetMyDocumentsDir()).filePath(QStringLiteral("Formular.pdf"));
-    spec.filter = QStringLiteral("PDF-Dateien (*.pdf)");
-    spec.defaultSuffix = QStringLiteral("pdf");
-    QString fileName = ui::Ui().saveFileName(spec);
+    ui::FileDialogSpec dialogSpec;
+    dialogSpec.title = QStringLiteral("PDF-Datei speichern");
+    dialogSpec.directory = QDir(GetMyDocumentsDir()).filePath(QStringLiteral("Formular.pdf"));
+    dialogSpec.filter = QStringLiteral("PDF-Dateien (*.pdf)");
+    dialogSpec.defaultSuffix = QStringLiteral("pdf");
+    QString fileName = ui::Ui().saveFileName(dialogSpec);
     if (fileName.isEmpty())
         return false;
     if (QFileInfo(fileName).suffix().isEmpty())

@@ -108,13 +108,13 @@ void beforePostWith(db::Table &tb, const CompetitionFacts &facts, RuleFields &rf
 
 int askRetry(const QString &text)
 {
-    ui::TaskDialogSpec spec;
-    spec.title = dialogTitle();
-    spec.content = text;
-    spec.icon = ui::Icon::Warning;
-    spec.commonButtons = ui::ButtonYes | ui::ButtonNo;
-    spec.customButtons.clear();
-    return ui::Ui().taskDialog(spec);
+    ui::TaskDialogSpec dialogSpec;
+    dialogSpec.title = dialogTitle();
+    dialogSpec.content = text;
+    dialogSpec.icon = ui::Icon::Warning;
+    dialogSpec.commonButtons = ui::ButtonYes | ui::ButtonNo;
+    dialogSpec.customButtons.clear();
+    return ui::Ui().taskDialog(dialogSpec);
 }
 
 void showError(const QString &text)

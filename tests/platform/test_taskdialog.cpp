@@ -15,14 +15,14 @@ class TestTaskDialog : public QObject {
     Q_OBJECT
     static ui::TaskDialogSpec confirm()
     {
-        ui::TaskDialogSpec spec;
-        spec.title = "VLK Pistomatikum";
-        spec.instruction = "Daten löschen?";
-        spec.content = "Alle <b>Teilnehmer</b> werden gelöscht.<br>Weiter?";
-        spec.icon = ui::Icon::Question;
-        spec.commonButtons = 0;
-        spec.customButtons = {"Löschen", "Abbrechen"};
-        return spec;
+        ui::TaskDialogSpec dialogSpec;
+        dialogSpec.title = "VLK Pistomatikum";
+        dialogSpec.instruction = "Daten löschen?";
+        dialogSpec.content = "Alle <b>Teilnehmer</b> werden gelöscht.<br>Weiter?";
+        dialogSpec.icon = ui::Icon::Question;
+        dialogSpec.commonButtons = 0;
+        dialogSpec.customButtons = {"Löschen", "Abbrechen"};
+        return dialogSpec;
     }
 private Q_SLOTS:
     void defaultIsSecondCustomButton_data()
@@ -36,9 +36,9 @@ private Q_SLOTS:
     {
         QFETCH(int, defaultResult);
         QFETCH(QString, button);
-        auto spec = confirm();
-        spec.defaultResult = defaultResult;
-        widgets::TaskDialog dlg(spec);
+        auto dialogSpec = confirm();
+        dialogSpec.defaultResult = defaultResult;
+        widgets::TaskDialog dlg(dialogSpec);
         QVERIFY(dlg.defaultButton());
         QCOMPARE(dlg.defaultButton()->objectName(), button);
         QCOMPARE(dlg.windowTitle(), QString("VLK Pistomatikum"));
@@ -74,13 +74,13 @@ private Q_SLOTS:
     void commonButtonsThroughServices()
     {
         ui::QtUiServices services;
-        ui::TaskDialogSpec spec;
-        spec.title = "T";
-        spec.instruction = "Frage";
-        spec.commonButtons = ui::ButtonYes | ui::ButtonNo;
+        ui::TaskDialogSpec dialogSpec;
+        dialogSpec.title = "T";
+        dialogSpec.instruction = "Frage";
+        dialogSpec.commonButtons = ui::ButtonYes | ui::ButtonNo;
         testsupport::ModalScript drv;
         drv.press("btnNo");
-        QCOMPARE(services.taskDialog(spec), int(ui::ResultNo));
+        QCOMPARE(services.taskDialog(dialogSpec), int(ui::ResultNo));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
     }
 
@@ -88,9 +88,9 @@ private Q_SLOTS:
     {
         QList<QUrl> opened;
         os::setShellHandler([&](const QUrl &u) { opened << u; return true; });
-        ui::TaskDialogSpec spec;
-        spec.content = "Siehe <a href=\"https://www.example.org\">Seite</a>";
-        widgets::TaskDialog dlg(spec);
+        ui::TaskDialogSpec dialogSpec;
+        dialogSpec.content = "Siehe <a href=\"https://www.example.org\">Seite</a>";
+        widgets::TaskDialog dlg(dialogSpec);
         Q_EMIT dlg.contentLabel()->linkActivated("https://www.example.org");
         QCOMPARE(opened, QList<QUrl>({QUrl("https://www.example.org")}));
         os::setShellHandler(nullptr);

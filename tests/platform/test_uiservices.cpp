@@ -9,16 +9,16 @@ private Q_SLOTS:
     {
         testsupport::ScriptedUi sui;
         sui.answers({101, QString("geheim")});
-        ui::TaskDialogSpec spec;
-        spec.title = QStringLiteral("VLK Pistomatikum");
-        spec.instruction = QStringLiteral("Frage");
-        spec.customButtons = {QStringLiteral("Ja"), QStringLiteral("Nein")};
-        QCOMPARE(ui::Ui().taskDialog(spec), 101);
+        ui::TaskDialogSpec dialogSpec;
+        dialogSpec.title = QStringLiteral("VLK Pistomatikum");
+        dialogSpec.instruction = QStringLiteral("Frage");
+        dialogSpec.customButtons = {QStringLiteral("Ja"), QStringLiteral("Nein")};
+        QCOMPARE(ui::Ui().taskDialog(dialogSpec), 101);
         ui::PasswordRequest req;
         req.heading = QStringLiteral("Administratorkennwort");
         QCOMPARE(ui::Ui().promptPassword(req).value_or(QString()), QStringLiteral("geheim"));
         // An exhausted script answers a two-button confirmation with its cancelling default.
-        QCOMPARE(ui::Ui().taskDialog(spec), int(ui::ResultCustom2));
+        QCOMPARE(ui::Ui().taskDialog(dialogSpec), int(ui::ResultCustom2));
         QVERIFY(!ui::Ui().promptPassword(req).has_value());
         QCOMPARE(sui.callsOf("task").size(), 2);
         QCOMPARE(sui.last("password")->instruction, QStringLiteral("Administratorkennwort"));

@@ -19,11 +19,11 @@ namespace {
 class ActingUi : public testsupport::ScriptedUi {
 public:
     std::function<void()> beforeAnswer;
-    int taskDialog(const ui::TaskDialogSpec &spec) override
+    int taskDialog(const ui::TaskDialogSpec &dialogSpec) override
     {
         if (beforeAnswer)
             beforeAnswer();
-        return ScriptedUi::taskDialog(spec);
+        return ScriptedUi::taskDialog(dialogSpec);
     }
 };
 

@@ -45,30 +45,30 @@ void ScriptedUi::message(const QString &text, const QString &title)
     calls.append(c);
 }
 
-int ScriptedUi::taskDialog(const ui::TaskDialogSpec &spec)
+int ScriptedUi::taskDialog(const ui::TaskDialogSpec &dialogSpec)
 {
     UiCall c;
     c.kind = QStringLiteral("task");
-    c.title = spec.title;
-    c.instruction = spec.instruction;
-    c.content = spec.content;
-    c.icon = spec.icon;
-    c.buttons = spec.customButtons;
-    c.commonButtons = spec.commonButtons;
+    c.title = dialogSpec.title;
+    c.instruction = dialogSpec.instruction;
+    c.content = dialogSpec.content;
+    c.icon = dialogSpec.icon;
+    c.buttons = dialogSpec.customButtons;
+    c.commonButtons = dialogSpec.commonButtons;
     calls.append(c);
     const QVariant a = take();
     if (a.isValid())
         return a.toInt();
     // Without a script the dialog answers with its default button.
-    if (spec.defaultResult >= 0)
-        return spec.defaultResult;
-    if (spec.customButtons.size() >= 2)
+    if (dialogSpec.defaultResult >= 0)
+        return dialogSpec.defaultResult;
+    if (dialogSpec.customButtons.size() >= 2)
         return ui::ResultCustom2;
-    if (spec.customButtons.size() == 1)
+    if (dialogSpec.customButtons.size() == 1)
         return ui::ResultCustom1;
-    if (spec.commonButtons & ui::ButtonOk)
+    if (dialogSpec.commonButtons & ui::ButtonOk)
         return ui::ResultOk;
-    if (spec.commonButtons & ui::ButtonYes)
+    if (dialogSpec.commonButtons & ui::ButtonYes)
         return ui::ResultYes;
     return ui::ResultCancel;
 }
@@ -129,34 +129,34 @@ std::optional<QString> ScriptedUi::promptPassword(const ui::PasswordRequest &req
     return a.toString();
 }
 
-static UiCall fileCall(const char *kind, const ui::FileDialogSpec &spec)
+static UiCall fileCall(const char *kind, const ui::FileDialogSpec &dialogSpec)
 {
     UiCall c;
     c.kind = QString::fromLatin1(kind);
-    c.title = spec.title;
-    c.instruction = spec.directory;
-    c.content = spec.filter;
+    c.title = dialogSpec.title;
+    c.instruction = dialogSpec.directory;
+    c.content = dialogSpec.filter;
     return c;
 }
 
-QString ScriptedUi::openFileName(const ui::FileDialogSpec &spec)
+QString ScriptedUi::openFileName(const ui::FileDialogSpec &dialogSpec)
 {
-    calls.append(fileCall("open", spec));
+    calls.append(fileCall("open", dialogSpec));
     return take().toString();
 }
 
-QStringList ScriptedUi::openFileNames(const ui::FileDialogSpec &spec)
+QStringList ScriptedUi::openFileNames(const ui::FileDialogSpec &dialogSpec)
 {
-    calls.append(fileCall("opens", spec));
+    calls.append(fileCall("opens", dialogSpec));
     const QVariant a = take();
     if (a.typeId() == QMetaType::QStringList)
         return a.toStringList();
     return a.toString().isEmpty() ? QStringList() : QStringList{a.toString()};
 }
 
-QString ScriptedUi::saveFileName(const ui::FileDialogSpec &spec)
+QString ScriptedUi::saveFileName(const ui::FileDialogSpec &dialogSpec)
 {
-    calls.append(fileCall("save", spec));
+    calls.append(fileCall("save", dialogSpec));
     return take().toString();
 }
 

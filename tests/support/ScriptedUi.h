@@ -40,15 +40,15 @@ public:
     const UiCall *last(const QString &kind) const;
 
     void message(const QString &text, const QString &title = QString()) override;
-    int taskDialog(const ui::TaskDialogSpec &spec) override;
+    int taskDialog(const ui::TaskDialogSpec &dialogSpec) override;
     bool askYesNo(const QString &title, const QString &text) override;
     int askYesNoCancel(const QString &title, const QString &text) override;
     std::optional<QString> promptText(const QString &title, const QString &label,
                                       const QString &initial) override;
     std::optional<QString> promptPassword(const ui::PasswordRequest &request) override;
-    QString openFileName(const ui::FileDialogSpec &spec) override;
-    QStringList openFileNames(const ui::FileDialogSpec &spec) override;
-    QString saveFileName(const ui::FileDialogSpec &spec) override;
+    QString openFileName(const ui::FileDialogSpec &dialogSpec) override;
+    QStringList openFileNames(const ui::FileDialogSpec &dialogSpec) override;
+    QString saveFileName(const ui::FileDialogSpec &dialogSpec) override;
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     void beep() override;
     void playSound(const QString &name, bool loop = false) override;

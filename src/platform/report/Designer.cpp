@@ -752,11 +752,11 @@ void Designer::buildActions()
     connect(actOpen, &QAction::triggered, this, [this] {
         if (!askToSave())
             return;
-        ui::FileDialogSpec spec;
-        spec.title = QStringLiteral("Formular öffnen");
-        spec.directory = startFolder();
-        spec.filter = QStringLiteral("Formulare (*.fr3)");
-        const QString f = ui::Ui().openFileName(spec);
+        ui::FileDialogSpec dialogSpec;
+        dialogSpec.title = QStringLiteral("Formular öffnen");
+        dialogSpec.directory = startFolder();
+        dialogSpec.filter = QStringLiteral("Formulare (*.fr3)");
+        const QString f = ui::Ui().openFileName(dialogSpec);
         if (!f.isEmpty())
             openFile(f);
     });
@@ -1197,12 +1197,12 @@ bool Designer::save()
 
 bool Designer::saveAs()
 {
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Speichern unter");
-    spec.directory = m_model->fileName().isEmpty() ? startFolder() : m_model->fileName();
-    spec.filter = QStringLiteral("Formulare (*.fr3)");
-    spec.defaultSuffix = QStringLiteral("fr3");
-    QString f = ui::Ui().saveFileName(spec);
+    ui::FileDialogSpec dialogSpec;
+    dialogSpec.title = QStringLiteral("Speichern unter");
+    dialogSpec.directory = m_model->fileName().isEmpty() ? startFolder() : m_model->fileName();
+    dialogSpec.filter = QStringLiteral("Formulare (*.fr3)");
+    dialogSpec.defaultSuffix = QStringLiteral("fr3");
+    QString f = ui::Ui().saveFileName(dialogSpec);
     if (f.isEmpty())
         return false;
     if (QFileInfo(f).suffix().isEmpty())
@@ -1315,11 +1315,11 @@ bool Designer::insertPictureFromFile()
 {
     if (!m_model->band(m_model->currentBand()))
         return false;
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Bild einfügen");
-    spec.directory = startFolder();
-    spec.filter = QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp)");
-    const QString f = ui::Ui().openFileName(spec);
+    ui::FileDialogSpec dialogSpec;
+    dialogSpec.title = QStringLiteral("Bild einfügen");
+    dialogSpec.directory = startFolder();
+    dialogSpec.filter = QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp)");
+    const QString f = ui::Ui().openFileName(dialogSpec);
     if (f.isEmpty())
         return false;
     QFile file(f);

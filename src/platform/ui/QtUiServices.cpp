@@ -38,9 +38,9 @@ void QtUiServices::message(const QString &text, const QString &title)
                              displayText(text));
 }
 
-int QtUiServices::taskDialog(const TaskDialogSpec &spec)
+int QtUiServices::taskDialog(const TaskDialogSpec &dialogSpec)
 {
-    widgets::TaskDialog dlg(spec, QApplication::activeWindow());
+    widgets::TaskDialog dlg(dialogSpec, QApplication::activeWindow());
     return dlg.execute();
 }
 
@@ -113,24 +113,24 @@ std::optional<QString> QtUiServices::promptPassword(const PasswordRequest &reque
     return s;
 }
 
-QString QtUiServices::openFileName(const FileDialogSpec &spec)
+QString QtUiServices::openFileName(const FileDialogSpec &dialogSpec)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), spec.title, spec.directory,
-                                        spec.filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory,
+                                        dialogSpec.filter);
 }
 
-QStringList QtUiServices::openFileNames(const FileDialogSpec &spec)
+QStringList QtUiServices::openFileNames(const FileDialogSpec &dialogSpec)
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), spec.title, spec.directory,
-                                         spec.filter);
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory,
+                                         dialogSpec.filter);
 }
 
-QString QtUiServices::saveFileName(const FileDialogSpec &spec)
+QString QtUiServices::saveFileName(const FileDialogSpec &dialogSpec)
 {
-    QFileDialog dlg(QApplication::activeWindow(), spec.title, spec.directory, spec.filter);
+    QFileDialog dlg(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory, dialogSpec.filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    if (!spec.defaultSuffix.isEmpty())
-        dlg.setDefaultSuffix(spec.defaultSuffix);
+    if (!dialogSpec.defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(dialogSpec.defaultSuffix);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().constFirst();

@@ -25,13 +25,13 @@ void setUiServices(UiServices *services)
 int showTask(const QString &title, const QString &instruction, const QString &content, Icon icon,
              int commonButtons)
 {
-    TaskDialogSpec spec;
-    spec.title = title;
-    spec.instruction = instruction;
-    spec.content = content;
-    spec.icon = icon;
-    spec.commonButtons = commonButtons;
-    return Ui().taskDialog(spec);
+    TaskDialogSpec dialogSpec;
+    dialogSpec.title = title;
+    dialogSpec.instruction = instruction;
+    dialogSpec.content = content;
+    dialogSpec.icon = icon;
+    dialogSpec.commonButtons = commonButtons;
+    return Ui().taskDialog(dialogSpec);
 }
 
 } // namespace ui

@@ -17,7 +17,7 @@ namespace widgets {
 class TaskDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TaskDialog(const ui::TaskDialogSpec &spec, QWidget *parent = nullptr);
+    explicit TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent = nullptr);
 
     // Shows the dialog modally; the Result of the pressed button, ResultCancel when closed.
     int execute();
@@ -26,9 +26,9 @@ public:
     QAbstractButton *defaultButton() const { return m_default; }
     QLabel *contentLabel() const { return m_content; }
 
-    // Picks the default result by the rule of the spec (the second, cancelling custom button
+    // Picks the default result by the usual rule (the second, cancelling custom button
     // when there are two or more, unless the caller named one).
-    static int defaultResultOf(const ui::TaskDialogSpec &spec);
+    static int defaultResultOf(const ui::TaskDialogSpec &dialogSpec);
 
 protected:
     void reject() override;
