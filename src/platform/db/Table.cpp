@@ -1146,6 +1146,26 @@ void Table::Append()
     startInsert();
 }
 
+void Table::runWithErrorEvent(const ErrorEvent &onError, const std::function<void()> &step)
+{
+    // The error event decides: retry the step (a lock released meanwhile), abort quietly, or fail.
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const Error &e) {
+            DataAction action = DataAction::Fail;
+            if (onError)
+                onError(*this, e, action);
+            if (action == DataAction::Retry)
+                continue;
+            if (action == DataAction::Abort)
+                throw Abort();
+            throw;
+        }
+    }
+}
+
 void Table::Edit()
 {
     checkActive();
@@ -1157,21 +1177,7 @@ void Table::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    for (;;) {
-        try {
-            internalEdit();
-            return;
-        } catch (const Error &e) {
-            DataAction action = DataAction::Fail;
-            if (OnEditError)
-                OnEditError(*this, e, action);
-            if (action == DataAction::Retry)
-                continue;
-            if (action == DataAction::Abort)
-                throw Abort();
-            throw;
-        }
-    }
+    runWithErrorEvent(OnEditError, [this] { internalEdit(); });
 }
 
 void Table::internalEdit()
@@ -1231,21 +1237,7 @@ void Table::Post()
         return;
     if (BeforePost)
         BeforePost(*this);
-    for (;;) {
-        try {
-            internalPost();
-            break;
-        } catch (const Error &e) {
-            DataAction action = DataAction::Fail;
-            if (OnPostError)
-                OnPostError(*this, e, action);
-            if (action == DataAction::Retry)
-                continue;
-            if (action == DataAction::Abort)
-                throw Abort();
-            throw;
-        }
-    }
+    runWithErrorEvent(OnPostError, [this] { internalPost(); });
     if (AfterPost)
         AfterPost(*this);
 }
@@ -1625,21 +1617,7 @@ void Table::Delete()
         BeforeDelete(*this);
     if (m_ids.isEmpty())
         throw Error(QStringLiteral("Operation bei leerer Datenmenge nicht möglich"));
-    for (;;) {
-        try {
-            internalDelete();
-            break;
-        } catch (const Error &e) {
-            DataAction action = DataAction::Fail;
-            if (OnDeleteError)
-                OnDeleteError(*this, e, action);
-            if (action == DataAction::Retry)
-                continue;
-            if (action == DataAction::Abort)
-                throw Abort();
-            throw;
-        }
-    }
+    runWithErrorEvent(OnDeleteError, [this] { internalDelete(); });
     if (AfterDelete)
         AfterDelete(*this);
 }

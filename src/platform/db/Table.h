@@ -174,6 +174,7 @@ private:
     QVector<QVariant> keyAt(int pos) const;
     int compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b, qint64 idb) const;
     void internalPost();
+    void runWithErrorEvent(const ErrorEvent &onError, const std::function<void()> &step);
     void internalEdit();
     void internalDelete();
     void startInsert();
