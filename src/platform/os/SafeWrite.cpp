@@ -1,0 +1,150 @@
+#include "platform/os/SafeWrite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+SafeWriteDeviceWrap &deviceWrap()
+{
+    static SafeWriteDeviceWrap wrap;
+    return wrap;
+}
+
+QString reasonFor(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Es fehlt die Berechtigung zum Schreiben.");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Der Ordner ist nicht vorhanden.");
+    case EISDIR:
+        return QStringLiteral("Unter diesem Namen gibt es einen Ordner.");
+    default:
+        return QString();
+    }
+}
+
+// Best effort: a rename is only durable once its folder is on the disk.
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString withReason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char(' ') + reason;
+}
+
+QString writeErrorMessage(const QString &fileName, const QString &reason)
+{
+    return withReason(QStringLiteral("Die Datei \"%1\" konnte nicht gespeichert werden.").arg(fileName),
+                      reason);
+}
+
+void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap)
+{
+    deviceWrap() = std::move(wrap);
+}
+
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason)
+{
+    auto fail = [&](const QString &cause) {
+        if (reason)
+            *reason = cause;
+        return false;
+    };
+    if (fileName.isEmpty())
+        return fail(QString());
+    const QFileInfo info(fileName);
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+
+    struct stat old {};
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return fail(reasonFor(EISDIR));
+
+    // The temporary file sits beside the target so that the final rename cannot cross disks.
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = folder + '/' + '.' + QFile::encodeName(info.fileName()) + '.'
+               + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return fail(reasonFor(errno));
+    // A replaced file keeps its permissions; a new one gets the default ones (umask applies).
+    if (exists && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return fail(QString());
+    }
+    // Once writing has begun, a failure without a known cause still means an incomplete file.
+    auto discard = [&](int err) {
+        file.close();
+        ::unlink(temp.constData());
+        const QString cause = reasonFor(err);
+        return fail(cause.isEmpty() ? QStringLiteral("Die Datei wurde nicht vollständig geschrieben.")
+                                    : cause);
+    };
+
+    std::unique_ptr<QIODevice> wrapped = deviceWrap() ? deviceWrap()(&file) : nullptr;
+    QIODevice *device = wrapped ? wrapped.get() : &file;
+    errno = 0;
+    if (!bytes.isEmpty() && device->write(bytes) != bytes.size())
+        return discard(errno);
+    wrapped.reset();
+    errno = 0;
+    if (!file.flush())
+        return discard(errno);
+    if (::fsync(fd) != 0)
+        return discard(errno);
+    // The size on disk is the one thing a buffered write cannot pretend.
+    struct stat written {};
+    if (::fstat(fd, &written) != 0 || written.st_size != bytes.size())
+        return discard(0);
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        ::unlink(temp.constData());
+        return fail(QString());
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return fail(reasonFor(err));
+    }
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace os

@@ -1,0 +1,36 @@
+#pragma once
+// Writing a whole file so that it is either complete or not there at all. On a full disk
+// QSaveFile of this Qt can commit a small buffered write and report success while the target is
+// left short or empty, so every whole-file write of the program goes through here instead: the
+// bytes go to a temporary file beside the target, are flushed, synced to the disk and their size
+// checked, and only then is the temporary file renamed over the target. Any short write is an
+// error; on an error the old file stays exactly as it was and the temporary file is removed.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+namespace os {
+
+// Writes bytes as the whole content of fileName. False when the file could not be written
+// completely; *reason then gets the German cause where one is known ("Auf dem Datenträger ist
+// nicht genug Platz."), else stays empty. A symbolic link at fileName is replaced by the file,
+// never followed: a planted link must not redirect a write elsewhere.
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr);
+
+// A caller's German message with the cause added where one is known.
+QString withReason(const QString &message, const QString &reason);
+// The plain message for a failed write of fileName, cause included.
+QString writeErrorMessage(const QString &fileName, const QString &reason);
+
+// Test seam: every safe write sends its bytes through the device this returns, which must pass
+// them on to `file` (the temporary file). Tests put a device there that fails or writes short,
+// to show that no such failure is ever reported as success. An empty function writes directly.
+using SafeWriteDeviceWrap = std::function<std::unique_ptr<QIODevice>(QIODevice *file)>;
+void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap);
+
+} // namespace os
