@@ -35,7 +35,7 @@ private Q_SLOTS:
                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser));
         QVERIFY(os::writeFileSafely(file, "zwei, länger", &error));
         QCOMPARE(readBytes(file), QByteArray("zwei, länger"));
-        QCOMPARE(QFile::permissions(file) & 0x0FFF,
+        QCOMPARE(QFile::permissions(file),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                      | QFileDevice::WriteUser);
         QVERIFY(os::writeFileSafely(file, QByteArray(), &error)); // an empty file is a file too
@@ -74,7 +74,7 @@ private Q_SLOTS:
         const QString fresh = tmp.path() + "/neu.ini";
         {
             FailingSafeWrites failing(failAfter, FailingWriter::Failure(failure));
-            QVERIFY(!os::writeFileSafely(fresh, "neu"));
+            QVERIFY(!os::writeFileSafely(fresh, "neue Datei"));
         }
         QVERIFY(!QFile::exists(fresh));
     }
