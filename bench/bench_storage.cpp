@@ -11,6 +11,7 @@
 #include "storage/Wettkampfdaten.h"
 #include "support/CompetitionGenerator.h"
 #include "support/ScriptedUi.h"
+#include "ui/Startup.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -125,6 +126,7 @@ int main(int argc, char **argv)
     InitializeCompetitionModel();
     testsupport::ScriptedUi ui; // no dialog may stop a benchmark; any shown is counted below
     dmData = new TdmData;
+    startup::InstallDBOptionHooks(*dmData);
     Prog->SetAFileName(QStringLiteral("Sportfest"));
     const double firstOpen = best(1, [&] {
         if (!dmData->DBOpen(false))

@@ -1,6 +1,5 @@
 #include "frame/Progini.h"
 
-#include "competition/vlWettkampf.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
@@ -96,16 +95,6 @@ void SaveProgSettings()
     datei.sync();
 }
 
-namespace {
-
-// The folder of the open competition database, with trailing "/".
-QString databaseFolder()
-{
-    return AddPathDelimiter(Prog->DataDir() + Prog->AFileName());
-}
-
-} // namespace
-
 void LoadDBOptions()
 {
     if (!Options)
@@ -123,16 +112,6 @@ void LoadDBOptions()
     Prog->AutoBackup = Options->ReadDBBool(QStringLiteral("PROGRAMM"),
                                            QStringLiteral("Datensicherung"), true);
     ShowAttempts = Options->ReadDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), true);
-
-    if (Competition) {
-        Competition->DataFile = databaseFolder() + QStringLiteral("wettkampf.ini");
-        Competition->LoadData();
-    }
-    if (AgeFactorTable) {
-        AgeFactorTable->DataFileAltersfaktoren = databaseFolder()
-                                                 + QString::fromLatin1(AgeFactorFileName);
-        AgeFactorTable->LoadData();
-    }
 }
 
 void SaveDBOptions()
@@ -148,6 +127,4 @@ void SaveDBOptions()
     Options->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"), Prog->ProgFarbID);
     Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Datensicherung"), Prog->AutoBackup);
     Options->WriteDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), ShowAttempts);
-    if (Competition)
-        Competition->SaveData();
 }

@@ -13,9 +13,10 @@ extern bool ShowAttempts;
 void LoadProgSettings();
 // Saves the program settings.
 void SaveProgSettings();
-// Loads the options of the open database, then the competition settings and the age factors.
+// Loads the program's options kept in the open database. The data module calls it through its
+// LoadDBOptions hook, which start-up sets (the competition settings follow it there).
 void LoadDBOptions();
-// Saves the options of the open database, then the competition settings.
+// Saves the program's options into the open database (through the SaveDBOptions hook).
 void SaveDBOptions();
 
 // The data folder (with trailing "/") that a data-folder code stands for: "S" or empty the

@@ -1,7 +1,5 @@
 #include "reports/FREditTextfeld.h"
 
-#include "ui/fmain.h"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,10 +63,9 @@ void TfrmFREditTextfeld::setTitle(const QString &title)
     lbTitle->setText(title);
 }
 
-bool TfrmFREditTextfeld::execute()
+bool TfrmFREditTextfeld::execute(QWidget *centreOn)
 {
-    // Centred on the main window (on the window that opened it while there is none).
-    QWidget *owner = frmMain ? static_cast<QWidget *>(frmMain) : parentWidget();
+    QWidget *owner = centreOn ? centreOn : parentWidget();
     if (owner) {
         const QRect r = owner->window()->frameGeometry();
         move(r.center() - QPoint(width() / 2, height() / 2));

@@ -17,9 +17,10 @@ public:
     QString Title() const;
     void setTitle(const QString &title);
 
-    // Focuses the memo with the caret after its last character, shows the dialog modally and
-    // answers true when it was closed with "OK".
-    bool execute();
+    // Focuses the memo with the caret after its last character, shows the dialog modally,
+    // centred on the window of centreOn (on the window that opened it when null), and answers
+    // true when it was closed with "OK".
+    bool execute(QWidget *centreOn = nullptr);
 
     QLabel *lbTitle = nullptr;
     QPlainTextEdit *eMemo = nullptr;

@@ -253,7 +253,9 @@ bool TfrmPreviewFR::EditText(const report::PreparedItem &item, QString *text)
     oneLine.remove(QLatin1Char('\r'));
     oneLine.remove(QLatin1Char('\n'));
     dlg.eMemo->setPlainText(oneLine);
-    if (!dlg.execute())
+    // Centred on the window that opened the preview (the main window), as the other small
+    // dialogs are; on the preview itself when it stands alone.
+    if (!dlg.execute(parentWidget()))
         return false;
     *text = dlg.eMemo->toPlainText();
     return true;

@@ -2,7 +2,6 @@
 
 #include <QTemporaryDir>
 
-#include "frame/Progini.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
@@ -145,8 +144,6 @@ TdmData::TdmData(QObject *parent) : QObject(parent)
     QYAuswahl->setObjectName(QStringLiteral("QYAuswahl"));
     QYPrint = new db::Query(&DataBase, this);
     QYPrint->setObjectName(QStringLiteral("QYPrint"));
-    LoadDBOptions = ::LoadDBOptions;
-    SaveDBOptions = ::SaveDBOptions;
 }
 
 TdmData::~TdmData()

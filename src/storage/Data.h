@@ -80,8 +80,8 @@ public:
     // the open reports error 200.
     std::function<void(const QString &)> RepairStep;
     std::function<void(const QString &)> OptimizeStep;
-    // The per-database options (load after opening, save before closing); set by the program
-    // settings unit.
+    // The per-database options (load after opening, save before closing). Start-up sets them,
+    // because the options belong to the frame and the competition settings to the model.
     std::function<void()> LoadDBOptions;
     std::function<void()> SaveDBOptions;
 

@@ -1,6 +1,7 @@
 #include "ui/Startup.h"
 
 #include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
 #include "frame/VLDate.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
@@ -61,6 +62,33 @@ void DoneUnits()
     DoneProgUnit();
 }
 
+void InstallDBOptionHooks(TdmData &data)
+{
+    data.LoadDBOptions = [&data] {
+        // Without the settings store there are no options, and the competition keeps its
+        // settings as they are.
+        if (!Options)
+            return;
+        LoadDBOptions();
+        const QString folder = AddPathDelimiter(data.DBDir());
+        if (Competition) {
+            Competition->DataFile = folder + QStringLiteral("wettkampf.ini");
+            Competition->LoadData();
+        }
+        if (AgeFactorTable) {
+            AgeFactorTable->DataFileAltersfaktoren = folder + QString::fromLatin1(AgeFactorFileName);
+            AgeFactorTable->LoadData();
+        }
+    };
+    data.SaveDBOptions = [] {
+        if (!Options)
+            return;
+        SaveDBOptions();
+        if (Competition)
+            Competition->SaveData();
+    };
+}
+
 bool CreateModules()
 {
     // 5. The splash, while the modules are created.
@@ -70,6 +98,7 @@ bool CreateModules()
     try {
         // 6. The data module.
         dmData = new TdmData;
+        InstallDBOptionHooks(*dmData);
         // 16. The main window; its creation asks for the program password.
         frmMain = new TfrmMain;
         ok = frmMain->Created() && !TerminateRequested();

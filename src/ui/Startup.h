@@ -5,6 +5,7 @@
 #include <QString>
 
 class QApplication;
+class TdmData;
 
 namespace startup {
 
@@ -15,6 +16,10 @@ void PrepareApplication(QApplication &app);
 void InitUnits(const QString &progFile = QString());
 // The unit finalisations in reverse order.
 void DoneUnits();
+// Sets the data module's per-database hooks: on opening, the program's options, then the
+// competition settings, then the age factors of the competition's folder; on closing, the
+// options, then the competition settings.
+void InstallDBOptionHooks(TdmData &data);
 // Splash, data module, main window, exchange module; the splash is released whatever happens;
 // the main window is shown. False when the program must end without its event loop.
 bool CreateModules();

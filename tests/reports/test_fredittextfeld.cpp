@@ -60,6 +60,23 @@ private Q_SLOTS:
         QCOMPARE(dlg.eMemo->toPlainText(), how == 3 ? QStringLiteral("Alte Zeile\n")
                                                     : QStringLiteral("Alte Zeile"));
     }
+
+    // The dialog knows nothing of the main window: it centres on the window it is given.
+    void centresOnTheGivenWindow()
+    {
+        QWidget owner;
+        owner.setGeometry(300, 200, 900, 600);
+        owner.show();
+        TfrmFREditTextfeld dlg;
+        QPoint centre;
+        QTimer::singleShot(0, &dlg, [&] {
+            centre = dlg.frameGeometry().center();
+            dlg.reject();
+        });
+        dlg.execute(&owner);
+        QVERIFY2((centre - owner.frameGeometry().center()).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    }
 };
 
 PISTO_TEST_MAIN(TestFREditTextfeld)

@@ -3,6 +3,7 @@
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "storage/Data.h"
+#include "ui/Startup.h"
 
 namespace testsupport {
 
@@ -11,6 +12,7 @@ DataFixture::DataFixture(bool createDataDir) : FrameFixture(createDataDir)
     InitOptionsUnit();
     InitDataUnit();
     dmData = new TdmData;
+    startup::InstallDBOptionHooks(*dmData);
 }
 
 DataFixture::~DataFixture()

@@ -1,6 +1,7 @@
 #pragma once
 // The frame fixture plus the storage globals: the settings store Options, DBStatus with the
-// distinct lists, and the data module dmData, as the program's start-up creates them.
+// distinct lists, and the data module dmData with its per-database hooks, as the program's
+// start-up creates them.
 //
 //   testsupport::DataFixture fx;               // Prog, Options, DBStatus, dmData
 //   fx.openNew("Sportfest 2024");              // DBNew + DBOpen through dmData
