@@ -433,6 +433,7 @@ void TVLOptions::AuswahldatenImportFromStringList(const QStringList &AStringList
         try {
             QY.ExecSQL();
         } catch (const db::Error &) {
+            // a single entry that cannot be stored does not stop the import
         }
     }
     QY.Close();
@@ -446,9 +447,6 @@ void InitOptionsUnit()
 
 void DoneOptionsUnit()
 {
-    try {
-        delete Options;
-    } catch (...) {
-    }
+    delete Options;
     Options = nullptr;
 }

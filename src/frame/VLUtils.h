@@ -3,10 +3,11 @@
 // folders, files, window placement, built-in resources, programs, shortcuts, sounds, printer.
 // Folder paths use "/" and end in "/" where a routine says "with trailing delimiter".
 
+#include "platform/Error.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 class QWidget;
 
@@ -14,14 +15,9 @@ class QWidget;
 extern bool SoundOn;
 
 // Raised by the routines that report failures to their caller (ExtractResourceToFile).
-class EVLError : public std::runtime_error {
+class EVLError : public platform::Error {
 public:
-    explicit EVLError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit EVLError(const QString &message) : platform::Error(message) {}
 };
 
 // ---- Texts ----

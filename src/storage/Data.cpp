@@ -8,6 +8,7 @@
 #include "storage/DataRowRules.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
+#include "platform/Error.h"
 #include "platform/ui/UiServices.h"
 
 #include <zip.h>
@@ -151,6 +152,8 @@ TdmData::~TdmData()
     try {
         DataBase.close();
     } catch (...) {
+        // The program block closes the database (DBClose) before the module goes; what is
+        // left here at the very end is closed anyway, and no window is left to tell.
     }
 }
 
@@ -294,13 +297,16 @@ bool TdmData::DBOpen(bool DBExclusiv)
     // 14.
     if (!result)
         return false;
-    // 15.
+    // 15. Settings that cannot be read keep their defaults for this session, but are never
+    // written back over the stored ones at closing; the participants are open all the same.
+    FOptionsLoaded = false;
     try {
         Options->Setup(&DataBase);
         if (LoadDBOptions)
             LoadDBOptions();
-    } catch (const std::exception &) {
-        // the settings keep their defaults; the participants are open all the same
+        FOptionsLoaded = true;
+    } catch (const std::exception &e) {
+        ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
     }
     // 16.
     Prog->DBIndex = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), QString());
@@ -388,9 +394,10 @@ bool TdmData::DBClose()
     if (Prog && Prog->DBOpen) {
         try {
             Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), tbDaten->IndexName());
-            if (SaveDBOptions)
+            if (SaveDBOptions && FOptionsLoaded)
                 SaveDBOptions();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gespeichert werden"), e);
         }
     }
     // 2.
@@ -405,6 +412,8 @@ bool TdmData::DBClose()
         QDir::setCurrent(GetMyDocumentsDir());
         return true;
     } catch (const std::exception &) {
+        // The result says it: the file is closed all the same, and a pending edit that could
+        // not be saved has been reported by the row rules' before-close rule.
         return false;
     }
 }
@@ -476,14 +485,14 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
 
 bool TdmData::DBCreateMusterdaten()
 {
+    const QString folder = AddPathDelimiter(Prog->DataDir()) + QStringLiteral("Musterdaten/");
+    const QString target = folder + WettkampfdatenFile;
+    const QString fresh = target + QStringLiteral(".neu");
     try {
         // 1.
-        const QString folder = AddPathDelimiter(Prog->DataDir()) + QStringLiteral("Musterdaten/");
         if (!ForceFolder(folder))
-            return false;
+            throw EVLError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
         // 2. the participants are written into a new file that replaces the old one when complete
-        const QString target = folder + WettkampfdatenFile;
-        const QString fresh = target + QStringLiteral(".neu");
         QFile::remove(fresh);
         {
             db::Connection c;
@@ -496,16 +505,21 @@ bool TdmData::DBCreateMusterdaten()
         }
         if (Prog->DBOpen && QFileInfo(DBFile()) == QFileInfo(target))
             DBClose();
-        if (QFile::exists(target) && !QFile::remove(target)) {
-            QFile::remove(fresh);
-            return false;
-        }
+        if (QFile::exists(target) && !QFile::remove(target))
+            throw EVLError(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(target));
         if (!QFile::rename(fresh, target))
-            return false;
+            throw EVLError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target));
         ExtractResourceToFile(QStringLiteral("MWettkampfINI"), folder + QStringLiteral("wettkampf.ini"));
         // 3.
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        QFile::remove(fresh);
+        ui::Ui().beep();
+        ui::showTask(Prog->PName,
+                     QStringLiteral("Die Musterdaten konnten nicht angelegt werden"),
+                     platform::messageOf(e).toHtmlEscaped()
+                         + QStringLiteral("<br><br>aktueller Datenordner:<br><br>") + Prog->DataDir(),
+                     ui::Icon::Error);
         return false;
     }
 }

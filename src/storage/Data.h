@@ -126,6 +126,8 @@ public:
 
 private:
     QString FDBFilter;
+    // Whether the open database's settings were read; unread ones are not saved at closing.
+    bool FOptionsLoaded = false;
     void openConnection(const QString &file, bool readOnly, bool exclusive);
     void showError200();
     void installTemplates();

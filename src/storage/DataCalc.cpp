@@ -82,6 +82,7 @@ QString disciplineList(const db::DataSet *ds, const QString &sep, bool codes)
         }
         return text;
     } catch (...) {
+        // A report shows an empty text for a row it cannot read instead of stopping the print.
         return QString();
     }
 }
@@ -168,6 +169,7 @@ int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenS
         }
         return sum;
     } catch (...) {
+        // As the texts: the badge evaluation counts a row it cannot read as no points.
         return 0;
     }
 }
@@ -192,6 +194,7 @@ QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzei
         }
         return text;
     } catch (...) {
+        // A report shows an empty text for a row it cannot read instead of stopping the print.
         return QString();
     }
 }
@@ -241,11 +244,8 @@ void postWithPoints(db::Table &tb, const QVector<ResultColumn> &columns)
 
 void CancelRowEdits(db::Table &tb)
 {
-    try {
-        if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
-            tb.Cancel();
-    } catch (...) {
-    }
+    if (tb.GetState() == db::DataSet::EditState || tb.GetState() == db::DataSet::InsertState)
+        tb.Cancel();
 }
 
 int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
@@ -290,12 +290,9 @@ bool UpdateRowPoints(db::Table &tb)
         postWithPoints(tb, ResultColumns(tb));
         return true;
     } catch (...) {
-        if (begun) {
-            try {
-                tb.Cancel();
-            } catch (...) {
-            }
-        }
+        // The result says it; a refused row has been reported by the row rules.
+        if (begun)
+            tb.Cancel();
         return false;
     }
 }
@@ -326,6 +323,8 @@ int lastAssignedStartNumber(db::Query &qy)
             last = qMax(last, qy.FieldByName(QStringLiteral("seq")).AsInteger());
         qy.Close();
     } catch (const std::exception &) {
+        // No sequence table yet (no number was ever assigned automatically): the highest
+        // number in the table is the last one.
         qy.Close();
     }
     return last;

@@ -50,8 +50,8 @@ QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrenn
 // Relay members 1 to 4 by name, empty names skipped.
 QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen);
 
-// Drops the edits of the current row when it is being edited or inserted; an error while
-// dropping them is ignored (the caller is already handling a failure).
+// Drops the edits of the current row when it is being edited or inserted (dropping only
+// releases the edit buffer and cannot fail).
 void CancelRowEdits(db::Table &tb);
 
 // Recalculates every row of the table in its current order inside one transaction: edit,

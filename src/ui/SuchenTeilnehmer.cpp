@@ -146,6 +146,8 @@ void TfrmSuchenTeilnehmer::Search()
         }
         QYAuswahl->Open();
     } catch (const std::exception &) {
+        // The typed text is only ever bound as a parameter, so just a database that cannot be
+        // read fails here: the list then shows nobody, and nothing is changed or lost.
         QYAuswahl->Close();
     }
 

@@ -2,6 +2,7 @@
 
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
+#include "platform/Error.h"
 #include "platform/db/Table.h"
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
@@ -338,11 +339,8 @@ void TfrmDatenblatt::buildUi()
             PostRow();
     });
     connect(btnCancel, &QToolButton::clicked, this, [this] {
-        try {
-            if (tableEditing())
-                tb->Cancel();
-        } catch (...) {
-        }
+        if (tableEditing())
+            tb->Cancel();
         loadWidgets();
     });
     connect(btnDelete, &QToolButton::clicked, this, [this] {
@@ -354,7 +352,7 @@ void TfrmDatenblatt::buildUi()
             tb->Delete();
         } catch (const db::Abort &) {
         } catch (const std::exception &e) {
-            ui::Ui().message(QString::fromUtf8(e.what()));
+            ui::Ui().message(platform::messageOf(e));
         }
         loadWidgets();
     });
@@ -526,10 +524,13 @@ bool TfrmDatenblatt::ensureEdit()
         else
             tb->Edit();
         return true;
-    } catch (const std::exception &) {
-        loadWidgets();
-        return false;
+    } catch (const db::Abort &) {
+        // The row rules have told the user why the row cannot be edited.
+    } catch (const std::exception &e) {
+        ui::Ui().message(platform::messageOf(e));
     }
+    loadWidgets();
+    return false;
 }
 
 void TfrmDatenblatt::resetClass()
@@ -583,28 +584,32 @@ void TfrmDatenblatt::UpdatePanels()
             m_loading = old;
         }
         clbDisziplinen->viewport()->update();
-    } catch (...) {
+    } catch (const std::exception &) {
+        // Only the look depends on the row here: a row that cannot be read (deleted by another
+        // user meanwhile) keeps the last colour until the next row is shown.
     }
 }
 
 void TfrmDatenblatt::LoadDisciplineChecks()
 {
+    const bool old = m_loading;
+    m_loading = true;
     try {
-        const bool old = m_loading;
-        m_loading = true;
         const bool has = tb && tb->Active() && (tableEditing() || !tb->IsEmpty());
         for (int i = 0; i < clbDisziplinen->count(); ++i) {
             QListWidgetItem *item = clbDisziplinen->item(i);
             const db::Field *f = has ? tb->FindField(QLatin1Char('D') + item->text() + QStringLiteral("_M")) : nullptr;
             item->setCheckState(f && f->AsBoolean() ? Qt::Checked : Qt::Unchecked);
         }
-        m_loading = old;
-        UpdatePanels();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        // Saving would write checks that belong to another row: the user must know.
+        ui::Ui().message(platform::messageOf(e));
     }
+    m_loading = old;
+    UpdatePanels();
 }
 
-void TfrmDatenblatt::StoreDisciplineChecks()
+bool TfrmDatenblatt::StoreDisciplineChecks()
 {
     try {
         if (!tableEditing())
@@ -617,8 +622,13 @@ void TfrmDatenblatt::StoreDisciplineChecks()
                 ui::Ui().message(QStringLiteral("Disziplin ") + item->text() +
                                  QStringLiteral(" kann nicht gespeichert werden"));
         }
-    } catch (...) {
+        return true;
+    } catch (const db::Abort &) {
+        // The row rules have told the user why the row cannot be edited.
+    } catch (const std::exception &e) {
+        ui::Ui().message(platform::messageOf(e));
     }
+    return false;
 }
 
 bool TfrmDatenblatt::checkTexts()
@@ -647,13 +657,14 @@ bool TfrmDatenblatt::PostRow()
         return true;
     if (!checkTexts())
         return false;
-    StoreDisciplineChecks();
+    if (!StoreDisciplineChecks())
+        return false;
     try {
         tb->Post();
     } catch (const db::Abort &) {
         return false;
     } catch (const std::exception &e) {
-        ui::Ui().message(QString::fromUtf8(e.what()));
+        ui::Ui().message(platform::messageOf(e));
         return false;
     }
     loadWidgets();
@@ -674,7 +685,7 @@ void TfrmDatenblatt::InsertRow()
         if (!single)
             tb->FieldByName(QStringLiteral("MStaffel")).SetAsBoolean(true);
     } catch (const std::exception &e) {
-        ui::Ui().message(QString::fromUtf8(e.what()));
+        ui::Ui().message(platform::messageOf(e));
         return;
     }
     loadWidgets();
@@ -716,12 +727,9 @@ void TfrmDatenblatt::LookUpMember(int n)
         m_loading = true;
         edNName[n - 1]->setText(name);
         m_loading = false;
-    } catch (...) {
-        try {
-            tb->Cancel();
-        } catch (...) {
-        }
-        loadWidgets();
+    } catch (const std::exception &e) {
+        // The rest of the row stays as typed; only the member's name could not be looked up.
+        ui::Ui().message(platform::messageOf(e));
     }
 }
 
@@ -823,10 +831,7 @@ bool TfrmDatenblatt::closeQuery()
             if (!PostRow())
                 return false;
         } else {
-            try {
-                tb->Cancel();
-            } catch (...) {
-            }
+            tb->Cancel();
         }
     }
     return true;

@@ -34,7 +34,8 @@ public:
 
     void UpdatePanels();
     void LoadDisciplineChecks();
-    void StoreDisciplineChecks();
+    // False when the checks could not be written (the user has been told).
+    bool StoreDisciplineChecks();
     // Writes the pending row (checks first). False when the row was refused (it stays in edit).
     bool PostRow();
     // The navigator's insert: a new row of the kind shown (single participant or relay).

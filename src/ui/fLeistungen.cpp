@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/Progini.h"
 #include "frame/VLProg.h"
+#include "platform/Error.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
@@ -493,7 +494,7 @@ bool TfrmLeistungen::SaveResults()
                      QStringLiteral("Die eingegebenen Leistungen von <b>") +
                          t.FieldByName(QStringLiteral("NameVorname")).AsString().toHtmlEscaped() +
                          QStringLiteral("</b> wurden nicht gespeichert:<br><br>") +
-                         QString::fromUtf8(e.what()).toHtmlEscaped(),
+                         platform::messageOf(e).toHtmlEscaped(),
                      ui::Icon::Error);
     }
     if (!ok) {
@@ -655,7 +656,9 @@ bool TfrmLeistungen::closeQuery()
     try {
         if (ATable && ATable->Active())
             ATable->Refresh();
-    } catch (...) {
+    } catch (const std::exception &) {
+        // Only the view is behind: the saved rows are in the file, and the main window
+        // re-reads the table after every command.
     }
     return true;
 }

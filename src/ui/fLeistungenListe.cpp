@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/Progini.h"
 #include "frame/VLProg.h"
+#include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
@@ -313,8 +314,10 @@ void TfrmLeistungenListe::LoadList()
         try {
             q.Open();
             active = q.Active();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // The window then lists nobody; the user must learn that this is no empty list.
             active = false;
+            ui::showError(QStringLiteral("Die Teilnehmer konnten nicht gelesen werden"), e);
         }
         if (active) {
             const QString mask = DisciplineCatalog->GetEMask(code);
@@ -462,7 +465,7 @@ bool TfrmLeistungenListe::SaveList()
         ok = false;
     } catch (const std::exception &e) {
         ok = false;
-        error = QString::fromUtf8(e.what());
+        error = platform::messageOf(e);
     }
     if (!ok) {
         datacalc::CancelRowEdits(t);
@@ -472,7 +475,8 @@ bool TfrmLeistungenListe::SaveList()
     }
     try {
         t.First();
-    } catch (...) {
+    } catch (const std::exception &) {
+        // Only the main window's current row depends on it; what was saved is saved.
     }
     t.EnableControls();
     QApplication::restoreOverrideCursor();

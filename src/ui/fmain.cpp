@@ -526,11 +526,13 @@ bool TfrmMain::FormCreate()
     }
     attachGrid();
     RefreshView();
-    // 5. The last database; whatever goes wrong leaves the window without an open database.
+    // 5. The last database. DBOpen reports a database it cannot open itself; anything else that
+    // goes wrong is shown here, and the window starts all the same.
     if (dmData) {
         try {
             dmData->DBOpen(false);
         } catch (...) {
+            ui::showCurrentError(QStringLiteral("Datenbank konnte nicht geöffnet werden"));
         }
     }
     RefreshView();
@@ -841,12 +843,15 @@ void TfrmMain::SetPrintMark(bool on)
         t->Edit();
         t->FieldByName(QStringLiteral("MDruck")).SetAsBoolean(on);
         t->Post();
-    } catch (...) {
-        // A mark that cannot be stored (write-protected competition) is simply not set.
-        try {
-            t->Cancel();
-        } catch (...) {
-        }
+    } catch (const db::Abort &) {
+        // The row rules have told the user why the row was refused.
+        t->Cancel();
+    } catch (const db::Error &e) {
+        t->Cancel();
+        // A mark of a write-protected competition is simply not set; the print marks do not
+        // check the read-only flag first.
+        if (e.engineCode() != db::ReadOnlyData)
+            ui::showError(QStringLiteral("Die Druckmarkierung konnte nicht gespeichert werden"), e);
     }
     dbgDaten->viewport()->update();
 }

@@ -97,6 +97,8 @@ private Q_SLOTS:
     void newRefusesNamesOutsideDataFolder_data();
     void newRefusesNamesOutsideDataFolder();
     void sampleCompetition();
+    void failedSampleCompetitionIsReported();
+    void unreadSettingsAreNotSavedOver();
     void closeKeepsPendingEdit();
 };
 
@@ -458,6 +460,47 @@ void TestData::sampleCompetition()
     dmData->tbDaten->SetIndexName(QStringLiteral("ixName"));
     dmData->tbDaten->First();
     QVERIFY(!dmData->tbDaten->FieldByName(QStringLiteral("NameVorname")).AsString().isEmpty());
+}
+
+void TestData::failedSampleCompetitionIsReported()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    // A file where the folder belongs: nothing can be written.
+    QFile blocker(fx.dataDir() + QStringLiteral("Musterdaten"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!dmData->DBCreateMusterdaten());
+    QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
+    const auto *call = ui.last(QStringLiteral("task"));
+    QCOMPARE(call->instruction, QStringLiteral("Die Musterdaten konnten nicht angelegt werden"));
+    QCOMPARE(call->icon, ui::Icon::Error);
+    QVERIFY(call->content.contains(QStringLiteral("kann nicht angelegt werden")));
+    QVERIFY(call->content.contains(fx.dataDir()));
+    QVERIFY(ui.last(QStringLiteral("beep")));
+}
+
+void TestData::unreadSettingsAreNotSavedOver()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBNew(QStringLiteral("S"), 2024, 45422.0));
+    int saved = 0;
+    dmData->LoadDBOptions = [] { throw db::Error(QStringLiteral("Die Tabelle Einstellungen ist beschädigt.")); };
+    dmData->SaveDBOptions = [&saved] { ++saved; };
+    // The participants open all the same; the user learns that the settings are defaults.
+    QVERIFY(fx.open(QStringLiteral("S")));
+    const auto *call = ui.last(QStringLiteral("task"));
+    QVERIFY(call);
+    QCOMPARE(call->instruction, QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"));
+    QCOMPARE(call->content, QStringLiteral("Die Tabelle Einstellungen ist beschädigt."));
+    // Closing must not write those defaults over the stored settings.
+    QVERIFY(dmData->DBClose());
+    QCOMPARE(saved, 0);
+    dmData->LoadDBOptions = [] {};
+    QVERIFY(fx.open(QStringLiteral("S")));
+    QVERIFY(dmData->DBClose());
+    QCOMPARE(saved, 1);
 }
 
 void TestData::closeKeepsPendingEdit()

@@ -111,6 +111,8 @@ Connection::~Connection()
     try {
         close();
     } catch (...) {
+        // A destructor cannot pass the error on. close() has closed the file all the same, and
+        // whoever needs to know how closing went closes the connection before destroying it.
     }
     for (DataSet *ds : std::as_const(m_attached)) {
         if (auto *t = qobject_cast<Table *>(ds))
@@ -564,6 +566,8 @@ Transaction::~Transaction()
         try {
             m_conn->rollback();
         } catch (...) {
+            // Reached only while an error is already on its way out of the transaction's scope:
+            // rolling back is all that can be tried, and a second error must not replace the first.
         }
     }
 }

@@ -5,8 +5,7 @@
 namespace db {
 
 Error::Error(const QString &message, int engineCode, int sqliteCode)
-    : std::runtime_error(message.toStdString()), m_message(message), m_engineCode(engineCode),
-      m_sqliteCode(sqliteCode)
+    : platform::Error(message, engineCode), m_sqliteCode(sqliteCode)
 {
 }
 

@@ -2,9 +2,10 @@
 // Errors of the storage engine. Every failure of the database layer is thrown as db::Error,
 // carrying the engine code the program's error handlers answer and SQLite's own message.
 
+#include "platform/Error.h"
+
 #include <QString>
 #include <exception>
-#include <stdexcept>
 
 namespace db {
 
@@ -21,17 +22,15 @@ enum EngineCode : int {
     FieldError = 11013,       // required field, range or conversion error
 };
 
-class Error : public std::runtime_error {
+// The program's error with the engine code as its code.
+class Error : public platform::Error {
 public:
     Error(const QString &message, int engineCode = NoEngineCode, int sqliteCode = 0);
-    const QString &message() const { return m_message; }
-    int engineCode() const { return m_engineCode; }
+    int engineCode() const { return code(); }
     // SQLite's extended result code, 0 when the error arose in this layer.
     int sqliteCode() const { return m_sqliteCode; }
 
 private:
-    QString m_message;
-    int m_engineCode;
     int m_sqliteCode;
 };
 

@@ -29,6 +29,8 @@ Table::~Table()
         if (m_active && m_conn && m_conn->isOpen())
             Close();
     } catch (...) {
+        // A destructor cannot pass the error on; closing fails only when BeforeClose cannot
+        // save a pending edit, which the program's close rules report themselves.
     }
     if (m_conn)
         m_conn->detach(this);

@@ -4,6 +4,8 @@
 // band. The model is what the template files store (see Document::fromXml / toXml) and what the
 // designer edits; the engine turns it into prepared pages.
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QSizeF>
@@ -12,23 +14,15 @@
 #include <QVariant>
 
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace report {
 
 // Every failure of the report layer (reading a template, binding, preparing) reaches the caller
 // as this exception with a German message.
-class ReportError : public std::runtime_error {
+class ReportError : public platform::Error {
 public:
-    explicit ReportError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit ReportError(const QString &message) : platform::Error(message) {}
 };
 
 // The message for a file that is not one of our templates.

@@ -1,6 +1,10 @@
 #include "platform/ui/UiServices.h"
 #include "platform/ui/QtUiServices.h"
 
+#include "platform/Error.h"
+
+#include <QCoreApplication>
+
 namespace ui {
 
 namespace {
@@ -32,6 +36,24 @@ int showTask(const QString &title, const QString &instruction, const QString &co
     dialogSpec.icon = icon;
     dialogSpec.commonButtons = commonButtons;
     return Ui().taskDialog(dialogSpec);
+}
+
+namespace {
+void showErrorText(const QString &instruction, const QString &text)
+{
+    Ui().beep();
+    showTask(QCoreApplication::applicationName(), instruction, text.toHtmlEscaped(), Icon::Error);
+}
+} // namespace
+
+void showError(const QString &instruction, const std::exception &e)
+{
+    showErrorText(instruction, platform::messageOf(e));
+}
+
+void showCurrentError(const QString &instruction)
+{
+    showErrorText(instruction, platform::messageOfCurrent());
 }
 
 } // namespace ui

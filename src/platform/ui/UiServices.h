@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 class QWidget;
@@ -109,5 +110,11 @@ void setUiServices(UiServices *services);
 // Shortcut for the frequent "title + instruction + content + icon + OK" dialog.
 int showTask(const QString &title, const QString &instruction, const QString &content,
              Icon icon, int commonButtons = ButtonOk);
+
+// A failure as every window shows it: the system beep, then an error dialog titled with the
+// program name, the instruction (may be empty) and the error's German text (platform::messageOf).
+void showError(const QString &instruction, const std::exception &e);
+// The same inside a catch block for the exception being handled, whatever its type.
+void showCurrentError(const QString &instruction);
 
 } // namespace ui
