@@ -107,7 +107,10 @@ public:
     int GetTeilnehmerzahlDisziplin(const QString &aDisziplin);
 
     // Points recalculation, start numbers and the helper texts of the reports
-    // (storage/DataCalc.cpp).
+    // (storage/DataCalc.cpp). The two bulk jobs are all or nothing: when the row rules refuse
+    // rows, everything is rolled back, one summary names those rows, and db::Abort tells the
+    // caller that the job did not complete (nothing more to report). Other errors reach the
+    // caller after the roll-back.
     void DBCalcNew();
     bool UpdatePunkte();
     void SetStartNummern(int aStartNr);

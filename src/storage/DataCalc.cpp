@@ -6,6 +6,7 @@
 #include "frame/VLUtils.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
+#include "storage/DataRowRules.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -259,16 +260,24 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
         db::Table &t;
         ~Enable() { t.EnableControls(); }
     } enable{tb};
+    rowrules::RefusalSink refused(tb);
     try {
         tb.First();
         while (!tb.Eof()) {
-            tb.Edit();
-            postWithPoints(tb, columns);
-            ++done;
+            // A refused row is skipped so that every refused row can be named at the end.
+            try {
+                tb.Edit();
+                postWithPoints(tb, columns);
+                ++done;
+            } catch (const db::Abort &) {
+                CancelRowEdits(tb);
+            }
             tb.Next();
             if (afterRow && !afterRow(tb))
                 break;
         }
+        if (!refused.isEmpty())
+            throw rowrules::RowsRefused(refused.rows());
         transaction.commit();
     } catch (...) {
         CancelRowEdits(tb);
@@ -330,14 +339,20 @@ int lastAssignedStartNumber(db::Query &qy)
     return last;
 }
 
+// Writes from, from + 1, ... into I1 of the rows in turn. A refused row is skipped so that
+// every refused row of the pass can be named; the caller then rolls back.
 void numberRows(db::Table &tb, int from)
 {
     int k = 0;
     tb.First();
     while (!tb.Eof()) {
-        tb.Edit();
-        tb.FieldByName(QStringLiteral("I1")).SetAsInteger(from + k);
-        tb.Post();
+        try {
+            tb.Edit();
+            tb.FieldByName(QStringLiteral("I1")).SetAsInteger(from + k);
+            tb.Post();
+        } catch (const db::Abort &) {
+            CancelRowEdits(tb);
+        }
         ++k;
         tb.Next();
     }
@@ -348,9 +363,12 @@ void numberRows(db::Table &tb, int from)
 void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
 {
     db::Transaction transaction(*tb.connection());
+    rowrules::RefusalSink refused(tb);
     try {
         const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber, tb.RecordCount());
         numberRows(tb, base);
+        if (!refused.isEmpty())
+            throw rowrules::RowsRefused(refused.rows());
         qy.Close();
         qy.SQLClear();
         qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
@@ -358,6 +376,8 @@ void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
         qy.ExecSQL();
         tb.Refresh();
         numberRows(tb, firstNumber);
+        if (!refused.isEmpty())
+            throw rowrules::RowsRefused(refused.rows());
         qy.SQLClear();
         qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
         qy.SQLAdd(QStringLiteral("SET Startnummer=I1"));
@@ -442,6 +462,14 @@ void TdmData::DBCalcNew()
             }
             return !(Prog && Prog->EscapePressed());
         });
+    } catch (const rowrules::RowsRefused &e) {
+        DBFlushBuffers();
+        rowrules::showRefusals(QStringLiteral("Die Punkte wurden nicht neu berechnet"),
+                               QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
+                                              "Die Neuberechnung wurde deshalb vollständig rückgängig gemacht; "
+                                              "bitte korrigieren Sie diese Teilnehmer und starten Sie sie erneut."),
+                               e.rows());
+        db::abort();
     } catch (...) {
         DBFlushBuffers();
         throw;
@@ -460,6 +488,15 @@ void TdmData::SetStartNummern(int aStartNr)
     SetDBFilter(QString());
     try {
         datacalc::RenumberStartNumbers(*tbDaten, *Qy, aStartNr);
+    } catch (const rowrules::RowsRefused &e) {
+        DBFlushBuffers();
+        rowrules::showRefusals(QStringLiteral("Die Startnummern wurden nicht neu vergeben"),
+                               QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
+                                              "Alle Startnummern bleiben deshalb, wie sie waren; "
+                                              "bitte korrigieren Sie diese Teilnehmer und vergeben Sie "
+                                              "die Startnummern erneut."),
+                               e.rows());
+        db::abort();
     } catch (...) {
         Qy->Close();
         DBFlushBuffers();

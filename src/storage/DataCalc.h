@@ -56,8 +56,10 @@ void CancelRowEdits(db::Table &tb);
 
 // Recalculates every row of the table in its current order inside one transaction: edit,
 // points of every discipline and SUMPunkte, post (the row rules run). After each row
-// afterRow is asked whether to go on; a stop keeps what was done. An error rolls everything
-// back and is passed on. Returns the number of rows recalculated.
+// afterRow is asked whether to go on; a stop keeps what was done. Rows the row rules refuse
+// are recorded (rowrules::RefusalSink) and the walk goes on, so that all of them are known; then
+// everything is rolled back and rowrules::RowsRefused names them. Any other error rolls
+// everything back and is passed on. Returns the number of rows recalculated.
 int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow = {});
 // Recalculates the current row (put into edit unless it already is) and saves it. False on any
 // error; an edit begun here is then cancelled.
@@ -65,8 +67,9 @@ bool UpdateRowPoints(db::Table &tb);
 // Gives every row of the table consecutive start numbers from firstNumber in the table's
 // current order, in one transaction: the rows first get temporary numbers above every old and
 // every new number (whatever the number of rows), then their final ones; every row is saved
-// through the table so that the row rules run; the scratch column I1 is empty afterwards. Any
-// failure rolls back completely and is passed on.
+// through the table so that the row rules run; the scratch column I1 is empty afterwards. Rows
+// the row rules refuse are recorded through a pass and then reported as rowrules::RowsRefused;
+// that and any other failure roll back completely.
 void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber);
 // The temporary base of the renumbering: 5000 above the last assigned number (or above the
 // first new number when that is higher), and higher still when the table holds so many rows

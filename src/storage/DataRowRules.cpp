@@ -6,6 +6,7 @@
 #include "storage/Data.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QVector>
 #include <memory>
 
@@ -250,13 +251,141 @@ void attachRowRules(db::Table &tb, FactsProvider facts)
     auto fields = std::make_shared<RuleFields>();
     tb.OnNewRecord = [fields](db::Table &t) { newRecordWith(t, *fields); };
     tb.BeforePost = [facts, fields](db::Table &t) {
-        beforePostWith(t, facts ? facts() : CompetitionFacts{}, *fields);
+        for (;;) {
+            try {
+                beforePostWith(t, facts ? facts() : CompetitionFacts{}, *fields);
+                return;
+            } catch (const db::Error &e) {
+                db::DataAction action = db::DataAction::Fail;
+                if (t.OnPostError)
+                    t.OnPostError(t, e, action);
+                if (action == db::DataAction::Retry)
+                    continue;
+                if (action == db::DataAction::Abort)
+                    db::abort();
+                throw;
+            }
+        }
     };
     tb.BeforeDelete = beforeDeleteRule;
     tb.BeforeClose = beforeCloseRule;
     tb.OnPostError = postErrorRule;
     tb.OnEditError = editErrorRule;
     tb.OnDeleteError = editErrorRule;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refused rows of bulk jobs
+
+namespace {
+
+bool faultOfTheRow(const db::Error &e)
+{
+    switch (e.engineCode()) {
+    case db::RecordLocked:
+    case db::TableLocked:
+    case db::RecordChanged:
+    case db::ReadOnlyData:
+        return false;
+    default:
+        return true;
+    }
+}
+
+QString textOf(const db::Table &tb, const char *column)
+{
+    const db::Field *f = tb.FindField(QLatin1String(column));
+    return f ? f->AsString() : QString();
+}
+
+RefusedRow refusedRowOf(const db::Table &tb, const db::Error &e)
+{
+    RefusedRow r;
+    if (const db::Field *nr = tb.FindField(QStringLiteral("Startnummer")); nr && !nr->IsNull())
+        r.startnummer = nr->AsInteger();
+    r.name = textOf(tb, "Name");
+    const QString vorname = textOf(tb, "Vorname");
+    if (!vorname.isEmpty())
+        r.name += QStringLiteral(", ") + vorname;
+    r.field = refusedField(e);
+    r.message = postErrorText(e);
+    return r;
+}
+
+} // namespace
+
+RefusalSink::RefusalSink(db::Table &tb)
+    : m_tb(tb), m_onPostError(tb.OnPostError), m_onEditError(tb.OnEditError),
+      m_onDeleteError(tb.OnDeleteError)
+{
+    auto record = [this](db::Table &t, const db::Error &e, db::DataAction &action) {
+        if (!faultOfTheRow(e)) {
+            action = db::DataAction::Fail;
+            return;
+        }
+        m_rows.append(refusedRowOf(t, e));
+        action = db::DataAction::Abort;
+    };
+    tb.OnPostError = record;
+    tb.OnEditError = record;
+    tb.OnDeleteError = record;
+}
+
+RefusalSink::~RefusalSink()
+{
+    m_tb.OnPostError = m_onPostError;
+    m_tb.OnEditError = m_onEditError;
+    m_tb.OnDeleteError = m_onDeleteError;
+}
+
+RowsRefused::RowsRefused(QList<RefusedRow> rows)
+    : platform::Error(rows.size() == 1
+                          ? QStringLiteral("1 Datensatz wurde nicht gespeichert.")
+                          : QStringLiteral("%1 Datensätze wurden nicht gespeichert.").arg(rows.size())),
+      m_rows(std::move(rows))
+{
+}
+
+QString refusedField(const db::Error &e)
+{
+    if (e.engineCode() == db::KeyViolation)
+        return QStringLiteral("Startnummer");
+    // The engine's field messages name the column as Feld '<name>'.
+    static const QRegularExpression named(QStringLiteral("Feld '([^']+)'"));
+    const QRegularExpressionMatch m = named.match(e.message());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString refusalLines(const QList<RefusedRow> &rows, int limit)
+{
+    QStringList lines;
+    for (const RefusedRow &r : rows) {
+        if (lines.size() == limit)
+            break;
+        QString who = r.startnummer > 0 ? QStringLiteral("Startnummer %1").arg(r.startnummer)
+                                        : QString();
+        if (!r.name.isEmpty())
+            who += (who.isEmpty() ? QString() : QStringLiteral(" – ")) + r.name;
+        QString reason = r.message;
+        reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!r.field.isEmpty() && !reason.contains(r.field))
+            reason = QStringLiteral("Feld \"%1\": ").arg(r.field) + reason;
+        lines.append(QStringLiteral("<b>") + who.toHtmlEscaped() + QStringLiteral("</b>: ")
+                     + reason.toHtmlEscaped());
+    }
+    if (rows.size() > lines.size()) {
+        const int more = int(rows.size() - lines.size());
+        lines.append(more == 1 ? QStringLiteral("… und 1 weiterer Datensatz")
+                               : QStringLiteral("… und %1 weitere Datensätze").arg(more));
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+void showRefusals(const QString &instruction, const QString &lead, const QList<RefusedRow> &rows)
+{
+    ui::Ui().beep();
+    ui::showTask(dialogTitle(), instruction, lead + QStringLiteral("<br><br>") + refusalLines(rows),
+                 ui::Icon::Error);
 }
 
 QSet<QString> numericColumnsOf(db::Connection &c, const QString &table)

@@ -9,6 +9,7 @@
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
+#include "storage/DataRowRules.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultEntry.h"
 
@@ -436,43 +437,61 @@ bool TfrmLeistungenListe::SaveList()
     ProgressBar->setValue(0);
     ProgressBar->show();
     t.DisableControls();
-    bool ok = true;
     QString error;
-    QVector<QPair<int, QVariant>> stored; // row, value now stored
+    int listed = 0;
+    QList<rowrules::RefusedRow> refused;
+    QVector<int> refusedRows;              // grid rows
+    QVector<QPair<int, QVariant>> stored;  // grid row, value now stored
     try {
+        // Every row that can be saved is saved; the row rules' refusals are collected and named
+        // once at the end instead of a dialog per row.
+        rowrules::RefusalSink sink(t);
         db::Transaction transaction(dmData->DataBase);
         for (int r = 0; r < sg->rowCount(); ++r) {
             if (!isDataRow(r))
                 continue;
             if (!t.Locate(QStringLiteral("Startnummer"), sg->item(r, ColStartNr)->text().toInt()))
                 continue;
-            t.Edit();
-            const resultentry::Entry entry =
-                resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
-            if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))
-                resultentry::writeEntry(t, code, *w, entry, t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
-                                        t.FieldByName(QStringLiteral("Alter")).AsInteger());
-            t.Post();
-            if (!dmData->UpdatePunkte())
-                throw db::Error(QStringLiteral("Die Punkte von Startnummer %1 konnten nicht berechnet werden.")
-                                    .arg(sg->item(r, ColStartNr)->text()));
-            stored.append({r, resultentry::storedOf(t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))});
+            ++listed;
+            const qsizetype refusedBefore = sink.rows().size();
+            // A row of its own: one refused after its first save leaves nothing behind.
+            db::Transaction row(dmData->DataBase);
+            try {
+                t.Edit();
+                const resultentry::Entry entry =
+                    resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+                if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))
+                    resultentry::writeEntry(t, code, *w, entry, t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
+                                            t.FieldByName(QStringLiteral("Alter")).AsInteger());
+                t.Post();
+                if (!dmData->UpdatePunkte()) {
+                    if (sink.rows().size() == refusedBefore)
+                        throw db::Error(QStringLiteral("Die Punkte von Startnummer %1 konnten nicht berechnet werden.")
+                                            .arg(sg->item(r, ColStartNr)->text()));
+                    db::abort();
+                }
+                row.commit();
+                stored.append({r, resultentry::storedOf(t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))});
+            } catch (const db::Abort &) {
+                datacalc::CancelRowEdits(t);
+                row.rollback();
+                refusedRows.append(r);
+            }
             ProgressBar->setValue(ProgressBar->value() + 1);
         }
         transaction.commit();
-        mDataChanged = false;
-    } catch (const db::Abort &) {
-        ok = false;
+        refused = sink.rows();
     } catch (const std::exception &e) {
-        ok = false;
-        error = platform::messageOf(e);
-    }
-    if (!ok) {
+        // Nothing of the list is saved: every entry stays as typed.
         datacalc::CancelRowEdits(t);
-    } else {
-        for (const auto &[row, v] : stored)
-            resultentry::markStored(sg->item(row, ColValue), v);
+        error = platform::messageOf(e);
+        stored.clear();
     }
+    for (const auto &[row, v] : stored)
+        resultentry::markStored(sg->item(row, ColValue), v);
+    const bool ok = error.isEmpty() && refusedRows.isEmpty();
+    if (ok)
+        mDataChanged = false;
     try {
         t.First();
     } catch (const std::exception &) {
@@ -482,14 +501,25 @@ bool TfrmLeistungenListe::SaveList()
     QApplication::restoreOverrideCursor();
     ProgressBar->hide();
     Prog->HideWaitInfo();
-    if (!ok && !error.isEmpty()) {
+    if (!error.isEmpty()) {
         ui::Ui().beep();
         ui::showTask(QStringLiteral("VLK Pistomatikum"), QStringLiteral("Leistungen konnten nicht gespeichert werden"),
                      QStringLiteral("Die Liste wurde nicht gespeichert; die Eingaben bleiben in der Tabelle "
                                     "erhalten.<br><br>") + error.toHtmlEscaped(),
                      ui::Icon::Error);
+    } else if (!refusedRows.isEmpty()) {
+        // The refused rows keep what was typed; the first one is where the user goes on.
+        sg->setCurrentCell(refusedRows.first(), ColValue);
+        rowrules::showRefusals(
+            QStringLiteral("Nicht alle Leistungen wurden gespeichert"),
+            QStringLiteral("%1 von %2 Teilnehmern wurden gespeichert. Die Eingaben der folgenden Teilnehmer "
+                           "bleiben in der Tabelle erhalten; bitte korrigieren Sie die Daten und speichern "
+                           "Sie erneut.")
+                .arg(listed - refusedRows.size())
+                .arg(listed),
+            refused);
     }
-    if (ok && t.Active())
+    if (error.isEmpty() && t.Active())
         dmData->DBFlushBuffers();
     return ok;
 }

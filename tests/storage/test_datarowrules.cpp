@@ -50,6 +50,13 @@ struct Db {
         tb->Open();
     }
     QString file() const { return dir.path() + QStringLiteral("/wettkampfdaten.dat"); }
+    // Another program holds the write lock, with a row of its own not yet committed.
+    void lockByOtherProgram(db::Connection &other)
+    {
+        other.open(file());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        other.exec(QStringLiteral("INSERT INTO wettkampfdaten (Name) VALUES ('Fremd')"));
+    }
     db::Field &f(const char *name) { return tb->FieldByName(QLatin1String(name)); }
     qint64 rows() { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten")).toLongLong(); }
     void add(const QString &name, const QString &sex, int jahrgang,
@@ -84,6 +91,10 @@ private Q_SLOTS:
     void lockedDatabaseRetry();
     void lockedDatabaseNo();
     void lockedDatabaseDeleteRetry();
+    void sinkRecordsRefusedRows();
+    void sinkPassesLocksOn();
+    void sinkTakesRefusalsOfTheSaveRule();
+    void refusalLinesAreLimited();
     void deleteInEmptyTable();
     void closePostsPendingEdit();
     void closeWithUntouchedOrRefusedRow();
@@ -299,9 +310,7 @@ void TestDataRowRules::lockedDatabaseRetry()
     ActingUi sui;
     Db d;
     db::Connection other;
-    other.open(d.file());
-    other.exec(u"BEGIN IMMEDIATE"_qs);
-    other.exec(u"INSERT INTO wettkampfdaten (Name) VALUES ('Fremd')"_qs);
+    d.lockByOtherProgram(other);
     bool released = false;
     sui.beforeAnswer = [&] {
         if (!released) {
@@ -330,9 +339,7 @@ void TestDataRowRules::lockedDatabaseNo()
     testsupport::ScriptedUi sui;
     Db d;
     db::Connection other;
-    other.open(d.file());
-    other.exec(u"BEGIN IMMEDIATE"_qs);
-    other.exec(u"INSERT INTO wettkampfdaten (Name) VALUES ('Fremd')"_qs);
+    d.lockByOtherProgram(other);
     sui.answer(int(ui::ResultNo));
     d.tb->Insert();
     d.f("Name").SetAsString(u"Muster"_qs);
@@ -360,6 +367,107 @@ void TestDataRowRules::lockedDatabaseDeleteRetry()
     QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
     QCOMPARE(sui.last(u"task"_qs)->commonButtons, int(ui::ButtonYes | ui::ButtonNo));
     QCOMPARE(d.rows(), 0);
+}
+
+void TestDataRowRules::sinkRecordsRefusedRows()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.add(u"Erste"_qs, u"W"_qs, 2012);
+    {
+        RefusalSink sink(*d.tb);
+        // A duplicate start number and a negative age: no dialog, the save ends quietly.
+        d.tb->Insert();
+        d.f("Name").SetAsString(u"Zweite"_qs);
+        d.f("Vorname").SetAsString(u"Anna"_qs);
+        d.f("Startnummer").SetAsInteger(1);
+        QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+        d.tb->Cancel();
+        d.tb->First();
+        d.tb->Edit();
+        d.f("Jahrgang").SetAsInteger(2031);
+        QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+        d.tb->Cancel();
+        QVERIFY(sui.calls.isEmpty());
+        QCOMPARE(sink.rows().size(), 2);
+        const RefusedRow &dup = sink.rows().at(0);
+        QCOMPARE(dup.startnummer, 1);
+        QCOMPARE(dup.name, u"Zweite, Anna"_qs);
+        QCOMPARE(dup.field, u"Startnummer"_qs);
+        QVERIFY(dup.message.startsWith(u"Datenbankfehler: Doppelter Eintrag im Feld \"Startnummer\"!"_qs));
+        const RefusedRow &age = sink.rows().at(1);
+        QCOMPARE(age.startnummer, 1);
+        QCOMPARE(age.name, u"Erste"_qs);
+        QCOMPARE(age.field, u"Alter"_qs);
+        QVERIFY(age.message.contains(u"-6"_qs));
+    }
+    // Outside the sink a single row gets its dialog again.
+    d.tb->Edit();
+    d.f("Jahrgang").SetAsInteger(2031);
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+}
+
+void TestDataRowRules::sinkPassesLocksOn()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    db::Connection other;
+    d.lockByOtherProgram(other);
+    RefusalSink sink(*d.tb);
+    d.tb->Insert();
+    d.f("Name").SetAsString(u"Muster"_qs);
+    // No question per row and no refused row: the lock ends the job as a whole.
+    try {
+        d.tb->Post();
+        QFAIL("the save went through a lock");
+    } catch (const db::Error &e) {
+        QCOMPARE(e.engineCode(), int(db::TableLocked));
+    }
+    QVERIFY(sui.calls.isEmpty());
+    QVERIFY(sink.isEmpty());
+    d.tb->Cancel();
+    other.exec(u"ROLLBACK"_qs);
+}
+
+void TestDataRowRules::sinkTakesRefusalsOfTheSaveRule()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.add(u"Erste"_qs, u"M"_qs, 2012);
+    // A refusal raised by the save rule itself goes the way of the engine's refusals.
+    attachRowRules(*d.tb, []() -> CompetitionFacts {
+        throw db::Error(u"Ungültiger Wert für das Feld 'Jahrgang'."_qs, db::FieldError);
+    });
+    {
+        RefusalSink sink(*d.tb);
+        d.tb->Edit();
+        QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+        d.tb->Cancel();
+        QCOMPARE(sink.rows().size(), 1);
+        QCOMPARE(sink.rows().at(0).field, u"Jahrgang"_qs);
+        QVERIFY(sui.calls.isEmpty());
+    }
+    d.tb->Edit();
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(sui.last(u"task"_qs)->content, u"Ungültiger Wert für das Feld 'Jahrgang'."_qs);
+    d.tb->Cancel();
+}
+
+void TestDataRowRules::refusalLinesAreLimited()
+{
+    QList<RefusedRow> rows;
+    for (int i = 1; i <= 23; ++i)
+        rows.append({i, u"N%1 <x>"_qs.arg(i), u"Name"_qs, u"Feld 'Name' muss einen Wert haben."_qs});
+    rows[0].startnummer = 0;
+    rows[1].field = u"Jahrgang"_qs;
+    const QString lines = refusalLines(rows, 20);
+    const QStringList l = lines.split(u"<br>"_qs);
+    QCOMPARE(l.size(), 21);
+    QCOMPARE(l.at(0), u"<b>N1 &lt;x&gt;</b>: Feld 'Name' muss einen Wert haben."_qs);
+    QCOMPARE(l.at(1), u"<b>Startnummer 2 – N2 &lt;x&gt;</b>: Feld &quot;Jahrgang&quot;: Feld 'Name' muss einen Wert haben."_qs);
+    QCOMPARE(l.at(20), u"… und 3 weitere Datensätze"_qs);
 }
 
 void TestDataRowRules::deleteInEmptyTable()

@@ -159,6 +159,64 @@ private Q_SLOTS:
         QCOMPARE(dmData->GetStaffelTNDaten(1), QStringLiteral("Adam"));
     }
 
+    // Both bulk jobs with rows the row rules refuse (a birth year after the competition year):
+    // one summary naming every refused row, everything rolled back, db::Abort to the caller.
+    void refusedRowsRollBackWithOneSummary_data()
+    {
+        QTest::addColumn<bool>("renumber");
+        QTest::addColumn<QString>("instruction");
+        QTest::newRow("DBCalcNew") << false << "Die Punkte wurden nicht neu berechnet";
+        QTest::newRow("SetStartNummern") << true << "Die Startnummern wurden nicht neu vergeben";
+    }
+    void refusedRowsRollBackWithOneSummary()
+    {
+        QFETCH(bool, renumber);
+        QFETCH(QString, instruction);
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        QVERIFY(fx.openNew(QStringLiteral("Abgelehnt")));
+        db::Table &t = *dmData->tbDaten;
+        int nr = 10;
+        for (const char *name : {"Adam", "Berta", "Carl", "Dora"}) {
+            t.Append();
+            t.FieldByName(QStringLiteral("Startnummer")).SetAsInteger(nr++);
+            t.FieldByName(QStringLiteral("Name")).SetAsString(QString::fromLatin1(name));
+            t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname"));
+            t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2010);
+            t.FieldByName(QStringLiteral("DWeit_M")).SetAsBoolean(true);
+            t.FieldByName(QStringLiteral("DWeit_W")).SetAsFloat(4.0);
+            t.Post();
+        }
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Jahrgang=%1 WHERE Name IN ('Berta','Dora')")
+                                  .arg(Competition->Wettkampfjahr + 6));
+        t.Refresh();
+        ui.clear();
+        QVERIFY_THROWS_EXCEPTION(db::Abort, renumber ? dmData->SetStartNummern(1) : dmData->DBCalcNew());
+        QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
+        const testsupport::UiCall *task = ui.last(QStringLiteral("task"));
+        QCOMPARE(task->instruction, instruction);
+        QCOMPARE(task->icon, ui::Icon::Error);
+        QVERIFY(task->content.contains(QStringLiteral("<b>Startnummer 11 – Berta, Vorname</b>: ")));
+        QVERIFY(task->content.contains(QStringLiteral("<b>Startnummer 13 – Dora, Vorname</b>: ")));
+        QVERIFY(!task->content.contains(QStringLiteral("Adam")));
+        // Nothing of the job is left: no points, the old numbers, no scratch values.
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 0);
+        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT group_concat(Startnummer) FROM (SELECT Startnummer "
+                                                        "FROM wettkampfdaten ORDER BY Startnummer)"))
+                     .toString(),
+                 QStringLiteral("10,11,12,13"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")), 0);
+        QCOMPARE(t.GetState(), db::DataSet::Browse);
+        // The row rules answer a single row with their dialog again afterwards.
+        t.First();
+        t.Edit();
+        t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(Competition->Wettkampfjahr + 6);
+        ui.clear();
+        QVERIFY_THROWS_EXCEPTION(db::Abort, t.Post());
+        QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
+        t.Cancel();
+    }
+
     void notices_data()
     {
         QTest::addColumn<bool>("results");

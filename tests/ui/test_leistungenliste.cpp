@@ -323,6 +323,67 @@ private Q_SLOTS:
         QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 4.5);
     }
 
+    void refusedRowsAreNamedOnceAndKeepTheirEntries()
+    {
+        // Twenty participants; the rules refuse three of them (a birth year after the
+        // competition year gives a negative age).
+        QVector<int> numbers;
+        for (int i = 1; i <= 20; ++i)
+            numbers << add(QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("M"), 14, {"Weit"},
+                           QStringLiteral("M14"));
+        const QVector<int> refusedRows{3, 9, 16};
+        const int future = Competition->Wettkampfjahr + 6;
+        for (int r : refusedRows)
+            setStored(numbers[r], QStringLiteral("Jahrgang"), future);
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        QTableWidget *sg = f->grid();
+        QCOMPARE(sg->rowCount(), 20);
+        for (int r = 0; r < 20; ++r)
+            testsupport::typeIntoCell(sg, r, TfrmLeistungenListe::ColValue, QStringLiteral("450"), false);
+        ui->clear();
+
+        QVERIFY(!f->SaveList());
+
+        // One summary, no dialog per row.
+        QCOMPARE(ui->calls.size(), 2); // the beep and the summary
+        const testsupport::UiCall *task = ui->last(QStringLiteral("task"));
+        QVERIFY(task);
+        QCOMPARE(task->instruction, QStringLiteral("Nicht alle Leistungen wurden gespeichert"));
+        QCOMPARE(task->icon, ui::Icon::Error);
+        QVERIFY(task->content.contains(QStringLiteral("17 von 20 Teilnehmern wurden gespeichert")));
+        for (int r : refusedRows)
+            QVERIFY2(task->content.contains(QStringLiteral("Startnummer %1 – T%2, Vorname</b>: ")
+                                                .arg(numbers[r])
+                                                .arg(r + 1, 2, 10, QLatin1Char('0'))),
+                     qPrintable(task->content));
+        // The seventeen are saved with points and total; the three are not touched.
+        const int points = DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"), 14, 4.5);
+        for (int r = 0; r < 20; ++r) {
+            const bool refused = refusedRows.contains(r);
+            QCOMPARE(stored(numbers[r], QStringLiteral("DWeit_W")).isNull(), refused);
+            if (!refused) {
+                QCOMPARE(stored(numbers[r], QStringLiteral("DWeit_W")).toDouble(), 4.5);
+                QCOMPARE(stored(numbers[r], QStringLiteral("SUMPunkte")).toInt(), points);
+            }
+            // Every entry stays in the grid; only the saved ones count as stored.
+            QTableWidgetItem *value = sg->item(r, TfrmLeistungenListe::ColValue);
+            QCOMPARE(value->text(), QStringLiteral("4,50"));
+            QCOMPARE(value->data(ResultDelegate::EditedRole).toBool(), refused);
+        }
+        QVERIFY(f->DataChanged());
+        QCOMPARE(sg->currentRow(), refusedRows.first());
+
+        // Corrected, the next save writes the rest.
+        for (int r : refusedRows)
+            setStored(numbers[r], QStringLiteral("Jahrgang"), 2010);
+        ui->clear();
+        QVERIFY(f->SaveList());
+        QVERIFY(ui->callsOf(QStringLiteral("task")).isEmpty());
+        for (int r : refusedRows)
+            QCOMPARE(stored(numbers[r], QStringLiteral("DWeit_W")).toDouble(), 4.5);
+        QVERIFY(!f->DataChanged());
+    }
+
     void readOnlySavesNothing()
     {
         const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
