@@ -53,6 +53,7 @@ QString GetSQLiteFilePassword(const QString &fileName, const QString &programNam
             probe.open(fileName, o);
             return QString();
         } catch (const db::Error &) {
+            // Not readable without a key: the user is asked for one below.
         }
     }
     ui::PasswordRequest req;

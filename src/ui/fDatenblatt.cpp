@@ -351,6 +351,7 @@ void TfrmDatenblatt::buildUi()
         try {
             tb->Delete();
         } catch (const db::Abort &) {
+            // The row rules have told the user why the row stays.
         } catch (const std::exception &e) {
             ui::Ui().message(platform::messageOf(e));
         }

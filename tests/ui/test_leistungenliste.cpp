@@ -6,6 +6,7 @@
 #include "frame/Progini.h"
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
+#include "platform/widgets/TaskDialog.h"
 #include "storage/Data.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
@@ -372,6 +373,16 @@ private Q_SLOTS:
         }
         QVERIFY(f->DataChanged());
         QCOMPARE(sg->currentRow(), refusedRows.first());
+        {
+            ui::TaskDialogSpec shown;
+            shown.title = task->title;
+            shown.instruction = task->instruction;
+            shown.content = task->content;
+            shown.icon = task->icon;
+            widgets::TaskDialog summary(shown);
+            summary.show();
+            testsupport::screenshot(&summary, QStringLiteral("leistungenliste_abgelehnt"));
+        }
 
         // Corrected, the next save writes the rest.
         for (int r : refusedRows)
