@@ -1,14 +1,13 @@
 // The program block: start-up in its fixed order, the event loop, and the end.
 
 #include "frame/VLProg.h"
+#include "platform/ui/Application.h"
 #include "ui/Startup.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
     // 3. The application object (the platform is ready before the first unit uses it).
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     startup::PrepareApplication(app);
     // 1. The unit initialisations.
     startup::InitUnits();
