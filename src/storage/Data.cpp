@@ -1,7 +1,5 @@
 #include "storage/Data.h"
 
-#include <QTemporaryDir>
-
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
@@ -9,16 +7,15 @@
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
 #include "platform/Error.h"
+#include "platform/archive/Zip.h"
+#include "platform/db/FileProbe.h"
+#include "platform/os/Resources.h"
 #include "platform/ui/UiServices.h"
-
-#include <zip.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 TVLDBStatus *DBStatus = nullptr;
 QStringList *ClubList = nullptr;
@@ -67,65 +64,6 @@ void DoneDataUnit()
         *l = nullptr;
     }
 }
-
-namespace {
-
-// An encrypted file has no SQLite header and is made of whole pages; a text or other file that
-// is no database is reported at once, without asking for a password.
-bool looksEncrypted(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = f.size();
-    if (size == 0 || size % 512 != 0)
-        return false;
-    const QByteArray head = f.read(16);
-    return !head.startsWith(QByteArrayLiteral("SQLite format 3"));
-}
-
-// Unpacks every entry of a ZIP archive below the folder; entries leaving it are refused.
-void unzipInto(const QString &zipFile, const QString &folder)
-{
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        throw EVLError(QStringLiteral("Das ZIP-Archiv %1 kann nicht geöffnet werden.").arg(zipFile));
-    struct Closer {
-        zip_t *z;
-        ~Closer() { zip_discard(z); }
-    } closer{z};
-    const QString base = QDir(folder).absolutePath();
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            continue;
-        const QString name = QString::fromUtf8(st.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString target = QDir::cleanPath(base + QLatin1Char('/') + name);
-        if (name.startsWith(QLatin1Char('/')) || !target.startsWith(base + QLatin1Char('/')))
-            continue;
-        if (name.endsWith(QLatin1Char('/'))) {
-            QDir().mkpath(target);
-            continue;
-        }
-        zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
-        if (!zf)
-            continue;
-        QByteArray data;
-        char buf[16384];
-        zip_int64_t got;
-        while ((got = zip_fread(zf, buf, sizeof buf)) > 0)
-            data.append(buf, int(got));
-        zip_fclose(zf);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QSaveFile out(target);
-        if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size())
-            out.commit();
-    }
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -187,24 +125,21 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
     o.readOnly = readOnly;
     o.create = !readOnly;
     o.exclusive = exclusive;
-    if (!QFile::exists(file) || !looksEncrypted(file)) {
+    // Only an encrypted file needs a key; any other is opened as it is, so that a missing or
+    // empty file gets its participant table and a damaged one fails with the engine's error.
+    if (db::probeFile(file, QString(), readOnly) != db::FileKind::Encrypted) {
         DataBase.open(file, o);
         return;
     }
-    // An encrypted file: the session's password first, then ask until it fits or the user
-    // gives up (an empty entry or cancel ends the open).
+    // The session's password first, then ask until one fits or the user gives up (an empty
+    // entry or cancel ends the open).
     QString key = Prog->Password;
     for (;;) {
-        if (!key.isEmpty()) {
+        if (!key.isEmpty() && db::probeFile(file, key, readOnly) == db::FileKind::Readable) {
             o.key = key;
-            try {
-                DataBase.open(file, o);
-                Prog->Password = key;
-                return;
-            } catch (const db::Error &e) {
-                if (e.engineCode() != db::NotADatabase)
-                    throw;
-            }
+            DataBase.open(file, o);
+            Prog->Password = key;
+            return;
         }
         const QString entry = Prog->GetDBPassword(Prog->PName + QStringLiteral(" - ") + Prog->AFileName());
         if (entry.isEmpty())
@@ -335,25 +270,33 @@ bool TdmData::DBOpen(bool DBExclusiv)
     return result;
 }
 
+bool InstallCertificateTemplates(const QString &archiveFile, const QString &templateDir)
+{
+    try {
+        archive::ZipReader(archiveFile).extractAll(templateDir);
+        ForceFolder(templateDir + QStringLiteral("Urkunden/"));
+        return true;
+    } catch (const archive::Error &e) {
+        // A folder the user may not write to has the read-only notice of its own; anything else
+        // is said. Nothing was unpacked, so the next open tries again.
+        if (e.kind() == archive::Error::Io && Prog->ReadOnly)
+            return false;
+        ui::showTask(Prog->PName, QStringLiteral("Die Urkundenvorlagen konnten nicht entpackt werden"),
+                     e.message().toHtmlEscaped()
+                         + QStringLiteral("<br><br>Es wurde nichts entpackt. Die Vorlagen werden beim nächsten "
+                                          "Öffnen des Wettkampfs erneut entpackt."),
+                     ui::Icon::Warning);
+        return false;
+    }
+}
+
 void TdmData::installTemplates()
 {
     const QString templateDir = Prog->TemplateDir();
-    // 17. the certificate templates come as one archive, unpacked once
-    const QString urkunden = templateDir + QStringLiteral("Urkunden/");
-    if (!QDir(urkunden).exists()) {
-        // A name of its own per run: two programs opening competitions at once must not
-        // unpack each other's half-written archive.
-        QTemporaryDir tmpDir(GetTempDir() + QStringLiteral("PMK_Urkunden-XXXXXX"));
-        const QString tmp = tmpDir.filePath(QStringLiteral("PMK_Urkunden.zip"));
-        try {
-            ForceFolder(urkunden);
-            if (!tmpDir.isValid())
-                throw std::runtime_error("no temporary folder");
-            ExtractResourceToFile(QString::fromLatin1(CertificatesResource), tmp);
-            unzipInto(tmp, templateDir);
-        } catch (const std::exception &) {
-            // the certificates can be installed again by deleting the folder
-        }
+    // The certificate templates come as one archive, unpacked while their folder is missing.
+    if (!QDir(templateDir + QStringLiteral("Urkunden/")).exists()) {
+        const QString archiveFile = os::findResource(QString::fromLatin1(CertificatesResource));
+        InstallCertificateTemplates(archiveFile, templateDir);
     }
     // 18. each missing template; edited ones stay as they are
     ForceFolder(templateDir);

@@ -48,6 +48,9 @@ struct BuiltInTemplate {
 };
 extern const BuiltInTemplate BuiltInTemplates[7];
 inline constexpr const char *CertificatesResource = "ZIP_Urkunden";
+// Unpacks the certificate templates of the archive below the template folder, all or nothing;
+// a damaged or hostile archive is refused and reported. False when nothing was unpacked.
+bool InstallCertificateTemplates(const QString &archiveFile, const QString &templateDir);
 
 class TdmData : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "storage/Data.h"
+#include "platform/db/FileProbe.h"
 #include "platform/os/Resources.h"
 #include "platform/ui/UiServices.h"
 
@@ -43,18 +44,14 @@ QString GetSQLiteFilePassword(const QString &fileName)
 
 QString GetSQLiteFilePassword(const QString &fileName, const QString &programName)
 {
-    {
-        // The probe: never create a missing file, never write; any failure means "needs a key".
-        db::Connection probe;
-        db::OpenOptions o;
-        o.readOnly = true;
-        o.create = false;
-        try {
-            probe.open(fileName, o);
+    try {
+        // An empty file holds no data that a key could protect.
+        const db::FileKind kind = db::probeFile(fileName);
+        if (kind == db::FileKind::Plain || kind == db::FileKind::Empty)
             return QString();
-        } catch (const db::Error &) {
-            // Not readable without a key: the user is asked for one below.
-        }
+    } catch (const db::Error &) {
+        // Not readable at the moment: asked for like an encrypted file; the caller's open then
+        // reports the cause.
     }
     ui::PasswordRequest req;
     req.kind = ui::PasswordKind::File;

@@ -21,8 +21,8 @@ void RunSQLResource(db::Query &query, const QString &resourceName);
 // The same on the data module's general query Qy (the open competition database).
 void RunSQLResource(const QString &resourceName);
 
-// "" when the file opens without a key; otherwise the prompt's answer: the typed password or
-// "***Cancel***". A missing file is not created and leads to the prompt as well.
+// "" when the file opens without a key (or is empty); otherwise the prompt's answer: the typed
+// password or "***Cancel***". A missing file is not created and leads to the prompt as well.
 QString GetSQLiteFilePassword(const QString &fileName, const QString &programName);
 // The same with the program name of Prog as the prompt's caption.
 QString GetSQLiteFilePassword(const QString &fileName);

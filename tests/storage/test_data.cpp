@@ -82,6 +82,9 @@ class TestData : public QObject {
 private Q_SLOTS:
     void newAndOpen();
     void templatesRestoredButEditsKept();
+    void certificatesUnpackWhole();
+    void damagedCertificateArchiveRefused_data();
+    void damagedCertificateArchiveRefused();
     void storedIndexRestored();
     void unknownStoredIndexFallsBack();
     void textFileGivesError200();
@@ -168,6 +171,67 @@ void TestData::templatesRestoredButEditsKept()
     QFile f(karte);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("bearbeitet"));
+}
+
+void TestData::certificatesUnpackWhole()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest 2024")));
+    const QDir urkunden(Prog->TemplateDir() + QStringLiteral("Urkunden"));
+    const QStringList names = urkunden.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(names.size(), 4);
+    for (const QString &n : names) {
+        QFile unpacked(urkunden.filePath(n));
+        QFile original(QStringLiteral(":/templates/Urkunden/") + n);
+        QVERIFY(unpacked.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(unpacked.readAll(), original.readAll());
+    }
+    // nothing but the two template folders, no staging folder left behind
+    QCOMPARE(QDir(Prog->TemplateDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{QStringLiteral("Urkunden"), QStringLiteral("Wettkampfvorbereitung")}));
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+}
+
+void TestData::damagedCertificateArchiveRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("a byte changed in the third entry") << "flipped";
+}
+
+void TestData::damagedCertificateArchiveRefused()
+{
+    QFETCH(QString, damage);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest 2024")));
+    QFile resource(QStringLiteral(":/templates/ZIP_Urkunden.zip"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QByteArray bytes = resource.readAll();
+    if (damage == u"truncated")
+        bytes.truncate(bytes.size() / 2);
+    else
+        bytes[bytes.size() * 3 / 5] = char(bytes.at(bytes.size() * 3 / 5) ^ 0x55);
+    const QString archiveFile = fx.root() + QStringLiteral("/ZIP_Urkunden.zip");
+    {
+        QFile out(archiveFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const QString templateDir = fx.competitionDir(QStringLiteral("Sportfest 2024")) + QStringLiteral("Andere Formulare/");
+    QVERIFY(QDir().mkpath(templateDir));
+
+    QVERIFY(!InstallCertificateTemplates(archiveFile, templateDir));
+    QVERIFY(QDir(templateDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    const auto *call = ui.last(QStringLiteral("task"));
+    QVERIFY(call);
+    QCOMPARE(call->instruction, QStringLiteral("Die Urkundenvorlagen konnten nicht entpackt werden"));
+    QCOMPARE(call->icon, ui::Icon::Warning);
+    QVERIFY2(call->content.contains(QStringLiteral("ZIP_Urkunden.zip")), qPrintable(call->content));
+    // the next try with a sound archive unpacks them
+    QVERIFY(InstallCertificateTemplates(resource.fileName(), templateDir));
+    QCOMPARE(QDir(templateDir + QStringLiteral("Urkunden")).entryList(QDir::Files).size(), 4);
 }
 
 void TestData::storedIndexRestored()

@@ -1,0 +1,479 @@
+#include "platform/archive/Zip.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace archive {
+
+namespace {
+
+constexpr qint64 ChunkSize = 64 * 1024;
+constexpr qint64 SmallestArchive = 22; // the end-of-directory record alone
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void throwCancelled()
+{
+    throw Error(Error::Cancelled, QStringLiteral("Der Vorgang wurde abgebrochen."));
+}
+
+void checkCancel(const Callbacks &cb)
+{
+    if (cb.cancel && cb.cancel())
+        throwCancelled();
+}
+
+int percent(qint64 part, qint64 whole)
+{
+    if (whole <= 0)
+        return 100;
+    return int(std::min<qint64>(100, part * 100 / whole));
+}
+
+[[noreturn]] void throwOpenError(int code, const QString &name)
+{
+    switch (code) {
+    case ZIP_ER_NOENT:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_MEMORY:
+        throw Error(Error::Io, QStringLiteral("Das ZIP-Archiv \"%1\" kann nicht gelesen werden.").arg(shown(name)));
+    default:
+        throw Error(Error::Damaged,
+                    QStringLiteral("Die Datei \"%1\" ist kein gültiges ZIP-Archiv oder ist beschädigt.").arg(shown(name)));
+    }
+}
+
+// The reason why an entry may not be extracted, or empty when it may. Names from Windows use
+// "\" between folders; both separators count.
+QString refusal(const Entry &e)
+{
+    const QString n = QString(e.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (e.isSymlink)
+        return QStringLiteral("symbolische Verknüpfung");
+    if (n.isEmpty())
+        return QStringLiteral("leerer Name");
+    if (n.startsWith(QLatin1Char('/')))
+        return QStringLiteral("absoluter Pfad");
+    if (n.size() >= 2 && n.at(1) == QLatin1Char(':') && n.at(0).isLetter())
+        return QStringLiteral("Pfad mit Laufwerksangabe");
+    for (const QString &part : n.split(QLatin1Char('/')))
+        if (part == QLatin1String(".."))
+            return QStringLiteral("Pfad mit \"..\"");
+    return QString();
+}
+
+// The entry's path below the target folder, cleaned of "." and empty parts ("" for the target
+// itself). Only called for names that passed refusal().
+QString relativePath(const QString &name)
+{
+    QStringList parts;
+    for (const QString &p : QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
+        if (!p.isEmpty() && p != QLatin1String("."))
+            parts << p;
+    return parts.join(QLatin1Char('/'));
+}
+
+// The folder itself when it exists, else its nearest existing parent.
+QString nearestExisting(const QString &folder)
+{
+    QFileInfo fi(QDir::cleanPath(QDir(folder).absolutePath()));
+    while (!fi.exists() && !fi.isRoot())
+        fi = QFileInfo(fi.absolutePath());
+    return fi.absoluteFilePath();
+}
+
+// Before anything is moved: every staged file must land where no folder is, and every staged
+// folder where no file is. Below the target folder a link to a folder counts as a file, so
+// that nothing is written through it to another place.
+void checkMerge(const QString &from, const QString &to, bool top = true)
+{
+    const QFileInfo target(to);
+    if (!target.exists() && !target.isSymLink())
+        return;
+    if (!target.isDir() || (!top && target.isSymLink()))
+        throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden, weil dort eine Datei "
+                                              "gleichen Namens liegt.").arg(shown(to)));
+    const QDir dir(from);
+    for (const QFileInfo &child : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString dest = to + QLatin1Char('/') + child.fileName();
+        if (child.isDir()) {
+            checkMerge(child.absoluteFilePath(), dest, false);
+        } else if (QFileInfo(dest).isDir()) {
+            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden, weil dort ein Ordner "
+                                                  "gleichen Namens liegt.").arg(shown(dest)));
+        }
+    }
+}
+
+void moveInto(const QString &path, const QString &dest)
+{
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(path).toStdString(), QFile::encodeName(dest).toStdString(), ec);
+    if (ec)
+        throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(shown(dest)));
+}
+
+// Moves the staged tree into place: a folder missing at the target moves in one step, files
+// replace their namesakes.
+void merge(const QString &from, const QString &to)
+{
+    const QDir dir(from);
+    for (const QFileInfo &child : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString dest = to + QLatin1Char('/') + child.fileName();
+        if (child.isDir() && QFileInfo(dest).isDir())
+            merge(child.absoluteFilePath(), dest);
+        else
+            moveInto(child.absoluteFilePath(), dest);
+    }
+}
+
+struct CreateState {
+    const QVector<NewEntry> *entries;
+    const Callbacks *callbacks;
+    int doneCount = 0;
+};
+
+void createProgress(zip_t *, double fraction, void *ud)
+{
+    auto *s = static_cast<CreateState *>(ud);
+    const int n = int(s->entries->size());
+    if (n == 0)
+        return;
+    // libzip gives every entry an equal share of the whole while it writes.
+    const double scaled = fraction * n;
+    const int current = std::min(n, int(scaled));
+    if (s->callbacks->done)
+        for (; s->doneCount < current; ++s->doneCount)
+            s->callbacks->done(s->entries->at(s->doneCount).name);
+    if (s->callbacks->progress) {
+        const int file = current >= n ? 100 : int((scaled - current) * 100);
+        s->callbacks->progress(file, int(fraction * 100));
+    }
+}
+
+int createCancel(zip_t *, void *ud)
+{
+    auto *s = static_cast<CreateState *>(ud);
+    return s->callbacks->cancel && s->callbacks->cancel() ? 1 : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ZipReader::ZipReader(const QString &zipFile) : m_name(zipFile)
+{
+    int code = 0;
+    // Consistency checks at once: a truncated or patched archive is refused here, before any
+    // entry is looked at.
+    const int flags = ZIP_RDONLY | ZIP_CHECKCONS;
+    if (zipFile.startsWith(QLatin1Char(':'))) {
+        QFile f(zipFile);
+        if (!f.open(QIODevice::ReadOnly))
+            throwOpenError(ZIP_ER_OPEN, zipFile);
+        m_data = f.readAll();
+        if (m_data.size() < SmallestArchive)
+            throwOpenError(ZIP_ER_NOZIP, zipFile);
+        zip_error_t err;
+        zip_error_init(&err);
+        zip_source_t *src = zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &err);
+        if (src)
+            m_zip = zip_open_from_source(src, flags, &err);
+        code = zip_error_code_zip(&err);
+        zip_error_fini(&err);
+        if (src && !m_zip)
+            zip_source_free(src);
+    } else {
+        const QFileInfo info(zipFile);
+        if (!info.isFile())
+            throwOpenError(ZIP_ER_NOENT, zipFile);
+        // libzip takes an empty file for a new archive; the smallest true one has 22 bytes
+        if (info.size() < SmallestArchive)
+            throwOpenError(ZIP_ER_NOZIP, zipFile);
+        m_zip = zip_open(QFile::encodeName(zipFile).constData(), flags, &code);
+    }
+    if (!m_zip)
+        throwOpenError(code, zipFile);
+
+    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    m_entries.reserve(int(std::max<zip_int64_t>(0, n)));
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            zip_discard(m_zip);
+            m_zip = nullptr;
+            throwOpenError(ZIP_ER_INCONS, zipFile);
+        }
+        Entry e;
+        e.name = QString::fromUtf8(st.name);
+        e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+        e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(m_zip, zip_uint64_t(i), 0, &opsys, &attributes);
+        const zip_uint32_t mode = attributes >> 16;
+        const bool unixMode = opsys == ZIP_OPSYS_UNIX;
+        e.isSymlink = unixMode && (mode & S_IFMT) == S_IFLNK;
+        e.isDir = e.name.endsWith(QLatin1Char('/')) || e.name.endsWith(QLatin1Char('\\'))
+                  || (unixMode && (mode & S_IFMT) == S_IFDIR);
+        m_entries.append(e);
+    }
+}
+
+ZipReader::~ZipReader()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+QString ZipReader::comment() const
+{
+    int len = 0;
+    const char *c = zip_get_archive_comment(m_zip, &len, 0);
+    return c ? QString::fromUtf8(c, len) : QString();
+}
+
+void ZipReader::readEntry(int index, const std::function<void(const char *, qint64)> &sink,
+                          const std::function<void(qint64)> &step) const
+{
+    const Entry &e = m_entries.at(index);
+    zip_file_t *zf = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!zf) {
+        const int code = zip_error_code_zip(zip_get_error(m_zip));
+        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_COMPNOTSUPP)
+            throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist verschlüsselt oder "
+                                                       "mit einem unbekannten Verfahren gepackt.")
+                                            .arg(e.name, shown(m_name)));
+        throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                                        .arg(e.name, shown(m_name)));
+    }
+    struct Closer {
+        zip_file_t *f;
+        ~Closer() { zip_fclose(f); }
+    } closer{zf};
+    QByteArray buf(ChunkSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()));
+        if (got < 0) {
+            if (zip_error_code_zip(zip_file_get_error(zf)) == ZIP_ER_CRC)
+                throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt "
+                                                           "(Prüfsummenfehler).")
+                                                .arg(e.name, shown(m_name)));
+            throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                                            .arg(e.name, shown(m_name)));
+        }
+        if (got == 0)
+            break;
+        total += got;
+        // more data than the directory announced: the sizes were forged
+        if (total > e.size)
+            throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                                            .arg(e.name, shown(m_name)));
+        if (sink)
+            sink(buf.constData(), got);
+        step(got);
+    }
+    if (total != e.size)
+        throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                                        .arg(e.name, shown(m_name)));
+}
+
+void ZipReader::testAll(const Callbacks &cb) const
+{
+    qint64 whole = 0;
+    for (const Entry &e : m_entries)
+        whole += e.isDir ? 0 : e.size;
+    qint64 overall = 0;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        checkCancel(cb);
+        const Entry &e = m_entries.at(i);
+        if (!e.isDir && !e.isSymlink) {
+            qint64 inFile = 0;
+            readEntry(i, {}, [&](qint64 got) {
+                inFile += got;
+                overall += got;
+                if (cb.progress)
+                    cb.progress(percent(inFile, e.size), percent(overall, whole));
+                checkCancel(cb);
+            });
+        }
+        if (cb.done)
+            cb.done(e.name);
+    }
+}
+
+int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) const
+{
+    // Every name is judged before anything is written: one bad entry refuses the archive.
+    qint64 whole = 0;
+    for (const Entry &e : m_entries) {
+        const QString why = refusal(e);
+        if (!why.isEmpty())
+            throw Error(Error::Refused, QStringLiteral("Das ZIP-Archiv \"%1\" enthält den unzulässigen Eintrag \"%2\" "
+                                                       "(%3) und wird nicht entpackt.")
+                                            .arg(shown(m_name), e.name, why));
+        whole += e.isDir ? 0 : e.size;
+    }
+    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    // The staging folder sits on the target's disk, so that the files move by renaming.
+    const QString anchor = nearestExisting(target);
+    const QStorageInfo disk(anchor);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < whole)
+        throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" ist nicht genug Speicherplatz frei, um das ZIP-Archiv "
+                                              "\"%2\" zu entpacken.").arg(shown(anchor), shown(m_name)));
+    QTemporaryDir staging(anchor + QStringLiteral("/.pisto-entpacken-XXXXXX"));
+    if (!staging.isValid())
+        throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
+    const QString stage = staging.path();
+
+    int files = 0;
+    qint64 overall = 0;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        checkCancel(cb);
+        const Entry &e = m_entries.at(i);
+        const QString rel = relativePath(e.name);
+        if (rel.isEmpty())
+            continue;
+        const QString path = stage + QLatin1Char('/') + rel;
+        if (e.isDir) {
+            if (!QDir().mkpath(path))
+                throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(path)));
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(shown(path)));
+        QFile out(path);
+        const auto writeFailed = [&] {
+            return Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.")
+                                        .arg(shown(target + QLatin1Char('/') + rel)));
+        };
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw writeFailed();
+        qint64 inFile = 0;
+        readEntry(
+            i,
+            [&](const char *data, qint64 len) {
+                if (out.write(data, len) != len)
+                    throw writeFailed();
+            },
+            [&](qint64 got) {
+                inFile += got;
+                overall += got;
+                if (cb.progress)
+                    cb.progress(percent(inFile, e.size), percent(overall, whole));
+                checkCancel(cb);
+            });
+        // A full disk may only show when the buffer goes out: flush, then check what arrived.
+        if (!out.flush() || out.size() != e.size)
+            throw writeFailed();
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            throw writeFailed();
+        ++files;
+        if (cb.done)
+            cb.done(e.name);
+    }
+    checkCancel(cb);
+
+    checkMerge(stage, target);
+    if (!QDir().mkpath(target))
+        throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(target)));
+    merge(stage, target);
+    return files;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const QString &comment,
+               const Callbacks &cb)
+{
+    // libzip writes no archive without entries
+    if (entries.isEmpty())
+        throw Error(Error::Io, QStringLiteral("Für das ZIP-Archiv \"%1\" gibt es keine Dateien.").arg(shown(zipFile)));
+    const QByteArray commentBytes = comment.toUtf8();
+    if (commentBytes.size() > 0xFFFF)
+        throw Error(Error::Io, QStringLiteral("Der Kommentar des ZIP-Archivs ist zu lang."));
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(zipFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    const auto cannotWrite = [&] {
+        return Error(Error::Io, QStringLiteral("Das ZIP-Archiv \"%1\" kann nicht geschrieben werden.").arg(shown(zipFile)));
+    };
+    if (!z)
+        throw cannotWrite();
+    // Until zip_close succeeds, libzip writes to a file of its own: discarding leaves no trace.
+    struct Discard {
+        zip_t *z;
+        ~Discard()
+        {
+            if (z)
+                zip_discard(z);
+        }
+    } guard{z};
+    for (const NewEntry &e : entries) {
+        Entry probe;
+        probe.name = e.name;
+        if (!refusal(probe).isEmpty())
+            throw Error(Error::Refused, QStringLiteral("\"%1\" ist kein zulässiger Name im ZIP-Archiv.").arg(e.name));
+        if (!QFileInfo(e.sourceFile).isFile())
+            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(shown(e.sourceFile)));
+        zip_source_t *src = zip_source_file(z, QFile::encodeName(e.sourceFile).constData(), 0, -1);
+        if (!src)
+            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(shown(e.sourceFile)));
+        const zip_int64_t idx = zip_file_add(z, relativePath(e.name).toUtf8().constData(), src, ZIP_FL_ENC_GUESS);
+        if (idx < 0) {
+            zip_source_free(src);
+            if (zip_error_code_zip(zip_get_error(z)) == ZIP_ER_EXISTS)
+                throw Error(Error::Refused, QStringLiteral("\"%1\" kommt im ZIP-Archiv doppelt vor.").arg(e.name));
+            throw cannotWrite();
+        }
+        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_set_archive_comment(z, commentBytes.constData(), zip_uint16_t(commentBytes.size())) != 0)
+        throw cannotWrite();
+    CreateState state{&entries, &cb};
+    zip_register_progress_callback_with_state(z, 0.005, createProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(z, createCancel, nullptr, &state);
+    checkCancel(cb);
+    if (zip_close(z) != 0) {
+        const int err = zip_error_code_zip(zip_get_error(z));
+        if (err == ZIP_ER_CANCELLED)
+            throwCancelled();
+        if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+            throw Error(Error::Io, QStringLiteral("Eine der Dateien für das ZIP-Archiv \"%1\" kann nicht gelesen werden.")
+                                       .arg(shown(zipFile)));
+        throw cannotWrite();
+    }
+    guard.z = nullptr;
+    if (cb.done)
+        for (; state.doneCount < entries.size(); ++state.doneCount)
+            cb.done(entries.at(state.doneCount).name);
+    if (cb.progress)
+        cb.progress(100, 100);
+    // Read back what was written: a short file on a full disk shows here and not later.
+    try {
+        const ZipReader check(zipFile);
+        if (check.entries().size() != entries.size() || check.comment() != comment)
+            throw cannotWrite();
+    } catch (const Error &) {
+        QFile::remove(zipFile);
+        throw cannotWrite();
+    }
+}
+
+} // namespace archive

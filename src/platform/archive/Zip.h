@@ -1,0 +1,95 @@
+#pragma once
+// ZIP archives over libzip: list, read the comment, test every entry, extract safely, create.
+//
+// An archive is hostile until checked. Extraction refuses the whole archive before writing
+// anything when one entry would leave the target folder (absolute path, drive letter, "..") or
+// is a symbolic link; it unpacks into a fresh temporary folder and moves the files into place
+// only when every entry was read with a correct checksum. A failure or a cancel leaves the
+// target folder as it was.
+
+#include "platform/Error.h"
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+struct zip;
+
+namespace archive {
+
+// An archive failure; its code is the kind.
+class Error : public platform::Error {
+public:
+    enum Kind {
+        Damaged,   // no ZIP archive, truncated, inconsistent, checksum wrong, unsupported entry
+        Refused,   // an entry would leave the target folder or is a symbolic link
+        Io,        // a file could not be read, written or moved, or the disk is full
+        Cancelled, // the cancel callback asked to stop
+    };
+    Error(Kind kind, const QString &message) : platform::Error(message, kind) {}
+    Kind kind() const { return Kind(code()); }
+};
+
+struct Entry {
+    QString name;          // as stored, with "/" between folders
+    qint64 size = 0;       // uncompressed
+    qint64 compressedSize = 0;
+    quint32 crc = 0;
+    bool isDir = false;
+    bool isSymlink = false; // a Unix symbolic link (external attributes)
+};
+
+// Callbacks of the long operations; each may be left empty.
+struct Callbacks {
+    // Per cent of the current entry and of the whole job.
+    std::function<void(int filePercent, int overallPercent)> progress;
+    // Asked between steps; true stops the job with Error::Cancelled.
+    std::function<bool()> cancel;
+    // An entry was completely stored, tested or extracted (its name in the archive).
+    std::function<void(const QString &name)> done;
+};
+
+// An archive opened for reading. A path starting with ":" is read from the program's
+// resources. Throws Error::Damaged for a file that is no consistent ZIP archive (a truncated
+// one included), Error::Io for a file that cannot be read.
+class ZipReader {
+public:
+    explicit ZipReader(const QString &zipFile);
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
+    const QVector<Entry> &entries() const { return m_entries; }
+    QString comment() const;
+
+    // Reads every entry and checks its checksum (like `zip -T`); throws Error::Damaged naming
+    // the first bad entry.
+    void testAll(const Callbacks &callbacks = {}) const;
+
+    // Extracts every entry with its folders below targetFolder (created when missing); files
+    // of the same name are replaced, other files stay. All or nothing: returns the number of
+    // files extracted, or throws with the target folder unchanged.
+    int extractAll(const QString &targetFolder, const Callbacks &callbacks = {}) const;
+
+private:
+    void readEntry(int index, const std::function<void(const char *, qint64)> &sink,
+                   const std::function<void(qint64)> &step) const;
+
+    QString m_name; // for messages
+    QByteArray m_data; // keeps a resource's bytes alive while libzip reads them
+    zip *m_zip = nullptr;
+    QVector<Entry> m_entries;
+};
+
+struct NewEntry {
+    QString sourceFile; // file on disk
+    QString name;       // name in the archive, "/" between folders, relative
+};
+
+// Writes a new archive (deflate) with the given files and comment, replacing zipFile only when
+// complete; a failure or a cancel leaves no archive of that name behind (an older one stays).
+void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const QString &comment,
+               const Callbacks &callbacks = {});
+
+} // namespace archive

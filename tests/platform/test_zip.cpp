@@ -1,0 +1,282 @@
+// ZIP archives: hostile and damaged archives are refused with nothing written, a good one
+// round-trips with its comment, and a cancel leaves nothing behind.
+
+#include "platform/archive/Zip.h"
+#include "support/TestMain.h"
+
+#include <zip.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using archive::Error;
+
+namespace {
+
+struct Item {
+    QByteArray name;
+    QByteArray content;
+    bool symlink = false;
+};
+
+// Writes an archive with libzip, which stores any name it is given (the forged ones included).
+// The entries are stored uncompressed, so a test can find and spoil their bytes.
+QString writeZip(const QString &path, const QVector<Item> &items)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        qFatal("cannot create %s", qPrintable(path));
+    for (const Item &it : items) {
+        zip_source_t *src = zip_source_buffer(z, it.content.constData(), zip_uint64_t(it.content.size()), 0);
+        const zip_int64_t idx = zip_file_add(z, it.name.constData(), src, ZIP_FL_ENC_RAW);
+        if (idx < 0)
+            qFatal("cannot add %s", it.name.constData());
+        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+        if (it.symlink)
+            zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
+    }
+    if (zip_close(z) != 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Every path below the folder, hidden ones included, with the content of each file.
+QStringList snapshot(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out << p + QLatin1Char('=') + QString::fromLatin1(readAll(p).toHex());
+    }
+    out.sort();
+    return out;
+}
+
+const QVector<Item> GoodItems = {
+    {"Urkunden/Teilnehmerurkunde.fr3", "<vlreport/>"},
+    {"Urkunden/Unterordner/", ""},
+    {"Liste.fr3", "Inhalt der Liste"},
+};
+
+} // namespace
+
+class TestZip : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refusedWithNothingWritten_data();
+    void refusedWithNothingWritten();
+    void createListTestExtract();
+    void extractReplacesNamesakesAndKeepsOthers();
+    void fileWhereFolderMustGoIsRefused();
+    void cancelLeavesNothingBehind();
+    void cancelledCreateLeavesNoArchive();
+};
+
+void TestZip::refusedWithNothingWritten_data()
+{
+    QTest::addColumn<QVector<Item>>("items");
+    QTest::addColumn<QString>("spoil"); // what is done to the written archive
+    QTest::addColumn<int>("kind");
+    // Each archive holds a good entry before the bad one: the good one must not be written either.
+    const Item good{"Urkunden/gut.fr3", "gut"};
+    QTest::newRow("zip slip") << QVector<Item>{good, {"../ausserhalb.txt", "böse"}} << "" << int(Error::Refused);
+    QTest::newRow("zip slip inside a path") << QVector<Item>{good, {"Urkunden/../../ausserhalb.txt", "böse"}} << ""
+                                            << int(Error::Refused);
+    QTest::newRow("zip slip with backslashes") << QVector<Item>{good, {"..\\ausserhalb.txt", "böse"}} << ""
+                                               << int(Error::Refused);
+    QTest::newRow("absolute path") << QVector<Item>{good, {"/tmp/pisto-absolut.txt", "böse"}} << ""
+                                   << int(Error::Refused);
+    QTest::newRow("drive letter") << QVector<Item>{good, {"C:\\Windows\\win.ini", "böse"}} << ""
+                                  << int(Error::Refused);
+    QTest::newRow("symbolic link") << QVector<Item>{good, {"Urkunden/link", "/etc/passwd", true}} << ""
+                                   << int(Error::Refused);
+    QTest::newRow("truncated") << GoodItems << "truncate" << int(Error::Damaged);
+    QTest::newRow("checksum wrong in the last entry") << GoodItems << "flip" << int(Error::Damaged);
+    QTest::newRow("no archive at all") << GoodItems << "text" << int(Error::Damaged);
+    QTest::newRow("empty file") << GoodItems << "empty" << int(Error::Damaged);
+}
+
+void TestZip::refusedWithNothingWritten()
+{
+    QFETCH(QVector<Item>, items);
+    QFETCH(QString, spoil);
+    QFETCH(int, kind);
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), items);
+    QByteArray bytes = readAll(zipFile);
+    if (spoil == u"truncate") {
+        bytes.truncate(bytes.size() - 30);
+    } else if (spoil == u"flip") {
+        const int at = bytes.indexOf("Inhalt der Liste");
+        QVERIFY(at > 0);
+        bytes[at + 3] = 'X';
+    } else if (spoil == u"text") {
+        bytes = "Name;Vorname\nMeier;Anna\n";
+    } else if (spoil == u"empty") {
+        bytes.clear();
+    }
+    writeAll(zipFile, bytes);
+    const QString target = root.filePath(QStringLiteral("data/Formulare"));
+    QVERIFY(QDir().mkpath(target));
+    writeAll(target + QStringLiteral("/vorhanden.fr3"), "bleibt");
+    const QStringList before = snapshot(root.path());
+
+    try {
+        archive::ZipReader(zipFile).extractAll(target);
+        QFAIL("the archive was extracted");
+    } catch (const Error &e) {
+        QCOMPARE(int(e.kind()), kind);
+        QVERIFY(!e.message().isEmpty());
+        QVERIFY2(e.message().contains(QStringLiteral("a.zip")), qPrintable(e.message()));
+    }
+    QCOMPARE(snapshot(root.path()), before);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/pisto-absolut.txt")));
+}
+
+void TestZip::createListTestExtract()
+{
+    QTemporaryDir root;
+    const QString src = root.filePath(QStringLiteral("Sportfest 2025"));
+    QVERIFY(QDir().mkpath(src + QStringLiteral("/Formulare")));
+    writeAll(src + QStringLiteral("/wettkampfdaten.dat"), QByteArray(300000, 'x'));
+    writeAll(src + QStringLiteral("/Formulare/Meldeliste.fr3"), "Meldeliste äöü");
+    const QString zipFile = root.filePath(QStringLiteral("PM_Sportfest.zip"));
+    QStringList done;
+    int lastOverall = -1;
+    bool progressFell = false;
+    archive::Callbacks cb;
+    cb.done = [&](const QString &n) { done << n; };
+    cb.progress = [&](int file, int overall) {
+        QVERIFY(file >= 0 && file <= 100);
+        progressFell |= overall < lastOverall;
+        lastOverall = overall;
+    };
+    archive::createZip(zipFile,
+                       {{src + QStringLiteral("/wettkampfdaten.dat"), QStringLiteral("Sportfest 2025/wettkampfdaten.dat")},
+                        {src + QStringLiteral("/Formulare/Meldeliste.fr3"),
+                         QStringLiteral("Sportfest 2025/Formulare/Meldeliste.fr3")}},
+                       QStringLiteral("VLK Pistomatikum"), cb);
+    QCOMPARE(done, (QStringList{QStringLiteral("Sportfest 2025/wettkampfdaten.dat"),
+                                QStringLiteral("Sportfest 2025/Formulare/Meldeliste.fr3")}));
+    QCOMPARE(lastOverall, 100);
+    QVERIFY(!progressFell);
+
+    archive::ZipReader r(zipFile);
+    QCOMPARE(r.comment(), QStringLiteral("VLK Pistomatikum"));
+    QCOMPARE(r.entries().size(), 2);
+    QCOMPARE(r.entries().at(0).name, QStringLiteral("Sportfest 2025/wettkampfdaten.dat"));
+    QCOMPARE(r.entries().at(0).size, qint64(300000));
+    QVERIFY(r.entries().at(0).compressedSize < 10000); // deflated
+    r.testAll();
+
+    const QString data = root.filePath(QStringLiteral("Daten"));
+    done.clear();
+    QCOMPARE(r.extractAll(data, cb), 2);
+    QCOMPARE(done.size(), 2);
+    QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/wettkampfdaten.dat")), QByteArray(300000, 'x'));
+    QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/Formulare/Meldeliste.fr3")), QByteArray("Meldeliste äöü"));
+    QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Sportfest 2025")}); // no staging folder left
+}
+
+void TestZip::extractReplacesNamesakesAndKeepsOthers()
+{
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), GoodItems);
+    const QString target = root.filePath(QStringLiteral("Formulare"));
+    QVERIFY(QDir().mkpath(target + QStringLiteral("/Urkunden")));
+    writeAll(target + QStringLiteral("/Liste.fr3"), "alt");
+    writeAll(target + QStringLiteral("/Urkunden/eigene.fr3"), "eigene");
+    QCOMPARE(archive::ZipReader(zipFile).extractAll(target), 2);
+    QCOMPARE(readAll(target + QStringLiteral("/Liste.fr3")), QByteArray("Inhalt der Liste"));
+    QCOMPARE(readAll(target + QStringLiteral("/Urkunden/Teilnehmerurkunde.fr3")), QByteArray("<vlreport/>"));
+    QCOMPARE(readAll(target + QStringLiteral("/Urkunden/eigene.fr3")), QByteArray("eigene"));
+    QVERIFY(QFileInfo(target + QStringLiteral("/Urkunden/Unterordner")).isDir());
+}
+
+void TestZip::fileWhereFolderMustGoIsRefused()
+{
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), GoodItems);
+    const QString target = root.filePath(QStringLiteral("Formulare"));
+    QVERIFY(QDir().mkpath(target));
+    writeAll(target + QStringLiteral("/Urkunden"), "eine Datei");
+    const QStringList before = snapshot(root.path());
+    QVERIFY_THROWS_EXCEPTION(Error, archive::ZipReader(zipFile).extractAll(target));
+    QCOMPARE(snapshot(root.path()), before);
+}
+
+void TestZip::cancelLeavesNothingBehind()
+{
+    QTemporaryDir root;
+    QVector<Item> items;
+    for (int i = 0; i < 5; ++i)
+        items.append({QByteArray("Ordner/datei") + QByteArray::number(i), QByteArray(200000, char('a' + i))});
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), items);
+    const QString target = root.filePath(QStringLiteral("Ziel"));
+    const QStringList before = snapshot(root.path());
+    int files = 0;
+    archive::Callbacks cb;
+    cb.done = [&](const QString &) { ++files; };
+    cb.cancel = [&] { return files == 3; };
+    try {
+        archive::ZipReader(zipFile).extractAll(target, cb);
+        QFAIL("not cancelled");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), Error::Cancelled);
+        QCOMPARE(e.message(), QStringLiteral("Der Vorgang wurde abgebrochen."));
+    }
+    QCOMPARE(files, 3);
+    QCOMPARE(snapshot(root.path()), before);
+    QVERIFY(!QFile::exists(target));
+    // the test pass can be cancelled as well
+    files = 0;
+    QVERIFY_THROWS_EXCEPTION(Error, archive::ZipReader(zipFile).testAll(cb));
+}
+
+void TestZip::cancelledCreateLeavesNoArchive()
+{
+    QTemporaryDir root;
+    QVector<archive::NewEntry> entries;
+    for (int i = 0; i < 4; ++i) {
+        const QString f = root.filePath(QStringLiteral("d%1.dat").arg(i));
+        writeAll(f, QByteArray(500000, char('a' + i)));
+        entries.append({f, QStringLiteral("d%1.dat").arg(i)});
+    }
+    const QString zipFile = root.filePath(QStringLiteral("b.zip"));
+    int files = 0;
+    archive::Callbacks cb;
+    cb.done = [&](const QString &) { ++files; };
+    cb.cancel = [&] { return files >= 2; };
+    try {
+        archive::createZip(zipFile, entries, QStringLiteral("VLK Pistomatikum"), cb);
+        QFAIL("not cancelled");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), Error::Cancelled);
+    }
+    QVERIFY(!QFile::exists(zipFile));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).size(), 4); // no temporary file of libzip
+}
+
+PISTO_TEST_MAIN(TestZip)
+#include "test_zip.moc"
