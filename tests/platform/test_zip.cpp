@@ -2,6 +2,7 @@
 // round-trips with its comment, and a cancel leaves nothing behind.
 
 #include "platform/archive/Zip.h"
+#include "support/FailingWriter.h"
 #include "support/TestMain.h"
 
 #include <zip.h>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void createListTestExtract();
     void extractReplacesNamesakesAndKeepsOthers();
     void fileWhereFolderMustGoIsRefused();
+    void failedWriteLeavesNothing();
     void cancelLeavesNothingBehind();
     void cancelledCreateLeavesNoArchive();
 };
@@ -223,6 +225,26 @@ void TestZip::fileWhereFolderMustGoIsRefused()
     writeAll(target + QStringLiteral("/Urkunden"), "eine Datei");
     const QStringList before = snapshot(root.path());
     QVERIFY_THROWS_EXCEPTION(Error, archive::ZipReader(zipFile).extractAll(target));
+    QCOMPARE(snapshot(root.path()), before);
+}
+
+void TestZip::failedWriteLeavesNothing()
+{
+    // a full disk in the middle of the second file
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")),
+                                     {{"Urkunden/a.fr3", "klein"}, {"Urkunden/b.fr3", QByteArray(5000, 'b')}});
+    const QString target = root.filePath(QStringLiteral("Formulare"));
+    const QStringList before = snapshot(root.path());
+    testsupport::FailingSafeWrites full(1000);
+    try {
+        archive::ZipReader(zipFile).extractAll(target);
+        QFAIL("the archive was extracted");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), Error::Io);
+        QVERIFY2(e.message().contains(QStringLiteral("b.fr3")), qPrintable(e.message()));
+    }
+    QCOMPARE(full.attempts(), 2);
     QCOMPARE(snapshot(root.path()), before);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/archive/Zip.h"
 
+#include "platform/os/SafeWrite.h"
+
 #include <zip.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace archive {
 
@@ -124,7 +127,7 @@ void moveInto(const QString &path, const QString &dest)
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(path).toStdString(), QFile::encodeName(dest).toStdString(), ec);
     if (ec)
-        throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(shown(dest)));
+        throw Error(Error::Io, os::writeErrorMessage(shown(dest), QString()));
 }
 
 // Moves the staged tree into place: a folder missing at the target moves in one step, files
@@ -351,27 +354,20 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
         if (rel.isEmpty())
             continue;
         const QString path = stage + QLatin1Char('/') + rel;
+        const QString finalPath = target + QLatin1Char('/') + rel;
         if (e.isDir) {
             if (!QDir().mkpath(path))
-                throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(path)));
+                throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(finalPath)));
             continue;
         }
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(shown(path)));
-        QFile out(path);
-        const auto writeFailed = [&] {
-            return Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.")
-                                        .arg(shown(target + QLatin1Char('/') + rel)));
-        };
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw writeFailed();
+            throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), QString()));
+        // One entry at a time in memory; its size was checked against the free space above and
+        // the read stops where the announced size ends.
+        QByteArray content;
         qint64 inFile = 0;
         readEntry(
-            i,
-            [&](const char *data, qint64 len) {
-                if (out.write(data, len) != len)
-                    throw writeFailed();
-            },
+            i, [&](const char *data, qint64 len) { content.append(data, len); },
             [&](qint64 got) {
                 inFile += got;
                 overall += got;
@@ -379,12 +375,9 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
                     cb.progress(percent(inFile, e.size), percent(overall, whole));
                 checkCancel(cb);
             });
-        // A full disk may only show when the buffer goes out: flush, then check what arrived.
-        if (!out.flush() || out.size() != e.size)
-            throw writeFailed();
-        out.close();
-        if (out.error() != QFileDevice::NoError)
-            throw writeFailed();
+        QString reason;
+        if (!os::writeFileSafely(path, content, &reason))
+            throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), reason));
         ++files;
         if (cb.done)
             cb.done(e.name);
@@ -460,6 +453,15 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
         throw cannotWrite();
     }
     guard.z = nullptr;
+    // libzip does not sync: a full disk may only show once the data has to reach it.
+    {
+        QFile written(zipFile);
+        if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+            written.close();
+            QFile::remove(zipFile);
+            throw cannotWrite();
+        }
+    }
     if (cb.done)
         for (; state.doneCount < entries.size(); ++state.doneCount)
             cb.done(entries.at(state.doneCount).name);
