@@ -4,12 +4,12 @@
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 TVLWettkampf *Competition = nullptr;
 TVLDisziplinen *DisciplineCatalog = nullptr;
@@ -468,12 +468,10 @@ void TVLPunkteTabelle::LoadData()
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
         const QByteArray bytes = DefaultFileBytes();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile out(path);
         // Written completely or not at all; the check above keeps a user's file untouched.
-        if (!bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
-            out.commit();
-        else
-            out.cancelWriting();
+        // A failed write is no loss: the built-in grid below serves until the next start.
+        if (!bytes.isEmpty())
+            os::writeFileSafely(path, bytes);
     }
     TextGrid loaded;
     QFile in(path);

@@ -332,14 +332,14 @@ void TVLProg::PWLoad()
     PWProg = ini.readString(kPasswordSection, QStringLiteral("PWProg"));
 }
 
-void TVLProg::PWSave()
+bool TVLProg::PWSave()
 {
     if (!QFileInfo(QFileInfo(PWFile()).absolutePath()).isDir())
-        return;
+        return false;
     os::IniFile ini(PWFile(), false);
     ini.writeString(kPasswordSection, QStringLiteral("PWAdmin"), PWAdmin);
     ini.writeString(kPasswordSection, QStringLiteral("PWProg"), PWProg);
-    ini.save(); // a write error leaves the passwords as they were on disk
+    return ini.save(); // a write error leaves the passwords as they were on disk
 }
 
 bool TVLProg::CheckReadOnly(bool MShowMessage)

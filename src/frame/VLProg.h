@@ -122,7 +122,7 @@ public:
     // Password prompt; the entry on OK, empty otherwise.
     QString VLGetKennwort(const QString &aTitel, const QString &aText);
     void PWLoad();
-    void PWSave();
+    bool PWSave(); // false when the file could not be written
     bool CheckReadOnly(bool MShowMessage);
     bool CheckPWAdmin();
     bool CheckPWProg();

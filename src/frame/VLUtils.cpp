@@ -4,6 +4,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Printers.h"
 #include "platform/os/Resources.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/os/Settings.h"
 #include "platform/os/Shell.h"
 #include "platform/os/Version.h"
@@ -16,7 +17,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 
@@ -352,9 +352,10 @@ void ExtractResourceToFile(const QString &resourceName, const QString &fileName)
     ForceFolder(QFileInfo(fileName).absolutePath());
     if (QFile::exists(fileName))
         MakeFileWritable(fileName);
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw EVLError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
+    QString reason;
+    if (!os::writeFileSafely(fileName, bytes, &reason))
+        throw EVLError(os::withReason(
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName), reason));
     // Whatever the resource's own permissions, the copy belongs to the user.
     QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                         | QFileDevice::ReadUser | QFileDevice::WriteUser
@@ -444,17 +445,13 @@ QString desktopQuote(const QString &arg)
 bool saveLauncher(const QString &file, const QString &target, const QString &workingFolder,
                   const QString &name)
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     text += QStringLiteral("Name=") + name + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + desktopQuote(target) + QLatin1Char('\n');
     if (!workingFolder.isEmpty() && QFileInfo(workingFolder).isDir())
         text += QStringLiteral("Path=") + workingFolder + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\nCategories=Education;Sports;\n");
-    const QByteArray bytes = text.toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    if (!os::writeFileSafely(file, text.toUtf8()))
         return false;
     // File managers run only launchers marked executable.
     QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner

@@ -2,6 +2,7 @@
 // look-up, and the file format.
 
 #include "competition/vlWettkampf.h"
+#include "support/FailingWriter.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -87,6 +88,21 @@ private Q_SLOTS:
         QCOMPARE(AgeFactorTable->Altersfaktoren.Cells(14, 0), QStringLiteral("M100"));
         QCOMPARE(AgeFactorTable->Altersfaktoren.Cells(15, 0), QStringLiteral("W35"));
         QCOMPARE(AgeFactorTable->Altersfaktoren.Cells(0, 19), QStringLiteral("Gewicht"));
+    }
+
+    void failedWriteLeavesNoFile_data() { testsupport::FailingDisk::addRows(); }
+    void failedWriteLeavesNoFile()
+    {
+        testsupport::FailingDisk disk;
+        if (disk.folder().isEmpty())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString path = disk.folder() + QStringLiteral("/Punkteberechung_Altersfaktoren.dat");
+        disk.fail();
+        AgeFactorTable->DataFileAltersfaktoren = path;
+        AgeFactorTable->LoadData();
+        // No short file that would hide the default at the next start: none at all.
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(AgeFactorTable->Altersfaktoren, TVLPunkteTabelle::DefaultGrid());
     }
 
     void factors_data()

@@ -2,6 +2,7 @@
 #include "platform/os/Printers.h"
 #include "platform/os/Shell.h"
 #include "platform/os/Folders.h"
+#include "support/FailingWriter.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -293,6 +294,23 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(tmp.path() + "/x"));
     }
 
+    void extractResourceFailureKeepsTheOldFile_data() { testsupport::FailingDisk::addRows(); }
+    void extractResourceFailureKeepsTheOldFile()
+    {
+        testsupport::FailingDisk disk;
+        if (disk.folder().isEmpty())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString target = disk.folder() + "/Teilnehmerliste.fr3";
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("alt");
+        f.close();
+        disk.fail();
+        QVERIFY_THROWS_EXCEPTION(EVLError, ExtractResourceToFile("ok", target));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("alt"));
+    }
+
     void playResourceSound_data()
     {
         QTest::addColumn<QString>("name");
@@ -411,6 +429,22 @@ private Q_SLOTS:
                  QString("Möchten Sie auch ein Symbol auf dem Desktop einfügen?"));
         QCOMPARE(sui.callsOf("message")[1].instruction,
                  QString("Desktop shortcut to /opt/vlk/pistomatikum successfully created!"));
+    }
+
+    void desktopShortcutThatCannotBeWrittenIsReported()
+    {
+        testsupport::ScriptedUi sui;
+        const QString desktop = os::desktopDir();
+        QDir(desktop).removeRecursively();
+        {
+            testsupport::FailingSafeWrites failing(3, testsupport::FailingWriter::SilentLoss);
+            QVERIFY(!CreateShellShortcut("/opt/vlk/pistomatikum", "/opt/vlk", "VLK Pistomatikum",
+                                         "Velka Software", SHORTCUT_DESKTOP, true));
+        }
+        QCOMPARE(sui.callsOf("message").size(), 1);
+        QCOMPARE(sui.callsOf("message")[0].instruction,
+                 QString("Could not create shortcut to /opt/vlk/pistomatikum"));
+        QCOMPARE(QDir(desktop).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

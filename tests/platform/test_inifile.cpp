@@ -1,5 +1,6 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Settings.h"
+#include "support/FailingWriter.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -38,6 +39,24 @@ private Q_SLOTS:
         QVERIFY(ini.valueExists("setup", "pfad"));
         QCOMPARE(ini.sections(), QStringList({"SETUP", "Andere"}));
         QCOMPARE(ini.sectionKeys("setup"), QStringList({"PV", "Liste", "Pfad"}));
+    }
+
+    void failedWriteKeepsTheOldFile_data() { testsupport::FailingDisk::addRows(); }
+    void failedWriteKeepsTheOldFile()
+    {
+        testsupport::FailingDisk disk;
+        if (disk.folder().isEmpty())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString file = disk.folder() + "/kennwort.vll";
+        os::IniFile ini(file);
+        QVERIFY(ini.writeString("Kennwort", "PWAdmin", "alt"));
+        const QByteArray old = readBytes(file);
+        disk.fail();
+        QVERIFY(!ini.writeString("Kennwort", "PWAdmin", "neu und viel länger als vorher"));
+        os::IniFile manual(file, false);
+        manual.writeString("Kennwort", "PWProg", "x");
+        QVERIFY(!manual.save());
+        QCOMPARE(readBytes(file), old);
     }
 
     void writeKeepsOrderAndComments()

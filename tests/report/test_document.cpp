@@ -1,7 +1,9 @@
 #include "platform/report/Document.h"
+#include "support/FailingWriter.h"
 #include "support/TestMain.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -232,6 +234,31 @@ private Q_SLOTS:
         const Document d = richDocument();
         d.save(file);
         compareDocuments(d, Document::load(file));
+    }
+
+    void saveFailureKeepsTheOldTemplate_data() { testsupport::FailingDisk::addRows(); }
+    void saveFailureKeepsTheOldTemplate()
+    {
+        testsupport::FailingDisk disk;
+        if (disk.folder().isEmpty())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString file = disk.folder() + QStringLiteral("/Meldeliste.fr3");
+        Document::createDefault().save(file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray old = f.readAll();
+        f.close();
+        disk.fail();
+        try {
+            richDocument().save(file);
+            QFAIL("a failed save reported success");
+        } catch (const ReportError &e) {
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden. ").arg(file)),
+                     e.what());
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
     }
 
     void defaultsOfANewReport()

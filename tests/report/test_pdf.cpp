@@ -1,4 +1,5 @@
 #include "platform/report/Renderer.h"
+#include "support/FailingWriter.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -93,7 +94,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!exportPdf(twoPages(), QStringLiteral("/nonexistent/folder/x.pdf"), QStringLiteral("P"),
                            QString(), {}, &error));
-        QCOMPARE(error, QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden."));
+        QCOMPARE(error, QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden. Der Ordner ist "
+                                       "nicht vorhanden."));
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("alt.pdf"));
@@ -104,6 +106,26 @@ private Q_SLOTS:
         // Stopped after the first page: the existing file stays as it was.
         QVERIFY(!exportPdf(twoPages(), file, QStringLiteral("P"), QString(),
                            [](int, int) { return false; }, &error));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("alt"));
+    }
+
+    void failedWriteKeepsTheOldFile_data() { testsupport::FailingDisk::addRows(); }
+    void failedWriteKeepsTheOldFile()
+    {
+        testsupport::FailingDisk disk;
+        if (disk.folder().isEmpty())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString file = disk.folder() + QStringLiteral("/liste.pdf");
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+        old.close();
+        disk.fail();
+        QString error;
+        QVERIFY(!exportPdf(twoPages(), file, QStringLiteral("P"), QString(), {}, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden. ")),
+                 qPrintable(error));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("alt"));
     }

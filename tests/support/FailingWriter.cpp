@@ -1,6 +1,9 @@
 #include "support/FailingWriter.h"
 
 #include "platform/os/SafeWrite.h"
+#include "support/SmallDisk.h"
+
+#include <QTest>
 
 namespace testsupport {
 
@@ -48,6 +51,46 @@ FailingSafeWrites::FailingSafeWrites(qint64 failAfter, FailingWriter::Failure fa
 FailingSafeWrites::~FailingSafeWrites()
 {
     os::setSafeWriteDeviceWrap({});
+}
+
+namespace {
+enum Row { FullDisk = -1 }; // the other rows are FailingWriter::Failure values
+} // namespace
+
+void FailingDisk::addRows()
+{
+    QTest::addColumn<int>("failure");
+    QTest::newRow("full disk") << int(FullDisk);
+    QTest::newRow("write error") << int(FailingWriter::Error);
+    QTest::newRow("short write") << int(FailingWriter::ShortWrite);
+    QTest::newRow("silent loss") << int(FailingWriter::SilentLoss);
+}
+
+FailingDisk::FailingDisk()
+{
+    m_failure = *static_cast<int *>(QTest::qData("failure", qMetaTypeId<int>()));
+    if (m_failure == FullDisk) {
+        m_disk = std::make_unique<SmallDisk>(64 * 1024);
+        if (m_disk->valid())
+            m_folder = m_disk->path();
+        else
+            m_skipReason = QStringLiteral("no full disk to be had (the failing-writer rows cover "
+                                          "it): ") + m_disk->whyNot();
+    } else if (m_tmp.isValid()) {
+        m_folder = m_tmp.path();
+    } else {
+        m_skipReason = QStringLiteral("no temporary folder");
+    }
+}
+
+FailingDisk::~FailingDisk() = default;
+
+void FailingDisk::fail()
+{
+    if (m_failure == FullDisk)
+        m_disk->fill();
+    else
+        m_writes = std::make_unique<FailingSafeWrites>(3, FailingWriter::Failure(m_failure));
 }
 
 } // namespace testsupport

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <QString>
+#include <QTemporaryDir>
+
 #include <memory>
 
 namespace testsupport {
@@ -49,6 +52,35 @@ public:
 
 private:
     std::shared_ptr<int> m_attempts = std::make_shared<int>(0);
+};
+
+class SmallDisk;
+
+// The ways a whole-file write can fail, as rows of a Qt Test table: a really full disk (a small
+// tmpfs; the row skips where none can be mounted) and the failing writer in each of its modes.
+// A test writes the old file into folder(), calls fail(), tries the writer, and checks that it
+// reported the failure and left the old file as it was.
+class FailingDisk {
+public:
+    static void addRows(); // adds the column "failure"
+    FailingDisk();         // for the current row
+    ~FailingDisk();
+    FailingDisk(const FailingDisk &) = delete;
+    FailingDisk &operator=(const FailingDisk &) = delete;
+
+    // Empty when this row cannot run here; skipReason() says why.
+    QString folder() const { return m_folder; }
+    QString skipReason() const { return m_skipReason; }
+    // From now on every write into folder() fails.
+    void fail();
+
+private:
+    int m_failure = 0;
+    QTemporaryDir m_tmp;
+    std::unique_ptr<SmallDisk> m_disk;
+    std::unique_ptr<FailingSafeWrites> m_writes;
+    QString m_folder;
+    QString m_skipReason;
 };
 
 } // namespace testsupport

@@ -1,8 +1,9 @@
 #include "platform/os/IniFile.h"
 
+#include "platform/os/SafeWrite.h"
+
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace os {
@@ -132,15 +133,7 @@ QString IniFile::toText() const
 
 bool IniFile::save()
 {
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toText().toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit())
+    if (!writeFileSafely(m_fileName, toText().toUtf8()))
         return false;
     m_legacy = false;
     return true;

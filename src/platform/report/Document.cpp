@@ -1,9 +1,9 @@
 #include "platform/report/Document.h"
 
 #include "platform/os/Resources.h"
+#include "platform/os/SafeWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 namespace report {
@@ -264,10 +264,10 @@ Document Document::fromResource(const QString &resourceName)
 
 void Document::save(const QString &fileName) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toXml()) < 0 || !f.commit())
-        throw ReportError(
-            QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden.").arg(fileName));
+    QString reason;
+    if (!os::writeFileSafely(fileName, toXml(), &reason))
+        throw ReportError(os::withReason(
+            QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden.").arg(fileName), reason));
 }
 
 } // namespace report

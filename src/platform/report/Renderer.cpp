@@ -1,14 +1,15 @@
 #include "platform/report/Renderer.h"
 
+#include "platform/os/SafeWrite.h"
 #include "platform/report/TextMeasure.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 namespace report {
 
@@ -270,12 +271,9 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const QStr
                const QString &title, const ProgressFunc &progress, QString *error)
 {
     const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = failed;
-        return false;
-    }
+    // Rendered into memory and written in one piece, so a full disk cannot leave half a PDF.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
@@ -287,7 +285,6 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const QStr
             writer.setPageLayout(layoutFor(report.pages.front()));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            file.cancelWriting();
             if (error)
                 *error = failed;
             return false;
@@ -303,7 +300,6 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const QStr
                                 QRectF(0, 0, page.sizeMm.width() * pxPerMm, page.sizeMm.height() * pxPerMm));
             if (progress && !progress(i + 1, total)) {
                 painter.end();
-                file.cancelWriting();
                 if (error)
                     *error = QStringLiteral("Der Export wurde abgebrochen.");
                 return false;
@@ -311,9 +307,10 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const QStr
         }
         painter.end();
     }
-    if (!file.commit()) {
+    QString reason;
+    if (!os::writeFileSafely(fileName, file.data(), &reason)) {
         if (error)
-            *error = failed;
+            *error = os::withReason(failed, reason);
         return false;
     }
     return true;
