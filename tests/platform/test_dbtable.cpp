@@ -85,6 +85,8 @@ private Q_SLOTS:
     void rangeAndRequiredRefused();
     void postErrorEventSeesMessage();
     void textCutEmptyStoredAsNullTimeRounded();
+    void textCutKeepsWholeCharacters_data();
+    void textCutKeepsWholeCharacters();
     void editMovesRowInIndexOrder();
     void deleteAndBeforeDeleteAbort();
     void editOfRowDeletedElsewhere();
@@ -362,6 +364,29 @@ void TestDbTable::textCutEmptyStoredAsNullTimeRounded()
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Weite")).AsString(), QStringLiteral("4,56"));
     QCOMPARE(f.tb.FieldByName(QStringLiteral("M")).AsBoolean(), false);
     QVERIFY(!f.tb.FieldByName(QStringLiteral("M")).IsNull());
+}
+
+void TestDbTable::textCutKeepsWholeCharacters_data()
+{
+    // Riege holds 8 UTF-16 units; characters beyond the basic plane take two.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("pair across the limit") << QStringLiteral("Team 12\U0001F3C3x") << QStringLiteral("Team 12");
+    QTest::newRow("pair just inside") << QStringLiteral("Team1\U0001F3C3xy") << QStringLiteral("Team1\U0001F3C3x");
+    QTest::newRow("pair ends at the limit") << QStringLiteral("Team 1\U0001F3C3x") << QStringLiteral("Team 1\U0001F3C3");
+    QTest::newRow("only pairs") << QStringLiteral("\U0001D11E\U0001D11E\U0001D11E\U0001D11E\U0001D11E")
+                                << QStringLiteral("\U0001D11E\U0001D11E\U0001D11E\U0001D11E");
+}
+
+void TestDbTable::textCutKeepsWholeCharacters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Meier"), QString(), typed);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Riege")).AsString(), stored);
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Riege FROM personen")).toString(), stored);
 }
 
 void TestDbTable::editMovesRowInIndexOrder()

@@ -392,8 +392,11 @@ QVariant Field::normalize(const QVariant &v) const
         QString s = v.typeId() == QMetaType::QString ? v.toString() : displayText(v, FieldType::Memo);
         if (v.typeId() == QMetaType::Double)
             s = displayText(v, FieldType::Float);
-        if (t == FieldType::String && m_def.size > 0 && s.size() > m_def.size)
-            s.truncate(m_def.size);
+        if (t == FieldType::String && m_def.size > 0 && s.size() > m_def.size) {
+            // Never between the halves of a surrogate pair: a lone half is stored as "?".
+            const bool splitsPair = s.at(m_def.size - 1).isHighSurrogate();
+            s.truncate(splitsPair ? m_def.size - 1 : m_def.size);
+        }
         if (s.isEmpty())
             return QVariant();
         return QVariant(s);
