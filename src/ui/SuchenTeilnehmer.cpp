@@ -140,9 +140,14 @@ void TfrmSuchenTeilnehmer::Search()
             QYAuswahl->setSQL(select + QStringLiteral("Startnummer = :Nr"));
             QYAuswahl->ParamByName(QStringLiteral("Nr")).SetAsInteger(number);
         } else {
-            // The typed text is bound as a parameter, so quotes in names are harmless.
-            QYAuswahl->setSQL(select + QStringLiteral("Name LIKE :Name"));
-            QYAuswahl->ParamByName(QStringLiteral("Name")).SetAsString(text + QLatin1Char('%'));
+            // The typed text is bound as a parameter, so quotes in names are harmless; "%" and
+            // "_" typed by the user are letters of a name, not wildcards.
+            QString prefix = text;
+            prefix.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            prefix.replace(QLatin1Char('%'), QLatin1String("\\%"));
+            prefix.replace(QLatin1Char('_'), QLatin1String("\\_"));
+            QYAuswahl->setSQL(select + QStringLiteral("Name LIKE :Name ESCAPE '\\'"));
+            QYAuswahl->ParamByName(QStringLiteral("Name")).SetAsString(prefix + QLatin1Char('%'));
         }
         QYAuswahl->Open();
     } catch (const std::exception &) {

@@ -70,6 +70,7 @@ private Q_SLOTS:
         addParticipant(12, QStringLiteral("O'Brien"), QStringLiteral("Liam"), QStringLiteral("R1"));
         addParticipant(13, QStringLiteral("'t Hooft"), QStringLiteral("Gerard"), QStringLiteral("R3"));
         addParticipant(14, QStringLiteral("Schulz"), QStringLiteral("Max"), QStringLiteral("R1"));
+        addParticipant(15, QStringLiteral("100%_Team"), QString(), QStringLiteral("R4"));
     }
     void cleanup()
     {
@@ -93,6 +94,13 @@ private Q_SLOTS:
         QTest::newRow("leading quote") << "'t" << QStringList{"'t Hooft, Gerard R3"} << 13;
         QTest::newRow("quote injection stays text") << "x' OR '1'='1" << QStringList{} << -1;
         QTest::newRow("no match") << "Zz" << QStringList{} << -1;
+        // "%" and "_" are letters like any other, not wildcards.
+        QTest::newRow("percent alone") << "%" << QStringList{} << -1;
+        QTest::newRow("underscore alone") << "_" << QStringList{} << -1;
+        QTest::newRow("underscore after a letter") << "M_" << QStringList{} << -1;
+        QTest::newRow("percent inside") << "100%" << QStringList{"100%_Team,  R4"} << 15;
+        QTest::newRow("percent and underscore") << "100%_t" << QStringList{"100%_Team,  R4"} << 15;
+        QTest::newRow("backslash") << "100\\" << QStringList{} << -1;
     }
 
     void searchFindsByNumberOrNamePrefix()
