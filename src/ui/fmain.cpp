@@ -8,6 +8,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ModalWindow.h"
 #include "platform/widgets/PanelStatusBar.h"
 #include "platform/widgets/Ribbon.h"
 #include <QToolButton>
@@ -33,8 +34,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <memory>
 
 TfrmMain *frmMain = nullptr;
 
@@ -136,101 +135,96 @@ QAction *TfrmMain::makeAction(const QString &name, const QString &text, const QS
     return a;
 }
 
+namespace {
+
+// One row per ribbon command: its action, the group its button sits in (buttons in the order of
+// the rows), name, caption, hint, icon, and the routine it runs. A command without a routine is
+// one whose window is not part of the program yet: its button is shown but cannot be used.
+struct RibbonCommand {
+    QAction *TfrmMain::*action;
+    widgets::RibbonGroup *TfrmMain::*group;
+    const char *name;
+    const char *text;
+    const char *hint;
+    const char *themeName;
+    QStyle::StandardPixmap fallback;
+    void (TfrmMain::*run)();
+};
+
+using F = TfrmMain;
+const RibbonCommand RibbonCommands[] = {
+    {&F::actOeffnen, &F::grpWettkampf, "actOeffnen", "Öffnen", "Wettkampf auswählen", "document-open", QStyle::SP_DialogOpenButton, &F::actOeffnenExecute},
+    {&F::actEinstellungen, &F::grpWettkampf, "actEinstellungen", "Einstellungen", "", "preferences-system", QStyle::SP_FileDialogDetailedView, nullptr},
+    {&F::actTeilnehmer, &F::grpDateneingabe, "actTeilnehmer", "Teilnehmer", "Teilnehmerdaten eingeben", "contact-new", QStyle::SP_FileDialogContentsView, &F::actTeilnehmerExecute},
+    {&F::actLeistungen, &F::grpDateneingabe, "actLeistungen", "Leistungen", "", "accessories-text-editor", QStyle::SP_FileDialogListView, &F::runLeistungen},
+    {&F::actTabelle, &F::grpDateneingabe, "actTabelle", "Tabelle", "", "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, &F::actTabelleExecute},
+    {&F::actSuchen, &F::grpTeilnehmerauswahl, "actSuchen", "Suchen", "", "edit-find", QStyle::SP_FileDialogContentsView, &F::actSuchenExecute},
+    {&F::actFilter, &F::grpTeilnehmerauswahl, "actFilter", "Filter", "", "view-filter", QStyle::SP_FileDialogListView, nullptr},
+    {&F::actErgebnisse, &F::grpAuswertung, "actErgebnisse", "Ergebnisse", "", "view-sort-descending", QStyle::SP_ArrowDown, nullptr},
+    {&F::actStatistik, &F::grpAuswertung, "actStatistik", "Statistik", "", "x-office-presentation", QStyle::SP_FileDialogInfoView, nullptr},
+    {&F::actDrucken, &F::grpDrucken, "actDrucken", "Drucken", "", "document-print", QStyle::SP_FileIcon, nullptr},
+    {&F::actDisziplinen, &F::grpWettkampfvorbereitung, "actDisziplinen", "Disziplinen", "", "view-list-details", QStyle::SP_FileDialogListView, nullptr},
+    {&F::actKlassen, &F::grpWettkampfvorbereitung, "actKlassen", "Klassen", "", "system-users", QStyle::SP_DirIcon, nullptr},
+    {&F::actRiegen, &F::grpWettkampfvorbereitung, "actRiegen", "Riegen", "", "address-book-new", QStyle::SP_DirLinkIcon, nullptr},
+    {&F::actImport, &F::grpDatenaustausch, "actImport", "Import", "", "document-import", QStyle::SP_ArrowRight, nullptr},
+    {&F::actExport, &F::grpDatenaustausch, "actExport", "Export", "", "document-export", QStyle::SP_ArrowLeft, nullptr},
+    {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
+    {&F::actDatensicherung, &F::grpProgramm, "actDatensicherung", "Datensicherung", "Daten sichern und wiederherstellen", "document-save", QStyle::SP_DialogSaveButton, nullptr},
+    {&F::actZusatz, &F::grpHilfsmittel, "actZusatz", "Zusatz", "", "applications-utilities", QStyle::SP_ComputerIcon, nullptr},
+    {&F::actUpdates, &F::grpInstallation, "actUpdates", "Updates", "Softwareupdates installieren", "system-software-update", QStyle::SP_BrowserReload, nullptr},
+    {&F::actDesktopsymbol, &F::grpInstallation, "actDesktopsymbol", "Desktopsymbol", "Programmsymbol auf Desktop anlegen", "user-desktop", QStyle::SP_DesktopIcon, &F::actDesktopsymbolExecute},
+    {&F::actInfo, &F::grpHilfen, "actInfo", "Info", "", "help-about", QStyle::SP_MessageBoxInformation, &F::actInfoExecute},
+};
+
+// An entry of the application menu that stands for a ribbon command: it runs the command and is
+// usable exactly when the command is.
+QAction *menuAlias(QMenu *menu, QAction *command, const QString &text, const QString &name)
+{
+    QAction *a = menu->addAction(command->icon(), text);
+    a->setObjectName(name);
+    a->setEnabled(command->isEnabled());
+    QObject::connect(a, &QAction::triggered, command, &QAction::trigger);
+    QObject::connect(command, &QAction::enabledChanged, a, &QAction::setEnabled);
+    return a;
+}
+
+} // namespace
+
 void TfrmMain::buildRibbon()
 {
     AdvToolBarPager = new widgets::Ribbon(this);
     AdvToolBarPager->setObjectName(QStringLiteral("AdvToolBarPager"));
 
-    actOeffnen = makeAction(QStringLiteral("actOeffnen"), QStringLiteral("Öffnen"),
-                            QStringLiteral("Wettkampf auswählen"), QStringLiteral("document-open"),
-                            QStyle::SP_DialogOpenButton);
-    actEinstellungen = makeAction(QStringLiteral("actEinstellungen"), QStringLiteral("Einstellungen"),
-                                  QString(), QStringLiteral("preferences-system"),
-                                  QStyle::SP_FileDialogDetailedView);
-    actTeilnehmer = makeAction(QStringLiteral("actTeilnehmer"), QStringLiteral("Teilnehmer"),
-                               QStringLiteral("Teilnehmerdaten eingeben"),
-                               QStringLiteral("contact-new"), QStyle::SP_FileDialogContentsView);
-    actLeistungen = makeAction(QStringLiteral("actLeistungen"), QStringLiteral("Leistungen"), QString(),
-                               QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogListView);
-    actTabelle = makeAction(QStringLiteral("actTabelle"), QStringLiteral("Tabelle"), QString(),
-                            QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileDialogDetailedView);
-    actSuchen = makeAction(QStringLiteral("actSuchen"), QStringLiteral("Suchen"), QString(),
-                           QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView);
-    actFilter = makeAction(QStringLiteral("actFilter"), QStringLiteral("Filter"), QString(),
-                           QStringLiteral("view-filter"), QStyle::SP_FileDialogListView);
-    actErgebnisse = makeAction(QStringLiteral("actErgebnisse"), QStringLiteral("Ergebnisse"), QString(),
-                               QStringLiteral("view-sort-descending"), QStyle::SP_ArrowDown);
-    actStatistik = makeAction(QStringLiteral("actStatistik"), QStringLiteral("Statistik"), QString(),
-                              QStringLiteral("x-office-presentation"), QStyle::SP_FileDialogInfoView);
-    actDrucken = makeAction(QStringLiteral("actDrucken"), QStringLiteral("Drucken"), QString(),
-                            QStringLiteral("document-print"), QStyle::SP_FileIcon);
-    actDisziplinen = makeAction(QStringLiteral("actDisziplinen"), QStringLiteral("Disziplinen"), QString(),
-                                QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView);
-    actKlassen = makeAction(QStringLiteral("actKlassen"), QStringLiteral("Klassen"), QString(),
-                            QStringLiteral("system-users"), QStyle::SP_DirIcon);
-    actRiegen = makeAction(QStringLiteral("actRiegen"), QStringLiteral("Riegen"), QString(),
-                           QStringLiteral("address-book-new"), QStyle::SP_DirLinkIcon);
-    actImport = makeAction(QStringLiteral("actImport"), QStringLiteral("Import"), QString(),
-                           QStringLiteral("document-import"), QStyle::SP_ArrowRight);
-    actExport = makeAction(QStringLiteral("actExport"), QStringLiteral("Export"), QString(),
-                           QStringLiteral("document-export"), QStyle::SP_ArrowLeft);
-    actBearbeiten = makeAction(QStringLiteral("actBearbeiten"), QStringLiteral("Bearbeiten"),
-                               QStringLiteral("Listen und Formulare bearbeiten"),
-                               QStringLiteral("document-properties"), QStyle::SP_FileDialogDetailedView);
-    actDatensicherung = makeAction(QStringLiteral("actDatensicherung"), QStringLiteral("Datensicherung"),
-                                   QStringLiteral("Daten sichern und wiederherstellen"),
-                                   QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
-    actZusatz = makeAction(QStringLiteral("actZusatz"), QStringLiteral("Zusatz"), QString(),
-                           QStringLiteral("applications-utilities"), QStyle::SP_ComputerIcon);
-    actUpdates = makeAction(QStringLiteral("actUpdates"), QStringLiteral("Updates"),
-                            QStringLiteral("Softwareupdates installieren"),
-                            QStringLiteral("system-software-update"), QStyle::SP_BrowserReload);
-    actDesktopsymbol = makeAction(QStringLiteral("actDesktopsymbol"), QStringLiteral("Desktopsymbol"),
-                                  QStringLiteral("Programmsymbol auf Desktop anlegen"),
-                                  QStringLiteral("user-desktop"), QStyle::SP_DesktopIcon);
-    actInfo = makeAction(QStringLiteral("actInfo"), QStringLiteral("Info"), QString(),
-                         QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation);
-
     pgWettkampf = AdvToolBarPager->addPage(QStringLiteral("Wettkampf"), QStringLiteral("pgWettkampf"));
     grpWettkampf = pgWettkampf->addGroup(QStringLiteral("Wettkampf"), QStringLiteral("grpWettkampf"));
-    grpWettkampf->addButton(actOeffnen);
-    grpWettkampf->addButton(actEinstellungen);
     grpDateneingabe = pgWettkampf->addGroup(QStringLiteral("Dateneingabe"), QStringLiteral("grpDateneingabe"));
-    grpDateneingabe->addButton(actTeilnehmer);
-    grpDateneingabe->addButton(actLeistungen);
-    grpDateneingabe->addButton(actTabelle);
     grpTeilnehmerauswahl = pgWettkampf->addGroup(QStringLiteral("Teilnehmerauswahl"),
                                                  QStringLiteral("grpTeilnehmerauswahl"));
-    grpTeilnehmerauswahl->addButton(actSuchen);
-    grpTeilnehmerauswahl->addButton(actFilter);
     grpAuswertung = pgWettkampf->addGroup(QStringLiteral("Auswertung"), QStringLiteral("grpAuswertung"));
-    grpAuswertung->addButton(actErgebnisse);
-    grpAuswertung->addButton(actStatistik);
     grpDrucken = pgWettkampf->addGroup(QStringLiteral("Drucken"), QStringLiteral("grpDrucken"));
-    grpDrucken->addButton(actDrucken);
 
     pgVorbereitung = AdvToolBarPager->addPage(QStringLiteral("Vorbereitung"), QStringLiteral("pgVorbereitung"));
     grpWettkampfvorbereitung = pgVorbereitung->addGroup(QStringLiteral("Wettkampfvorbereitung"),
                                                         QStringLiteral("grpWettkampfvorbereitung"));
-    grpWettkampfvorbereitung->addButton(actDisziplinen);
-    grpWettkampfvorbereitung->addButton(actKlassen);
-    grpWettkampfvorbereitung->addButton(actRiegen);
     grpDatenaustausch = pgVorbereitung->addGroup(QStringLiteral("Datenaustausch"), QStringLiteral("grpDatenaustausch"));
-    grpDatenaustausch->addButton(actImport);
-    grpDatenaustausch->addButton(actExport);
     grpFormulare = pgVorbereitung->addGroup(QStringLiteral("Formulare"), QStringLiteral("grpFormulare"));
-    grpFormulare->addButton(actBearbeiten);
     grpProgramm = pgVorbereitung->addGroup(QStringLiteral("Programm"), QStringLiteral("grpProgramm"));
-    grpProgramm->addButton(actDatensicherung);
     grpHilfsmittel = pgVorbereitung->addGroup(QStringLiteral("Hilfsmittel"), QStringLiteral("grpHilfsmittel"));
-    grpHilfsmittel->addButton(actZusatz);
 
     pgHilfe = AdvToolBarPager->addPage(QStringLiteral("Hilfe"), QStringLiteral("pgHilfe"));
     grpInstallation = pgHilfe->addGroup(QStringLiteral("Installation"), QStringLiteral("grpInstallation"));
-    grpInstallation->addButton(actUpdates);
-    grpInstallation->addButton(actDesktopsymbol);
     grpHilfen = pgHilfe->addGroup(QStringLiteral("Hilfen zum Programm"), QStringLiteral("grpHilfen"));
-    grpHilfen->addButton(actInfo);
+
+    for (const RibbonCommand &c : RibbonCommands) {
+        QAction *a = makeAction(QString::fromUtf8(c.name), QString::fromUtf8(c.text),
+                                QString::fromUtf8(c.hint), QString::fromUtf8(c.themeName), c.fallback);
+        this->*c.action = a;
+        (this->*c.group)->addButton(a);
+        if (c.run)
+            connect(a, &QAction::triggered, this, c.run);
+        else
+            a->setEnabled(false);
+    }
 
     // Hints stay up long enough to be read.
     for (widgets::RibbonPage *p : AdvToolBarPager->pages())
@@ -240,44 +234,18 @@ void TfrmMain::buildRibbon()
 
     // Application menu.
     QMenu *appMenu = AdvToolBarPager->applicationMenu();
-    actWettkampfOeffnen = appMenu->addAction(actOeffnen->icon(), QStringLiteral("Wettkampf öffnen..."));
-    actWettkampfOeffnen->setObjectName(QStringLiteral("actWettkampfOeffnen"));
-    actMenuDatensicherung = appMenu->addAction(actDatensicherung->icon(), QStringLiteral("Datensicherung"));
-    actMenuDatensicherung->setObjectName(QStringLiteral("actMenuDatensicherung"));
+    actWettkampfOeffnen = menuAlias(appMenu, actOeffnen, QStringLiteral("Wettkampf öffnen..."),
+                                    QStringLiteral("actWettkampfOeffnen"));
+    actMenuDatensicherung = menuAlias(appMenu, actDatensicherung, QStringLiteral("Datensicherung"),
+                                      QStringLiteral("actMenuDatensicherung"));
     appMenu->addSeparator();
     actBeenden = appMenu->addAction(widgets::themeIcon(QStringLiteral("application-exit"),
                                                        QStyle::SP_DialogCloseButton),
                                     QStringLiteral("Beenden"));
     actBeenden->setObjectName(QStringLiteral("actBeenden"));
     AdvToolBarPager->addApplicationMenuButton(actBeenden);
-
-    connect(actOeffnen, &QAction::triggered, this, &TfrmMain::actOeffnenExecute);
-    connect(actWettkampfOeffnen, &QAction::triggered, this, &TfrmMain::actOeffnenExecute);
-    connect(actSuchen, &QAction::triggered, this, &TfrmMain::actSuchenExecute);
-    connect(actDatensicherung, &QAction::triggered, this, &TfrmMain::actDatensicherungExecute);
-    connect(actMenuDatensicherung, &QAction::triggered, this, &TfrmMain::actDatensicherungExecute);
-    connect(actDesktopsymbol, &QAction::triggered, this, &TfrmMain::actDesktopsymbolExecute);
     connect(actBeenden, &QAction::triggered, this, &QWidget::close);
-    connect(actTeilnehmer, &QAction::triggered, this, [this] {
-        if (!CheckCompetitionDate())
-            return;
-        frmDatenblatt = new TfrmDatenblatt(this);
-        struct Free {
-            ~Free()
-            {
-                delete frmDatenblatt;
-                frmDatenblatt = nullptr;
-            }
-        } freeDialog;
-        frmDatenblatt->execute();
-        delete frmDatenblatt;
-        frmDatenblatt = nullptr;
-        dmData->DBFlushBuffers();
-        RefreshView();
-    });
-    connect(actLeistungen, &QAction::triggered, this, &TfrmMain::runLeistungen);
-    connect(actTabelle, &QAction::triggered, this, &TfrmMain::actTabelleExecute);
-    connect(actInfo, &QAction::triggered, this, &TfrmMain::actInfoExecute);
+
     // The ribbon's help button shows the help page and the program information.
     AdvToolBarPager->helpButton()->setVisible(true);
     AdvToolBarPager->helpButton()->setToolTip(QStringLiteral("Info"));
@@ -285,13 +253,6 @@ void TfrmMain::buildRibbon()
         AdvToolBarPager->setCurrentPage(pgHilfe);
         actInfoExecute();
     });
-
-    // Commands whose windows are not part of the program yet stay visible but cannot be used.
-    for (QAction *a : {actEinstellungen, actFilter, actErgebnisse, actStatistik,
-                       actDrucken, actDisziplinen, actKlassen, actRiegen, actImport, actExport,
-                       actBearbeiten, actDatensicherung, actZusatz, actUpdates})
-        a->setEnabled(false);
-    actMenuDatensicherung->setEnabled(actDatensicherung->isEnabled());
 }
 
 void TfrmMain::buildTitle()
@@ -735,18 +696,17 @@ void TfrmMain::runLeistungen()
         return;
     if (!CheckParticipantsExist(NoRowsText::Leistungen))
         return;
-    frmLeistungen = new TfrmLeistungen(this);
-    struct Free {
-        ~Free()
-        {
-            delete frmLeistungen;
-            frmLeistungen = nullptr;
-        }
-    } freeDialog;
-    frmLeistungen->execute();
     // Freed before the refresh, which would otherwise find the window still there.
-    delete frmLeistungen;
-    frmLeistungen = nullptr;
+    widgets::runModal(frmLeistungen, this);
+    RefreshView();
+}
+
+void TfrmMain::actTeilnehmerExecute()
+{
+    if (!CheckCompetitionDate())
+        return;
+    widgets::runModal(frmDatenblatt, this);
+    dmData->DBFlushBuffers();
     RefreshView();
 }
 
@@ -757,19 +717,11 @@ void TfrmMain::actTabelleExecute()
     db::Table *t = dmData->tbDaten;
     dmData->SetDBFilter(QString());
     t->Refresh();
-    frmLeistungenListe = new TfrmLeistungenListe(this);
-    struct Free {
-        ~Free()
-        {
-            delete frmLeistungenListe;
-            frmLeistungenListe = nullptr;
-        }
-    } freeDialog;
-    PlaceByBounds(frmLeistungenListe, ResultEntryWindowBounds);
-    frmLeistungenListe->execute();
-    StoreBounds(frmLeistungenListe, ResultEntryWindowBounds);
-    delete frmLeistungenListe;
-    frmLeistungenListe = nullptr;
+    widgets::runModal(frmLeistungenListe, this, [this](TfrmLeistungenListe &w) {
+        PlaceByBounds(&w, ResultEntryWindowBounds);
+        w.execute();
+        StoreBounds(&w, ResultEntryWindowBounds);
+    });
     if (t->Active()) {
         t->Refresh();
         t->First();
@@ -808,24 +760,18 @@ void TfrmMain::actSuchenExecute()
     db::Table *t = dmData->tbDaten;
     t->CheckBrowseMode();
     bool located = false;
-    {
-        auto dlg = std::make_unique<TfrmSuchenTeilnehmer>(this);
-        const int nr = dlg->execute();
-        if (nr >= 0) {
-            t->SetFiltered(false);
-            dmData->SetDBFilter(QString());
-            located = t->Locate(QStringLiteral("Startnummer"), nr);
-        }
+    TfrmSuchenTeilnehmer *dlg = nullptr;
+    const int nr = widgets::runModal(dlg, this);
+    if (nr >= 0) {
+        t->SetFiltered(false);
+        dmData->SetDBFilter(QString());
+        located = t->Locate(QStringLiteral("Startnummer"), nr);
     }
     if (located) {
         RefreshView();
         runLeistungen();
     }
     dbgDaten->viewport()->update();
-}
-
-void TfrmMain::actDatensicherungExecute()
-{
 }
 
 void TfrmMain::actDesktopsymbolExecute()

@@ -57,10 +57,10 @@ public:
     bool CheckParticipantsExist(NoRowsText text);
     bool CheckCompetitionDate();
 
-    // Commands.
+    // Commands (the ribbon's are wired in the command table of fmain.cpp).
     void actOeffnenExecute();
+    void actTeilnehmerExecute();
     void actSuchenExecute();
-    void actDatensicherungExecute();
     void actDesktopsymbolExecute();
     void actTabelleExecute();
     void actInfoExecute();

@@ -208,6 +208,19 @@ private Q_SLOTS:
                 menu << a->text();
         QCOMPARE(menu, QStringList({"Wettkampf öffnen...", "Datensicherung", "Beenden"}));
         QCOMPARE(frmMain->minimumSize(), QSize(580, 300));
+        // Commands whose windows are not built yet are shown but cannot be used; the menu
+        // entries follow the ribbon commands they stand for.
+        QStringList usable;
+        for (widgets::RibbonPage *p : r->pages())
+            for (widgets::RibbonGroup *g : p->groups())
+                for (QToolButton *b : g->buttons())
+                    if (b->defaultAction()->isEnabled())
+                        usable << b->text();
+        QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen",
+                                      "Desktopsymbol", "Info"}));
+        QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
+        QVERIFY(!frmMain->actMenuDatensicherung->isEnabled());
+        QVERIFY(frmMain->actBeenden->isEnabled());
     }
 
     void sampleCompetitionShowsItsParticipants()
@@ -615,7 +628,8 @@ private Q_SLOTS:
             child<QPushButton>(w, QStringLiteral("btnNeu"))->click();
             child<QPushButton>(w, QStringLiteral("btnOK"))->click();
         });
-        frmMain->actOeffnen->trigger();
+        // Through the application menu's entry, which runs the ribbon command.
+        frmMain->actWettkampfOeffnen->trigger();
         QVERIFY(Prog->DBOpen);
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("VLK Pistomatikum - [Sportfest 2025]"));
         QCOMPARE(panel(1), QStringLiteral(" 0 Teilnehmer"));
