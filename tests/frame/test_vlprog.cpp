@@ -1,7 +1,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLPInfo.h"
 #include "frame/VLSplash.h"
-#include "support/ModalScript.h"
+#include "support/ModalDriver.h"
 #include "frame/VLWaitInfo.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
@@ -383,7 +383,7 @@ private Q_SLOTS:
         testsupport::FrameFixture fx;
         Prog->PPortableVersion = portable;
         QString version, shown, copyright;
-        testsupport::ModalScript drv;
+        testsupport::ModalDriver drv;
         drv.inspect([&](QWidget *w) {
                version = w->findChild<QLabel *>("lbVersion")->text();
                shown = w->findChild<QLabel *>("lbtitle")->text();

@@ -3,7 +3,7 @@
 #include "platform/ui/QtUiServices.h"
 #include "platform/widgets/PasswordDialogs.h"
 #include "platform/widgets/TaskDialog.h"
-#include "support/ModalScript.h"
+#include "support/ModalDriver.h"
 #include "support/TestMain.h"
 
 #include <QAbstractButton>
@@ -56,7 +56,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, press);
         QFETCH(int, result);
-        testsupport::ModalScript drv;
+        testsupport::ModalDriver drv;
         QString instruction;
         drv.inspect([&](QWidget *w) {
             instruction = w->findChild<QLabel *>("lbInstruction")->text();
@@ -78,7 +78,7 @@ private Q_SLOTS:
         dialogSpec.title = "T";
         dialogSpec.instruction = "Frage";
         dialogSpec.commonButtons = ui::ButtonYes | ui::ButtonNo;
-        testsupport::ModalScript drv;
+        testsupport::ModalDriver drv;
         drv.press("btnNo");
         QCOMPARE(services.taskDialog(dialogSpec), int(ui::ResultNo));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         req.caption = "Bitte Kennwort eingeben";
         req.heading = "Programmkennwort";
         QString explanation;
-        testsupport::ModalScript drv;
+        testsupport::ModalDriver drv;
         drv.inspect([&](QWidget *w) { explanation = w->findChild<QLabel *>("lbText")->text(); })
             .fill("ePW", "Geheim")
             .press("btnOK");
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(explanation.startsWith("Die gewünschte Funktion ist nur für Personen"));
         QCOMPARE(drv.lastTitle(), QString("Bitte Kennwort eingeben"));
 
-        testsupport::ModalScript cancel;
+        testsupport::ModalDriver cancel;
         cancel.fill("ePW", "x").close();
         QVERIFY(!services.promptPassword(req).has_value());
         QVERIFY2(cancel.finished(), qPrintable(cancel.error()));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         req.caption = "VLK Pistomatikum";
         req.database = "Sportfest 2025";
         QString line;
-        testsupport::ModalScript drv;
+        testsupport::ModalDriver drv;
         drv.inspect([&](QWidget *w) { line = w->findChild<QLabel *>("lbDataBase")->text(); })
             .fill("edPassword", "abc")
             .press("Weiter");
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(line, QString("Datenbank: Sportfest 2025"));
         QCOMPARE(drv.lastTitle(), QString("VLK Pistomatikum"));
-        testsupport::ModalScript cancel;
+        testsupport::ModalDriver cancel;
         cancel.fill("edPassword", "abc").press("btnAbbrechen");
         QVERIFY(!services.promptPassword(req).has_value());
     }
@@ -157,7 +157,7 @@ private Q_SLOTS:
         dlg.FProgramName = "VLK Pistomatikum";
         dlg.lbTitle->setText("Kennwort ändern");
         QList<bool> states;
-        testsupport::ModalScript drv;
+        testsupport::ModalDriver drv;
         auto state = [&](QWidget *w) {
             states << w->findChild<QPushButton *>("btnSpeichern")->isEnabled();
         };
