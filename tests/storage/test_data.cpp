@@ -5,6 +5,7 @@
 #include "frame/VLProg.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
+#include "support/BrokenFiles.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void storedIndexRestored();
     void unknownStoredIndexFallsBack();
     void textFileGivesError200();
+    void damagedFileGivesError200_data();
+    void damagedFileGivesError200();
     void missingFolderOrNameIsSilent();
     void folderWithoutTableIsCreated();
     void readOnlyFolder();
@@ -294,6 +297,36 @@ void TestData::textFileGivesError200()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("Name;Vorname\nMeier;Anna\n"));
+}
+
+void TestData::damagedFileGivesError200_data()
+{
+    // An empty file is an empty database: opening creates the participant table in it, as in
+    // a folder without a database file.
+    using testsupport::Damage;
+    testsupport::BrokenFiles::addRows({Damage::Truncated, Damage::WrongHeader, Damage::RandomBytes});
+}
+
+void TestData::damagedFileGivesError200()
+{
+    QFETCH(testsupport::Damage, damage);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBNew(QStringLiteral("Kaputt"), 2024, 45422.0));
+    const QString file = fx.competitionDir(QStringLiteral("Kaputt")) + WettkampfdatenFile;
+    testsupport::BrokenFiles broken;
+    const QString damaged = broken.from(file, damage);
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QFile::copy(damaged, file));
+    Prog->SetAFileName(QStringLiteral("Kaputt"));
+    QVERIFY(!dmData->DBOpen(false));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(Prog->AFileName(), QString());
+    QCOMPARE(taskCount(ui, Error200), 1);
+    // the file is left as it was
+    QFile now(file), before(damaged);
+    QVERIFY(now.open(QIODevice::ReadOnly) && before.open(QIODevice::ReadOnly));
+    QCOMPARE(now.readAll(), before.readAll());
 }
 
 void TestData::missingFolderOrNameIsSilent()

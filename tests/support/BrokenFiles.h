@@ -1,0 +1,62 @@
+#pragma once
+// Damaged files for tests of everything that opens a file a user can pick: one kind per way a
+// file arrives broken. Made from a good file, or from nothing, in a temporary folder that goes
+// with the fixture.
+//
+//   void opensDamaged_data() { testsupport::BrokenFiles::addRows(); }
+//   void opensDamaged()
+//   {
+//       QFETCH(testsupport::Damage, damage);
+//       testsupport::BrokenFiles broken;
+//       const QString file = broken.from(goodFile, damage);
+//       ... open it: refused with a German message, the file left as it was
+//   }
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+enum class Damage {
+    Empty,       // no byte at all
+    Truncated,   // the first half of the good file
+    WrongHeader, // the good file with its first 16 bytes changed (every byte differs)
+    RandomBytes, // as long as the good file, filled with random bytes (the same on every run)
+};
+
+class BrokenFiles {
+public:
+    BrokenFiles();
+    BrokenFiles(const BrokenFiles &) = delete;
+    BrokenFiles &operator=(const BrokenFiles &) = delete;
+
+    // Every kind, and its row name for a test table.
+    static QList<Damage> all();
+    static QString name(Damage damage);
+    // Adds the column "damage" and one row per kind to the current test's data table.
+    static void addRows(const QList<Damage> &kinds = all());
+
+    // The damaged form of good's bytes.
+    static QByteArray damaged(const QByteArray &good, Damage damage);
+
+    // A damaged copy of goodFile in the temporary folder, named fileName (empty: goodFile's
+    // own name); its path. Fails the test when goodFile cannot be read.
+    QString from(const QString &goodFile, Damage damage, const QString &fileName = QString());
+    // A damaged file made from nothing: Empty, or size random bytes (the other kinds need a
+    // good file to damage); its path.
+    QString make(const QString &fileName, Damage damage, qint64 size = 4096);
+
+    // The temporary folder, with "/".
+    QString dir() const;
+
+private:
+    QString write(const QString &fileName, const QByteArray &bytes);
+    QTemporaryDir m_dir;
+};
+
+} // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::Damage)
