@@ -6,20 +6,20 @@
 
 int main(int argc, char **argv)
 {
-    // 3. The application object (the platform is ready before the first unit uses it).
+    // The application object (the platform is ready before the first unit uses it).
     ui::Application app(argc, argv);
     startup::PrepareApplication(app);
-    // 1. The unit initialisations.
+    // The unit initialisations.
     startup::InitUnits();
     int rc = 0;
-    // 2. After an update run with administrator rights: only the restart message, then the end.
+    // After an update run with administrator rights: only the restart message, then the end.
     if (!Prog->RestartAfterUpdate()) {
-        // 4.-7. Splash, data module, main window, exchange module; splash released.
+        // Splash, data module, main window, exchange module; splash released.
         if (startup::CreateModules())
-            rc = app.exec(); // 8. The event loop, until the main window closes.
+            rc = app.exec(); // the event loop, until the main window closes
         startup::FreeModules();
     }
-    // 9. The unit finalisations in reverse order.
+    // The unit finalisations in reverse order.
     startup::DoneUnits();
     return rc;
 }

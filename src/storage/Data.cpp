@@ -150,20 +150,22 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
 
 bool TdmData::DBOpen(bool DBExclusiv)
 {
-    // 1. data folder, name and folder must exist
+    // A missing data folder, name or competition folder ends the open without a word: the
+    // selection dialog is where it is reported.
     if (!Prog || !Prog->CheckDataDir(false) || Prog->AFileName().isEmpty() || !QDir(DBDir()).exists())
         return false;
-    // 2.
+    // Whatever is open is closed first, with its settings saved.
     DBClose();
-    // 3. the session
+    // The session the open belongs to.
     Prog->DBSessionName = QStringLiteral("Session_1");
-    // 4. files left read-only by a copy from a CD or a backup become writable where possible
+    // Files left read-only by a copy from a CD or a backup become writable where possible
     MakeFolderWritable(DBDir());
 
     bool result = false;
     const QString file = DBFile();
     try {
-        // 5.-6. connect; a folder or file that stays write-protected is opened for reading
+        // Connect, creating the participant table where it is missing; a folder or file that stays
+        // write-protected is opened for reading.
         const bool fileExists = QFile::exists(file);
         const bool readOnly = !TestFolderWritable(DBDir(), false)
                               || (fileExists && !QFileInfo(file).isWritable());
@@ -176,7 +178,8 @@ bool TdmData::DBOpen(bool DBExclusiv)
                                 db::CannotOpen);
             CreateCompetitionTable(DataBase);
         }
-        // 7. version check; message 112 only after every upgrade step succeeded
+        // An older participant table is upgraded first; message 112 only after every upgrade step
+        // succeeded.
         const db::TableMeta meta = DataBase.tableMeta(WettkampfdatenTable);
         const int major = meta.present ? meta.majorVersion : 0;
         const int minor = meta.present ? meta.minorVersion : 0;
@@ -206,33 +209,32 @@ bool TdmData::DBOpen(bool DBExclusiv)
             ShowMessageByCode(112);
             openConnection(file, readOnly, DBExclusiv);
         }
-        // 8. the tables and queries of the module
+        // The participant cursor, in start-number order until the stored order is known.
         tbDaten->SetReadOnly(false);
         tbDaten->SetExclusive(DBExclusiv);
         tbDaten->SetIndexName(QString()); // the stored order is chosen after the settings are read
         tbDaten->Open();
-        // 9.
         Prog->DBOpen = true;
         result = true;
     } catch (const std::exception &) {
-        // 10.
+        // Nothing stays open, the user gets the error 200 dialog, and the name is forgotten so that
+        // the next start does not try the same database again.
         result = false;
         Prog->DBOpen = false;
         DBClose();
         showError200();
         Prog->SetAFileName(QString());
     }
-    // 11.
+    // Let pending paint events through before the settings and templates are read.
     QCoreApplication::processEvents();
-    // 12.
+    // The competition's template folder, created where it is missing.
     Prog->SetTemplateDir(AddPathDelimiter(DBDir()) + QStringLiteral("Formulare/"));
     ForceFolder(Prog->TemplateDir());
-    // 13.
+    // Read-only when the cursor cannot write (a write-protected file or folder).
     Prog->ReadOnly = result && !tbDaten->CanModify();
-    // 14.
     if (!result)
         return false;
-    // 15. Settings that cannot be read keep their defaults for this session, but are never
+    // Settings that cannot be read keep their defaults for this session, but are never
     // written back over the stored ones at closing; the participants are open all the same.
     FOptionsLoaded = false;
     try {
@@ -243,7 +245,8 @@ bool TdmData::DBOpen(bool DBExclusiv)
     } catch (const std::exception &e) {
         ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
     }
-    // 16.
+    // The sort order of the last session; an order the table no longer knows falls back to the
+    // start numbers.
     Prog->DBIndex = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), QString());
     try {
         tbDaten->SetIndexName(Prog->DBIndex);
@@ -251,9 +254,9 @@ bool TdmData::DBOpen(bool DBExclusiv)
         Prog->DBIndex.clear();
         tbDaten->SetIndexName(QString());
     }
-    // 17.-18.
+    // The certificate and list templates that the competition's folder lacks.
     installTemplates();
-    // 19.
+    // A write-protected competition is shown, but the user learns that nothing can be saved.
     if (Prog->ReadOnly) {
         ui::showTask(Prog->PName,
                      QStringLiteral("Datenbank schreibgeschützt!"),
@@ -266,7 +269,6 @@ bool TdmData::DBOpen(bool DBExclusiv)
                          "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen."),
                      ui::Icon::Shield);
     }
-    // 20.
     return result;
 }
 
@@ -298,7 +300,7 @@ void TdmData::installTemplates()
         const QString archiveFile = os::findResource(QString::fromLatin1(CertificatesResource));
         InstallCertificateTemplates(archiveFile, templateDir);
     }
-    // 18. each missing template; edited ones stay as they are
+    // Each missing template; edited ones stay as they are
     ForceFolder(templateDir);
     for (const BuiltInTemplate &t : BuiltInTemplates) {
         const QString target = templateDir + QString::fromUtf8(t.target);
@@ -333,7 +335,7 @@ void TdmData::showError200()
 
 bool TdmData::DBClose()
 {
-    // 1. remember the sort order and the options of an open database
+    // Remember the sort order and the options of an open database
     if (Prog && Prog->DBOpen) {
         try {
             Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), tbDaten->IndexName());
@@ -343,13 +345,12 @@ bool TdmData::DBClose()
             ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gespeichert werden"), e);
         }
     }
-    // 2.
+    // Pending events and buffered writes go out before the connection closes.
     QCoreApplication::processEvents();
     DBFlushBuffers();
-    // 3.
     if (Prog)
         Prog->DBOpen = false;
-    // 4. closing the connection closes tbDaten, whose before-close rule posts a pending edit
+    // Closing the connection closes tbDaten, whose before-close rule posts a pending edit
     try {
         DataBase.close();
         QDir::setCurrent(GetMyDocumentsDir());
@@ -374,9 +375,8 @@ void TdmData::DBFlushBuffers()
 
 bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWettkampdatum)
 {
-    // 1.
+    // The open competition is closed first.
     DBClose();
-    // 2.
     const QString folder = AddPathDelimiter(Prog->DataDir() + NewDataBaseName);
     try {
         // a name must stay one folder below the data folder
@@ -384,7 +384,7 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
             || NewDataBaseName.contains(QLatin1Char('\\')) || NewDataBaseName == u"."
             || NewDataBaseName == u"..")
             throw db::Error(QStringLiteral("Ungültiger Datenbankname: %1").arg(NewDataBaseName));
-        // 3.
+        // Folder, participant table, and the settings table with the competition year and date.
         if (!ForceFolder(folder))
             throw db::Error(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
         db::Connection c;
@@ -411,7 +411,7 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
         tr.commit();
         return true;
     } catch (const std::exception &) {
-        // 4.
+        // Whatever failed, the folder could not take the new competition: error 100.
         ui::showTask(Prog->PName,
                      QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"),
                      QStringLiteral("Die Datenbank konnte nicht angelegt werden<br>Sie haben keine Berechtigung "
@@ -432,10 +432,9 @@ bool TdmData::DBCreateMusterdaten()
     const QString target = folder + WettkampfdatenFile;
     const QString fresh = target + QStringLiteral(".neu");
     try {
-        // 1.
         if (!ForceFolder(folder))
             throw EVLError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
-        // 2. the participants are written into a new file that replaces the old one when complete
+        // The participants are written into a new file that replaces the old one when complete
         QFile::remove(fresh);
         {
             db::Connection c;
@@ -453,7 +452,6 @@ bool TdmData::DBCreateMusterdaten()
         if (!QFile::rename(fresh, target))
             throw EVLError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target));
         ExtractResourceToFile(QStringLiteral("MWettkampfINI"), folder + QStringLiteral("wettkampf.ini"));
-        // 3.
         return true;
     } catch (const std::exception &e) {
         QFile::remove(fresh);

@@ -34,17 +34,17 @@ void PrepareApplication(QApplication &app)
 
 void InitUnits(const QString &progFile)
 {
-    // 1. Sound utilities.
+    // Signal sounds are on.
     SoundOn = true;
-    // 2. Frame unit: Prog with identity and portable mode.
+    // Frame unit: Prog with identity and portable mode.
     InitProgUnit(progFile);
-    // 4. Date routines: the remembered date of the date entry is today.
+    // Date routines: the remembered date of the date entry is today.
     InitDateUnit();
-    // 7. The settings store Options (before any database is open).
+    // The settings store Options (before any database is open).
     InitOptionsUnit();
-    // 8. Competition model: Competition, DisciplineCatalog, AgeFactorTable.
+    // Competition model: Competition, DisciplineCatalog, AgeFactorTable.
     InitializeCompetitionModel();
-    // 10. Data unit's share: German date settings, whatever the system says; DBStatus and the
+    // Data unit's share: German date settings, whatever the system says; DBStatus and the
     // distinct-value lists.
     ApplyGermanFormatDefaults();
     InitDataUnit();
@@ -53,12 +53,12 @@ void InitUnits(const QString &progFile)
 void DoneUnits()
 {
     DoneDataUnit();
-    // 8. The competition model: AgeFactorTable, DisciplineCatalog, Competition.
+    // The competition model: AgeFactorTable, DisciplineCatalog, Competition.
     FinalizeCompetitionModel();
     DoneOptionsUnit();
-    // 4. The date unit clears its default format.
+    // The date unit clears its default format.
     DoneDateUnit();
-    // 2. The frame unit frees Prog (and with it a wait box still up).
+    // The frame unit frees Prog (and with it a wait box still up).
     DoneProgUnit();
 }
 
@@ -91,23 +91,23 @@ void InstallDBOptionHooks(TdmData &data)
 
 bool CreateModules()
 {
-    // 5. The splash, while the modules are created.
+    // The splash, while the modules are created.
     auto *splash = new TVLSplashFRM;
     splash->showNow();
     bool ok = false;
     try {
-        // 6. The data module.
+        // The data module, with the hooks that load and save each competition's settings.
         dmData = new TdmData;
         InstallDBOptionHooks(*dmData);
-        // 16. The main window; its creation asks for the program password.
+        // The main window; its creation asks for the program password.
         frmMain = new TfrmMain;
         ok = frmMain->Created() && !TerminateRequested();
     } catch (...) {
-        // 7. The splash goes whatever happened.
+        // The splash goes whatever happened.
         delete splash;
         throw;
     }
-    // 7. Release the splash.
+    // Release the splash before the main window shows.
     delete splash;
     if (ok)
         frmMain->show();

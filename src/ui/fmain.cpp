@@ -471,15 +471,15 @@ QString TfrmMain::PlacementKey()
 
 bool TfrmMain::FormCreate()
 {
-    // 1. Caption = program name; the title panel names the program.
+    // Caption = program name; the title panel names the program.
     setWindowTitle(Prog->PName);
     lbProgName->setText(QStringLiteral("VLK Pistomatikum"));
     lbProgName->adjustSize();
-    // 2. Placement of the last run.
+    // Placement of the last run.
     LoadWindowPlacement(this, PlacementKey());
-    // 3. Program settings: data folder, last database, backup folder, automatic backup.
+    // Program settings: data folder, last database, backup folder, automatic backup.
     LoadProgSettings();
-    // 4. The program password, before any database is opened; a wrong entry ends the program.
+    // The program password, before any database is opened; a wrong entry ends the program.
     if (!Prog->CheckPWProg()) {
         close();
         RequestTerminate();
@@ -487,7 +487,7 @@ bool TfrmMain::FormCreate()
     }
     attachGrid();
     RefreshView();
-    // 5. The last database. DBOpen reports a database it cannot open itself; anything else that
+    // The last database. DBOpen reports a database it cannot open itself; anything else that
     // goes wrong is shown here, and the window starts all the same.
     if (dmData) {
         try {
@@ -502,7 +502,7 @@ bool TfrmMain::FormCreate()
 
 bool TfrmMain::FormCloseQuery()
 {
-    // EXITBACKUP
+    // The exit backup belongs here, before the database closes; it is not built yet.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Prog->ShowWaitInfo(QStringLiteral("Programm wird beendet"));
     // The wait box goes also when a step fails.
