@@ -41,7 +41,7 @@ double rawUpdate(db::Connection &conn)
     const QStringList codes = benchsupport::BenchCodes();
     QString sql = QStringLiteral("UPDATE wettkampfdaten SET ");
     for (const QString &c : codes)
-        sql += QStringLiteral("\"D%1_P\"=?, ").arg(c);
+        sql += QStringLiteral("\"%1\"=?, ").arg(DisciplineColumn(c, DisciplineField::Points));
     sql += QStringLiteral("SUMPunkte=? WHERE rowid=?");
     sqlite3 *h = conn.handle();
     const auto t0 = Clock::now();
@@ -49,14 +49,11 @@ double rawUpdate(db::Connection &conn)
     sqlite3_stmt *read = nullptr;
     QString select = QStringLiteral("SELECT rowid, Geschlecht, \"Alter\"");
     for (const QString &c : codes)
-        select += QStringLiteral(", \"D%1_W\"").arg(c);
+        select += QStringLiteral(", \"%1\"").arg(DisciplineColumn(c, DisciplineField::Value));
     select += QStringLiteral(" FROM wettkampfdaten");
     sqlite3_prepare_v2(h, select.toUtf8().constData(), -1, &read, nullptr);
     sqlite3_stmt *upd = nullptr;
     sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &upd, nullptr);
-    QVector<bool> time;
-    for (const QString &c : codes)
-        time.append(DisciplineCatalog->GetMessart(c) == QLatin1String("T"));
     while (sqlite3_step(read) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(read, 0);
         const QString sex = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)));
@@ -64,8 +61,7 @@ double rawUpdate(db::Connection &conn)
         int sum = 0;
         for (int k = 0; k < codes.size(); ++k) {
             const double v = sqlite3_column_double(read, 3 + k);
-            const int p = time[k] ? DisciplineCatalog->GetPunkteLauf(codes[k], sex, age, v)
-                                  : DisciplineCatalog->GetPunkteSprungWurf(codes[k], sex, age, v);
+            const int p = DisciplineCatalog->GetPunkte(codes[k], sex, age, v);
             sqlite3_bind_int(upd, k + 1, p);
             sum += p;
         }

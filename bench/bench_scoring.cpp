@@ -73,10 +73,7 @@ int main(int argc, char **argv)
         Competition->Altersfaktoren = (i & 2) != 0;
         const QString &code = codes[size_t(r.discipline)];
         const QString &sex = r.women ? women : men;
-        if (DisciplineCatalog->Items(r.discipline).Messart == QLatin1String("T"))
-            checksum += DisciplineCatalog->GetPunkteLauf(code, sex, r.age, r.value);
-        else
-            checksum += DisciplineCatalog->GetPunkteSprungWurf(code, sex, r.age, r.value);
+        checksum += DisciplineCatalog->GetPunkte(code, sex, r.age, r.value);
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 TVLWettkampf *Competition = nullptr;
 TVLDisziplinen *DisciplineCatalog = nullptr;
@@ -402,26 +403,59 @@ scoring::Settings CurrentScoringSettings()
     return s;
 }
 
-int TVLDisziplinen::GetPunkteLauf(const QString &aCode, const QString &aGeschlecht, int aAlter,
-                                  TDateTime aTime) const
+namespace {
+bool isTimeKind(const TVLDisziplin &d)
 {
-    if (!(aTime > 0.0))
-        return 0;
-    const TVLDisziplin *d = Find(aCode);
-    if (!d)
-        return 0;
-    return scoring::runPoints(*d, aGeschlecht, aAlter, aTime, CurrentScoringSettings());
+    return d.Messart == QLatin1String("T");
 }
+} // namespace
 
-int TVLDisziplinen::GetPunkteSprungWurf(const QString &aCode, const QString &aGeschlecht,
-                                        int aAlter, double aWert) const
+int TVLDisziplinen::score(Formula aFormula, const QString &aCode, const QString &aGeschlecht,
+                          int aAlter, double aWert) const
 {
     if (!(aWert > 0.0))
         return 0;
     const TVLDisziplin *d = Find(aCode);
     if (!d)
         return 0;
-    return scoring::jumpThrowPoints(*d, aGeschlecht, aAlter, aWert, CurrentScoringSettings());
+    const bool run = aFormula == Formula::Run || (aFormula == Formula::OfDiscipline && isTimeKind(*d));
+    const scoring::Settings settings = CurrentScoringSettings();
+    return run ? scoring::runPoints(*d, aGeschlecht, aAlter, aWert, settings)
+               : scoring::jumpThrowPoints(*d, aGeschlecht, aAlter, aWert, settings);
+}
+
+int TVLDisziplinen::GetPunkteLauf(const QString &aCode, const QString &aGeschlecht, int aAlter,
+                                  TDateTime aTime) const
+{
+    return score(Formula::Run, aCode, aGeschlecht, aAlter, aTime);
+}
+
+int TVLDisziplinen::GetPunkteSprungWurf(const QString &aCode, const QString &aGeschlecht,
+                                        int aAlter, double aWert) const
+{
+    return score(Formula::JumpThrow, aCode, aGeschlecht, aAlter, aWert);
+}
+
+int TVLDisziplinen::GetPunkte(const QString &aCode, const QString &aGeschlecht, int aAlter,
+                              double aWert) const
+{
+    return score(Formula::OfDiscipline, aCode, aGeschlecht, aAlter, aWert);
+}
+
+bool TVLDisziplinen::IsTime(const QString &aCode) const
+{
+    const TVLDisziplin *d = Find(aCode);
+    return d && isTimeKind(*d);
+}
+
+double TVLDisziplinen::ParseResultEntry(const QString &aCode, const QString &aText) const
+{
+    if (IsTime(aCode))
+        return ParseTimeEntry(aText);
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    bool ok = false;
+    const double v = german.toDouble(aText.trimmed(), &ok);
+    return ok ? v : 0.0;
 }
 
 int TVLDisziplinen::GetPunkteKlettern(TDateTime aTime) const

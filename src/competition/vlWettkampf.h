@@ -18,6 +18,8 @@
 // Result status texts, indexed by the status code stored in D<code>_S (0 none, 1 "gültig",
 // 2 "n.a", 3 "a.b", 4 "o.g.V.", 5 "verz.", 6 "aufg", 7 "disq.").
 extern const QStringList StatusTexts;
+// Whether a status stands for "no value" (2 to 7); "gültig" keeps the result it marks.
+inline bool IsNoValueStatus(int status) { return status >= 2 && status <= 7; }
 
 class TVLWettkampf {
 public:
@@ -96,11 +98,25 @@ public:
                       TDateTime aTime) const;
     int GetPunkteSprungWurf(const QString &aCode, const QString &aGeschlecht, int aAlter,
                             double aWert) const;
+    // Whether results of the code are times (measure kind "T"); every other kind, and a code
+    // outside the catalogue, is measured in metres.
+    bool IsTime(const QString &aCode) const;
+    // Points of a result of the code: a time is scored as GetPunkteLauf scores it, anything else
+    // as GetPunkteSprungWurf does. Every place that scores a stored or typed result asks here.
+    int GetPunkte(const QString &aCode, const QString &aGeschlecht, int aAlter, double aWert) const;
+    // A typed result of the code: a time read by ParseTimeEntry, anything else a number in the
+    // German format; 0 for an empty or unreadable text.
+    double ParseResultEntry(const QString &aCode, const QString &aText) const;
     int GetPunkteKlettern(TDateTime aTime) const;
     int GetPunkteDTBMehrkampf(const QString &aGeschlecht, const QString &aCode, double aWert,
                               double aZeitSec) const;
 
 private:
+    enum class Formula { Run, JumpThrow, OfDiscipline };
+    // Both formulas give 0 for no result (0 or less) and for a code outside the catalogue.
+    int score(Formula aFormula, const QString &aCode, const QString &aGeschlecht, int aAlter,
+              double aWert) const;
+
     std::vector<TVLDisziplin> m_items;
 };
 

@@ -7,6 +7,8 @@
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
 #include "storage/DataRowRules.h"
+#include "storage/ResultRow.h"
+#include "storage/Wettkampfdaten.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -54,8 +56,11 @@ QStringList enteredCodes(const db::DataSet &ds)
     QStringList codes;
     for (int i = 1; i < ds.FieldCount(); ++i) {
         const db::Field &f = ds.Fields(i);
-        if (f.FieldName().contains(QLatin1String("_M")) && f.AsBoolean())
-            codes.append(CodeOfColumn(f.FieldName()));
+        if (!f.AsBoolean())
+            continue;
+        const QString code = DisciplineCodeOf(f.FieldName(), DisciplineField::Selected);
+        if (!code.isEmpty())
+            codes.append(code);
     }
     return codes;
 }
@@ -90,11 +95,6 @@ QString disciplineList(const db::DataSet *ds, const QString &sep, bool codes)
 
 } // namespace
 
-QString CodeOfColumn(const QString &fieldName)
-{
-    return fieldName.mid(1).section(QLatin1Char('_'), 0, 0);
-}
-
 QString FormatDistance(double value)
 {
     QLocale locale;
@@ -106,17 +106,15 @@ QVector<ResultColumn> ResultColumns(const db::DataSet &ds)
 {
     QVector<ResultColumn> cols;
     for (int i = 1; i < ds.FieldCount(); ++i) {
-        const QString name = ds.Fields(i).FieldName();
-        if (!name.contains(QLatin1String("_W")))
-            continue;
         ResultColumn c;
-        c.code = CodeOfColumn(name);
+        c.code = DisciplineCodeOf(ds.Fields(i).FieldName(), DisciplineField::Value);
+        if (c.code.isEmpty())
+            continue;
         c.w = i;
-        if (const db::Field *p = ds.FindField(QLatin1Char('D') + c.code + QStringLiteral("_P")))
+        if (const db::Field *p = ds.FindField(DisciplineColumn(c.code, DisciplineField::Points)))
             c.p = p->Index();
-        if (const db::Field *m = ds.FindField(QLatin1Char('D') + c.code + QStringLiteral("_M")))
+        if (const db::Field *m = ds.FindField(DisciplineColumn(c.code, DisciplineField::Selected)))
             c.m = m->Index();
-        c.time = DisciplineCatalog->GetMessart(c.code) == QLatin1String("T");
         cols.append(c);
     }
     return cols;
@@ -132,8 +130,7 @@ int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns)
         int points = 0;
         if (c.m >= 0 && ds.Fields(c.m).AsBoolean()) {
             // The status plays no part: a stored result is scored whatever its status says.
-            points = c.time ? DisciplineCatalog->GetPunkteLauf(c.code, sex, age, w.AsDateTime())
-                            : DisciplineCatalog->GetPunkteSprungWurf(c.code, sex, age, w.AsFloat());
+            points = StoredPoints(c.code, sex, age, w);
         } else if (!w.IsNull()) {
             w.Clear();
         }
@@ -162,7 +159,7 @@ int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenS
             int best = 0;
             for (int k = 0; k < alternatives.size() && k < 3; ++k) {
                 const db::Field *p =
-                    DataSet->FindField(QLatin1Char('D') + alternatives.at(k).trimmed() + QStringLiteral("_P"));
+                    DataSet->FindField(DisciplineColumn(alternatives.at(k).trimmed(), DisciplineField::Points));
                 if (p && !p->IsNull())
                     best = qMax(best, p->AsInteger());
             }
@@ -183,14 +180,10 @@ QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzei
         QString text;
         for (const QString &code : enteredCodes(*ADataSet)) {
             appendSeparated(text, DisciplineCatalog->GetBezeichnung(code) + QLatin1Char(':'), ATrennzeichen);
-            const db::Field *w = ADataSet->FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+            const db::Field *w = ADataSet->FindField(DisciplineColumn(code, DisciplineField::Value));
             QString value = QStringLiteral("xxxx");
-            if (w && w->AsFloat() > 0) {
-                if (DisciplineCatalog->GetMessart(code) == QLatin1String("T"))
-                    value = DisciplineCatalog->GetDTimeEinheitString(code, w->AsDateTime());
-                else
-                    value = FormatDistance(w->AsFloat()) + QStringLiteral("  ") + DisciplineCatalog->GetEinheit(code);
-            }
+            if (w && w->AsFloat() > 0)
+                value = StoredResultText(code, *w) + QStringLiteral("  ") + DisciplineCatalog->GetEinheit(code);
             text += QLatin1Char(' ') + value;
         }
         return text;

@@ -18,17 +18,12 @@ class Query;
 
 namespace datacalc {
 
-// Discipline code of a discipline column: the name without its first character, up to the
-// first "_" ("D50mHü_M" gives "50mHü").
-QString CodeOfColumn(const QString &fieldName);
-
 // The result columns of a data set with what scoring needs of each, in physical order.
 struct ResultColumn {
     QString code;
-    int w = -1;         // field index of D<code>_W
-    int p = -1;         // D<code>_P, -1 when missing
-    int m = -1;         // D<code>_M, -1 when missing
-    bool time = false;  // measure kind "T"
+    int w = -1; // field index of the value column
+    int p = -1; // the points column, -1 when missing
+    int m = -1; // the selected column, -1 when missing
 };
 QVector<ResultColumn> ResultColumns(const db::DataSet &ds);
 

@@ -4,6 +4,7 @@
 #include "frame/VLProg.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -26,7 +27,7 @@ struct RuleFields {
     int wettkampfdatum = -1, geschlecht = -1, jahrgang = -1, wettkampfklasse = -1,
         wettkampfklasseM = -1, mStaffel = -1, alter = -1, altersgruppe = -1, sumPunkte = -1,
         tArt = -1, vorname = -1;
-    QVector<int> results; // D<code>_W
+    QVector<int> results; // the value columns of the disciplines
     QVector<int> falseOnNew;
 
     void resolve(const db::Table &tb)
@@ -52,9 +53,7 @@ struct RuleFields {
         results.clear();
         for (int i = 0; i < tb.FieldCount(); ++i) {
             const db::Field &f = tb.Fields(i);
-            const QString &n = f.FieldName();
-            if (!f.Calculated() && n.size() > 3 && n.startsWith(QLatin1Char('D'))
-                && n.endsWith(QLatin1String("_W")))
+            if (!f.Calculated() && !DisciplineCodeOf(f.FieldName(), DisciplineField::Value).isEmpty())
                 results.append(i);
         }
         fieldCount = tb.FieldCount();

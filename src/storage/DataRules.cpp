@@ -1,6 +1,7 @@
 #include "storage/DataRules.h"
 
 #include "competition/vlKlassen.h"
+#include "storage/Wettkampfdaten.h"
 
 #include <QList>
 
@@ -96,7 +97,7 @@ QString sqlTeilnehmerzahlDisziplin(const QString &disziplin)
         return countAll();
     // In brackets: SQLite never reads a bracketed name as a text, so an unknown code fails
     // loudly instead of counting nothing.
-    QString column = QLatin1Char('D') + disziplin + QLatin1String("_M");
+    QString column = DisciplineColumn(disziplin, DisciplineField::Selected);
     column.remove(QLatin1Char(']'));
     return countAll() + QStringLiteral("\nWHERE [") + column + QStringLiteral("] = 1");
 }

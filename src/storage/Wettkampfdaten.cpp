@@ -64,27 +64,27 @@ QVector<FieldDef> buildColumns()
     };
     // result and points pairs
     for (const QString &code : first47) {
-        c.push_back({DisciplineColumn(code, QLatin1Char('W')), resultType(code), 0, false});
-        c.push_back({DisciplineColumn(code, QLatin1Char('P')), FieldType::Word, 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Value), resultType(code), 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Points), FieldType::Word, 0, false});
     }
     // entered and status flags, with the 12-minute run following the steeplechase
     QStringList orderM = first47;
     orderM.removeAll(QStringLiteral("12minLauf"));
     orderM.insert(orderM.indexOf(QStringLiteral("3000mHi")) + 1, QStringLiteral("12minLauf"));
     for (const QString &code : orderM)
-        c.push_back({DisciplineColumn(code, QLatin1Char('M')), FieldType::Boolean, 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Selected), FieldType::Boolean, 0, false});
     for (const QString &code : orderM)
-        c.push_back({DisciplineColumn(code, QLatin1Char('S')), FieldType::Word, 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Status), FieldType::Word, 0, false});
     // the four later disciplines, each complete
     for (const QString &code : codes.mid(47)) {
-        c.push_back({DisciplineColumn(code, QLatin1Char('W')), resultType(code), 0, false});
-        c.push_back({DisciplineColumn(code, QLatin1Char('P')), FieldType::Word, 0, false});
-        c.push_back({DisciplineColumn(code, QLatin1Char('M')), FieldType::Boolean, 0, false});
-        c.push_back({DisciplineColumn(code, QLatin1Char('S')), FieldType::Word, 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Value), resultType(code), 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Points), FieldType::Word, 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Selected), FieldType::Boolean, 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Status), FieldType::Word, 0, false});
     }
     // attempts
     for (const QString &code : codes)
-        c.push_back({DisciplineColumn(code, QLatin1Char('V')), FieldType::Smallint, 0, false});
+        c.push_back({DisciplineColumn(code, DisciplineField::Attempts), FieldType::Smallint, 0, false});
     return c;
 }
 
@@ -118,9 +118,27 @@ bool IsTimeResultCode(const QString &code)
     return !metres.contains(code);
 }
 
-QString DisciplineColumn(const QString &code, QChar suffix)
+QString DisciplineColumn(const QString &code, DisciplineField field)
 {
-    return QLatin1Char('D') + code + QLatin1Char('_') + suffix;
+    return QLatin1Char('D') + code + QLatin1Char('_') + QLatin1Char(char(field));
+}
+
+QString DisciplineCodeOf(const QString &columnName, DisciplineField field)
+{
+    if (columnName.size() < 4 || !columnName.startsWith(QLatin1Char('D'))
+        || columnName.at(columnName.size() - 2) != QLatin1Char('_')
+        || columnName.back() != QLatin1Char(char(field)))
+        return QString();
+    return DisciplineCodeFromColumn(columnName);
+}
+
+DisciplineColumns::DisciplineColumns(const QString &code)
+    : value(DisciplineColumn(code, DisciplineField::Value)),
+      points(DisciplineColumn(code, DisciplineField::Points)),
+      selected(DisciplineColumn(code, DisciplineField::Selected)),
+      status(DisciplineColumn(code, DisciplineField::Status)),
+      attempts(DisciplineColumn(code, DisciplineField::Attempts))
+{
 }
 
 QString DisciplineCodeFromColumn(const QString &columnName)

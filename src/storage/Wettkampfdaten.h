@@ -25,11 +25,38 @@ const QVector<db::IndexDef> &WettkampfdatenIndexes();
 const QStringList &WettkampfdatenDisciplineCodes();
 // Whether the result column of the code holds a time (otherwise metres as Float).
 bool IsTimeResultCode(const QString &code);
-// "D" + code + "_" + suffix ('W', 'P', 'M', 'S', 'V').
-QString DisciplineColumn(const QString &code, QChar suffix);
+
+// The five columns every discipline code has, named "D" + code + "_" + the column's letter.
+// Nothing else spells these names: every reader and writer of results asks here.
+enum class DisciplineField : char {
+    Value = 'W',    // the result: a time or metres (IsTimeResultCode)
+    Points = 'P',   // points of the stored result
+    Selected = 'M', // the participant takes part in the discipline
+    Status = 'S',   // result status (StatusTexts)
+    Attempts = 'V', // number of attempts
+};
+inline constexpr DisciplineField DisciplineFields[] = {DisciplineField::Value, DisciplineField::Points,
+                                                       DisciplineField::Selected, DisciplineField::Status,
+                                                       DisciplineField::Attempts};
+
+// The column of a code: "D50mHü_M" for "50mHü" and DisciplineField::Selected.
+QString DisciplineColumn(const QString &code, DisciplineField field);
+// The code of a discipline column of that kind ("D50mHü_M" gives "50mHü" for Selected); empty
+// when the name is no such column.
+QString DisciplineCodeOf(const QString &columnName, DisciplineField field);
 // The code of a discipline column: without its first character, up to the first "_"
 // ("D50mHü_M" gives "50mHü").
 QString DisciplineCodeFromColumn(const QString &columnName);
+
+// The names of one discipline's five columns, built once for its code.
+struct DisciplineColumns {
+    explicit DisciplineColumns(const QString &code);
+    QString value;
+    QString points;
+    QString selected;
+    QString status;
+    QString attempts;
+};
 
 // Creates the participant table in the database file of the competition folder when it is
 // missing; an existing table is left as it is. Engine errors (folder missing or not writable,

@@ -1,5 +1,6 @@
 #include "ui/ResultDelegate.h"
 
+#include "competition/vlWettkampf.h"
 #include "platform/widgets/MaskEdit.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ ResultDelegate::ResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 QString ResultDelegate::cellText(const QModelIndex &index) const
 {
     const int status = index.data(StatusRole).toInt();
-    if (isNoValueStatus(status))
+    if (IsNoValueStatus(status))
         return m_statusTexts.value(status);
     return index.data(Qt::DisplayRole).toString();
 }
@@ -21,7 +22,7 @@ void ResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                            const QModelIndex &index) const
 {
     const int status = index.data(StatusRole).toInt();
-    if (!isNoValueStatus(status)) {
+    if (!IsNoValueStatus(status)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -76,7 +77,7 @@ void ResultDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
         return QStyledItemDelegate::setEditorData(editor, index);
     // A no-value status has no value to edit; typing starts a new one.
     const int status = index.data(StatusRole).toInt();
-    edit->setValue(isNoValueStatus(status) ? QString() : index.data(Qt::EditRole).toString());
+    edit->setValue(IsNoValueStatus(status) ? QString() : index.data(Qt::EditRole).toString());
 }
 
 void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,

@@ -22,10 +22,6 @@ public:
 
     explicit ResultDelegate(QObject *parent = nullptr);
 
-    // Statuses 2 to 7 mean that there is no value ("n.a", "disq." ...); 0 and 1 ("gültig")
-    // keep and show the value.
-    static bool isNoValueStatus(int status) { return status >= 2 && status <= 7; }
-
     void setStatusTexts(const QStringList &texts) { m_statusTexts = texts; }
     void setAbsentIcon(const QPixmap &icon) { m_icon = icon; }
     void setIconOffset(QPoint offset) { m_iconOffset = offset; }

@@ -1,18 +1,15 @@
 #include "ui/ResultEntry.h"
 
 #include "competition/vlWettkampf.h"
-#include "frame/Progini.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
-#include "storage/DataCalc.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -32,20 +29,7 @@ const StatusEntry kStatusEntries[] = {
     {"verz.", "V", 5}, {"aufg.", "A", 6}, {"disq.", "D", 7},
 };
 
-QString column(const QString &code, const char *suffix)
-{
-    return QLatin1Char('D') + code + QLatin1String(suffix);
-}
-
 } // namespace
-
-double germanNumber(const QString &text)
-{
-    static const QLocale german(QLocale::German, QLocale::Germany);
-    bool ok = false;
-    const double v = german.toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable)
 {
@@ -58,8 +42,7 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable)
 QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask, const QVariant &stored)
 {
     // Only statuses 2 to 7 stand for "no value"; "gültig" keeps its value.
-    QTableWidgetItem *value =
-        cell(ResultDelegate::isNoValueStatus(status) ? QString() : text, Qt::AlignCenter, true);
+    QTableWidgetItem *value = cell(IsNoValueStatus(status) ? QString() : text, Qt::AlignCenter, true);
     value->setData(ResultDelegate::StatusRole, status);
     value->setData(ResultDelegate::MaskRole, mask);
     value->setData(ResultDelegate::EditedRole, false);
@@ -78,31 +61,6 @@ void setStatusOf(QTableWidgetItem *value, int status)
         value->setData(ResultDelegate::StatusRole, status);
 }
 
-bool isTime(const QString &code)
-{
-    return DisciplineCatalog->GetMessart(code) == QLatin1String("T");
-}
-
-QString storedValueText(const QString &code, const db::Field &w)
-{
-    if (w.AsFloat() <= 0)
-        return QString();
-    return isTime(code) ? DisciplineCatalog->GetDTimeString(code, w.AsDateTime())
-                        : datacalc::FormatDistance(w.AsFloat());
-}
-
-int storedPoints(const QString &code, const QString &sex, int age, const db::Field &w)
-{
-    return isTime(code) ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w.AsDateTime())
-                        : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w.AsFloat());
-}
-
-int typedPoints(const QString &code, const QString &sex, int age, const QString &text)
-{
-    return isTime(code) ? DisciplineCatalog->GetPunkteLauf(code, sex, age, ParseTimeEntry(text))
-                        : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, germanNumber(text));
-}
-
 QString fillBlanks(QTableWidgetItem *value)
 {
     QString text = value->text();
@@ -113,9 +71,9 @@ QString fillBlanks(QTableWidgetItem *value)
     return text;
 }
 
-Entry takeEntry(const QTableWidgetItem *attempts, QTableWidgetItem *value)
+TypedResult takeEntry(const QTableWidgetItem *attempts, QTableWidgetItem *value)
 {
-    Entry e;
+    TypedResult e;
     e.tries = attempts->text().trimmed().toInt();
     e.text = value->text();
     e.text.replace(QLatin1Char(' '), QLatin1Char('0'));
@@ -124,31 +82,6 @@ Entry takeEntry(const QTableWidgetItem *attempts, QTableWidgetItem *value)
         setStatusOf(value, 0);
     e.status = statusOf(value);
     return e;
-}
-
-int writeEntry(db::DataSet &t, const QString &code, db::Field &w, const Entry &e,
-               const QString &sex, int age)
-{
-    db::Field &v = t.FieldByName(column(code, "_V"));
-    if (e.tries >= 1)
-        v.SetAsInteger(e.tries);
-    else
-        v.Clear();
-    t.FieldByName(column(code, "_S")).SetAsInteger(e.status);
-    const bool time = isTime(code);
-    if (ResultDelegate::isNoValueStatus(e.status))
-        w.Clear();
-    else if (e.edited) {
-        // An empty or zero entry is no result.
-        const double value = time ? ParseTimeEntry(e.text) : germanNumber(e.text);
-        if (value <= 0)
-            w.Clear();
-        else
-            time ? w.SetAsDateTime(value) : w.SetAsFloat(value);
-    }
-    const int points = storedPoints(code, sex, age, w);
-    t.FieldByName(column(code, "_P")).SetAsInteger(points);
-    return points;
 }
 
 QVariant storedOf(const db::Field *w)

@@ -7,6 +7,7 @@
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -599,7 +600,7 @@ void TfrmDatenblatt::LoadDisciplineChecks()
         const bool has = tb && tb->Active() && (tableEditing() || !tb->IsEmpty());
         for (int i = 0; i < clbDisziplinen->count(); ++i) {
             QListWidgetItem *item = clbDisziplinen->item(i);
-            const db::Field *f = has ? tb->FindField(QLatin1Char('D') + item->text() + QStringLiteral("_M")) : nullptr;
+            const db::Field *f = has ? tb->FindField(DisciplineColumn(item->text(), DisciplineField::Selected)) : nullptr;
             item->setCheckState(f && f->AsBoolean() ? Qt::Checked : Qt::Unchecked);
         }
     } catch (const std::exception &e) {
@@ -617,7 +618,7 @@ bool TfrmDatenblatt::StoreDisciplineChecks()
             tb->Edit();
         for (int i = 0; i < clbDisziplinen->count(); ++i) {
             QListWidgetItem *item = clbDisziplinen->item(i);
-            if (db::Field *f = tb->FindField(QLatin1Char('D') + item->text() + QStringLiteral("_M")))
+            if (db::Field *f = tb->FindField(DisciplineColumn(item->text(), DisciplineField::Selected)))
                 f->SetAsBoolean(item->checkState() == Qt::Checked);
             else
                 ui::Ui().message(QStringLiteral("Disziplin ") + item->text() +

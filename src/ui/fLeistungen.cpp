@@ -8,6 +8,8 @@
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
+#include "storage/ResultRow.h"
+#include "storage/Wettkampfdaten.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultEntry.h"
 
@@ -271,9 +273,11 @@ void TfrmLeistungen::LoadParticipant()
     const bool attempts = ShowAttempts;
     for (int i = 1; i < t.FieldCount(); ++i) {
         const db::Field &f = t.Fields(i);
-        if (!f.FieldName().contains(QLatin1String("_M")) || !f.AsBoolean())
+        if (!f.AsBoolean())
             continue;
-        const QString code = datacalc::CodeOfColumn(f.FieldName());
+        const QString code = DisciplineCodeOf(f.FieldName(), DisciplineField::Selected);
+        if (code.isEmpty())
+            continue;
         const int row = sg->rowCount();
         sg->insertRow(row);
         sg->setItem(row, ColCode, fixedItem(code, Qt::AlignLeft));
@@ -282,9 +286,10 @@ void TfrmLeistungen::LoadParticipant()
                                   QStringLiteral("    [") + DisciplineCatalog->GetEinheit(code) +
                                   QLatin1Char(']'),
                               Qt::AlignLeft));
-        const db::Field *v = t.FindField(QLatin1Char('D') + code + QStringLiteral("_V"));
-        const db::Field *s = t.FindField(QLatin1Char('D') + code + QStringLiteral("_S"));
-        const db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W"));
+        const DisciplineColumns columns(code);
+        const db::Field *v = t.FindField(columns.attempts);
+        const db::Field *s = t.FindField(columns.status);
+        const db::Field *w = t.FindField(columns.value);
         const int tries = v ? v->AsInteger() : 0;
         sg->setItem(row, ColAttempts,
                     cell(tries > 0 ? QString::number(tries) : QString(), Qt::AlignCenter, attempts));
@@ -292,8 +297,8 @@ void TfrmLeistungen::LoadParticipant()
         QString valueText;
         QString pointsText;
         if (w && w->AsFloat() > 0) {
-            valueText = resultentry::storedValueText(code, *w);
-            pointsText = QString::number(resultentry::storedPoints(code, sex, age, *w));
+            valueText = StoredResultText(code, *w);
+            pointsText = QString::number(StoredPoints(code, sex, age, *w));
         }
         sg->setItem(row, ColValue, resultentry::valueCell(valueText, status, DisciplineCatalog->GetEMask(code),
                                                           resultentry::storedOf(w)));
@@ -338,14 +343,13 @@ int TfrmLeistungen::livePoints(int row) const
     // A value the user did not touch is scored from what is stored, not from its display text.
     if (!value->data(ResultDelegate::EditedRole).toBool()) {
         const QVariant stored = value->data(StoredValueRole);
-        if (!stored.isValid() || ResultDelegate::isNoValueStatus(statusOf(row)))
+        if (!stored.isValid() || IsNoValueStatus(statusOf(row)))
             return 0;
-        return resultentry::isTime(c) ? DisciplineCatalog->GetPunkteLauf(c, sex, age, TDateTime(stored.toDouble()))
-                                      : DisciplineCatalog->GetPunkteSprungWurf(c, sex, age, stored.toDouble());
+        return DisciplineCatalog->GetPunkte(c, sex, age, stored.toDouble());
     }
     QString text = value->text();
     text.replace(QLatin1Char(' '), QLatin1Char('0'));
-    return resultentry::typedPoints(c, sex, age, text);
+    return TypedPoints(c, sex, age, text);
 }
 
 void TfrmLeistungen::leaveValueCell(int row)
@@ -362,7 +366,7 @@ void TfrmLeistungen::leaveValueCell(int row)
             setStatusOf(row, 0);
         points->setText(QString::number(livePoints(row)));
     }
-    if (ResultDelegate::isNoValueStatus(statusOf(row)))
+    if (IsNoValueStatus(statusOf(row)))
         points->setText(QString());
     UpdateTotal();
 }
@@ -453,7 +457,7 @@ bool TfrmLeistungen::SaveResults()
                 if (!codeItem || codeItem->text().isEmpty())
                     continue;
                 const QString code = codeItem->text();
-                if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))
+                if (db::Field *w = t.FindField(DisciplineColumn(code, DisciplineField::Value)))
                     visit(r, code, *w);
             }
         };
@@ -461,9 +465,8 @@ bool TfrmLeistungen::SaveResults()
         const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
         int total = 0;
         eachDiscipline([&](int r, const QString &code, db::Field &w) {
-            const resultentry::Entry entry =
-                resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
-            total += resultentry::writeEntry(t, code, w, entry, sex, age);
+            const TypedResult entry = resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+            total += WriteResult(t, code, w, entry, sex, age);
         });
         t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
         t.Post();
@@ -475,9 +478,7 @@ bool TfrmLeistungen::SaveResults()
             t.Edit();
             int sum = 0;
             eachDiscipline([&](int, const QString &code, const db::Field &w) {
-                const int points = resultentry::storedPoints(code, sexNow, ageNow, w);
-                t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P")).SetAsInteger(points);
-                sum += points;
+                sum += WriteStoredPoints(t, code, w, sexNow, ageNow);
             });
             t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(sum);
             t.Post();
@@ -507,7 +508,7 @@ bool TfrmLeistungen::SaveResults()
             if (!value || !codeItem || codeItem->text().isEmpty())
                 continue;
             resultentry::markStored(
-                value, resultentry::storedOf(t.FindField(QLatin1Char('D') + codeItem->text() + QStringLiteral("_W"))));
+                value, resultentry::storedOf(t.FindField(DisciplineColumn(codeItem->text(), DisciplineField::Value))));
         }
         if (t.Active())
             dmData->DBFlushBuffers();

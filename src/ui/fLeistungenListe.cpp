@@ -10,6 +10,8 @@
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
 #include "storage/DataRowRules.h"
+#include "storage/ResultRow.h"
+#include "storage/Wettkampfdaten.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultEntry.h"
 
@@ -288,9 +290,9 @@ void TfrmLeistungenListe::LoadList()
     sg->setRowCount(0);
 
     const QString code = ADisziplin;
+    const DisciplineColumns columns(code);
     db::Table *tb = dmData->tbDaten;
-    const bool hasColumns = tb && tb->Active() &&
-                            tb->FindField(QLatin1Char('D') + code + QStringLiteral("_W")) != nullptr;
+    const bool hasColumns = tb && tb->Active() && tb->FindField(columns.value) != nullptr;
     bool active = false;
     if (hasColumns) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -299,7 +301,7 @@ void TfrmLeistungenListe::LoadList()
         q.SQLClear();
         q.SQLAdd(QStringLiteral("SELECT *"));
         q.SQLAdd(QStringLiteral("FROM Wettkampfdaten"));
-        q.SQLAdd(QStringLiteral("WHERE (D") + code + QStringLiteral("_M=1) AND (MAbwesend<>1)"));
+        q.SQLAdd(QStringLiteral("WHERE (") + columns.selected + QStringLiteral("=1) AND (MAbwesend<>1)"));
         if (AWettkampfklasse != kAlle)
             q.SQLAdd(QStringLiteral("AND (Wettkampfklasse=:Wettkampfklasse)"));
         if (ARiege != kAlle)
@@ -322,10 +324,10 @@ void TfrmLeistungenListe::LoadList()
         }
         if (active) {
             const QString mask = DisciplineCatalog->GetEMask(code);
-            const db::Field &fw = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_W"));
-            const db::Field &fv = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_V"));
-            const db::Field &fs = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_S"));
-            const db::Field &fp = q.FieldByName(QLatin1Char('D') + code + QStringLiteral("_P"));
+            const db::Field &fw = q.FieldByName(columns.value);
+            const db::Field &fv = q.FieldByName(columns.attempts);
+            const db::Field &fs = q.FieldByName(columns.status);
+            const db::Field &fp = q.FieldByName(columns.points);
             const db::Field &fNr = q.FieldByName(QStringLiteral("Startnummer"));
             const db::Field &fName = q.FieldByName(QStringLiteral("Name"));
             const db::Field &fVorname = q.FieldByName(QStringLiteral("Vorname"));
@@ -340,7 +342,7 @@ void TfrmLeistungenListe::LoadList()
                 sg->setItem(row, ColAG, cell(fAG.AsString(), Qt::AlignCenter, false));
                 sg->setItem(row, ColAttempts,
                             cell(fv.AsInteger() > 0 ? fv.AsString() : QString(), Qt::AlignCenter, attempts));
-                sg->setItem(row, ColValue, resultentry::valueCell(resultentry::storedValueText(code, fw),
+                sg->setItem(row, ColValue, resultentry::valueCell(StoredResultText(code, fw),
                                                                   fs.AsInteger(), mask, resultentry::storedOf(&fw)));
                 sg->setItem(row, ColPoints,
                             cell(fp.AsInteger() > 0 ? fp.AsString() : QString(), Qt::AlignRight, false));
@@ -389,7 +391,7 @@ void TfrmLeistungenListe::leaveValueCell(int row)
     QString sex;
     int age = 0;
     SexAndAgeOfGroup(sg->item(row, ColAG)->text(), sex, age);
-    const int p = resultentry::typedPoints(ADisziplin, sex, age, text);
+    const int p = TypedPoints(ADisziplin, sex, age, text);
     points->setText(QString::number(p));
     if (!text.isEmpty())
         setStatusOf(row, 0);
@@ -458,11 +460,10 @@ bool TfrmLeistungenListe::SaveList()
             db::Transaction row(dmData->DataBase);
             try {
                 t.Edit();
-                const resultentry::Entry entry =
-                    resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
-                if (db::Field *w = t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))
-                    resultentry::writeEntry(t, code, *w, entry, t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
-                                            t.FieldByName(QStringLiteral("Alter")).AsInteger());
+                const TypedResult entry = resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+                if (db::Field *w = t.FindField(DisciplineColumn(code, DisciplineField::Value)))
+                    WriteResult(t, code, *w, entry, t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
+                                t.FieldByName(QStringLiteral("Alter")).AsInteger());
                 t.Post();
                 if (!dmData->UpdatePunkte()) {
                     if (sink.rows().size() == refusedBefore)
@@ -471,7 +472,7 @@ bool TfrmLeistungenListe::SaveList()
                     db::abort();
                 }
                 row.commit();
-                stored.append({r, resultentry::storedOf(t.FindField(QLatin1Char('D') + code + QStringLiteral("_W")))});
+                stored.append({r, resultentry::storedOf(t.FindField(DisciplineColumn(code, DisciplineField::Value)))});
             } catch (const db::Abort &) {
                 datacalc::CancelRowEdits(t);
                 row.rollback();

@@ -3,6 +3,8 @@
 #include "competition/vlWettkampf.h"
 #include "support/TestMain.h"
 
+#include <cmath>
+
 class TestDisziplinen : public QObject {
     Q_OBJECT
 
@@ -107,6 +109,35 @@ private Q_SLOTS:
         }
         cat.SetFSLV(QStringLiteral("30m"), 1, 2, 3, 4, 5, 6);
         QCOMPARE(cat.Find(QStringLiteral("30m"))->SBw, 5.0);
+    }
+
+    // A typed result reads as a time where the catalogue measures times, as a German number
+    // everywhere else (also for a code outside the catalogue).
+    void typedResult_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected"); // milliseconds for times, metres otherwise
+        QTest::newRow("time") << "100m" << "12,34" << 12340.0;
+        QTest::newRow("time with minutes") << "800m" << "2:45,0" << 165000.0;
+        QTest::newRow("relay") << "4x100m" << "52,0" << 52000.0;
+        QTest::newRow("unreadable time") << "100m" << "12.34" << 0.0;
+        QTest::newRow("distance") << "Weit" << "4,50" << 4.5;
+        QTest::newRow("distance with blanks") << "Kugel" << " 9,05 " << 9.05;
+        QTest::newRow("distance not a number") << "Weit" << "abc" << 0.0;
+        QTest::newRow("empty distance") << "Hoch" << "" << 0.0;
+        QTest::newRow("outside the catalogue") << "12minLauf" << "2500" << 2500.0;
+    }
+    void typedResult()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        const double v = DisciplineCatalog->ParseResultEntry(code, text);
+        if (DisciplineCatalog->IsTime(code))
+            QCOMPARE(double(std::llround(v * 86400000.0)), expected);
+        else
+            QCOMPARE(v, expected);
     }
 
     void masksAsStored()

@@ -30,11 +30,12 @@ class TestPunkteformeln : public QObject {
         Competition->Altersfaktoren = ageFactors;
     }
 
+    // Through the one function the entry windows and the recalculation score with; the rows
+    // give times in seconds, stored as fractions of a day.
     int points(const QString &code, const QString &sex, int age, double value)
     {
-        if (DisciplineCatalog->GetMessart(code) == QLatin1String("T"))
-            return DisciplineCatalog->GetPunkteLauf(code, sex, age, secs(value));
-        return DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, value);
+        const double stored = DisciplineCatalog->IsTime(code) ? secs(value) : value;
+        return DisciplineCatalog->GetPunkte(code, sex, age, stored);
     }
 
     void addColumns()

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
 #include "storage/DataCalc.h"
+#include "storage/Wettkampfdaten.h"
 #include "support/TestMain.h"
 
 #include <QTemporaryDir>
@@ -38,12 +39,11 @@ QVector<FieldDef> fields()
     };
     for (const char *c : {"100m", "Hoch", "Weit", "Kugel"}) {
         const QString code = QString::fromUtf8(c);
-        const bool time = code == QLatin1String("100m");
-        f.append({QLatin1Char('D') + code + QStringLiteral("_W"), time ? FieldType::Time : FieldType::Float});
-        f.append({QLatin1Char('D') + code + QStringLiteral("_P"), FieldType::Word});
+        f.append({DisciplineColumn(code, DisciplineField::Value), IsTimeResultCode(code) ? FieldType::Time : FieldType::Float});
+        f.append({DisciplineColumn(code, DisciplineField::Points), FieldType::Word});
     }
     for (const char *c : {"100m", "Hoch", "Weit", "Kugel"})
-        f.append({QLatin1Char('D') + QString::fromUtf8(c) + QStringLiteral("_M"), FieldType::Boolean});
+        f.append({DisciplineColumn(QString::fromUtf8(c), DisciplineField::Selected), FieldType::Boolean});
     f.append({QStringLiteral("D30m_W"), FieldType::Time});
     f.append({QStringLiteral("D30m_P"), FieldType::Word});
     f.append({QStringLiteral("D30m_M"), FieldType::Boolean});
@@ -78,12 +78,6 @@ private Q_SLOTS:
     {
         m_tb.Close();
         FinalizeCompetitionModel();
-    }
-
-    void codeOfColumn()
-    {
-        QCOMPARE(datacalc::CodeOfColumn(QStringLiteral("D50mHü_M")), QStringLiteral("50mHü"));
-        QCOMPARE(datacalc::CodeOfColumn(QStringLiteral("D4x100m_W")), QStringLiteral("4x100m"));
     }
 
     void rowPointsScoreEnteredAndEmptyTheOthers()

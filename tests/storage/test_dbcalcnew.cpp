@@ -5,6 +5,7 @@
 #include "frame/VLProg.h"
 #include "platform/db/Query.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -24,14 +25,11 @@ QMap<int, QMap<QString, int>> handPoints()
         const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
         QMap<QString, int> row;
         for (int i = 1; i < t.FieldCount(); ++i) {
-            const QString name = t.Fields(i).FieldName();
-            if (!name.endsWith(QLatin1String("_M")) || !t.Fields(i).AsBoolean())
+            const QString code = DisciplineCodeOf(t.Fields(i).FieldName(), DisciplineField::Selected);
+            if (code.isEmpty() || !t.Fields(i).AsBoolean())
                 continue;
-            const QString code = name.mid(1).section(QLatin1Char('_'), 0, 0);
-            const db::Field &w = t.FieldByName(QLatin1Char('D') + code + QStringLiteral("_W"));
-            row.insert(code, DisciplineCatalog->GetMessart(code) == QLatin1String("T")
-                                 ? DisciplineCatalog->GetPunkteLauf(code, sex, age, w.AsDateTime())
-                                 : DisciplineCatalog->GetPunkteSprungWurf(code, sex, age, w.AsFloat()));
+            const db::Field &w = t.FieldByName(DisciplineColumn(code, DisciplineField::Value));
+            row.insert(code, DisciplineCatalog->GetPunkte(code, sex, age, w.AsFloat()));
         }
         all.insert(t.FieldByName(QStringLiteral("Startnummer")).AsInteger(), row);
     }
@@ -75,7 +73,7 @@ private Q_SLOTS:
             const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
             int sum = 0;
             for (auto it = expected[nr].cbegin(); it != expected[nr].cend(); ++it) {
-                QCOMPARE(t.FieldByName(QLatin1Char('D') + it.key() + QStringLiteral("_P")).AsInteger(), it.value());
+                QCOMPARE(t.FieldByName(DisciplineColumn(it.key(), DisciplineField::Points)).AsInteger(), it.value());
                 sum += it.value();
                 ++checked;
             }

@@ -1,6 +1,7 @@
 // The participant table: columns in physical order with their types, indexes, metadata,
 // creation that leaves an existing table alone, NameVorname and the discipline-column codes.
 
+#include "competition/vlWettkampf.h"
 #include "platform/db/Table.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/TestMain.h"
@@ -42,6 +43,10 @@ private Q_SLOTS:
     void nameVorname();
     void codeFromColumn_data();
     void codeFromColumn();
+    void notADisciplineColumn_data();
+    void notADisciplineColumn();
+    void fiveColumnsOfOneCode();
+    void resultTypeMatchesCatalogue();
     void germanOrderThroughIxName();
 };
 
@@ -192,19 +197,69 @@ void TestWettkampfdaten::nameVorname()
 void TestWettkampfdaten::codeFromColumn_data()
 {
     QTest::addColumn<QString>("column");
+    QTest::addColumn<DisciplineField>("field");
     QTest::addColumn<QString>("code");
-    QTest::newRow("hurdles") << "D50mHü_M" << "50mHü";
-    QTest::newRow("relay") << "D4x100m_W" << "4x100m";
-    QTest::newRow("12min") << "D12minLauf_V" << "12minLauf";
+    QTest::newRow("hurdles") << "D50mHü_M" << DisciplineField::Selected << "50mHü";
+    QTest::newRow("relay") << "D4x100m_W" << DisciplineField::Value << "4x100m";
+    QTest::newRow("12min") << "D12minLauf_V" << DisciplineField::Attempts << "12minLauf";
 }
 
 void TestWettkampfdaten::codeFromColumn()
 {
     QFETCH(QString, column);
+    QFETCH(DisciplineField, field);
     QFETCH(QString, code);
     QCOMPARE(DisciplineCodeFromColumn(column), code);
-    QCOMPARE(DisciplineColumn(code, column.back()), column);
+    QCOMPARE(DisciplineCodeOf(column, field), code);
+    QCOMPARE(DisciplineColumn(code, field), column);
     QVERIFY(WettkampfdatenDisciplineCodes().contains(code));
+}
+
+void TestWettkampfdaten::notADisciplineColumn_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<DisciplineField>("field");
+    QTest::newRow("other kind") << "DWeit_W" << DisciplineField::Selected;
+    QTest::newRow("flag ending in M") << "WettkampfklasseM" << DisciplineField::Selected;
+    QTest::newRow("no code") << "D_M" << DisciplineField::Selected;
+    QTest::newRow("personal column") << "Name" << DisciplineField::Value;
+    QTest::newRow("points total") << "SUMPunkte" << DisciplineField::Points;
+}
+
+void TestWettkampfdaten::notADisciplineColumn()
+{
+    QFETCH(QString, column);
+    QFETCH(DisciplineField, field);
+    QCOMPARE(DisciplineCodeOf(column, field), QString());
+}
+
+void TestWettkampfdaten::fiveColumnsOfOneCode()
+{
+    const DisciplineColumns c(QStringLiteral("Weit"));
+    QCOMPARE(QStringList({c.value, c.points, c.selected, c.status, c.attempts}),
+             QStringList({"DWeit_W", "DWeit_P", "DWeit_M", "DWeit_S", "DWeit_V"}));
+    // Every column the struct and the scan name is one the table has.
+    QSet<QString> names;
+    for (const db::FieldDef &f : WettkampfdatenColumns())
+        names.insert(f.name);
+    for (const QString &code : WettkampfdatenDisciplineCodes())
+        for (DisciplineField field : DisciplineFields)
+            QVERIFY2(names.contains(DisciplineColumn(code, field)), qPrintable(code));
+}
+
+void TestWettkampfdaten::resultTypeMatchesCatalogue()
+{
+    // The column type (Time or Float) and the catalogue's measure kind, which picks the points
+    // formula and the entry parser, must agree for every discipline that has columns.
+    const TVLDisziplinen catalogue;
+    int known = 0;
+    for (const QString &code : WettkampfdatenDisciplineCodes()) {
+        if (!catalogue.Find(code))
+            continue;
+        ++known;
+        QVERIFY2(catalogue.IsTime(code) == IsTimeResultCode(code), qPrintable(code));
+    }
+    QCOMPARE(known, catalogue.Count());
 }
 
 void TestWettkampfdaten::germanOrderThroughIxName()

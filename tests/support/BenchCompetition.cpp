@@ -1,6 +1,7 @@
 #include "support/BenchCompetition.h"
 
 #include "platform/db/Connection.h"
+#include "storage/Wettkampfdaten.h"
 
 #include <random>
 
@@ -19,7 +20,8 @@ void FillCompetition(db::Connection &conn, int count, int year)
     db::Transaction t(conn);
     QString cols = QStringLiteral("Name, Vorname, Geschlecht, Jahrgang, \"Alter\", Altersgruppe, Wettkampfklasse");
     for (const QString &c : BenchCodes())
-        cols += QStringLiteral(", \"D%1_M\", \"D%1_W\"").arg(c);
+        cols += QStringLiteral(", \"%1\", \"%2\"")
+                    .arg(DisciplineColumn(c, DisciplineField::Selected), DisciplineColumn(c, DisciplineField::Value));
     for (int i = 0; i < count; ++i) {
         const bool w = i % 2 == 1;
         const int age = 8 + i % 10;

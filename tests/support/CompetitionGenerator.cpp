@@ -32,13 +32,11 @@ const char *const Clubs[] = {"Goethe-Gymnasium", "Realschule am Park", "TSV Blau
 struct Disc {
     const char *code;
     double lo, hi; // seconds or metres
-    bool time;
 };
 const Disc Disciplines[] = {
-    {"50m", 7.2, 11.5, true},   {"75m", 10.0, 15.0, true},   {"100m", 12.5, 19.0, true},
-    {"800m", 140.0, 260.0, true}, {"60mHü", 9.5, 14.0, true}, {"Hoch", 0.9, 1.7, false},
-    {"Weit", 2.2, 5.8, false},  {"Kugel", 4.0, 12.0, false}, {"Ball80", 12.0, 55.0, false},
-    {"Speer", 10.0, 40.0, false}, {"Standweit", 1.2, 2.5, false}, {"Klettern", 8.0, 40.0, true}};
+    {"50m", 7.2, 11.5},   {"75m", 10.0, 15.0},   {"100m", 12.5, 19.0}, {"800m", 140.0, 260.0},
+    {"60mHü", 9.5, 14.0}, {"Hoch", 0.9, 1.7},    {"Weit", 2.2, 5.8},   {"Kugel", 4.0, 12.0},
+    {"Ball80", 12.0, 55.0}, {"Speer", 10.0, 40.0}, {"Standweit", 1.2, 2.5}, {"Klettern", 8.0, 40.0}};
 
 } // namespace
 
@@ -61,8 +59,8 @@ GeneratedCompetition GenerateCompetition(const QString &folder, int participants
     const int fixed = int(cols.size());
     for (const Disc &d : Disciplines) {
         const QString code = QString::fromUtf8(d.code);
-        for (QChar s : {QLatin1Char('W'), QLatin1Char('P'), QLatin1Char('M'), QLatin1Char('S'), QLatin1Char('V')})
-            cols << DisciplineColumn(code, s);
+        for (DisciplineField f : DisciplineFields)
+            cols << DisciplineColumn(code, f);
     }
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i)
@@ -110,16 +108,17 @@ GeneratedCompetition GenerateCompetition(const QString &folder, int participants
                 continue;
             }
             const Disc &dd = Disciplines[d];
+            const bool time = IsTimeResultCode(QString::fromUtf8(dd.code));
             const bool noResult = pick(25) == 0;
             const double val = uni(dd.lo, dd.hi);
             const int points = noResult ? 0 : 150 + pick(700);
             sum += points;
             QVariant result;
             if (!noResult)
-                result = dd.time ? QVariant(std::round(val * 100.0) / 100.0 / 86400.0)
+                result = time ? QVariant(std::round(val * 100.0) / 100.0 / 86400.0)
                                  : QVariant(std::round(val * 100.0) / 100.0);
             disc << result << (noResult ? QVariant() : QVariant(points)) << true
-                 << (noResult ? QVariant(2) : QVariant(0)) << (dd.time ? QVariant() : QVariant(3));
+                 << (noResult ? QVariant(2) : QVariant(0)) << (time ? QVariant() : QVariant(3));
         }
         v << (sum > 0 ? QVariant(sum) : QVariant()) << (pick(3) != 0);
         Q_ASSERT(v.size() == fixed);

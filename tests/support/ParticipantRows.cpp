@@ -2,6 +2,7 @@
 
 #include "platform/db/Table.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 
 #include <cmath>
 
@@ -38,7 +39,7 @@ int appendParticipant(const QString &name, const QString &sex, int age, const QS
     if (more)
         more(t);
     for (const QString &c : codes)
-        t.FieldByName(QLatin1Char('D') + c + QStringLiteral("_M")).SetAsBoolean(true);
+        t.FieldByName(DisciplineColumn(c, DisciplineField::Selected)).SetAsBoolean(true);
     t.Post();
     return t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
 }

@@ -5,6 +5,7 @@
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
 #include "support/ModalDriver.h"
@@ -61,7 +62,7 @@ QStringList enteredColumns(int nr)
     const db::Table &t = *dmData->tbDaten;
     for (int i = 1; i < t.FieldCount(); ++i) {
         const QString name = t.Fields(i).FieldName();
-        if (name.endsWith(QLatin1String("_M")) && name.startsWith(QLatin1Char('D')) && stored(nr, name).toInt() == 1)
+        if (!DisciplineCodeOf(name, DisciplineField::Selected).isEmpty() && stored(nr, name).toInt() == 1)
             ticked << name;
     }
     return ticked;

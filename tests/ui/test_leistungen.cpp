@@ -7,6 +7,7 @@
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
 #include "support/ParticipantRows.h"
@@ -408,7 +409,7 @@ private Q_SLOTS:
             for (int r = 0; r < sg->rowCount(); ++r) {
                 const QString code = sg->item(r, TfrmLeistungen::ColCode)->text();
                 if (!code.isEmpty())
-                    byHand[nr][code] = stored(nr, QLatin1Char('D') + code + QStringLiteral("_P")).toInt();
+                    byHand[nr][code] = stored(nr, DisciplineColumn(code, DisciplineField::Points)).toInt();
             }
             sums[nr] = stored(nr, QStringLiteral("SUMPunkte")).toInt();
             f.reset();
@@ -422,7 +423,7 @@ private Q_SLOTS:
         int compared = 0;
         for (auto it = byHand.cbegin(); it != byHand.cend(); ++it) {
             for (auto p = it.value().cbegin(); p != it.value().cend(); ++p, ++compared)
-                QCOMPARE(stored(it.key(), QLatin1Char('D') + p.key() + QStringLiteral("_P")).toInt(), p.value());
+                QCOMPARE(stored(it.key(), DisciplineColumn(p.key(), DisciplineField::Points)).toInt(), p.value());
             QCOMPARE(stored(it.key(), QStringLiteral("SUMPunkte")).toInt(), sums[it.key()]);
         }
         QVERIFY(compared >= 16);
