@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +20,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool SoundOn = true;
 
@@ -286,26 +291,34 @@ bool DeleteFolderTree(const QString &folder)
 
 bool MakeFileWritable(const QString &file)
 {
-    QFileInfo fi(file);
-    if (!fi.exists())
+    // Only the file itself: a link is never followed, and a file with a second name (a hard
+    // link) may belong elsewhere, so the change must not reach it.
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QFile::Permissions p = QFile::permissions(file);
-    if (p & QFileDevice::WriteOwner)
-        return true;
-    if (!QFile::setPermissions(file, p | QFileDevice::WriteOwner | QFileDevice::WriteUser))
-        return false;
-    return QFile::permissions(file) & QFileDevice::WriteOwner;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && !(st.st_mode & S_IWUSR)) {
+        // Changed through the descriptor, so a file swapped in meanwhile is not the one changed.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        ok = st.st_nlink == 1 && ::chmod(self.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool MakeFolderWritable(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
+    const QFileInfo fi(folder);
+    if (fi.isSymLink() || !fi.isDir())
         return false;
-    QStringList files;
-    ListFilesRecursive(folder, QStringLiteral("*.*"), files, false, false);
+    // Links are neither listed nor entered: the repair stays inside the folder.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     bool ok = true;
-    for (const QString &f : std::as_const(files))
-        ok = MakeFileWritable(f) && ok;
+    while (it.hasNext())
+        ok = MakeFileWritable(it.next()) && ok;
     return ok;
 }
 

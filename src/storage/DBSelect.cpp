@@ -121,7 +121,8 @@ void TfrmDBSelect::FillTree()
     slDirs.clear();
     tvFormu->clear();
     const QStringList entries =
-        QDir(FaDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        // A link is no competition of this data folder: opening refuses it, so it is not offered.
+        QDir(FaDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     slDirs = entries;
     std::sort(slDirs.begin(), slDirs.end(), [](const QString &a, const QString &b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;

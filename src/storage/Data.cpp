@@ -95,6 +95,25 @@ TdmData::~TdmData()
     }
 }
 
+bool IsValidCompetitionName(const QString &name)
+{
+    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/'))
+           && !name.contains(QLatin1Char('\\')) && name != u"." && name != u"..";
+}
+
+namespace {
+// The competition folder must be a real folder of the data folder: a link in its place could
+// lead the write-permission repair and every later write anywhere on the system.
+bool liesInDataDir(const QString &folder, const QString &dataDir)
+{
+    const QFileInfo fi(folder);
+    if (fi.isSymLink() || !fi.isDir())
+        return false;
+    const QString data = QFileInfo(dataDir).canonicalFilePath();
+    return !data.isEmpty() && QFileInfo(fi.canonicalFilePath()).absolutePath() == data;
+}
+} // namespace
+
 QString TdmData::DBDir() const
 {
     if (!Prog)
@@ -154,6 +173,12 @@ bool TdmData::DBOpen(bool DBExclusiv)
     // selection dialog is where it is reported.
     if (!Prog || !Prog->CheckDataDir(false) || Prog->AFileName().isEmpty() || !QDir(DBDir()).exists())
         return false;
+    // A stored name passes the check of a new one; a name that leads elsewhere is dropped, so
+    // it is neither tried again nor stored back.
+    if (!IsValidCompetitionName(Prog->AFileName()) || !liesInDataDir(DBDir(), Prog->DataDir())) {
+        Prog->SetAFileName(QString());
+        return false;
+    }
     // Whatever is open is closed first, with its settings saved.
     DBClose();
     // The session the open belongs to.
@@ -380,9 +405,7 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
     const QString folder = AddPathDelimiter(Prog->DataDir() + NewDataBaseName);
     try {
         // a name must stay one folder below the data folder
-        if (NewDataBaseName.trimmed().isEmpty() || NewDataBaseName.contains(QLatin1Char('/'))
-            || NewDataBaseName.contains(QLatin1Char('\\')) || NewDataBaseName == u"."
-            || NewDataBaseName == u"..")
+        if (!IsValidCompetitionName(NewDataBaseName))
             throw db::Error(QStringLiteral("Ungültiger Datenbankname: %1").arg(NewDataBaseName));
         // Folder, participant table, and the settings table with the competition year and date.
         if (!ForceFolder(folder))

@@ -40,6 +40,10 @@ extern QStringList *BirthYearList; // Jahrgang
 void InitDataUnit();
 void DoneDataUnit();
 
+// Whether a competition name, typed or read from the stored settings, names one folder directly
+// below the data folder: not empty, no "/" or "\", not "." or "..".
+bool IsValidCompetitionName(const QString &name);
+
 // Built-in templates unpacked into a competition's template folder: resource, target below
 // the template folder.
 struct BuiltInTemplate {

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString Error200 = QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)");
@@ -76,6 +78,27 @@ struct WriteProtect {
     }
 };
 
+bool ownerMayWrite(const QString &file)
+{
+    return QFile::permissions(file) & QFileDevice::WriteOwner;
+}
+
+// A competition outside the data folder, with read-only files that must stay so.
+QString makeForeignFolder(const testsupport::DataFixture &fx)
+{
+    const QString foreign = fx.root() + QStringLiteral("/Fremd");
+    if (!dmData->DBNew(QStringLiteral("Vorlage"), 2024, 45422.0)
+        || !QDir().rename(fx.competitionDir(QStringLiteral("Vorlage")), foreign))
+        return QString();
+    QFile passwd(foreign + QStringLiteral("/passwd"));
+    if (!passwd.open(QIODevice::WriteOnly) || passwd.write("root:x:0:0\n") < 0)
+        return QString();
+    passwd.close();
+    for (const QString &f : {foreign + QStringLiteral("/passwd"), foreign + QLatin1Char('/') + WettkampfdatenFile})
+        QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    return foreign;
+}
+
 } // namespace
 
 class TestData : public QObject {
@@ -102,6 +125,9 @@ private Q_SLOTS:
     void failedUpgradeShowsNo112();
     void newRefusesNamesOutsideDataFolder_data();
     void newRefusesNamesOutsideDataFolder();
+    void storedNameMustStayInTheDataFolder_data();
+    void storedNameMustStayInTheDataFolder();
+    void writableRepairStaysInTheCompetition();
     void sampleCompetition();
     void failedSampleCompetitionIsReported();
     void unreadSettingsAreNotSavedOver();
@@ -532,6 +558,62 @@ void TestData::newRefusesNamesOutsideDataFolder()
     QVERIFY(!QFile::exists(fx.root() + QStringLiteral("/Ausserhalb")));
     QVERIFY(!QFile::exists(fx.dataDir() + WettkampfdatenFile));
     QVERIFY(!QFile::exists(fx.root() + QStringLiteral("/") + WettkampfdatenFile));
+}
+
+void TestData::storedNameMustStayInTheDataFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent path") << "../Fremd";
+    QTest::newRow("parent") << "..";
+    QTest::newRow("the data folder itself") << ".";
+    QTest::newRow("backslash") << "a\\b";
+    QTest::newRow("link to a folder outside") << "Verweis";
+}
+
+void TestData::storedNameMustStayInTheDataFolder()
+{
+    // The name comes from the stored settings, which anyone may have edited.
+    QFETCH(QString, name);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString foreign = makeForeignFolder(fx);
+    QVERIFY(!foreign.isEmpty());
+    QVERIFY(QDir(fx.dataDir()).mkdir(QStringLiteral("a\\b")));
+    QVERIFY(QFile::link(foreign, fx.dataDir() + QStringLiteral("Verweis")));
+    ui.clear();
+    Prog->SetAFileName(name);
+    QVERIFY(!dmData->DBOpen(false));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(Prog->AFileName(), QString()); // never stored back
+    QVERIFY(!ownerMayWrite(foreign + QStringLiteral("/passwd")));
+    QVERIFY(!ownerMayWrite(foreign + QLatin1Char('/') + WettkampfdatenFile));
+    QVERIFY(!QFile::exists(fx.dataDir() + WettkampfdatenFile));
+    QVERIFY(!QFile::exists(fx.dataDir() + QStringLiteral("a\\b/") + WettkampfdatenFile));
+}
+
+void TestData::writableRepairStaysInTheCompetition()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString foreign = makeForeignFolder(fx);
+    QVERIFY(!foreign.isEmpty());
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    QVERIFY(dmData->DBClose());
+    const QString dir = fx.competitionDir(QStringLiteral("Sportfest"));
+    const QString own = dir + WettkampfdatenFile;
+    QVERIFY(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    // Links and a second name of a file outside must not carry the repair out of the folder.
+    QVERIFY(QFile::link(foreign + QStringLiteral("/passwd"), dir + QStringLiteral("Formulare/fremd.fr3")));
+    QVERIFY(QFile::link(foreign, dir + QStringLiteral("Archiv")));
+    QVERIFY(QFile::link(foreign + QStringLiteral("/passwd"), dir + QStringLiteral("verweis.dat")));
+    QVERIFY(::link(QFile::encodeName(foreign + QLatin1Char('/') + WettkampfdatenFile).constData(),
+                   QFile::encodeName(dir + QStringLiteral("zweitname.dat")).constData())
+            == 0);
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    QVERIFY(!Prog->ReadOnly);
+    QVERIFY(ownerMayWrite(own));
+    QVERIFY(!ownerMayWrite(foreign + QStringLiteral("/passwd")));
+    QVERIFY(!ownerMayWrite(foreign + QLatin1Char('/') + WettkampfdatenFile));
 }
 
 void TestData::sampleCompetition()

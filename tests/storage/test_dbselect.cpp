@@ -77,6 +77,9 @@ private Q_SLOTS:
         for (const char *d : {"Kreissportfest", "_Backup", "Formulare", "backup", "Intern", "allgemeine Daten",
                               "abc"})
             QDir().mkpath(fx.dataDir() + QLatin1String(d));
+        // A link to a folder elsewhere is not one of the data folder's competitions.
+        QVERIFY(QDir().mkpath(fx.root() + QStringLiteral("/Fremd")));
+        QVERIFY(QFile::link(fx.root() + QStringLiteral("/Fremd"), fx.dataDir() + QStringLiteral("Verweis")));
         TfrmDBSelect dlg;
         dlg.FaDir = fx.dataDir();
         QStringList shown;
