@@ -3,11 +3,13 @@
 
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
+#include "platform/os/Resources.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
+#include "support/SmallDisk.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void newAndOpen();
     void templatesRestoredButEditsKept();
     void certificatesUnpackWhole();
+    void fullDiskLeavesNoShortTemplates();
     void damagedCertificateArchiveRefused_data();
     void damagedCertificateArchiveRefused();
     void storedIndexRestored();
@@ -220,6 +223,40 @@ void TestData::certificatesUnpackWhole()
     QCOMPARE(QDir(Prog->TemplateDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{QStringLiteral("Urkunden"), QStringLiteral("Wettkampfvorbereitung")}));
     QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+}
+
+void TestData::fullDiskLeavesNoShortTemplates()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Voll")));
+    QVERIFY(dmData->DBClose());
+    const QString forms = Prog->TemplateDir();
+    QVERIFY(QDir(forms).removeRecursively() && QDir().mkpath(forms));
+    // Each built-in template in the folder is whole; missing ones are unpacked at the next open.
+    auto templatesWhole = [&](bool allThere) {
+        for (const BuiltInTemplate &t : BuiltInTemplates) {
+            QFile unpacked(forms + QString::fromUtf8(t.target));
+            QFile original(os::findResource(QString::fromLatin1(t.resource)));
+            if (!unpacked.open(QIODevice::ReadOnly))
+                return !allThere;
+            if (!original.open(QIODevice::ReadOnly) || unpacked.readAll() != original.readAll())
+                return false;
+        }
+        return true;
+    };
+    {
+        testsupport::SmallDisk disk(64 * 1024, forms);
+        if (!disk.valid())
+            QSKIP(qPrintable(QStringLiteral("the failing-writer tests of the writers cover it: ")
+                             + disk.whyNot()));
+        disk.fill();
+        QVERIFY(fx.open(QStringLiteral("Voll")));
+        QVERIFY(templatesWhole(false));
+        QVERIFY(dmData->DBClose());
+    }
+    QVERIFY(fx.open(QStringLiteral("Voll")));
+    QVERIFY(templatesWhole(true));
 }
 
 void TestData::damagedCertificateArchiveRefused_data()

@@ -9,9 +9,10 @@
 
 namespace testsupport {
 
-SmallDisk::SmallDisk(qint64 bytes)
+SmallDisk::SmallDisk(qint64 bytes, const QString &at)
+    : m_path(at.isEmpty() ? m_dir.path() : at)
 {
-    if (!m_dir.isValid()) {
+    if (at.isEmpty() && !m_dir.isValid()) {
         m_whyNot = QStringLiteral("no temporary folder");
         return;
     }
@@ -20,7 +21,7 @@ SmallDisk::SmallDisk(qint64 bytes)
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0777";
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+    if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData())
         != 0) {
         m_whyNot = QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -32,7 +33,7 @@ SmallDisk::SmallDisk(qint64 bytes)
 SmallDisk::~SmallDisk()
 {
     if (m_mounted)
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
 }
 
 void SmallDisk::fill(const QString &fileName)
