@@ -26,7 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-bool ShowClassHeader = true;
+bool ShowClassHeader = false;
 TfrmPreviewFR *frmPreviewFR = nullptr;
 
 namespace {

@@ -96,6 +96,7 @@ class TestPreviewFR : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<TVLProg> m_prog;
+    bool m_classHeaderAtStart = true;
 
     QString writeTemplate(const Document &d, const QString &name = QStringLiteral("Meldeliste.fr3"))
     {
@@ -108,6 +109,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        m_classHeaderAtStart = ShowClassHeader; // before init() sets it for each test
         m_prog = std::make_unique<TVLProg>();
         Prog = m_prog.get();
     }
@@ -257,6 +259,12 @@ private Q_SLOTS:
             if (it.name == QLatin1String("Memo2"))
                 names << it.text;
         QCOMPARE(names, (QStringList{QStringLiteral("Adler"), QStringLiteral("Berger")}));
+    }
+
+    // Only the print jobs that want the class header switch it on.
+    void classHeaderIsOffAtStart()
+    {
+        QVERIFY(!m_classHeaderAtStart);
     }
 
     void classHeaderFollowsTheSwitch_data()
