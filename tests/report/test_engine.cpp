@@ -189,6 +189,59 @@ private Q_SLOTS:
         }
     }
 
+    // The report title opens page 1 under the page header; the column header follows it, in every
+    // column, and heads the columns of the later pages without the title.
+    void titleComesBeforeColumnHeader_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("one column") << 1;
+        QTest::newRow("two columns") << 2;
+    }
+    void titleComesBeforeColumnHeader()
+    {
+        QFETCH(int, columns);
+        Document d = Document::createDefault();
+        Page &p = d.pages[0];
+        p.columns = columns;
+        p.columnGap = 10; // two columns of 90 mm; the second starts at 110
+        Band head = band(BandKind::PageHeader, QStringLiteral("Kopf"), 20);
+        head.items.push_back(textItem(QStringLiteral("K"), 0, 0, 50, 5, QStringLiteral("Sportfest")));
+        Band title = band(BandKind::ReportTitle, QStringLiteral("Titel"), 15);
+        title.items.push_back(textItem(QStringLiteral("T"), 0, 0, 190, 15, QStringLiteral("Ergebnisliste")));
+        Band cols = band(BandKind::ColumnHeader, QStringLiteral("Spalten"), 6);
+        cols.items.push_back(textItem(QStringLiteral("S"), 0, 0, 50, 6, QStringLiteral("Name")));
+        Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 6);
+        m.items.push_back(textItem(QStringLiteral("N"), 0, 0, 50, 6, QStringLiteral("[Teilnehmer.Name]")));
+        p.bands = {head, cols, title, m}; // the order of the list does not matter
+        Rows rows;
+        // Page 1 holds 39 rows a column, page 2 41: enough rows to start every column on page 2.
+        for (int i = 0; i < (columns == 1 ? 50 : 125); ++i)
+            rows.table.addRow({QStringLiteral("Kind %1").arg(i + 1), QStringLiteral("M10"), QString()});
+        const PreparedReport r = Engine::prepare(d, &rows.table, rows.provider());
+        QCOMPARE(r.pageCount(), 2);
+        auto positions = [](const PreparedPage &page, const QString &name) {
+            QList<QPointF> out;
+            for (const PreparedItem &it : page.items)
+                if (it.name == name)
+                    out << it.rect.topLeft();
+            return out;
+        };
+        QList<QPointF> firstHeaders{QPointF(10, 45)}, laterHeaders{QPointF(10, 30)};
+        if (columns == 2) {
+            firstHeaders << QPointF(110, 45);
+            laterHeaders << QPointF(110, 30);
+        }
+        QCOMPARE(positions(r.pages[0], QStringLiteral("K")), QList<QPointF>{QPointF(10, 10)});
+        QCOMPARE(positions(r.pages[0], QStringLiteral("T")), QList<QPointF>{QPointF(10, 30)});
+        QCOMPARE(positions(r.pages[0], QStringLiteral("S")), firstHeaders);
+        QCOMPARE(positions(r.pages[0], QStringLiteral("N")).first(), QPointF(10, 51));
+        QCOMPARE(positions(r.pages[1], QStringLiteral("T")), QList<QPointF>{});
+        QCOMPARE(positions(r.pages[1], QStringLiteral("S")), laterHeaders);
+        QCOMPARE(positions(r.pages[1], QStringLiteral("N")).first(), QPointF(10, 36));
+        if (columns == 2) // the second column starts under the title, beside the first row
+            QCOMPARE(positions(r.pages[0], QStringLiteral("N"))[39], QPointF(110, 51));
+    }
+
     void groupHeadersReprintOnNewPage()
     {
         Rows rows;

@@ -334,6 +334,7 @@ private:
     const Band *m_columnHeader = nullptr;
     const Band *m_columnFooter = nullptr;
     std::vector<const Band *> m_overlays;
+    std::vector<const Band *> m_titles; // report titles still to print on the next new page
 
     PrintContext context() const
     {
@@ -396,6 +397,7 @@ private:
         m_page = &p;
         m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = nullptr;
         m_overlays.clear();
+        m_titles.clear();
         std::vector<Section> sections;
         std::vector<const Band *> pendingHeaders;
         Section *lastData = nullptr;
@@ -423,7 +425,7 @@ private:
                 break;
             }
             case BandKind::Child: break; // only inside bands
-            case BandKind::ReportTitle:
+            case BandKind::ReportTitle: m_titles.push_back(&b); break;
             case BandKind::ReportSummary: {
                 Section s;
                 s.band = &b;
@@ -568,6 +570,11 @@ private:
             placeFurniture(*m_pageHeader, m_page->marginLeft);
             m_lastHeader.end = qsizetype(items.size());
         }
+        // The report title opens the first page, under the page header and above the column
+        // header; the columns start below it.
+        for (const Band *t : m_titles)
+            placeBand(*t);
+        m_titles.clear();
         m_colTop = m_y;
         startColumn();
         m_inNewPage = false;
