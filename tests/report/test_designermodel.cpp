@@ -80,6 +80,24 @@ private Q_SLOTS:
         QVERIFY(!m.isModified());
     }
 
+    // A child deeper than a template may nest would make a file that no longer opens.
+    void childBandsNestOnlyAsDeepAsAFileMay()
+    {
+        DesignerModel m;
+        BandPath b = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        for (int depth = 1; depth <= kMaxChildBandDepth; ++depth) {
+            b = m.insertBand(bandOf(BandKind::Child), b);
+            QVERIFY(b.isValid());
+        }
+        QVERIFY(!m.insertBand(bandOf(BandKind::Child), b).isValid());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tief.fr3"));
+        m.save(file);
+        DesignerModel again;
+        again.load(file);
+        QCOMPARE(again.document().objectNames(), m.document().objectNames());
+    }
+
     void insertMoveUndo()
     {
         DesignerModel m;
@@ -299,6 +317,24 @@ private Q_SLOTS:
         QCOMPARE(again.item(r)->x, 12.0);
         QCOMPARE(again.band(r.band)->name, QStringLiteral("Teilnehmer"));
         QCOMPARE(again.currentBand(), r.band);
+    }
+
+    // Pictures can make a template larger than a file may be to open again: it is not written.
+    void tooLargeToReopenIsNotSaved()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Urkunde.fr3"));
+        DesignerModel m;
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        m.insertPicture(b, QPointF(0, 0), QByteArray(int(kMaxTemplateBytes * 3 / 4) + 10, 'x'));
+        try {
+            m.save(file);
+            QFAIL("saved");
+        } catch (const ReportError &e) {
+            QCOMPARE(e.message(), tooLargeMessage(file));
+        }
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(m.isModified());
     }
 
     void loadErrorKeepsDocument()

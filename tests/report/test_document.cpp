@@ -212,6 +212,53 @@ QByteArray wrap(const QByteArray &inner)
            + "</vlreport>";
 }
 
+// The message reading the data gives; empty when it is accepted.
+QString readError(const QByteArray &data)
+{
+    try {
+        Document::fromXml(data);
+        return QString();
+    } catch (const ReportError &e) {
+        return e.message();
+    }
+}
+
+// A master-data band with child bands nested to the given depth.
+QByteArray nestedBands(int depth)
+{
+    QByteArray xml = "<page><band kind=\"master-data\" height=\"5\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<band kind=\"child\" height=\"5\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "</band>";
+    return wrap(xml + "</band></page>");
+}
+
+QByteArray pictureTemplate(const QByteArray &bytes)
+{
+    return wrap("<page><band kind=\"master-data\"><picture name=\"Logo\">" + bytes.toBase64()
+                + "</picture></band></page>");
+}
+
+// A PNG of noise, which compresses badly: about 3 bytes per pixel.
+QByteArray noisePng(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 class TestDocument : public QObject {
@@ -332,6 +379,11 @@ private Q_SLOTS:
                                        << QStringLiteral("Formularversion 7");
         QTest::newRow("truncated") << QByteArray("<vlreport version=\"1\"><page><band kind=\"mas")
                                    << QStringLiteral("beschädigt");
+        // The item is named; a picture that does not decode would print as an empty box.
+        QTest::newRow("picture not an image")
+            << pictureTemplate("Dies ist kein Bild.") << QStringLiteral("Das Bild \"Logo\" kann nicht gelesen werden.");
+        QTest::newRow("picture cut short")
+            << pictureTemplate(smallPng().left(40)) << QStringLiteral("Das Bild \"Logo\" kann nicht gelesen werden.");
         QTest::newRow("margins") << wrap("<page paper=\"A5\" margin-left=\"70\" margin-right=\"70\"/>")
                                  << QStringLiteral("Seitenränder");
     }
@@ -346,6 +398,85 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(part), qPrintable(e.message()));
             QVERIFY(e.message() != unknownFormatMessage() || part.isEmpty());
         }
+    }
+
+    // The parser's English text never reaches the user: the message is German, with the place.
+    void xmlSyntaxErrorsAreGerman_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mismatched tag")
+            << QByteArray("<vlreport version=\"1\">\n<page>\n</band></vlreport>")
+            << QStringLiteral("Fehler im Formular (Zeile 3, Spalte 7): Die Datei ist beschädigt, ihr "
+                              "XML ist ungültig.");
+        QTest::newRow("bad entity")
+            << QByteArray("<vlreport version=\"1\"><page><band kind=\"master-data\"><text>&bogus;</text>"
+                          "</band></page></vlreport>")
+            << QStringLiteral("Fehler im Formular (Zeile 1, Spalte 66): Die Datei ist beschädigt, "
+                              "ihr XML ist ungültig.");
+        QTest::newRow("ends early")
+            << QByteArray("<vlreport version=\"1\"><page>")
+            << QStringLiteral("Fehler im Formular (Zeile 1, Spalte 28): Die Datei ist beschädigt, sie "
+                              "endet vorzeitig.");
+    }
+    void xmlSyntaxErrorsAreGerman()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, message);
+        QCOMPARE(readError(data), message);
+    }
+
+    // Child bands nested without end crashed every recursion over the bands; such a file is not
+    // a template, while the nesting a template may use still opens.
+    void deepNestingIsRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the limit") << kMaxChildBandDepth << true;
+        QTest::newRow("one deeper") << kMaxChildBandDepth + 1 << false;
+        QTest::newRow("20000 levels") << 20000 << false;
+    }
+    void deepNestingIsRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, accepted);
+        QCOMPARE(readError(nestedBands(depth)),
+                 accepted ? QString() : QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format."));
+    }
+
+    // A huge file is refused before it is parsed (it froze the window for minutes); a template
+    // with a large embedded picture still opens.
+    void sizeLimit()
+    {
+        QTemporaryDir dir;
+        const QString big = dir.filePath(QStringLiteral("gross.fr3"));
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray xml = wrap("<page><band kind=\"master-data\"><text>");
+            xml += QByteArray(int(kMaxTemplateBytes), 'x');
+            xml += "</text></band></page>";
+            f.write(xml);
+        }
+        try {
+            Document::load(big);
+            QFAIL("accepted");
+        } catch (const ReportError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Das Formular \"%1\" ist zu groß. Ein Formular darf "
+                                                 "höchstens 8 MB groß sein.")
+                                      .arg(big));
+        }
+
+        // 1200 x 900 pixels of noise: a PNG of about 3 MB, 4 MB in base64.
+        const QByteArray photo = noisePng(1200, 900);
+        QVERIFY(photo.size() > 3000000);
+        const QString withPhoto = dir.filePath(QStringLiteral("foto.fr3"));
+        {
+            QFile f(withPhoto);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pictureTemplate(photo));
+        }
+        QCOMPARE(Document::load(withPhoto).findItem(QStringLiteral("Logo"))->picture, photo);
     }
 
     void missingFileIsAnError()

@@ -136,6 +136,9 @@ void DesignerModel::load(const QString &fileName)
 
 void DesignerModel::save(const QString &fileName)
 {
+    // A file above the reading limit (large pictures) could not be opened again.
+    if (m_doc.toXml().size() > kMaxTemplateBytes)
+        throw ReportError(tooLargeMessage(fileName));
     m_doc.save(fileName);
     m_fileName = fileName;
     // Undo stays possible after saving; undoing then makes the document differ from the file.
@@ -533,7 +536,8 @@ BandPath DesignerModel::insertBand(const BandSettings &settings, const BandPath 
     BandPath result;
     if (settings.kind == BandKind::Child) {
         const BandPath parent = parentPath.isValid() ? parentPath : m_band;
-        if (!bandRef(parent))
+        // A deeper child would make a file that no longer opens.
+        if (!bandRef(parent) || int(parent.path.size()) > kMaxChildBandDepth)
             return BandPath();
         pushUndo();
         Band *p = bandRef(parent);

@@ -122,7 +122,8 @@ public:
                        const QString &text = QString());
     ItemRef insertPicture(const BandPath &band, QPointF posMm, const QByteArray &imageData);
     // Inserts a band in its place by kind; a child band goes below the band given as parent
-    // (default: the current band). Returns an invalid path when a child band has no parent.
+    // (default: the current band). Returns an invalid path when a child band has no parent or
+    // would nest deeper than kMaxChildBandDepth.
     BandPath insertBand(const BandSettings &settings, const BandPath &parent = BandPath());
     bool changeBand(const BandPath &band, const BandSettings &settings);
     bool deleteBand(const BandPath &band);

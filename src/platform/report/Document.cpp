@@ -13,6 +13,14 @@ QString unknownFormatMessage()
     return QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format.");
 }
 
+QString tooLargeMessage(const QString &fileName)
+{
+    return QStringLiteral("Das Formular \"%1\" ist zu groß. Ein Formular darf höchstens %2 MB groß "
+                          "sein.")
+        .arg(fileName)
+        .arg(kMaxTemplateBytes / (1024 * 1024));
+}
+
 namespace {
 struct BandKindName {
     BandKind kind;
@@ -249,7 +257,13 @@ Document Document::load(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName));
-    return fromXml(f.readAll());
+    // Read no more than the limit allows, whatever the file claims to be (a device never ends).
+    const QByteArray xml = f.read(kMaxTemplateBytes + 1);
+    if (xml.size() > kMaxTemplateBytes)
+        throw ReportError(tooLargeMessage(fileName));
+    if (f.error() != QFileDevice::NoError)
+        throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName));
+    return fromXml(xml);
 }
 
 Document Document::fromResource(const QString &resourceName)

@@ -28,6 +28,19 @@ public:
 // The message for a file that is not one of our templates.
 QString unknownFormatMessage();
 
+// The largest template file that is read. A template of texts and lines takes a few KB; pictures
+// are kept inside it in base64 (a third larger), so even a certificate with a full-page background
+// photo (a JPEG of 2-3 MB at print resolution) and a few logos stays well below. Beyond that
+// there are no real templates, only files that keep the window busy: 8 MB of nothing but texts
+// still open in seconds, 50 MB took minutes and gigabytes.
+constexpr qint64 kMaxTemplateBytes = 8 * 1024 * 1024;
+// The message for a template file above that size.
+QString tooLargeMessage(const QString &fileName);
+
+// How deep child bands may nest inside one band. Real templates chain a child band or two; a file
+// nested deeper is refused as unknown, and the designer adds no deeper child.
+constexpr int kMaxChildBandDepth = 16;
+
 enum class PaperSize { A4, A5, Letter };
 enum class Orientation { Portrait, Landscape };
 

@@ -3,7 +3,9 @@
 
 #include "platform/report/Document.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -16,6 +18,17 @@ namespace {
 
 const char *const kRoot = "vlreport";
 const int kVersion = 1;
+
+// Decoded in full: a valid header followed by broken data prints nothing either. Qt's image
+// allocation limit refuses pictures too large to print as well.
+bool isReadableImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return !reader.read().isNull();
+}
 
 class Reader {
 public:
@@ -71,9 +84,16 @@ private:
                               .arg(r.lineNumber())
                               .arg(what));
     }
+    // The parser's own text is English; the user gets the place of the fault in German.
     [[noreturn]] void xmlError()
     {
-        fail(QStringLiteral("Die Datei ist beschädigt (%1).").arg(r.errorString()));
+        const QString what = r.error() == QXmlStreamReader::PrematureEndOfDocumentError
+                                 ? QStringLiteral("Die Datei ist beschädigt, sie endet vorzeitig")
+                                 : QStringLiteral("Die Datei ist beschädigt, ihr XML ist ungültig");
+        throw ReportError(QStringLiteral("Fehler im Formular (Zeile %1, Spalte %2): %3.")
+                              .arg(r.lineNumber())
+                              .arg(r.columnNumber())
+                              .arg(what));
     }
     [[noreturn]] void unknownElement()
     {
@@ -199,15 +219,22 @@ private:
             fail(QStringLiteral("Die Spalten sind zu schmal."));
         while (nextChild()) {
             if (r.name() == QLatin1String("band"))
-                p.bands.push_back(readBand(false));
+                p.bands.push_back(readBand(0));
             else
                 unknownElement();
         }
         return p;
     }
 
-    Band readBand(bool asChild)
+    // depth: 0 for a band of the page, n for a child band n levels down.
+    Band readBand(int depth)
     {
+        // Child bands nest only a few levels in any real template; a file nested deeper is not one
+        // of ours, and refusing it here keeps every recursion over the bands (engine, designer)
+        // short.
+        if (depth > kMaxChildBandDepth)
+            throw ReportError(unknownFormatMessage());
+        const bool asChild = depth > 0;
         Band b;
         bool haveKind = false;
         for (const auto &a : r.attributes()) {
@@ -252,7 +279,7 @@ private:
         while (nextChild()) {
             const QString el = r.name().toString();
             if (el == QLatin1String("band")) {
-                b.children.push_back(readBand(true));
+                b.children.push_back(readBand(depth + 1));
                 continue;
             }
             ItemKind kind;
@@ -375,6 +402,9 @@ private:
             if (!res)
                 fail(QStringLiteral("Das Bild \"%1\" ist beschädigt.").arg(it.name));
             it.picture = *res;
+            // A picture that does not decode would print as an empty box without a word.
+            if (!it.picture.isEmpty() && !isReadableImage(it.picture))
+                fail(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(it.name));
             break;
         }
         default:
