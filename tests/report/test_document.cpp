@@ -59,6 +59,7 @@ Document richDocument()
     t.vAlign = VAlign::Bottom;
     t.wordWrap = false;
     t.stretch = true;
+    t.shrinkToFit = true;
     t.color = QColor(QStringLiteral("#123456"));
     t.fill = QColor(QStringLiteral("#fedcba"));
     t.frame.left = true;
@@ -153,6 +154,7 @@ void compareItems(const Item &a, const Item &b)
     QCOMPARE(a.vAlign, b.vAlign);
     QCOMPARE(a.wordWrap, b.wordWrap);
     QCOMPARE(a.stretch, b.stretch);
+    QCOMPARE(a.shrinkToFit, b.shrinkToFit);
     QCOMPARE(a.color, b.color);
     QCOMPARE(a.fill, b.fill);
     QVERIFY(a.frame == b.frame);

@@ -1,5 +1,6 @@
 #include "platform/report/Engine.h"
 #include "platform/report/Renderer.h"
+#include "platform/report/TextMeasure.h"
 #include "support/ReportItems.h"
 #include "support/TestMain.h"
 
@@ -653,6 +654,86 @@ private Q_SLOTS:
                 if (qGray(img.pixel(x, y)) < 128)
                     ++dark;
         QVERIFY(dark > 20);
+    }
+
+    // A text too long for its box: plainly it is cut off at the box's edge; shrinking to fit
+    // prints all of it in a smaller font, inside the box. Wrapping or not, a word is never split.
+    void shrinkToFitPrintsALongTextWhole_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("one line") << false;
+        QTest::newRow("wrapping") << true;
+    }
+    void shrinkToFitPrintsALongTextWhole()
+    {
+        QFETCH(bool, wrap);
+        const QString name = QStringLiteral("Maximiliane-Charlotte Schmidt-Hohenberg");
+        PreparedItem it;
+        it.kind = ItemKind::Text;
+        it.text = name;
+        it.font.pointSize = 26;
+        it.font.bold = true;
+        it.wordWrap = wrap;
+        it.hAlign = HAlign::Center;
+        it.vAlign = VAlign::Center;
+        it.rect = QRectF(10, 10, 150, 14);
+        // Where the ink lies (mm) and how much there is, painted at 10 px per mm.
+        struct Ink {
+            QRectF box;
+            int pixels = 0;
+        };
+        auto ink = [](const PreparedItem &item) {
+            QImage img(3000, 400, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.scale(10, 10);
+            Renderer::paintItem(p, item);
+            p.end();
+            Ink out;
+            int left = img.width(), right = -1, top = img.height(), bottom = -1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 160) {
+                        ++out.pixels;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            out.box = QRectF(left / 10.0, top / 10.0, (right - left + 1) / 10.0, (bottom - top + 1) / 10.0);
+            return out;
+        };
+        // The same text on one line with room enough, at a given size: all of it.
+        auto complete = [&](double pointSize) {
+            PreparedItem roomy = it;
+            roomy.rect = QRectF(10, 10, 280, 14);
+            roomy.wordWrap = false;
+            roomy.font.pointSize = pointSize;
+            return ink(roomy);
+        };
+        QVERIFY(complete(26).box.width() > 170);
+
+        // Without shrinking, a good part of the text is lost.
+        const Ink cut = ink(it);
+        QVERIFY(it.rect.contains(cut.box));
+        QVERIFY(std::abs(cut.pixels - complete(26).pixels) > complete(26).pixels / 10);
+
+        it.shrinkToFit = true;
+        const double size =
+            detail::fittingPointSize(name, it.font, it.rect.size() - QSizeF(1.0, 0.6), wrap);
+        QVERIFY2(size < 26 && size > 18, qPrintable(QString::number(size)));
+        const Ink whole = ink(it);
+        QVERIFY(it.rect.contains(whole.box));
+        // All of the text, on one line, in the smaller size.
+        const Ink reference = complete(size);
+        QVERIFY2(std::abs(whole.pixels - reference.pixels) < reference.pixels / 50,
+                 qPrintable(QStringLiteral("%1 / %2").arg(whole.pixels).arg(reference.pixels)));
+        QVERIFY(std::abs(whole.box.width() - reference.box.width()) < 0.3);
+        QVERIFY(whole.box.height() < 10);
+        // A text that fits keeps its size.
+        QCOMPARE(detail::fittingPointSize(QStringLiteral("Jonas Müller"), it.font,
+                                          it.rect.size() - QSizeF(1.0, 0.6), wrap),
+                 26.0);
     }
 };
 

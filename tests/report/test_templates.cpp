@@ -1,4 +1,5 @@
 #include "platform/report/Renderer.h"
+#include "platform/report/TextMeasure.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -268,6 +269,56 @@ private Q_SLOTS:
         QCOMPARE(paperKey(doc.pages[0].paper), paper);
         for (int i = 1; i <= 10; ++i)
             QCOMPARE(xml.contains(QStringLiteral("[Teilnehmer.Disziplin_%1]").arg(i).toUtf8()), i <= slotCount);
+    }
+
+    // A 39-character name was cut off: the name fields shrink their font until the name fits,
+    // which still leaves it large. PISTO_SAMPLE_PDF_DIR=<folder> writes the certificate to look at.
+    void certificateNamesPrintWhole_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const QString &c : kCertificates)
+            QTest::newRow(qPrintable(c)) << QStringLiteral(":/templates/") + c;
+    }
+    void certificateNamesPrintWhole()
+    {
+        QFETCH(QString, path);
+        const Document doc = Document::fromXml(readResource(path));
+        const Item *field = nullptr;
+        for (const Band &b : doc.pages[0].bands)
+            for (const Item &it : b.items)
+                if (it.text == QLatin1String("[Teilnehmer.Vorname] [Teilnehmer.Name]"))
+                    field = &it;
+        QVERIFY(field);
+        QVERIFY(field->shrinkToFit);
+        Sample s;
+        s.rows.addRow({108, QStringLiteral("Schmidt-Hohenberg"), QStringLiteral("Maximiliane-Charlotte"), 2015,
+                       QStringLiteral("Grundschule am Park"), QStringLiteral("W11"), QStringLiteral("Riege 1"),
+                       QStringLiteral("50m;Weit"), 3.85, 8, 1126, 1, 5, 2345, 12, QStringLiteral("W11")});
+        const PreparedReport r = Engine::prepare(doc, &s.rows, s.provider());
+        const PreparedItem *name = nullptr;
+        for (const PreparedItem &it : r.pages.back().items)
+            if (it.name == field->name)
+                name = &it;
+        QVERIFY(name);
+        QCOMPARE(name->text.size(), 39);
+        QVERIFY(name->shrinkToFit);
+        const QSizeF inner = name->rect.size() - QSizeF(2 * detail::kTextPadX, 2 * detail::kTextPadY);
+        const double size = detail::fittingPointSize(name->text, name->font, inner, name->wordWrap);
+        QVERIFY2(size <= field->font.pointSize && size >= 0.7 * field->font.pointSize,
+                 qPrintable(QString::number(size)));
+        // The sample names fit as they are.
+        for (const PreparedItem &it : r.pages.front().items)
+            if (it.name == field->name)
+                QCOMPARE(detail::fittingPointSize(it.text, it.font, inner, it.wordWrap), it.font.pointSize);
+
+        const QString outDir = qEnvironmentVariable("PISTO_SAMPLE_PDF_DIR");
+        if (!outDir.isEmpty()) {
+            QDir().mkpath(outDir);
+            PreparedReport last;
+            last.pages.push_back(r.pages.back());
+            const QString file = QFileInfo(path).completeBaseName() + QStringLiteral(" langer Name.pdf");
+            QVERIFY(exportPdf(last, QDir(outDir).filePath(file), QStringLiteral("VLK Pistomatikum")));
+        }
     }
 
     void templatesByResourceName()

@@ -121,6 +121,7 @@ struct Item {
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
     bool stretch = false; // grows with its text (and makes a stretching band grow)
+    bool shrinkToFit = false; // a text too large for its box prints in a smaller font, whole
 
     QColor color = QColor(0, 0, 0); // text, line and check-mark colour
     QColor fill;                    // background; invalid = transparent

@@ -28,6 +28,7 @@ PreparedItem PreparedItem::fromTemplate(const Item &it)
     p.hAlign = it.hAlign;
     p.vAlign = it.vAlign;
     p.wordWrap = it.wordWrap;
+    p.shrinkToFit = it.shrinkToFit;
     p.color = it.color;
     p.fill = it.fill;
     p.frame = it.frame;

@@ -73,6 +73,7 @@ struct PreparedItem {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
+    bool shrinkToFit = false;
     QColor color;
     QColor fill;
     Frame frame;

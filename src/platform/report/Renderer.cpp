@@ -53,9 +53,12 @@ void paintText(QPainter &p, const PreparedItem &it)
         return;
     const QRectF inner = it.rect.adjusted(detail::kTextPadX, detail::kTextPadY, -detail::kTextPadX,
                                           -detail::kTextPadY);
+    Font font = it.font;
+    if (it.shrinkToFit)
+        font.pointSize = detail::fittingPointSize(it.text, it.font, inner.size(), it.wordWrap);
     QTextLayout layout;
     double natural = 0;
-    const double hPx = detail::layoutText(layout, it.text, detail::qfontFor(it.font),
+    const double hPx = detail::layoutText(layout, it.text, detail::qfontFor(font),
                                           detail::mmToRef(std::max(0.5, inner.width())), it.wordWrap,
                                           it.hAlign, &natural);
     const double hMm = detail::refToMm(hPx);
@@ -64,8 +67,7 @@ void paintText(QPainter &p, const PreparedItem &it)
         top += (inner.height() - hMm) / 2;
     else if (it.vAlign == VAlign::Bottom)
         top += inner.height() - hMm;
-    const bool clip = hMm > inner.height() + detail::kTextPadY + 0.01
-                      || detail::refToMm(natural) > inner.width() + detail::kTextPadX + 0.01;
+    const bool clip = detail::overflows(hMm, detail::refToMm(natural), inner.size());
     p.save();
     if (clip)
         p.setClipRect(it.rect, Qt::IntersectClip);

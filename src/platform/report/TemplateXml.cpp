@@ -353,6 +353,8 @@ private:
                 it.wordWrap = boolean(n, v);
             else if (n == QLatin1String("stretch"))
                 it.stretch = boolean(n, v);
+            else if (n == QLatin1String("shrink"))
+                it.shrinkToFit = boolean(n, v);
             else if (n == QLatin1String("color"))
                 it.color = colour(n, v, false);
             else if (n == QLatin1String("fill"))
@@ -493,6 +495,8 @@ void writeItem(QXmlStreamWriter &w, const Item &it)
         w.writeAttribute(QStringLiteral("wrap"), boolText(it.wordWrap));
     if (it.stretch != def.stretch)
         w.writeAttribute(QStringLiteral("stretch"), boolText(it.stretch));
+    if (it.shrinkToFit != def.shrinkToFit)
+        w.writeAttribute(QStringLiteral("shrink"), boolText(it.shrinkToFit));
     if (it.color != def.color)
         w.writeAttribute(QStringLiteral("color"), colourText(it.color));
     if (it.fill.isValid())

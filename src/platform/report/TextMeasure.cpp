@@ -42,7 +42,7 @@ double refToMm(double px)
 }
 
 double layoutText(QTextLayout &layout, const QString &text, const QFont &font, double widthPx,
-                  bool wordWrap, HAlign align, double *naturalWidthPx)
+                  bool wordWrap, HAlign align, double *naturalWidthPx, bool breakWords)
 {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
@@ -51,7 +51,9 @@ double layoutText(QTextLayout &layout, const QString &text, const QFont &font, d
     layout.setText(t);
     layout.setFont(QFont(font, referenceDevice()));
     QTextOption opt;
-    opt.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    opt.setWrapMode(!wordWrap     ? QTextOption::NoWrap
+                    : breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                 : QTextOption::WordWrap);
     Qt::Alignment a = Qt::AlignLeft;
     switch (align) {
     case HAlign::Left: a = Qt::AlignLeft; break;
@@ -80,6 +82,45 @@ double layoutText(QTextLayout &layout, const QString &text, const QFont &font, d
     if (naturalWidthPx)
         *naturalWidthPx = natural;
     return y;
+}
+
+bool overflows(double heightMm, double naturalWidthMm, const QSizeF &innerMm)
+{
+    // The padding may take what sticks out by a hair.
+    return heightMm > innerMm.height() + kTextPadY + 0.01
+           || naturalWidthMm > innerMm.width() + kTextPadX + 0.01;
+}
+
+namespace {
+bool fitsAt(const QString &text, Font font, double pointSize, const QSizeF &innerMm, bool wordWrap)
+{
+    font.pointSize = pointSize;
+    QTextLayout layout;
+    double natural = 0;
+    const double h = layoutText(layout, text, qfontFor(font), mmToRef(std::max(0.5, innerMm.width())),
+                                wordWrap, HAlign::Left, &natural, /*breakWords=*/false);
+    return !overflows(refToMm(h), refToMm(natural), innerMm);
+}
+} // namespace
+
+double fittingPointSize(const QString &text, const Font &font, const QSizeF &innerMm, bool wordWrap)
+{
+    const double own = font.pointSize;
+    if (text.isEmpty() || own <= kMinShrinkPointSize || fitsAt(text, font, own, innerMm, wordWrap))
+        return own;
+    // Smaller is never wider nor taller, so the largest fitting size is found by halving; a tenth
+    // of a point is finer than the eye tells.
+    double lo = kMinShrinkPointSize, hi = own;
+    if (!fitsAt(text, font, lo, innerMm, wordWrap))
+        return lo;
+    while (hi - lo > 0.1) {
+        const double mid = (lo + hi) / 2;
+        if (fitsAt(text, font, mid, innerMm, wordWrap))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 } // namespace report::detail

@@ -20,8 +20,20 @@ double mmToRef(double mm);
 double refToMm(double px);
 
 // Lays the text out in the layout (device = reference device) within widthPx; returns the height
-// in reference pixels and the widest line through *naturalWidthPx.
+// in reference pixels and the widest line through *naturalWidthPx. With breakWords false a word
+// longer than the width stays whole and sticks out (its line's natural width shows it).
 double layoutText(QTextLayout &layout, const QString &text, const QFont &font, double widthPx,
-                  bool wordWrap, HAlign align, double *naturalWidthPx = nullptr);
+                  bool wordWrap, HAlign align, double *naturalWidthPx = nullptr,
+                  bool breakWords = true);
+
+// Whether a text of the laid-out size (mm) sticks out of the inner box of its item (mm).
+bool overflows(double heightMm, double naturalWidthMm, const QSizeF &innerMm);
+
+// The smallest size a shrinking text is set in, in points.
+constexpr double kMinShrinkPointSize = 4.0;
+// The largest point size, not above the font's own, at which the text fits the inner box (mm)
+// without breaking a word; the font's own size when it fits already, kMinShrinkPointSize when
+// nothing fits.
+double fittingPointSize(const QString &text, const Font &font, const QSizeF &innerMm, bool wordWrap);
 
 } // namespace report::detail
