@@ -63,6 +63,11 @@ ROWS = [
                                   (75, 100, "WT4K")]}),
 ]
 
+# The runs: their factor multiplies the time. The world-masters tables score some older hurdlers
+# over a different race than the one named here ("80mHü" of M70 and W40 to W55), which would give
+# a factor above 1 and so fewer points with age factors than without; such cells hold 1.
+RUNS = {"60m", "100m", "200m", "400m", "800m", "1000m", "1500m", "60mHü", "80mHü", "100mHü", "110mHü"}
+
 # The rows the program has always shipped; where they differ from the tables above, they stand.
 FIXED = {
     ("100m", "m"): "0,9869 0,9578 0,9287 0,8996 0,8705 0,8414 0,8111 0,7782 0,7409 0,6967 0,6423 0,5735 0,4850 0,3705",
@@ -121,6 +126,8 @@ def main():
                 value = table[sex][event_for(source, sex, band)][i]
                 if value is None:
                     raise SystemExit(f"{code} {sex}{band}: no factor in the data")
+                if code in RUNS and value > 1:
+                    value = 1.0
                 cells.append(text(value))
             if fixed:
                 # A shipped row must not have values outside its coverage.

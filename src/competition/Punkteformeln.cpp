@@ -162,12 +162,9 @@ int gymnasticsPoints(const QString &sex, const QString &code, double metres, dou
         v = men ? x / 2.5L : x / 1.5L;
     else
         return 0;
-    // The table's points carry two implied decimals; its rounding sends ties to even.
-    const long double p = std::nearbyint(100.0L * v);
-    if (!std::isfinite(p) || p < static_cast<long double>(INT_MIN)
-        || p > static_cast<long double>(INT_MAX))
-        return 0;
-    return static_cast<int>(p);
+    // The table's points carry two implied decimals; its rounding sends ties to even. Callers
+    // outside the two result formulas get the same 0..65000 range as every stored result.
+    return clampedPoints(std::nearbyint(100.0L * v));
 }
 
 int runPoints(const TVLDisziplin &d, const QString &sex, int age, TDateTime time,

@@ -134,9 +134,12 @@ private Q_SLOTS:
         QTest::newRow("Hammer M80 3 kg") << "Hammer" << "M" << 80 << 1.8654;
         QTest::newRow("Speer W50 500 g") << "Speer" << "W" << 50 << 1.3147;
         QTest::newRow("Gewicht W60 5.45 kg") << "Gewicht" << "W" << 60 << 1.2108;
-        QTest::newRow("80mHü W50") << "80mHü" << "W" << 50 << 1.0964;
-        QTest::newRow("80mHü W50 four decimals") << "80mHü" << "W" << 54 << 1.0964;
-        QTest::newRow("80mHü W55 rounded") << "80mHü" << "W" << 55 << 1.0044;
+        // A run's factor never lengthens the time: the bands whose source race differs hold 1.
+        QTest::newRow("80mHü M70 capped") << "80mHü" << "M" << 70 << 1.0;
+        QTest::newRow("80mHü W40 capped") << "80mHü" << "W" << 40 << 1.0;
+        QTest::newRow("80mHü W54 capped") << "80mHü" << "W" << 54 << 1.0;
+        QTest::newRow("80mHü W55 capped") << "80mHü" << "W" << 55 << 1.0;
+        QTest::newRow("80mHü W60 from the tables") << "80mHü" << "W" << 60 << 0.9924;
         QTest::newRow("800m W35") << "800m" << "W" << 35 << 0.9951;
         QTest::newRow("800m M35 none") << "800m" << "M" << 35 << 0.0;
     }
@@ -202,9 +205,10 @@ private Q_SLOTS:
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d+,\\d{4}$")).match(cell).hasMatch(), qPrintable(cell));
             const double f = agefactors::readFactor(cell);
             const bool timed = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
-            // Times shrink, jumps and throws grow - except the lowered hurdles of the oldest
-            // bands, whose factors run above 1.
-            if (!timed)
+            // Times shrink or stay, jumps and throws grow.
+            if (timed)
+                QVERIFY2(f <= 1.0, qPrintable(code + g.Cells(c, 0)));
+            else
                 QVERIFY2(f > 1.0, qPrintable(code + g.Cells(c, 0)));
             QVERIFY(f > 0.1 && f < 12.0);
         }

@@ -159,6 +159,9 @@ private Q_SLOTS:
         row("dtb M50 100m plain", Dtb, "M", "100m", 13.0, true, 1012, 50, false);
         row("dtb M50 Weit factor 1.2286", Dtb, "M", "Weit", 4.00, true, 983, 50, true);
         row("dtb M50 Weit plain", Dtb, "M", "Weit", 4.00, true, 800, 50, false);
+        // A masters hurdler never scores fewer points with age factors than without.
+        row("swiss W40 80mHü 14.00 factors", Swi, "W", "80mHü", 14.00, true, 518, 40, true);
+        row("swiss W40 80mHü 14.00 plain", Swi, "W", "80mHü", 14.00, true, 518, 40, false);
         row("dtb W 3000m not defined", Dtb, "W", "3000m", 720.0, true, 0);
         row("dtb M Diskus not in table", Dtb, "M", "Diskus", 30.0, true, 0);
         // Climbing ignores every setting: formula set, timing, factors.
@@ -277,6 +280,33 @@ private Q_SLOTS:
         QCOMPARE(scoring::gymnasticsPoints(QStringLiteral("W"), QStringLiteral("Kugel"), 0.375, 0, true), 38);
         // A non-finite time gives 0, not an undefined conversion.
         QCOMPARE(scoring::gymnasticsPoints(QStringLiteral("M"), QStringLiteral("1000m"), 0, 0, true), 0);
+    }
+
+    // Called directly, the gymnastics table keeps to the stored range as well.
+    void gymnasticsDirectCallStaysInRange_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("sprint far too fast") << "M" << "50m" << 0.0 << 0.001 << 0;
+        QTest::newRow("run far too slow") << "W" << "1000m" << 0.0 << 5000.0 << 0;
+        QTest::newRow("negative distance") << "M" << "Weit" << -3.0 << 0.0 << 0;
+        QTest::newRow("distance far too long") << "W" << "Ball200" << 1000.0 << 0.0 << 0;
+        QTest::newRow("upper bound kept") << "M" << "Weit" << 325.0 << 0.0 << 65000;
+        QTest::newRow("ordinary") << "M" << "Ball200" << 30.0 << 0.0 << 1200;
+    }
+
+    void gymnasticsDirectCallStaysInRange()
+    {
+        QFETCH(QString, sex);
+        QFETCH(QString, code);
+        QFETCH(double, metres);
+        QFETCH(double, seconds);
+        QFETCH(int, expected);
+        configure(Dtb, Dtb, true, false);
+        QCOMPARE(DisciplineCatalog->GetPunkteDTBMehrkampf(sex, code, metres, seconds), expected);
     }
 
     void climbingThroughCatalogue()
