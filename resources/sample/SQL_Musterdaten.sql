@@ -41,3 +41,6 @@ INSERT INTO wettkampfdaten (Name, Vorname, Geschlecht, Jahrgang, "Alter", Alters
 INSERT INTO wettkampfdaten (Name, Vorname, Geschlecht, Jahrgang, "Alter", Altersgruppe, Wettkampfklasse, WettkampfklasseM, Verein, Riege, Wettkampfdatum, MAbwesend, WG1, WG2, D50m_M, DWeit_M, DBall200_M) VALUES ('Schwarz', 'Lena', 'W', 2013, 12, 'W12', 'W U14', 'W U14', 'Goethe-Schule', '6b', 45820.0, 0, 1, 0, 1, 1, 1);
 INSERT INTO wettkampfdaten (Name, Vorname, MStaffel, TArt, Geschlecht, Verein, Riege, Wettkampfklasse, WettkampfklasseM, Wettkampfdatum, D4x50m_M, D4x50m_W, D4x50m_S) VALUES ('Staffel 5a', '(Staffel)', 1, 1, 'M', 'Goethe-Schule', '5a', 'M U14', 'M U14', 45820.0, 1, 0.00041446759259259263, 0);
 INSERT INTO wettkampfdaten (Name, Vorname, MStaffel, TArt, Geschlecht, Verein, Riege, Wettkampfklasse, WettkampfklasseM, Wettkampfdatum, D4x50m_M, D4x50m_W, D4x50m_S) VALUES ('Staffel 6b', '(Staffel)', 1, 1, 'M', 'Goethe-Schule', '6b', 'M U14', 'M U14', 45820.0, 1, 0.00038275462962962964, 0);
+-- The ages above are those of 2025; without this year every save would count them anew in the
+-- current year. The other settings come from the sample's wettkampf.ini.
+INSERT INTO Einstellungen (Kategorie, Name, Typ, VI) VALUES ('WETTKAMPF', 'Wettkampfjahr', 1, 2025);

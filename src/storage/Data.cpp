@@ -465,6 +465,7 @@ bool TdmData::DBCreateMusterdaten()
             CreateCompetitionTable(c);
             db::Transaction tr(c);
             db::Query q(&c);
+            RunSQLResource(q, QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"));
             RunSQLResource(q, QStringLiteral("SQL_Musterdaten"));
             tr.commit();
         }

@@ -663,7 +663,10 @@ void TestData::sampleCompetition()
     {
         db::Connection c;
         c.open(dir + WettkampfdatenFile);
-        QVERIFY(!c.tableExists(QStringLiteral("Einstellungen")));
+        // the one setting the ages of the sample depend on; the rest comes from wettkampf.ini
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen")).toInt(), 1);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT VI FROM Einstellungen WHERE Kategorie = 'WETTKAMPF' "
+                                         "AND Name = 'Wettkampfjahr'")).toInt(), 2025);
         QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt() >= 40);
         QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W > 0")).toInt() > 20);
     }

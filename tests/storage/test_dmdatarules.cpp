@@ -3,6 +3,7 @@
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "storage/Data.h"
+#include "support/Clock.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -41,6 +42,35 @@ private:
 private Q_SLOTS:
     void init() { InitializeCompetitionModel(); }
     void cleanup() { FinalizeCompetitionModel(); }
+
+    // The sample stores the ages of its own year: saving a row in a later year keeps them.
+    void sampleKeepsItsAgesInALaterYear()
+    {
+        testsupport::ScriptedUi sui;
+        testsupport::FixedClock clock(2027, 3, 1);
+        testsupport::DataFixture fx;
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QVERIFY(fx.open(u"Musterdaten"_qs));
+        QCOMPARE(Competition->Wettkampfjahr, 2025);
+        QCOMPARE(Competition->Bezeichnung, u"Sportfest der Goethe-Schule"_qs);
+        db::Table &tb = *dmData->tbDaten;
+        int saved = 0;
+        for (tb.First(); !tb.Eof(); tb.Next()) {
+            const QString group = f("Altersgruppe").AsString();
+            const QString klasse = f("Wettkampfklasse").AsString();
+            tb.Edit();
+            f("MDruck").SetAsBoolean(true);
+            tb.Post();
+            if (f("MStaffel").AsBoolean())
+                continue; // relay rows carry no age
+            QCOMPARE(f("Altersgruppe").AsString(), group);
+            QCOMPARE(f("Wettkampfklasse").AsString(), klasse);
+            ++saved;
+        }
+        QCOMPARE(saved, 40);
+        QVERIFY(sui.callsOf(u"message"_qs).isEmpty());
+        QVERIFY(sui.callsOf(u"task"_qs).isEmpty());
+    }
 
     void saveRuleThroughTbDaten()
     {
