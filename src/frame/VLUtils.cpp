@@ -157,6 +157,19 @@ QString SanitizeFileName(const QString &text, bool umlauts)
     return s;
 }
 
+bool IsValidFolderName(const QString &name)
+{
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    bool onlyDotsAndBlanks = true;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || refused.contains(c))
+            return false;
+        if (c != QLatin1Char('.') && !c.isSpace())
+            onlyDotsAndBlanks = false;
+    }
+    return !onlyDotsAndBlanks;
+}
+
 QString GetWindowsVersionName()
 {
     return os::operatingSystemName().trimmed();

@@ -41,6 +41,10 @@ QString SelectGenderText(const QString &text, const QString &gender, QChar sep);
 QString NormalizeGender(const QString &word);
 // Removes or replaces the characters a file name must not contain; optionally umlauts too.
 QString SanitizeFileName(const QString &text, bool umlauts);
+// Whether a text can name one folder on every system a data folder may be carried to: no path
+// delimiter or other character Windows refuses (\ / : * ? " < > |), no control character, and
+// not made of dots and blanks only.
+bool IsValidFolderName(const QString &name);
 // Name of the running operating system.
 QString GetWindowsVersionName();
 

@@ -2,6 +2,7 @@
 
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
+#include "frame/VLUtils.h"
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
 #include "storage/DBNew.h"
@@ -200,9 +201,21 @@ void TfrmDBSelect::NewDatabase()
     const bool exists = std::any_of(slDirs.cbegin(), slDirs.cend(), [&](const QString &d) {
         return d.compare(name, Qt::CaseInsensitive) == 0;
     });
+    // A refused name is said here, before DBNew closes the open competition: a reserved folder
+    // would be created and then never listed, and a character no folder name can hold would
+    // only end in DBNew's message about missing write permission.
+    const QString another = QStringLiteral("Bitte wählen Sie eine andere Bezeichnung.");
     if (exists) {
         ui::Ui().message(QStringLiteral("Datenbank \"") + name + QStringLiteral("\" existiert bereits.")
                          + QLatin1Char('\n') + QStringLiteral("Klicken Sie auf OK um sie zu öffnen"));
+    } else if (isReservedName(name)) {
+        ui::Ui().message(QStringLiteral("Die Bezeichnung \"") + name
+                         + QStringLiteral("\" ist für einen Ordner des Programms reserviert.")
+                         + QLatin1Char('\n') + another);
+    } else if (!IsValidFolderName(name)) {
+        ui::Ui().message(QStringLiteral("Die Bezeichnung \"") + name
+                         + QStringLiteral("\" enthält Zeichen, die ein Ordnername nicht enthalten kann")
+                         + QStringLiteral(" (\\ / : * ? \" < > |).") + QLatin1Char('\n') + another);
     } else if (dmData->DBNew(name, year, date)) {
         slDirs.append(name);
         QTreeWidgetItem *item = addNode(name);

@@ -405,7 +405,8 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
     const QString folder = AddPathDelimiter(Prog->DataDir() + NewDataBaseName);
     try {
         // a name must stay one folder below the data folder
-        if (!IsValidCompetitionName(NewDataBaseName))
+        // (a new name also has to suit every system the data folder may be carried to)
+        if (!IsValidFolderName(NewDataBaseName))
             throw db::Error(QStringLiteral("Ungültiger Datenbankname: %1").arg(NewDataBaseName));
         // Folder, participant table, and the settings table with the competition year and date.
         if (!ForceFolder(folder))

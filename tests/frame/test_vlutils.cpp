@@ -157,6 +157,33 @@ private Q_SLOTS:
         QCOMPARE(SanitizeFileName(text, umlauts), expected);
     }
 
+    void validFolderName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "Sportfest 2025" << true;
+        QTest::newRow("umlauts and dashes") << "Kreisläufe - Süd" << true;
+        QTest::newRow("dot inside") << "Bundesjugendspiele 2.0" << true;
+        QTest::newRow("slash") << "Klasse 5/6" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("quote") << "a\"b" << false;
+        QTest::newRow("star") << "a*" << false;
+        QTest::newRow("pipe") << "a|b" << false;
+        QTest::newRow("angle") << "<a>" << false;
+        QTest::newRow("line break") << "a\nb" << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+    }
+    void validFolderName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidFolderName(name), valid);
+    }
+
     void paths_data()
     {
         QTest::addColumn<QString>("routine");

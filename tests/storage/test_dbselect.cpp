@@ -48,6 +48,22 @@ void press(QWidget *dlg, const QString &name)
     child<QPushButton>(dlg, name)->click();
 }
 
+// Runs the selection dialog over the data folder, creates `typed` in it and cancels; the names
+// listed just before cancelling. *chosen tells whether the dialog reported a choice.
+QStringList listedAfterCreating(const QString &dataDir, const QString &typed, bool *chosen)
+{
+    TfrmDBSelect dlg;
+    dlg.FaDir = dataDir;
+    QStringList after;
+    ModalDriver::when(QStringLiteral("frmDBSelect"), [&](QWidget *w) {
+        createFromDialog(w, typed);
+        after = treeTexts(w);
+        press(w, QStringLiteral("btnAbbrechen"));
+    });
+    *chosen = dlg.execute();
+    return after;
+}
+
 // Settings of a competition as DBNew stored them.
 QVariant setting(const QString &dbFile, const QString &name, const QString &column)
 {
@@ -220,21 +236,53 @@ private Q_SLOTS:
         testsupport::DataFixture fx;
         QDir().mkpath(fx.dataDir() + existing);
         QDir().mkpath(fx.dataDir() + QStringLiteral("Anderes"));
-        TfrmDBSelect dlg;
-        dlg.FaDir = fx.dataDir();
-        QStringList after;
-        ModalDriver::when(QStringLiteral("frmDBSelect"), [&](QWidget *w) {
-            createFromDialog(w, typed);
-            after = treeTexts(w);
-            press(w, QStringLiteral("btnAbbrechen"));
-        });
-        QVERIFY(!dlg.execute());
+        bool chosen = true;
+        const QStringList after = listedAfterCreating(fx.dataDir(), typed, &chosen);
+        QVERIFY(!chosen);
         QCOMPARE(sui.callsOf("message").size(), 1);
         QCOMPARE(sui.last("message")->instruction,
                  QStringLiteral("Datenbank \"") + typed
                      + QStringLiteral("\" existiert bereits.\nKlicken Sie auf OK um sie zu öffnen"));
         QCOMPARE(QDir(fx.dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
         QCOMPARE(after.size(), existing.startsWith(QLatin1Char('_')) ? 1 : 2);
+    }
+
+    // Names no competition folder can have are refused before anything is closed or created.
+    void refusedNameCreatesNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        const QString chars = QStringLiteral("\" enthält Zeichen, die ein Ordnername nicht enthalten kann "
+                                             "(\\ / : * ? \" < > |).\nBitte wählen Sie eine andere Bezeichnung.");
+        const QString reserved = QStringLiteral("\" ist für einen Ordner des Programms reserviert.\n"
+                                                "Bitte wählen Sie eine andere Bezeichnung.");
+        QTest::newRow("slash") << "Klasse 5/6" << chars;
+        QTest::newRow("backslash") << "Klasse 5\\6" << chars;
+        QTest::newRow("colon") << "Lauf: Herbst" << chars;
+        QTest::newRow("question mark") << "Wer gewinnt?" << chars;
+        QTest::newRow("quote") << "Der \"Große\" Lauf" << chars;
+        QTest::newRow("dots only") << ".." << chars;
+        for (const char *r : {"BACKUP", "_Backup", "Programmdaten", "GEMEINSAME DATEN", "allgemeine Daten",
+                              "Intern", "formulare"})
+            QTest::newRow(r) << QString::fromUtf8(r) << reserved;
+    }
+
+    void refusedNameCreatesNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        testsupport::ScriptedUi sui;
+        testsupport::DataFixture fx;
+        QVERIFY(fx.openNew(QStringLiteral("Offen")));
+        bool chosen = true;
+        const QStringList after = listedAfterCreating(fx.dataDir(), typed, &chosen);
+        QVERIFY(!chosen);
+        QCOMPARE(sui.callsOf("message").size(), 1);
+        QCOMPARE(sui.last("message")->instruction, QStringLiteral("Die Bezeichnung \"") + typed + expected);
+        QVERIFY(sui.callsOf("task").isEmpty()); // no error 100
+        QCOMPARE(after, QStringList({"Offen"}));
+        QCOMPARE(QDir(fx.dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"Offen"}));
+        QVERIFY(Prog->DBOpen); // the open competition stays open
     }
 
     void cancellingAfterCreatingLeavesNoDatabaseOpen()
@@ -276,15 +324,13 @@ private Q_SLOTS:
         testsupport::ScriptedUi sui;
         testsupport::DataFixture fx;
         QDir().mkpath(fx.dataDir() + QStringLiteral("A"));
-        TfrmDBSelect dlg;
-        dlg.FaDir = fx.dataDir();
-        QStringList after;
-        ModalDriver::when(QStringLiteral("frmDBSelect"), [&](QWidget *w) {
-            createFromDialog(w, QStringLiteral("a/b"));
-            after = treeTexts(w);
-            press(w, QStringLiteral("btnAbbrechen"));
-        });
-        QVERIFY(!dlg.execute());
+        // a plain file of that name keeps the folder from being made
+        QFile blocker(fx.dataDir() + QStringLiteral("Datei"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        bool chosen = true;
+        const QStringList after = listedAfterCreating(fx.dataDir(), QStringLiteral("Datei"), &chosen);
+        QVERIFY(!chosen);
         QCOMPARE(after, QStringList({"A"}));
         QCOMPARE(sui.last("task")->instruction, QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"));
     }
