@@ -81,9 +81,17 @@ void beforePostWith(db::Table &tb, const CompetitionFacts &facts, RuleFields &rf
     in.wettkampfklasseM = tb.Fields(rf.wettkampfklasseM).AsString();
     in.mStaffel = tb.Fields(rf.mStaffel).AsBoolean();
     const RowDerived d = deriveRow(in, facts);
+    // A birth year after the competition year would only meet the age column's range check,
+    // whose text ("-6 ist kein gültiger Wert für das Feld 'Alter'") names neither year. The row
+    // is refused here like one the engine refuses; the save-error handler in force reports it
+    // (a bulk job's sink names the participant and reads the field from the text).
+    if (d.alter < 0)
+        throw db::Error(QStringLiteral("Der Jahrgang %1 liegt nach dem Wettkampfjahr %2.\n"
+                                       "Bitte korrigieren Sie das Feld 'Jahrgang'.")
+                            .arg(in.jahrgang)
+                            .arg(facts.wettkampfjahr),
+                        db::FieldError);
 
-    // A negative age (birth year after the competition year) is left for the column's range
-    // check, which refuses the save with its own message.
     tb.Fields(rf.alter).SetAsInteger(d.alter);
     tb.Fields(rf.altersgruppe).SetAsString(d.altersgruppe);
     if (d.wettkampfklasse != in.wettkampfklasse)

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void refusedSaves_data();
     void refusedSaves();
     void duplicateStartNumber();
+    void futureBirthYearIsNamed();
     void lockedDatabaseRetry();
     void lockedDatabaseNo();
     void lockedDatabaseDeleteRetry();
@@ -251,7 +252,9 @@ void TestDataRowRules::refusedSaves_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("jahrgang");
     QTest::addColumn<QString>("messagePart");
-    QTest::newRow("birth year after competition year") << "Zukunft" << 2027 << "Alter";
+    QTest::newRow("birth year after competition year")
+        << "Zukunft" << 2027
+        << "Der Jahrgang 2027 liegt nach dem Wettkampfjahr 2025.\nBitte korrigieren Sie das Feld 'Jahrgang'.";
     QTest::newRow("empty Name") << "" << 2013 << "Name";
 }
 
@@ -279,6 +282,26 @@ void TestDataRowRules::refusedSaves()
     d.f("Jahrgang").SetAsInteger(2013);
     d.tb->Post();
     QCOMPARE(d.rows(), 1);
+}
+
+void TestDataRowRules::futureBirthYearIsNamed()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.add(u"Muster"_qs, u"W"_qs, 2013, [](Db &db) { db.f("Vorname").SetAsString(u"Eva"_qs); });
+    d.tb->Edit();
+    d.f("Jahrgang").SetAsInteger(2031);
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    QCOMPARE(d.tb->GetState(), db::DataSet::EditState);
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(sui.last(u"task"_qs)->content,
+             u"Der Jahrgang 2031 liegt nach dem Wettkampfjahr 2025.\n"
+             "Bitte korrigieren Sie das Feld 'Jahrgang'."_qs);
+    QCOMPARE(d.conn.scalar(u"SELECT Jahrgang FROM wettkampfdaten"_qs).toInt(), 2013);
+    // The birth year of the competition year itself is age 0, not a refusal.
+    d.f("Jahrgang").SetAsInteger(2025);
+    d.tb->Post();
+    QCOMPARE(d.f("Alter").AsInteger(), 0);
 }
 
 void TestDataRowRules::duplicateStartNumber()
@@ -398,8 +421,8 @@ void TestDataRowRules::sinkRecordsRefusedRows()
         const RefusedRow &age = sink.rows().at(1);
         QCOMPARE(age.startnummer, 1);
         QCOMPARE(age.name, u"Erste"_qs);
-        QCOMPARE(age.field, u"Alter"_qs);
-        QVERIFY(age.message.contains(u"-6"_qs));
+        QCOMPARE(age.field, u"Jahrgang"_qs);
+        QVERIFY(age.message.startsWith(u"Der Jahrgang 2031 liegt nach dem Wettkampfjahr 2025."_qs));
     }
     // Outside the sink a single row gets its dialog again.
     d.tb->Edit();

@@ -352,10 +352,14 @@ private Q_SLOTS:
         QCOMPARE(task->instruction, QStringLiteral("Nicht alle Leistungen wurden gespeichert"));
         QCOMPARE(task->icon, ui::Icon::Error);
         QVERIFY(task->content.contains(QStringLiteral("17 von 20 Teilnehmern wurden gespeichert")));
+        // Each refused participant with the reason, which names the birth year.
         for (int r : refusedRows)
-            QVERIFY2(task->content.contains(QStringLiteral("Startnummer %1 – T%2, Vorname</b>: ")
+            QVERIFY2(task->content.contains(QStringLiteral("Startnummer %1 – T%2, Vorname</b>: Der Jahrgang %3 "
+                                                           "liegt nach dem Wettkampfjahr %4.")
                                                 .arg(numbers[r])
-                                                .arg(r + 1, 2, 10, QLatin1Char('0'))),
+                                                .arg(r + 1, 2, 10, QLatin1Char('0'))
+                                                .arg(future)
+                                                .arg(Competition->Wettkampfjahr)),
                      qPrintable(task->content));
         // The seventeen are saved with points and total; the three are not touched.
         const int points = DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"), 14, 4.5);
