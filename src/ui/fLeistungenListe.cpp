@@ -373,7 +373,9 @@ void TfrmLeistungenListe::LoadList()
     if (ARiege != kAlle)
         gruppe += ARiege;
     lbGruppe->setText(gruppe);
-    if (sg->isVisible() && sg->isEnabled())
+    // Before the window is first shown nothing of it is visible yet; the grid takes the focus
+    // all the same, so that the first key typed goes into it.
+    if (sg->isVisibleTo(this) && sg->isEnabled())
         sg->setFocus();
     mDataChanged = false;
 }

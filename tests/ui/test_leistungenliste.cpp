@@ -10,6 +10,7 @@
 #include "storage/Data.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
+#include "support/ModalDriver.h"
 #include "support/ParticipantRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -397,6 +398,38 @@ private Q_SLOTS:
         for (int r : refusedRows)
             QCOMPARE(stored(numbers[r], QStringLiteral("DWeit_W")).toDouble(), 4.5);
         QVERIFY(!f->DataChanged());
+    }
+
+    // The window opens ready for typing: a digit starts a time in the grid and does not pick
+    // a discipline from the list ("8" would jump to "800m").
+    void opensWithTheFocusInTheGrid()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));
+        ResultTableDiscipline = QStringLiteral("100m");
+        TfrmLeistungenListe f;
+        QWidget *focused = nullptr;
+        QString discipline;
+        bool editing = false;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            // The window's own focus child: it gets the keys once the window is active, which a
+            // busy machine may not have made it yet.
+            focused = w->focusWidget();
+            if (!focused) {
+                w->close();
+                return;
+            }
+            QTest::keyClick(focused, Qt::Key_8);
+            discipline = f.disciplineBox()->currentText();
+            editing = testsupport::cellEditor(f.grid()) != nullptr;
+            if (QWidget *editor = testsupport::cellEditor(f.grid()))
+                QTest::keyClick(editor, Qt::Key_Escape);
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(focused, static_cast<QWidget *>(f.grid()));
+        QCOMPARE(discipline, QStringLiteral("100m"));
+        QVERIFY(editing);
     }
 
     void readOnlySavesNothing()
