@@ -6,6 +6,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/SingleLine.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 
@@ -103,8 +104,15 @@ QComboBox *TfrmDatenblatt::addCombo(QWidget *parent, const QString &name, const 
             if (!m_loading && ensureEdit())
                 writeWidget(b);
         });
-    connect(c, &QComboBox::activated, this, [this, b] {
-        if (!m_loading && ensureEdit())
+    // The box also reports a choice when its text merely meets an item, as a club saved a moment
+    // ago does when the focus leaves the box; a choice that changes nothing starts no edit.
+    connect(c, &QComboBox::activated, this, [this, b, c] {
+        if (m_loading || !tb || !tb->Active())
+            return;
+        const db::Field *f = tb->FindField(b.field);
+        if (f && c->currentText() == f->AsString())
+            return;
+        if (ensureEdit())
             writeWidget(b);
     });
     return c;
@@ -397,6 +405,17 @@ void TfrmDatenblatt::prepare()
     connect(tb, &db::Table::currentChanged, this, &TfrmDatenblatt::onCurrentChanged);
     connect(tb, &db::Table::stateChanged, this, &TfrmDatenblatt::onStateChanged);
     connect(tb, &db::Table::reset, this, &TfrmDatenblatt::onCurrentChanged);
+    // A text box takes one line and no more than its column holds: the engine would otherwise
+    // store a pasted line break, or cut a long name on saving without a word.
+    for (const Binding &b : std::as_const(m_bindings)) {
+        const db::Field *f = tb->Active() ? tb->FindField(b.field) : nullptr;
+        if (!f || f->DataType() != db::FieldType::String)
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget))
+            widgets::makeSingleLine(e, f->Size());
+        else if (auto *c = qobject_cast<QComboBox *>(b.widget))
+            widgets::makeSingleLine(c, f->Size());
+    }
 
     m_loading = true;
     if (Prog->DBOpen) {

@@ -14,11 +14,14 @@
 #include "support/TestMain.h"
 #include "ui/fDatenblatt.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -282,6 +285,93 @@ private Q_SLOTS:
         f->NextRow();
         QVERIFY(verein->findText(QStringLiteral("TV Neustadt")) >= 0);
         QCOMPARE(verein->currentText(), QString());
+    }
+
+    // A club or squad typed new, saved with the tick and then left: the sheet has nothing
+    // unsaved, so closing asks nothing.
+    void newChoiceSavedWithTheTickLeavesNothingToAsk_data()
+    {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("insert");
+        QTest::newRow("club") << "cbVerein" << "Verein" << "TV Neustadt" << false;
+        QTest::newRow("squad") << "cbRiege" << "Riege" << "R7" << false;
+        QTest::newRow("club of a new participant") << "cbVerein" << "Verein" << "TV Neustadt" << true;
+        QTest::newRow("squad of a new participant") << "cbRiege" << "Riege" << "R7" << true;
+    }
+    void newChoiceSavedWithTheTickLeavesNothingToAsk()
+    {
+        QFETCH(QString, combo);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, insert);
+        int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        dmData->tbDaten->Edit();
+        dmData->tbDaten->FieldByName(field).SetAsString(QStringLiteral("Alt"));
+        dmData->tbDaten->Post();
+        auto f = open();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        if (insert) {
+            f->InsertRow();
+            QTest::keyClicks(w<QLineEdit>(f.get(), "edName"), QStringLiteral("Neumann"));
+        }
+        auto *c = testsupport::child<QComboBox>(f.get(), combo);
+        c->lineEdit()->setFocus();
+        c->lineEdit()->selectAll();
+        QTest::keyClicks(c->lineEdit(), text);
+        QTest::mouseClick(w<QToolButton>(f.get(), "btnPost"), Qt::LeftButton);
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
+        nr = dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger();
+        QCOMPARE(stored(nr, field).toString(), text);
+        // The focus leaves the box, as when " Schließen" is clicked.
+        w<QPushButton>(f.get(), "btnSchliessen")->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
+        f->reject();
+        QVERIFY(ui->callsOf(QStringLiteral("yesno")).isEmpty());
+        QCOMPARE(stored(nr, field).toString(), text);
+    }
+
+    // Text boxes hold one line and no more than their column: what is pasted is what is stored.
+    void pastedTextFitsItsColumn_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Vorname") << "edVorname" << "Vorname";
+        QTest::newRow("Name") << "edName" << "Name";
+        QTest::newRow("Ort") << "edOrt" << "Ort";
+        QTest::newRow("Verein") << "cbVerein" << "Verein";
+        QTest::newRow("Riege") << "cbRiege" << "Riege";
+    }
+    void pastedTextFitsItsColumn()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, field);
+        const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        const int size = dmData->tbDaten->FieldByName(field).Size();
+        QVERIFY(size > 2);
+        auto f = open();
+        QWidget *wgt = testsupport::child<QWidget>(f.get(), box);
+        auto *combo = qobject_cast<QComboBox *>(wgt);
+        QLineEdit *edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(wgt);
+        QVERIFY(edit);
+        // Two words on two lines, as copied from a table cell.
+        edit->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("A\r\nB\r\n"));
+        edit->paste();
+        QCOMPARE(edit->text(), QStringLiteral("A B"));
+        QVERIFY(f->PostRow());
+        QCOMPARE(stored(nr, field).toString(), QStringLiteral("A B"));
+        // A text far longer than the column: the box takes what the column holds.
+        edit->selectAll();
+        const QString longText = QString(200, QLatin1Char('x'));
+        QApplication::clipboard()->setText(longText);
+        edit->paste();
+        QCOMPARE(edit->text(), longText.left(size));
+        QVERIFY(f->PostRow());
+        QCOMPARE(stored(nr, field).toString(), longText.left(size));
     }
 
     void readOnlyShowsOnly()
