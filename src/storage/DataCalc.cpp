@@ -281,6 +281,11 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
     return done;
 }
 
+void PostRowWithPoints(db::Table &tb)
+{
+    postWithPoints(tb, ResultColumns(tb));
+}
+
 bool UpdateRowPoints(db::Table &tb)
 {
     bool begun = false;

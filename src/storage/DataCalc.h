@@ -59,6 +59,10 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow 
 // Recalculates the current row (put into edit unless it already is) and saves it. False on any
 // error; an edit begun here is then cancelled.
 bool UpdateRowPoints(db::Table &tb);
+// Computes the points of every discipline and SUMPunkte of the row being edited and saves it
+// (once more when the save rule changed the age the points were computed with). Errors reach
+// the caller; a refused row stays in editing.
+void PostRowWithPoints(db::Table &tb);
 // Gives every row of the table consecutive start numbers from firstNumber in the table's
 // current order, in one transaction: the rows first get temporary numbers above every old and
 // every new number (whatever the number of rows), then their final ones; every row is saved

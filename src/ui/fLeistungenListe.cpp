@@ -457,27 +457,18 @@ bool TfrmLeistungenListe::SaveList()
             if (!t.Locate(QStringLiteral("Startnummer"), sg->item(r, ColStartNr)->text().toInt()))
                 continue;
             ++listed;
-            const qsizetype refusedBefore = sink.rows().size();
-            // A row of its own: one refused after its first save leaves nothing behind.
-            db::Transaction row(dmData->DataBase);
             try {
                 t.Edit();
                 const TypedResult entry = resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
                 if (db::Field *w = t.FindField(DisciplineColumn(code, DisciplineField::Value)))
                     WriteResult(t, code, *w, entry, t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
                                 t.FieldByName(QStringLiteral("Alter")).AsInteger());
-                t.Post();
-                if (!dmData->UpdatePunkte()) {
-                    if (sink.rows().size() == refusedBefore)
-                        throw db::Error(QStringLiteral("Die Punkte von Startnummer %1 konnten nicht berechnet werden.")
-                                            .arg(sg->item(r, ColStartNr)->text()));
-                    db::abort();
-                }
-                row.commit();
+                // One save with the entry, every discipline's points and the row's total, so
+                // that a refused row leaves nothing half written.
+                datacalc::PostRowWithPoints(t);
                 stored.append({r, resultentry::storedOf(t.FindField(DisciplineColumn(code, DisciplineField::Value)))});
             } catch (const db::Abort &) {
                 datacalc::CancelRowEdits(t);
-                row.rollback();
                 refusedRows.append(r);
             }
             ProgressBar->setValue(ProgressBar->value() + 1);
