@@ -43,6 +43,8 @@ private Q_SLOTS:
     void metadata();
     void nestedTransactions();
     void queryParametersByType();
+    void valueTypesAlikeInQueryAndTable_data();
+    void valueTypesAlikeInQueryAndTable();
     void queryScript();
     void queryOpenWithoutRowsFails();
     void germanCollationAndUpper();
@@ -229,6 +231,89 @@ void TestDbConnection::queryParametersByType()
     QVERIFY(q.Eof());
     q.Close();
     QVERIFY(!q.Active());
+}
+
+void TestDbConnection::valueTypesAlikeInQueryAndTable_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("bound");  // SQLite's class of the parameter as bound
+    QTest::addColumn<QString>("stored"); // and of the column once stored
+    QTest::addColumn<QString>("text");   // as both fields read it
+    const QString i = QStringLiteral("integer"), r = QStringLiteral("real"), t = QStringLiteral("text");
+    QTest::newRow("bool") << "B" << QVariant(true) << i << i << "True";
+    QTest::newRow("bool false") << "B" << QVariant(false) << i << i << "False";
+    QTest::newRow("int") << "I" << QVariant(42) << i << i << "42";
+    QTest::newRow("uint") << "I" << QVariant(7u) << i << i << "7";
+    QTest::newRow("short") << "S" << QVariant::fromValue(short(-5)) << i << i << "-5";
+    QTest::newRow("ushort") << "W" << QVariant::fromValue(ushort(65535)) << i << i << "65535";
+    QTest::newRow("qint64") << "L" << QVariant(qint64(9000000000)) << i << i << "9000000000";
+    QTest::newRow("double") << "F" << QVariant(1.25) << r << r << "1,25";
+    QTest::newRow("float") << "F" << QVariant(0.5f) << r << r << "0,5";
+    // a whole day number is stored as an integer by the column's numeric affinity
+    QTest::newRow("QDate") << "D" << QVariant(QDate(2024, 5, 10)) << r << i << "10.05.2024";
+    QTest::newRow("QTime") << "T" << QVariant(QTime(12, 0)) << r << r << "12:00:00";
+    QTest::newRow("QDateTime") << "DT" << QVariant(QDateTime(QDate(2024, 5, 10), QTime(12, 0))) << r << r
+                               << "10.05.2024 12:00:00";
+    QTest::newRow("QString") << "V" << QVariant(QStringLiteral("Größe")) << t << t << "Größe";
+    QTest::newRow("memo") << "M" << QVariant(QStringLiteral("Läufer, 2. Lauf")) << t << t << "Läufer, 2. Lauf";
+    QTest::newRow("QByteArray") << "X" << QVariant(QByteArray("\x01\x02", 2)) << "blob" << "blob"
+                                << QString::fromLatin1("\x01\x02", 2);
+    QTest::newRow("null") << "V" << QVariant() << "null" << "null" << "";
+}
+
+void TestDbConnection::valueTypesAlikeInQueryAndTable()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, bound);
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("w.dat")));
+    c.createTable(QStringLiteral("w"),
+                  {{QStringLiteral("B"), FieldType::Boolean}, {QStringLiteral("I"), FieldType::Integer},
+                   {QStringLiteral("S"), FieldType::Smallint}, {QStringLiteral("W"), FieldType::Word},
+                   {QStringLiteral("L"), FieldType::LargeInt}, {QStringLiteral("F"), FieldType::Float},
+                   {QStringLiteral("D"), FieldType::Date}, {QStringLiteral("T"), FieldType::Time},
+                   {QStringLiteral("DT"), FieldType::DateTime}, {QStringLiteral("V"), FieldType::String, 20},
+                   {QStringLiteral("M"), FieldType::Memo}, {QStringLiteral("X"), FieldType::Blob}},
+                  {}, {});
+    QCOMPARE(c.scalar(QStringLiteral("SELECT typeof(?)"), {value}).toString(), bound);
+    Query param(&c);
+    param.setSQL(QStringLiteral("SELECT typeof(:Wert) AS Art"));
+    param.ParamByName(QStringLiteral("Wert")).SetValue(value);
+    param.Open();
+    QCOMPARE(param.FieldByName(QStringLiteral("Art")).AsString(), bound);
+
+    // one row through a query parameter, one through the table cursor
+    Query ins(&c);
+    ins.setSQL(QStringLiteral("INSERT INTO w (%1) VALUES (:Wert)").arg(column));
+    ins.ParamByName(QStringLiteral("Wert")).SetValue(value);
+    ins.ExecSQL();
+    Table tb(&c);
+    tb.setTableName(QStringLiteral("w"));
+    tb.Open();
+    tb.Append();
+    tb.FieldByName(column).SetValue(value);
+    tb.Post();
+
+    Query q(&c);
+    q.setSQL(QStringLiteral("SELECT typeof(%1) AS Art, %1 FROM w ORDER BY rowid").arg(column));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    tb.First();
+    for (; !q.Eof(); q.Next(), tb.Next()) {
+        QCOMPARE(q.FieldByName(QStringLiteral("Art")).AsString(), stored);
+        QCOMPARE(q.FieldByName(column).AsString(), text);
+        QCOMPARE(tb.FieldByName(column).AsString(), text);
+    }
+    // a parameter of the cursor's own statements finds both rows
+    tb.SetFilter(QStringLiteral("rowid > 1"));
+    tb.SetFiltered(true);
+    QVERIFY(tb.Locate(column, value));
+    QCOMPARE(tb.RecNo(), 1);
 }
 
 void TestDbConnection::queryScript()

@@ -244,33 +244,30 @@ bool Connection::isReadOnly() const
 
 void Connection::exec(const QString &sql)
 {
+    bool ddl = false;
+    runScript(sql, [&](Statement &st) {
+        if (!st.isReadOnly())
+            ddl = true;
+        st.execute();
+    });
+    if (ddl)
+        m_columns.clear();
+}
+
+void Connection::runScript(const QString &sql, const std::function<void(Statement &)> &each)
+{
     if (!m_db)
         throw Error(QStringLiteral("Keine Datenbank geöffnet"));
     const QByteArray u = sql.toUtf8();
     const char *tail = u.constData();
-    const char *end = u.constData() + u.size();
-    bool ddl = false;
+    const char *const end = tail + u.size();
     while (tail && tail < end) {
-        sqlite3_stmt *st = nullptr;
         const char *next = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next);
-        if (rc != SQLITE_OK)
-            throwLastError(rc);
+        Statement st(*this, tail, end, &next);
         tail = next;
-        if (!st)
-            continue; // blank or comment
-        if (!sqlite3_stmt_readonly(st))
-            ddl = true;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            sqlite3_finalize(st);
-            throwLastError(rc);
-        }
-        sqlite3_finalize(st);
+        if (!st.isNull()) // blanks or a comment make no statement
+            each(st);
     }
-    if (ddl)
-        m_columns.clear();
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
@@ -586,158 +583,6 @@ void Transaction::rollback()
         return;
     m_done = true;
     m_conn->rollback();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-Statement::Statement(Connection &c, const QString &sql) : m_conn(&c)
-{
-    if (!c.handle())
-        throw Error(QStringLiteral("Keine Datenbank geöffnet"));
-    const QByteArray u = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(c.handle(), u.constData(), int(u.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        m_stmt = nullptr;
-        c.throwLastError(rc);
-    }
-    if (!m_stmt)
-        throw Error(QStringLiteral("Leere SQL-Anweisung"));
-}
-
-Statement::~Statement()
-{
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
-}
-
-void Statement::bind(int index, const QVariant &v)
-{
-    int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
-        rc = sqlite3_bind_null(m_stmt, index);
-    } else {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(m_stmt, index, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
-            break;
-        case QMetaType::QDate:
-            rc = sqlite3_bind_double(m_stmt, index, os::fromQDate(v.toDate()));
-            break;
-        case QMetaType::QTime:
-            rc = sqlite3_bind_double(m_stmt, index, os::fromQTime(v.toTime()));
-            break;
-        case QMetaType::QDateTime:
-            rc = sqlite3_bind_double(m_stmt, index, os::fromQDateTime(v.toDateTime()));
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray u = v.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
-        m_conn->throwLastError(rc);
-}
-
-int Statement::parameterIndex(const QString &name) const
-{
-    QString n = name;
-    if (!n.startsWith(QLatin1Char(':')))
-        n.prepend(QLatin1Char(':'));
-    const int count = sqlite3_bind_parameter_count(m_stmt);
-    for (int i = 1; i <= count; ++i) {
-        const char *pn = sqlite3_bind_parameter_name(m_stmt, i);
-        if (pn && QString::fromUtf8(pn).compare(n, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return 0;
-}
-
-int Statement::parameterCount() const
-{
-    return sqlite3_bind_parameter_count(m_stmt);
-}
-
-QString Statement::parameterName(int index) const
-{
-    const char *pn = sqlite3_bind_parameter_name(m_stmt, index);
-    return pn ? QString::fromUtf8(pn) : QString();
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    sqlite3_reset(m_stmt);
-    m_conn->throwLastError(rc);
-}
-
-void Statement::reset()
-{
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-}
-
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
-
-QString Statement::columnName(int i) const
-{
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-}
-
-QString Statement::columnDeclType(int i) const
-{
-    const char *d = sqlite3_column_decltype(m_stmt, i);
-    return d ? QString::fromUtf8(d) : QString();
-}
-
-QVariant Statement::column(int i) const
-{
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_TEXT: {
-        const auto *t = sqlite3_column_text(m_stmt, i);
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(m_stmt, i)));
-    }
-    case SQLITE_BLOB: {
-        const void *b = sqlite3_column_blob(m_stmt, i);
-        return QVariant(QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(m_stmt, i)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-bool Statement::isReadOnly() const
-{
-    return sqlite3_stmt_readonly(m_stmt) != 0;
 }
 
 } // namespace db

@@ -5,6 +5,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Field.h"
+#include "platform/db/Statement.h"
 
 #include <QHash>
 #include <QList>
@@ -13,8 +14,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace db {
 
@@ -77,6 +79,9 @@ public:
 
     // Runs one or several statements without parameters.
     void exec(const QString &sql);
+    // The script runner: prepares the statements of a text one after another, each once the
+    // one before has been handled, so that a script may create a table and then fill it.
+    void runScript(const QString &sql, const std::function<void(Statement &)> &each);
     // Value of the first column of the first row (invalid when there is no row).
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertRowId() const;
@@ -137,32 +142,6 @@ public:
 private:
     Connection *m_conn;
     bool m_done = false;
-};
-
-// A prepared statement (used by Query and Table; available for bulk work).
-class Statement {
-public:
-    Statement(Connection &c, const QString &sql);
-    ~Statement();
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    void bind(int index, const QVariant &v); // 1-based; invalid QVariant = NULL
-    int parameterIndex(const QString &name) const; // ":name"; 0 when unknown
-    int parameterCount() const;
-    QString parameterName(int index) const;
-    bool step();   // true when a row is available
-    void reset();  // also clears bindings
-    int columnCount() const;
-    QString columnName(int i) const;
-    QString columnDeclType(int i) const;
-    QVariant column(int i) const; // as stored (qint64, double, QString, QByteArray, invalid)
-    bool isReadOnly() const;
-    sqlite3_stmt *handle() const { return m_stmt; }
-
-private:
-    Connection *m_conn;
-    sqlite3_stmt *m_stmt = nullptr;
 };
 
 // Compares two texts in the German collation "DE" (the order of the named indexes).

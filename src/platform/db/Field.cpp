@@ -169,6 +169,21 @@ bool toBool(const QVariant &v)
 
 } // namespace
 
+std::optional<ValueRange> valueRange(FieldType type)
+{
+    switch (type) {
+    case FieldType::Word:
+        return ValueRange{0, 65535};
+    case FieldType::Smallint:
+        return ValueRange{-32768, 32767};
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return ValueRange{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    default:
+        return std::nullopt;
+    }
+}
+
 QString sqlColumnDefinition(const FieldDef &d)
 {
     QString t;
@@ -416,26 +431,17 @@ void Field::validate(const QVariant &stored) const
             throw Error(QStringLiteral("Feld '%1' muss einen Wert haben.").arg(m_def.name), FieldError);
         return;
     }
-    qint64 lo = 0, hi = 0;
-    switch (m_def.type) {
-    case FieldType::Word: lo = 0; hi = 65535; break;
-    case FieldType::Smallint: lo = -32768; hi = 32767; break;
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        lo = std::numeric_limits<qint32>::min();
-        hi = std::numeric_limits<qint32>::max();
-        break;
-    default:
+    const std::optional<ValueRange> range = valueRange(m_def.type);
+    if (!range)
         return;
-    }
     const qint64 v = stored.toLongLong();
-    if (v < lo || v > hi)
+    if (!range->contains(v))
         throw Error(QStringLiteral("%1 ist kein gültiger Wert für das Feld '%2'. Erlaubt ist der "
                                    "Bereich %3 bis %4.")
                         .arg(v)
                         .arg(m_def.name)
-                        .arg(lo)
-                        .arg(hi),
+                        .arg(range->min)
+                        .arg(range->max),
                     FieldError);
 }
 

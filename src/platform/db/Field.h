@@ -12,6 +12,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -38,6 +39,15 @@ struct FieldDef {
     int size = 0;          // characters of a String column
     bool required = false; // refuses a missing value on posting
 };
+
+// The whole numbers a column of an integer type holds; posting refuses a value outside.
+struct ValueRange {
+    qint64 min = 0;
+    qint64 max = 0;
+    bool contains(qint64 v) const { return v >= min && v <= max; }
+};
+// The range of Integer, AutoInc, Word and Smallint; none for the other types.
+std::optional<ValueRange> valueRange(FieldType type);
 
 // Declared SQL type of a column ("VARCHAR(40)", "WORD", "BOOLEAN NOT NULL DEFAULT 0", ...).
 QString sqlColumnDefinition(const FieldDef &def);

@@ -1,7 +1,5 @@
 #include "platform/db/Table.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -144,6 +142,7 @@ void Table::Open()
     if (!m_conn->tableExists(m_tableName))
         throw Error(QStringLiteral("Tabelle '%1' nicht gefunden").arg(m_tableName), CannotOpen);
     m_cols = m_conn->columns(m_tableName);
+    m_codec.setColumns(m_cols);
     clearFields();
     m_nCalc = int(m_calcDefs.size());
     for (const FieldDef &d : std::as_const(m_calcDefs))
@@ -285,14 +284,10 @@ void Table::readIds()
                               .arg(quoteIdent(m_tableName), whereClause(), m_orderBy));
     QVector<qint64> ids;
     ids.reserve(m_ids.size());
-    sqlite3_stmt *h = st.handle();
-    int rc;
-    while ((rc = sqlite3_step(h)) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(h, 0));
-    if (rc != SQLITE_DONE)
-        m_conn->throwLastError(rc);
+    while (st.step())
+        ids.push_back(st.columnInt64(0));
     m_ids = std::move(ids);
-m_curRec.reset();
+    m_curRec.reset();
 }
 
 void Table::reread(qint64 keepRowId, bool keepPositionFallback)
@@ -408,61 +403,6 @@ void Table::invalidateRows(bool reorder)
 // ---------------------------------------------------------------------------------------------
 // Row buffer
 
-QVariant Table::fromColumn(const QVariant &raw, FieldType type) const
-{
-    if (!raw.isValid() || raw.isNull())
-        return type == FieldType::Boolean ? QVariant(false) : QVariant();
-    switch (type) {
-    case FieldType::Boolean:
-        if (raw.typeId() == QMetaType::QString) {
-            const QString s = raw.toString().trimmed().toUpper();
-            return QVariant(s == u"1" || s == u"TRUE" || s == u"T" || s == u"J");
-        }
-        return QVariant(raw.toDouble() != 0.0);
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Word:
-    case FieldType::Smallint:
-        if (raw.typeId() == QMetaType::LongLong)
-            return raw;
-        if (raw.typeId() == QMetaType::Double)
-            return QVariant(qint64(std::llround(raw.toDouble())));
-        {
-            bool ok = false;
-            const qint64 v = raw.toString().trimmed().toLongLong(&ok);
-            return ok ? QVariant(v) : QVariant();
-        }
-    case FieldType::Float:
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-        if (raw.typeId() == QMetaType::Double)
-            return raw;
-        if (raw.typeId() == QMetaType::LongLong)
-            return QVariant(double(raw.toLongLong()));
-        {
-            bool ok = false;
-            const double v = raw.toString().trimmed().toDouble(&ok);
-            return ok ? QVariant(v) : QVariant();
-        }
-    case FieldType::String:
-    case FieldType::Memo:
-        if (raw.typeId() == QMetaType::QString)
-            return raw.toString().isEmpty() ? QVariant() : raw;
-        if (raw.typeId() == QMetaType::Double)
-            return QVariant(Field::displayText(raw, FieldType::Float));
-        if (raw.typeId() == QMetaType::QByteArray)
-            return QVariant(QString::fromUtf8(raw.toByteArray()));
-        return QVariant(raw.toString());
-    case FieldType::Blob:
-        if (raw.typeId() == QMetaType::QByteArray)
-            return raw;
-        return QVariant(raw.toString().toUtf8());
-    }
-    return raw;
-}
-
 void Table::fetchBlock(int pos) const
 {
     const int n = int(m_ids.size());
@@ -477,38 +417,29 @@ void Table::fetchBlock(int pos) const
     if (m_cache.size() + missing.size() > CacheLimit)
         m_cache.clear();
     m_curRec.reset();
-    sqlite3_stmt *h = m_stBlock->handle();
-    sqlite3_reset(h);
+    Statement &st = *m_stBlock;
+    Statement::Resetter resetter(st);
     for (int i = 0; i < BlockSize; ++i)
-        sqlite3_bind_int64(h, i + 1, missing[i < missing.size() ? i : 0]);
-    int rc;
-    while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(h, 0);
-        m_cache.insert(id, readRow(h));
-    }
-    if (rc != SQLITE_DONE) {
-        sqlite3_reset(h);
-        m_conn->throwLastError(rc);
-    }
-    sqlite3_reset(h);
+        st.bindInt64(i + 1, missing[i < missing.size() ? i : 0]);
+    while (st.step())
+        m_cache.insert(st.columnInt64(0), readRow(st));
 }
 
 Table::RecPtr Table::fetchRow(qint64 id) const
 {
-    sqlite3_stmt *h = m_stOne->handle();
-    sqlite3_reset(h);
-    sqlite3_bind_int64(h, 1, id);
-    const int rc = sqlite3_step(h);
-    if (rc != SQLITE_ROW) {
-        sqlite3_reset(h);
-        if (rc != SQLITE_DONE)
-            m_conn->throwLastError(rc);
+    Statement &st = *m_stOne;
+    RecPtr r;
+    {
+        Statement::Resetter resetter(st);
+        st.bindInt64(1, id);
+        if (st.step())
+            r = readRow(st);
+    }
+    if (!r) {
         m_cache.remove(id);
         m_curRec.reset();
         return nullptr;
     }
-    RecPtr r = readRow(h);
-    sqlite3_reset(h);
     if (m_cache.size() >= CacheLimit)
         m_cache.clear();
     m_curRec.reset();
@@ -517,173 +448,11 @@ Table::RecPtr Table::fetchRow(qint64 id) const
     return r;
 }
 
-namespace {
-enum : char { TagNull = 0, TagInt = 1, TagFloat = 2, TagText = 3, TagBlob = 4 };
-}
-
-Table::RecPtr Table::readRow(sqlite3_stmt *h) const
+Table::RecPtr Table::readRow(const Statement &st) const
 {
-    // column 0 is the row id; the table's columns follow. The size is worked out first so that
-    // the row is written into one allocation of its exact size.
-    const int ncols = int(m_cols.size());
-    QVarLengthArray<int, 512> types(ncols);
-    const int header = (ncols + 1) * int(sizeof(quint32));
-    qsizetype size = header;
-    for (int c = 0; c < ncols; ++c) {
-        const int sc = c + 1;
-        const int t = sqlite3_column_type(h, sc);
-        types[c] = t;
-        switch (t) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT: size += 1 + 8; break;
-        case SQLITE_TEXT:
-            sqlite3_column_text(h, sc); // the byte count below is then the UTF-8 one
-            size += 1 + sqlite3_column_bytes(h, sc);
-            break;
-        case SQLITE_BLOB: size += 1 + sqlite3_column_bytes(h, sc); break;
-        default: size += 1; break;
-        }
-    }
+    // column 0 is the row id; the table's columns follow
     auto r = std::make_shared<Rec>();
-    r->packed.resize(size);
-    char *const base = r->packed.data();
-    char *p = base + header;
-    for (int c = 0; c < ncols; ++c) {
-        const quint32 off = quint32(p - base);
-        std::memcpy(base + c * sizeof(quint32), &off, sizeof off);
-        const int sc = c + 1;
-        switch (types[c]) {
-        case SQLITE_INTEGER: {
-            const qint64 iv = sqlite3_column_int64(h, sc);
-            *p++ = TagInt;
-            std::memcpy(p, &iv, sizeof iv);
-            p += sizeof iv;
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double dv = sqlite3_column_double(h, sc);
-            *p++ = TagFloat;
-            std::memcpy(p, &dv, sizeof dv);
-            p += sizeof dv;
-            break;
-        }
-        case SQLITE_TEXT: {
-            const char *t = reinterpret_cast<const char *>(sqlite3_column_text(h, sc));
-            const int n = sqlite3_column_bytes(h, sc);
-            *p++ = TagText;
-            if (n > 0)
-                std::memcpy(p, t, size_t(n));
-            p += n;
-            break;
-        }
-        case SQLITE_BLOB: {
-            const void *t = sqlite3_column_blob(h, sc);
-            const int n = sqlite3_column_bytes(h, sc);
-            *p++ = TagBlob;
-            if (n > 0)
-                std::memcpy(p, t, size_t(n));
-            p += n;
-            break;
-        }
-        default:
-            *p++ = TagNull;
-            break;
-        }
-    }
-    const quint32 end = quint32(p - base);
-    std::memcpy(base + ncols * sizeof(quint32), &end, sizeof end);
-    return r;
-}
-
-Table::RecPtr Table::patchRow(const QByteArray &old, sqlite3_stmt *h, const QVarLengthArray<int, 32> &cols) const
-{
-    // A packed row from an older one: the columns listed (ascending) come from the statement's
-    // result (column 0 the row id, then one per listed column), all others are copied.
-    const int ncols = int(m_cols.size());
-    const char *ob = old.constData();
-    auto seg = [ob](int c, quint32 &off, quint32 &len) {
-        quint32 next;
-        std::memcpy(&off, ob + c * sizeof(quint32), sizeof off);
-        std::memcpy(&next, ob + (c + 1) * sizeof(quint32), sizeof next);
-        len = next - off;
-    };
-    const int header = (ncols + 1) * int(sizeof(quint32));
-    QVarLengthArray<int, 32> types(cols.size());
-    qsizetype size = header;
-    {
-        int k = 0;
-        for (int c = 0; c < ncols; ++c) {
-            if (k < cols.size() && cols[k] == c) {
-                const int sc = k + 1;
-                const int t = sqlite3_column_type(h, sc);
-                types[k] = t;
-                switch (t) {
-                case SQLITE_INTEGER:
-                case SQLITE_FLOAT: size += 1 + 8; break;
-                case SQLITE_TEXT:
-                    sqlite3_column_text(h, sc);
-                    size += 1 + sqlite3_column_bytes(h, sc);
-                    break;
-                case SQLITE_BLOB: size += 1 + sqlite3_column_bytes(h, sc); break;
-                default: size += 1; break;
-                }
-                ++k;
-            } else {
-                quint32 off, len;
-                seg(c, off, len);
-                size += len;
-            }
-        }
-    }
-    auto r = std::make_shared<Rec>();
-    r->packed.resize(size);
-    char *const base = r->packed.data();
-    char *p = base + header;
-    int k = 0;
-    for (int c = 0; c < ncols; ++c) {
-        const quint32 off = quint32(p - base);
-        std::memcpy(base + c * sizeof(quint32), &off, sizeof off);
-        if (!(k < cols.size() && cols[k] == c)) {
-            quint32 o, len;
-            seg(c, o, len);
-            std::memcpy(p, ob + o, len);
-            p += len;
-            continue;
-        }
-        const int sc = k + 1;
-        switch (types[k++]) {
-        case SQLITE_INTEGER: {
-            const qint64 iv = sqlite3_column_int64(h, sc);
-            *p++ = TagInt;
-            std::memcpy(p, &iv, sizeof iv);
-            p += sizeof iv;
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double dv = sqlite3_column_double(h, sc);
-            *p++ = TagFloat;
-            std::memcpy(p, &dv, sizeof dv);
-            p += sizeof dv;
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const bool text = types[k - 1] == SQLITE_TEXT;
-            const void *t = text ? static_cast<const void *>(sqlite3_column_text(h, sc)) : sqlite3_column_blob(h, sc);
-            const int n = sqlite3_column_bytes(h, sc);
-            *p++ = text ? TagText : TagBlob;
-            if (n > 0)
-                std::memcpy(p, t, size_t(n));
-            p += n;
-            break;
-        }
-        default:
-            *p++ = TagNull;
-            break;
-        }
-    }
-    const quint32 end = quint32(p - base);
-    std::memcpy(base + ncols * sizeof(quint32), &end, sizeof end);
+    r->packed = m_codec.read(st, 1);
     return r;
 }
 
@@ -695,58 +464,7 @@ QVariant Table::recValue(const Rec &r, int col) const
     } else if (!r.v.isEmpty() || r.packed.isEmpty()) {
         return r.v.value(col);
     }
-    return packedValue(r.packed, col);
-}
-
-QVariant Table::packedValue(const QByteArray &packed, int col) const
-{
-    if (col < 0 || col >= m_cols.size() || packed.isEmpty())
-        return QVariant();
-    const char *base = packed.constData();
-    quint32 off, next;
-    std::memcpy(&off, base + col * sizeof(quint32), sizeof off);
-    std::memcpy(&next, base + (col + 1) * sizeof(quint32), sizeof next);
-    const char tag = base[off];
-    const char *p = base + off + 1;
-    const int len = int(next - off - 1);
-    const FieldType t = m_cols[col].type;
-    switch (tag) {
-    case TagInt: {
-        qint64 iv;
-        std::memcpy(&iv, p, sizeof iv);
-        switch (t) {
-        case FieldType::Boolean: return QVariant(iv != 0);
-        case FieldType::Float:
-        case FieldType::Date:
-        case FieldType::Time:
-        case FieldType::DateTime: return QVariant(double(iv));
-        case FieldType::String:
-        case FieldType::Memo: return QVariant(QString::number(iv));
-        case FieldType::Blob: return QVariant(QByteArray::number(iv));
-        default: return QVariant(iv);
-        }
-    }
-    case TagFloat: {
-        double dv;
-        std::memcpy(&dv, p, sizeof dv);
-        switch (t) {
-        case FieldType::Float:
-        case FieldType::Date:
-        case FieldType::Time:
-        case FieldType::DateTime: return QVariant(dv);
-        default: return fromColumn(QVariant(dv), t);
-        }
-    }
-    case TagText: {
-        if (t == FieldType::String || t == FieldType::Memo)
-            return len == 0 ? QVariant() : QVariant(QString::fromUtf8(p, len));
-        return fromColumn(QVariant(QString::fromUtf8(p, len)), t);
-    }
-    case TagBlob:
-        return fromColumn(QVariant(QByteArray(p, len)), t);
-    default:
-        return t == FieldType::Boolean ? QVariant(false) : QVariant();
-    }
+    return m_codec.value(r.packed, col);
 }
 
 void Table::validateStored(const Rec &r, int col) const
@@ -754,33 +472,15 @@ void Table::validateStored(const Rec &r, int col) const
     // Same checks as Field::validate on the converted value; the common cases (a NULL without
     // a required value, an integer within its range) are answered from the packed row.
     const FieldDef &d = m_cols[col];
-    qint64 lo = 0, hi = 0;
-    switch (d.type) {
-    case FieldType::Word: lo = 0; hi = 65535; break;
-    case FieldType::Smallint: lo = -32768; hi = 32767; break;
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        lo = std::numeric_limits<qint32>::min();
-        hi = std::numeric_limits<qint32>::max();
-        break;
-    default:
-        if (!d.required)
-            return; // nothing to refuse
-        break;
-    }
+    const std::optional<ValueRange> range = valueRange(d.type);
+    if (!range && !d.required)
+        return; // nothing to refuse
     if (!r.packed.isEmpty() && !(r.overlay && r.isSet[size_t(col)])) {
-        const char *base = r.packed.constData();
-        quint32 off;
-        std::memcpy(&off, base + col * sizeof(quint32), sizeof off);
-        const char tag = base[off];
-        if (tag == TagNull && !d.required)
+        const ColumnValue v = m_codec.stored(r.packed, col);
+        if (v.type == ColumnValue::Null && !d.required)
             return;
-        if (tag == TagInt && hi > lo) {
-            qint64 iv;
-            std::memcpy(&iv, base + off + 1, sizeof iv);
-            if (iv >= lo && iv <= hi)
-                return;
-        }
+        if (v.type == ColumnValue::Integer && range && range->contains(v.integer))
+            return;
     }
     m_fields[size_t(col + m_nCalc)]->validate(recValue(r, col));
 }
@@ -1250,7 +950,7 @@ bool Table::rowMatchesFilter(qint64 id) const
         return true;
     Statement st(*m_conn, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND (%2)")
                               .arg(quoteIdent(m_tableName), m_filter));
-    st.bind(1, id);
+    st.bindInt64(1, id);
     return st.step();
 }
 
@@ -1280,35 +980,18 @@ QVector<QVariant> Table::keyAt(int pos) const
         m_stKey = std::make_unique<Statement>(
             *m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QLatin1Char(',')), quoteIdent(m_tableName)));
     }
-    sqlite3_stmt *h = m_stKey->handle();
-    sqlite3_reset(h);
-    sqlite3_bind_int64(h, 1, id);
+    Statement &st = *m_stKey;
+    Statement::Resetter resetter(st);
+    st.bindInt64(1, id);
     QVector<QVariant> k;
-    if (sqlite3_step(h) == SQLITE_ROW) {
+    if (st.step()) {
         int i = 0;
-        for (const OrderCol &oc : m_orderCols) {
-            if (oc.col < 0)
-                continue;
-            QVariant raw;
-            switch (sqlite3_column_type(h, i)) {
-            case SQLITE_INTEGER: raw = QVariant(qint64(sqlite3_column_int64(h, i))); break;
-            case SQLITE_FLOAT: raw = QVariant(sqlite3_column_double(h, i)); break;
-            case SQLITE_TEXT:
-                raw = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(h, i)),
-                                                 sqlite3_column_bytes(h, i)));
-                break;
-            case SQLITE_BLOB:
-                raw = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(h, i)), sqlite3_column_bytes(h, i)));
-                break;
-            default: break;
-            }
-            k.push_back(fromColumn(raw, m_cols[oc.col].type));
-            ++i;
-        }
+        for (const OrderCol &oc : m_orderCols)
+            if (oc.col >= 0)
+                k.push_back(RowCodec::convert(st.value(i++), m_cols[oc.col].type));
     } else {
         k.resize(m_orderCols.size() - 1);
     }
-    sqlite3_reset(h);
     return k;
 }
 
@@ -1411,12 +1094,8 @@ void Table::internalPost()
         }
         {
             Statement &st = *insert;
-            // Released after every row, also after a refused one, so that no statement stays
-            // pending on the connection.
-            struct ResetAfter {
-                Statement &s;
-                ~ResetAfter() { s.reset(); }
-            } resetAfter{st};
+            // released after every row, also after a refused one
+            Statement::Resetter resetter(st);
             for (int i = 0; i < vals.size(); ++i)
                 st.bind(i + 1, vals[i]);
             st.step();
@@ -1450,7 +1129,7 @@ void Table::internalPost()
         std::sort(setCols.begin(), setCols.end()); // in column order, as the statement lists them
         for (int c : std::as_const(setCols)) {
             const QVariant &v = b.v[c];
-            const QVariant o = packedValue(b.packed, c);
+            const QVariant o = m_codec.value(b.packed, c);
             const bool vn = !v.isValid() || v.isNull(), on = !o.isValid() || o.isNull();
             if (vn && on)
                 continue;
@@ -1486,15 +1165,12 @@ void Table::internalPost()
         int changes = 0;
         {
             Statement &st = *update;
-            // released after every row, also after a refused one (see the insert above)
-            struct ResetAfter {
-                Statement &s;
-                ~ResetAfter() { s.reset(); }
-            } resetAfter{st};
+            // released after every row, also after a refused one
+            Statement::Resetter resetter(st);
             int i = 1;
             for (int c : std::as_const(changed))
                 st.bind(i++, b.v[c]);
-            st.bind(i, id);
+            st.bindInt64(i, id);
             st.step();
             changes = m_conn->changes();
         }
@@ -1528,15 +1204,13 @@ void Table::internalPost()
             stored = std::make_shared<Rec>();
             stored->packed = b.packed;
         } else {
-            sqlite3_stmt *h = stUpdate.readBack->handle();
-            sqlite3_reset(h);
-            sqlite3_bind_int64(h, 1, id);
-            const int rc = sqlite3_step(h);
-            if (rc == SQLITE_ROW)
-                stored = patchRow(b.packed, h, changed);
-            sqlite3_reset(h);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                m_conn->throwLastError(rc);
+            Statement &st = *stUpdate.readBack;
+            Statement::Resetter resetter(st);
+            st.bindInt64(1, id);
+            if (st.step()) {
+                stored = std::make_shared<Rec>();
+                stored->packed = m_codec.patch(b.packed, st, changed);
+            }
         }
         if (stored) {
             if (m_cache.size() >= CacheLimit)
@@ -1631,7 +1305,7 @@ void Table::internalDelete()
         throw Error(QStringLiteral("Operation bei leerer Datenmenge nicht möglich"));
     const qint64 id = m_ids[m_pos];
     Statement st(*m_conn, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(m_tableName)));
-    st.bind(1, id);
+    st.bindInt64(1, id);
     st.step();
     if (m_conn->changes() == 0)
         throw Error(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),

@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowCodec.h"
 
 #include <QVarLengthArray>
 
@@ -158,14 +159,11 @@ private:
     void reread(qint64 keepRowId, bool keepPositionFallback);
     RecPtr recAt(int pos) const;
     RecPtr fetchRow(qint64 id) const;
-    RecPtr readRow(sqlite3_stmt *h) const;
-    RecPtr patchRow(const QByteArray &old, sqlite3_stmt *h, const QVarLengthArray<int, 32> &cols) const;
+    RecPtr readRow(const Statement &st) const;
     QVariant recValue(const Rec &r, int col) const;
-    QVariant packedValue(const QByteArray &packed, int col) const;
     void validateStored(const Rec &r, int col) const;
     void releaseBuffer();
     void fetchBlock(int pos) const;
-    QVariant fromColumn(const QVariant &raw, FieldType type) const;
     void ensureCalc(Rec *r) const;
     RecPtr newRecord() const;
     bool rowMatchesFilter(qint64 id) const;
@@ -190,6 +188,7 @@ private:
     bool m_active = false;
     QVector<FieldDef> m_calcDefs;
     QVector<FieldDef> m_cols;
+    RowCodec m_codec;
     int m_nCalc = 0;
 
     QString m_indexName;

@@ -1,0 +1,251 @@
+#include "platform/db/RowCodec.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace db {
+
+// A packed row: (columns + 1) offsets of 32 bits, the last one the end of the row, then per
+// column its type tag (ColumnValue::Type) and its value: 8 bytes for a number, the UTF-8 bytes
+// of a text or the bytes of a blob, nothing for NULL.
+
+namespace {
+
+constexpr int OffsetSize = int(sizeof(quint32));
+
+qsizetype packedSize(const ColumnValue &v)
+{
+    switch (v.type) {
+    case ColumnValue::Integer:
+    case ColumnValue::Float:
+        return 1 + 8;
+    case ColumnValue::Text:
+    case ColumnValue::Blob:
+        return 1 + v.bytes;
+    case ColumnValue::Null:
+        break;
+    }
+    return 1;
+}
+
+char *pack(char *p, const ColumnValue &v)
+{
+    *p++ = v.type;
+    switch (v.type) {
+    case ColumnValue::Integer:
+        std::memcpy(p, &v.integer, sizeof v.integer);
+        return p + sizeof v.integer;
+    case ColumnValue::Float:
+        std::memcpy(p, &v.real, sizeof v.real);
+        return p + sizeof v.real;
+    case ColumnValue::Text:
+    case ColumnValue::Blob:
+        if (v.bytes > 0)
+            std::memcpy(p, v.data, size_t(v.bytes));
+        return p + v.bytes;
+    case ColumnValue::Null:
+        break;
+    }
+    return p;
+}
+
+void setOffset(char *base, int col, const char *p)
+{
+    const quint32 off = quint32(p - base);
+    std::memcpy(base + col * OffsetSize, &off, sizeof off);
+}
+
+quint32 offsetOf(const char *base, int col)
+{
+    quint32 off;
+    std::memcpy(&off, base + col * OffsetSize, sizeof off);
+    return off;
+}
+
+// The conversions of values stored in another storage class than the field's own.
+QVariant fromOtherClass(const QVariant &raw, FieldType type)
+{
+    switch (type) {
+    case FieldType::Boolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().trimmed().toUpper();
+            return QVariant(s == u"1" || s == u"TRUE" || s == u"T" || s == u"J");
+        }
+        return QVariant(raw.toDouble() != 0.0);
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Word:
+    case FieldType::Smallint:
+        if (raw.typeId() == QMetaType::Double)
+            return QVariant(qint64(std::llround(raw.toDouble())));
+        {
+            bool ok = false;
+            const qint64 v = raw.toString().trimmed().toLongLong(&ok);
+            return ok ? QVariant(v) : QVariant();
+        }
+    case FieldType::Float:
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: {
+        bool ok = false;
+        const double v = raw.toString().trimmed().toDouble(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    case FieldType::String:
+    case FieldType::Memo:
+        if (raw.typeId() == QMetaType::Double)
+            return QVariant(Field::displayText(raw, FieldType::Float));
+        if (raw.typeId() == QMetaType::QByteArray)
+            return QVariant(QString::fromUtf8(raw.toByteArray()));
+        return QVariant(raw.toString());
+    case FieldType::Blob:
+        if (raw.typeId() == QMetaType::QByteArray)
+            return raw;
+        return QVariant(raw.toString().toUtf8());
+    }
+    return raw;
+}
+
+} // namespace
+
+void RowCodec::setColumns(const QVector<FieldDef> &columns)
+{
+    m_types.resize(columns.size());
+    for (int c = 0; c < columns.size(); ++c)
+        m_types[c] = columns[c].type;
+}
+
+QByteArray RowCodec::read(const Statement &st, int first) const
+{
+    // The size is worked out first, so that the row is written into one allocation.
+    const int ncols = columnCount();
+    QVarLengthArray<ColumnValue, 512> values(ncols);
+    const int header = (ncols + 1) * OffsetSize;
+    qsizetype size = header;
+    for (int c = 0; c < ncols; ++c) {
+        values[c] = st.value(first + c);
+        size += packedSize(values[c]);
+    }
+    QByteArray packed(size, Qt::Uninitialized);
+    char *const base = packed.data();
+    char *p = base + header;
+    for (int c = 0; c < ncols; ++c) {
+        setOffset(base, c, p);
+        p = pack(p, values[c]);
+    }
+    setOffset(base, ncols, p);
+    return packed;
+}
+
+QByteArray RowCodec::patch(const QByteArray &old, const Statement &st, const QVarLengthArray<int, 32> &cols) const
+{
+    const int ncols = columnCount();
+    const char *const ob = old.constData();
+    QVarLengthArray<ColumnValue, 32> values(cols.size());
+    const int header = (ncols + 1) * OffsetSize;
+    qsizetype size = header;
+    for (int k = 0, c = 0; c < ncols; ++c) {
+        if (k < cols.size() && cols[k] == c) {
+            values[k] = st.value(k + 1);
+            size += packedSize(values[k]);
+            ++k;
+        } else {
+            size += offsetOf(ob, c + 1) - offsetOf(ob, c);
+        }
+    }
+    QByteArray packed(size, Qt::Uninitialized);
+    char *const base = packed.data();
+    char *p = base + header;
+    for (int k = 0, c = 0; c < ncols; ++c) {
+        setOffset(base, c, p);
+        if (k < cols.size() && cols[k] == c) {
+            p = pack(p, values[k++]);
+        } else {
+            const quint32 off = offsetOf(ob, c);
+            const quint32 len = offsetOf(ob, c + 1) - off;
+            std::memcpy(p, ob + off, len);
+            p += len;
+        }
+    }
+    setOffset(base, ncols, p);
+    return packed;
+}
+
+ColumnValue RowCodec::stored(const QByteArray &packed, int col) const
+{
+    ColumnValue v{};
+    if (col < 0 || col >= columnCount() || packed.isEmpty())
+        return v;
+    const char *base = packed.constData();
+    const quint32 off = offsetOf(base, col);
+    const char *p = base + off + 1;
+    v.type = ColumnValue::Type(base[off]);
+    switch (v.type) {
+    case ColumnValue::Integer:
+        std::memcpy(&v.integer, p, sizeof v.integer);
+        break;
+    case ColumnValue::Float:
+        std::memcpy(&v.real, p, sizeof v.real);
+        break;
+    case ColumnValue::Text:
+    case ColumnValue::Blob:
+        v.data = p;
+        v.bytes = int(offsetOf(base, col + 1) - off - 1);
+        break;
+    case ColumnValue::Null:
+        break;
+    }
+    return v;
+}
+
+QVariant RowCodec::value(const QByteArray &packed, int col) const
+{
+    if (col < 0 || col >= columnCount() || packed.isEmpty())
+        return QVariant();
+    return convert(stored(packed, col), m_types[col]);
+}
+
+QVariant RowCodec::convert(const ColumnValue &v, FieldType t)
+{
+    switch (v.type) {
+    case ColumnValue::Integer:
+        switch (t) {
+        case FieldType::Boolean:
+            return QVariant(v.integer != 0);
+        case FieldType::Float:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime:
+            return QVariant(double(v.integer));
+        case FieldType::String:
+        case FieldType::Memo:
+            return QVariant(QString::number(v.integer));
+        case FieldType::Blob:
+            return QVariant(QByteArray::number(v.integer));
+        default:
+            return QVariant(v.integer);
+        }
+    case ColumnValue::Float:
+        switch (t) {
+        case FieldType::Float:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime:
+            return QVariant(v.real);
+        default:
+            return fromOtherClass(QVariant(v.real), t);
+        }
+    case ColumnValue::Text:
+        if (t == FieldType::String || t == FieldType::Memo)
+            return v.bytes == 0 ? QVariant() : QVariant(QString::fromUtf8(v.data, v.bytes));
+        return fromOtherClass(QVariant(QString::fromUtf8(v.data, v.bytes)), t);
+    case ColumnValue::Blob:
+        return fromOtherClass(QVariant(QByteArray(v.data, v.bytes)), t);
+    case ColumnValue::Null:
+        break;
+    }
+    return t == FieldType::Boolean ? QVariant(false) : QVariant();
+}
+
+} // namespace db
