@@ -269,24 +269,24 @@ void TfrmMain::buildTitle()
     lbProgName = new QLabel(QStringLiteral("VLK Pistomatikum"), pnTitle);
     lbProgName->setObjectName(QStringLiteral("lbProgName"));
     lbProgName->setFont(arialPixels(20));
-    lbProgName->move(10, 8);
-    lbProgName->adjustSize();
 
     lbWettkampfName = new QLabel(pnTitle);
     lbWettkampfName->setObjectName(QStringLiteral("lbWettkampfName"));
     lbWettkampfName->setFont(arialPixels(18));
     lbWettkampfName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbWettkampfName->setCursor(Qt::PointingHandCursor);
-}
+    // A long name gives way (cut at its left) instead of widening the window.
+    lbWettkampfName->setMinimumWidth(1);
 
-void TfrmMain::placeCompetitionName()
-{
-    // Right-aligned, 10 pixels from the title panel's right edge.
-    lbWettkampfName->adjustSize();
-    const QRect cr = pnTitle->contentsRect();
-    const int w = lbWettkampfName->sizeHint().width();
-    lbWettkampfName->setGeometry(cr.right() + 1 - 10 - w, (cr.height() - lbWettkampfName->sizeHint().height()) / 2,
-                                 w, lbWettkampfName->sizeHint().height());
+    // The competition's name ends 10 pixels inside the panel's right edge. A layout keeps it
+    // there and apart from the program's name at every width: the last competition is opened
+    // while the window is created, before the panel has its final width.
+    auto *row = new QHBoxLayout(pnTitle);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(20);
+    row->addWidget(lbProgName);
+    row->addStretch(1);
+    row->addWidget(lbWettkampfName);
 }
 
 void TfrmMain::buildGrid()
@@ -530,12 +530,6 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void TfrmMain::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    placeCompetitionName();
-}
-
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == dbgDaten && event->type() == QEvent::KeyPress) {
@@ -559,7 +553,6 @@ void TfrmMain::RefreshView()
 
     setWindowTitle(Prog->PName);
     lbWettkampfName->setText(Competition ? Competition->Bezeichnung : QString());
-    placeCompetitionName();
     StatusBar->panel(0)->setText(QStringLiteral(" ") + os::currentDateTime().date().toString(QStringLiteral("d.M.yyyy")));
     StatusBar->panel(3)->setText(QString());
 

@@ -134,7 +134,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -151,7 +150,6 @@ private:
     void attachGrid();
     void syncGridToTable();
     void applyColumnLayout();
-    void placeCompetitionName();
     // Placement of the result table and the results view from the remembered bounds.
     void PlaceByBounds(QWidget *w, const int bounds[4]) const;
     static void StoreBounds(const QWidget *w, int bounds[4]);

@@ -636,6 +636,33 @@ private Q_SLOTS:
         QVERIFY(frmMain->dbgDaten->isVisible());
     }
 
+    // The last competition opens while the window is created, before it has its size: the
+    // competition's name still ends 10 pixels inside the panel's right edge, apart from the
+    // program's name, also when the name is long or the window narrow.
+    void titlePanelKeepsTheNamesApart()
+    {
+        startWithSample();
+        QCoreApplication::processEvents();
+        shot(frmMain, QStringLiteral("5-title-after-restart"));
+        auto apart = [] {
+            const QRect prog = frmMain->lbProgName->geometry();
+            const QRect name = frmMain->lbWettkampfName->geometry();
+            QVERIFY2(name.left() > prog.right(), qPrintable(QStringLiteral("%1 / %2").arg(prog.right()).arg(name.left())));
+            QCOMPARE(name.right(), frmMain->pnTitle->contentsRect().right() - 10);
+            QVERIFY(qAbs(name.center().y() - frmMain->pnTitle->contentsRect().center().y()) <= 1);
+        };
+        apart();
+        QCOMPARE(frmMain->lbWettkampfName->text(), QStringLiteral("Sportfest der Goethe-Schule"));
+        QVERIFY(frmMain->lbWettkampfName->geometry().width()
+                >= frmMain->lbWettkampfName->fontMetrics().horizontalAdvance(frmMain->lbWettkampfName->text()));
+        Competition->Bezeichnung = QStringLiteral("Kreismeisterschaften der Grundschulen und weiterführenden Schulen");
+        frmMain->resize(700, frmMain->height());
+        frmMain->RefreshView();
+        QCoreApplication::processEvents();
+        apart();
+        shot(frmMain, QStringLiteral("6-title-long-name"));
+    }
+
     void screens()
     {
         startWindow(QString());
