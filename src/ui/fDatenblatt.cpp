@@ -6,6 +6,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ScreenPlacement.h"
 #include "platform/widgets/SingleLine.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -172,8 +174,13 @@ void TfrmDatenblatt::buildUi()
     chkMStaffel = addCheck(pnDaten, QStringLiteral("chkMStaffel"), QStringLiteral(" Staffel"), QStringLiteral("MStaffel"));
     daten->addWidget(chkMStaffel);
 
+    // Single participant and relay team share one place: only one of them is ever shown, and the
+    // sheet is only as high as the taller of the two.
+    stPanels = new QStackedWidget(pnDaten);
+    stPanels->setObjectName(QStringLiteral("stPanels"));
+
     // Single participant.
-    pnEinzel = new QWidget(pnDaten);
+    pnEinzel = new QWidget(stPanels);
     pnEinzel->setObjectName(QStringLiteral("pnEinzel"));
     auto *ge = new QGridLayout(pnEinzel);
     ge->setContentsMargins(0, 0, 0, 0);
@@ -208,10 +215,10 @@ void TfrmDatenblatt::buildUi()
     row(ge, r, QStringLiteral("PLZ / Ort"), addLine(pnEinzel, QStringLiteral("edPLZ"), QStringLiteral("PLZ")),
         addLine(pnEinzel, QStringLiteral("edOrt"), QStringLiteral("Ort")));
     row(ge, r, QStringLiteral("E-Mail"), addLine(pnEinzel, QStringLiteral("edEMail"), QStringLiteral("EMail")));
-    daten->addWidget(pnEinzel);
+    stPanels->addWidget(pnEinzel);
 
     // Relay team.
-    pnStaffel = new QWidget(pnDaten);
+    pnStaffel = new QWidget(stPanels);
     pnStaffel->setObjectName(QStringLiteral("pnStaffel"));
     auto *gs = new QGridLayout(pnStaffel);
     gs->setContentsMargins(0, 0, 0, 0);
@@ -244,7 +251,10 @@ void TfrmDatenblatt::buildUi()
         ++r;
     }
     gs->setColumnStretch(2, 1);
-    daten->addWidget(pnStaffel);
+    gs->setRowStretch(r, 1);
+    stPanels->addWidget(pnStaffel);
+    ge->setRowStretch(ge->rowCount(), 1);
+    daten->addWidget(stPanels);
 
     // Common fields.
     auto *gc = new QGridLayout;
@@ -383,8 +393,7 @@ bool TfrmDatenblatt::isSinglePanelShown() const
 bool TfrmDatenblatt::execute()
 {
     prepare();
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+    widgets::centreOnScreen(this, parentWidget() ? parentWidget()->frameGeometry() : QRect());
     qApp->installEventFilter(this);
     exec();
     qApp->removeEventFilter(this);
@@ -591,8 +600,7 @@ void TfrmDatenblatt::UpdatePanels()
         p.setColor(QPalette::Window, colour);
         pnKopf->setPalette(p);
         const bool relay = chkMStaffel->isChecked();
-        pnStaffel->setVisible(relay);
-        pnEinzel->setVisible(!relay);
+        stPanels->setCurrentWidget(relay ? pnStaffel : pnEinzel);
         // Relay disciplines ("4x100m") only for relays, the others only for single participants.
         for (int i = 0; i < clbDisziplinen->count(); ++i) {
             QListWidgetItem *item = clbDisziplinen->item(i);

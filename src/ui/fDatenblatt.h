@@ -14,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
 class QWidget;
 
@@ -88,6 +89,7 @@ private:
     QLabel *lbJahrgang = nullptr;
     QWidget *pnDaten = nullptr;
     QCheckBox *chkMStaffel = nullptr;
+    QStackedWidget *stPanels = nullptr; // pnEinzel or pnStaffel
     QWidget *pnEinzel = nullptr;
     QWidget *pnStaffel = nullptr;
     QLineEdit *edName = nullptr;

@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -372,6 +373,40 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), longText.left(size));
         QVERIFY(f->PostRow());
         QCOMPARE(stored(nr, field).toString(), longText.left(size));
+    }
+
+    // The sheet fits a 1366 x 768 screen with its title bar and opens wholly on the screen, also
+    // when the main window stands at the screen's top edge.
+    void opensWhollyOnTheScreen()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        QWidget main;
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+        main.setGeometry(area.left(), area.top(), area.width(), 200);
+        main.show();
+        TfrmDatenblatt f(&main);
+        QRect placed, frame;
+        testsupport::ModalDriver::when(QStringLiteral("frmDatenblatt"), [&](QWidget *w) {
+            QCoreApplication::processEvents();
+            placed = w->geometry();
+            frame = w->frameGeometry();
+            // The whole screen, to see where the sheet stands on it.
+            const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+            if (!dir.isEmpty() && w->screen())
+                w->screen()->grabWindow(0).save(dir + QStringLiteral("/datenblatt_bildschirm.png"));
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        // Room for a title bar of 30 pixels and a task bar of 40 on a 768-pixel screen.
+        QVERIFY2(placed.height() <= 768 - 30 - 40, qPrintable(QString::number(placed.height())));
+        QVERIFY2(placed.width() <= 1366, qPrintable(QString::number(placed.width())));
+        if (placed.height() <= area.height() && placed.width() <= area.width()) {
+            QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                          .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                          .arg(frame.height()).arg(area.width()).arg(area.height())));
+        }
     }
 
     void readOnlyShowsOnly()

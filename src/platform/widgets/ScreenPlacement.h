@@ -1,0 +1,22 @@
+#pragma once
+// Places a window centred on another one without letting it leave the screen: a title bar above
+// the screen's top edge cannot be reached to move the window back.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace widgets {
+
+// Top-left corner of a window of frameSize centred on `around` and moved into `area`; a window
+// larger than the area keeps its top-left corner in it.
+QPoint centredInside(const QSize &frameSize, const QRect &around, const QRect &area);
+
+// Moves the top-level window so: centred on `around` (the available area of its screen when
+// `around` is empty), inside the available area of the screen under that centre, title bar
+// included.
+void centreOnScreen(QWidget *window, const QRect &around);
+
+} // namespace widgets
