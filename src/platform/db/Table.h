@@ -152,6 +152,10 @@ private:
     };
     using RecPtr = std::shared_ptr<Rec>;
 
+    // Rows are read BlockSize at a time; at most CacheLimit of them are kept.
+    static constexpr int BlockSize = 128;
+    static constexpr int CacheLimit = 8192;
+
     void checkActive() const;
     void checkCanModify() const;
     void buildOrder();
@@ -160,6 +164,7 @@ private:
     RecPtr recAt(int pos) const;
     RecPtr fetchRow(qint64 id) const;
     RecPtr readRow(const Statement &st) const;
+    void cacheRow(qint64 id, const RecPtr &r) const;
     QVariant recValue(const Rec &r, int col) const;
     void validateStored(const Rec &r, int col) const;
     void releaseBuffer();

@@ -1,0 +1,566 @@
+// Editing through the table cursor: insert, edit, post, cancel and delete with their events and
+// field rules, and the new place of a posted row in the index order.
+
+#include "platform/db/Table.h"
+
+#include <algorithm>
+
+namespace db {
+
+void Table::CheckBrowseMode()
+{
+    if (!m_active)
+        return;
+    if (m_state == EditState || m_state == InsertState) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void Table::startInsert()
+{
+    checkCanModify();
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    m_buf = newRecord();
+    m_orig.reset();
+    m_editId = -1;
+    setState(InsertState);
+    m_modified = false;
+    try {
+        if (OnNewRecord)
+            OnNewRecord(*this);
+    } catch (...) {
+        m_buf.reset();
+        setState(Browse);
+        throw;
+    }
+    m_modified = false;
+}
+
+void Table::Insert()
+{
+    startInsert();
+}
+
+void Table::Append()
+{
+    startInsert();
+}
+
+void Table::runWithErrorEvent(const ErrorEvent &onError, const std::function<void()> &step)
+{
+    // The error event decides: retry the step (a lock released meanwhile), abort quietly, or fail.
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const Error &e) {
+            DataAction action = DataAction::Fail;
+            if (onError)
+                onError(*this, e, action);
+            if (action == DataAction::Retry)
+                continue;
+            if (action == DataAction::Abort)
+                throw Abort();
+            throw;
+        }
+    }
+}
+
+void Table::Edit()
+{
+    checkActive();
+    if (m_state == EditState || m_state == InsertState)
+        return;
+    if (m_ids.isEmpty()) {
+        Insert();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    runWithErrorEvent(OnEditError, [this] { internalEdit(); });
+}
+
+void Table::internalEdit()
+{
+    checkCanModify();
+    if (m_ids.isEmpty())
+        throw Error(QStringLiteral("Operation bei leerer Datenmenge nicht möglich"));
+    const qint64 id = m_ids[m_pos];
+    RecPtr fresh = fetchRow(id); // the row as it is now in the file
+    if (!fresh)
+        throw Error(QStringLiteral(
+                        "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
+                    RecordChanged);
+    m_orig = fresh;
+    RecPtr buf = std::move(m_spare);
+    if (!buf || buf.use_count() != 1)
+        buf = std::make_shared<Rec>();
+    const int n = int(m_cols.size());
+    if (!buf->overlay || buf->v.size() != n) {
+        buf->v = QVector<QVariant>(n);
+        buf->isSet.assign(size_t(n), 0);
+        buf->setCols.clear();
+        buf->overlay = true;
+    } else {
+        for (int c : std::as_const(buf->setCols)) {
+            buf->v[c] = QVariant();
+            buf->isSet[size_t(c)] = 0;
+        }
+        buf->setCols.clear();
+    }
+    buf->packed = fresh->packed;
+    buf->calc.clear();
+    buf->calcValid = false;
+    m_buf = std::move(buf);
+    m_editId = id;
+    m_modified = false;
+    setState(EditState);
+}
+
+void Table::Cancel()
+{
+    if (m_state != EditState && m_state != InsertState)
+        return;
+    const bool wasEdit = m_state == EditState;
+    releaseBuffer();
+    m_orig.reset();
+    m_editId = -1;
+    m_modified = false;
+    setState(Browse);
+    if (wasEdit && signalsOn())
+        Q_EMIT rowsChanged(currentRow(), currentRow());
+}
+
+void Table::Post()
+{
+    checkActive();
+    if (m_state != EditState && m_state != InsertState)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    runWithErrorEvent(OnPostError, [this] { internalPost(); });
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void Table::validateStored(const Rec &r, int col) const
+{
+    // Same checks as Field::validate on the converted value; the common cases (a NULL without
+    // a required value, an integer within its range) are answered from the packed row.
+    const FieldDef &d = m_cols[col];
+    const std::optional<ValueRange> range = valueRange(d.type);
+    if (!range && !d.required)
+        return; // nothing to refuse
+    if (!r.packed.isEmpty() && !(r.overlay && r.isSet[size_t(col)])) {
+        const ColumnValue v = m_codec.stored(r.packed, col);
+        if (v.type == ColumnValue::Null && !d.required)
+            return;
+        if (v.type == ColumnValue::Integer && range && range->contains(v.integer))
+            return;
+    }
+    m_fields[size_t(col + m_nCalc)]->validate(recValue(r, col));
+}
+
+void Table::releaseBuffer()
+{
+    // An edit buffer nobody else holds is kept for the next edit, with its allocations.
+    if (m_buf && m_buf->overlay && m_buf.use_count() == 1)
+        m_spare = std::move(m_buf);
+    m_buf.reset();
+}
+
+bool Table::rowMatchesFilter(qint64 id) const
+{
+    if (!(m_filtered && !m_filter.trimmed().isEmpty()))
+        return true;
+    Statement st(*m_conn, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND (%2)")
+                              .arg(quoteIdent(m_tableName), m_filter));
+    st.bindInt64(1, id);
+    return st.step();
+}
+
+QVector<QVariant> Table::keyOf(const Rec &r) const
+{
+    QVector<QVariant> k;
+    k.reserve(m_orderCols.size());
+    for (const OrderCol &oc : m_orderCols)
+        if (oc.col >= 0)
+            k.push_back(recValue(r, oc.col));
+    return k;
+}
+
+QVector<QVariant> Table::keyAt(int pos) const
+{
+    const qint64 id = m_ids[pos];
+    const auto it = m_cache.constFind(id);
+    if (it != m_cache.constEnd())
+        return keyOf(**it);
+    // only the ordering columns of that one row
+    if (!m_stKey) {
+        QStringList cols;
+        for (const OrderCol &oc : m_orderCols)
+            if (oc.col >= 0)
+                cols << quoteIdent(m_cols[oc.col].name);
+        cols << QStringLiteral("rowid");
+        m_stKey = std::make_unique<Statement>(
+            *m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                         .arg(cols.join(QLatin1Char(',')), quoteIdent(m_tableName)));
+    }
+    Statement &st = *m_stKey;
+    Statement::Resetter resetter(st);
+    st.bindInt64(1, id);
+    QVector<QVariant> k;
+    if (st.step()) {
+        int i = 0;
+        for (const OrderCol &oc : m_orderCols)
+            if (oc.col >= 0)
+                k.push_back(RowCodec::convert(st.value(i++), m_cols[oc.col].type));
+    } else {
+        k.resize(m_orderCols.size() - 1);
+    }
+    return k;
+}
+
+int Table::compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b,
+                       qint64 idb) const
+{
+    int i = 0;
+    for (const OrderCol &oc : m_orderCols) {
+        int r = 0;
+        if (oc.col < 0) {
+            r = ida < idb ? -1 : (ida > idb ? 1 : 0);
+        } else {
+            const QVariant &x = a[i];
+            const QVariant &y = b[i];
+            ++i;
+            const bool xn = !x.isValid() || x.isNull();
+            const bool yn = !y.isValid() || y.isNull();
+            if (xn || yn) {
+                r = xn && yn ? 0 : (xn ? -1 : 1);
+            } else {
+                const bool xs =
+                    x.typeId() == QMetaType::QString || x.typeId() == QMetaType::QByteArray;
+                const bool ys =
+                    y.typeId() == QMetaType::QString || y.typeId() == QMetaType::QByteArray;
+                if (!xs && !ys) {
+                    const double dx = x.toDouble(), dy = y.toDouble();
+                    r = dx < dy ? -1 : (dx > dy ? 1 : 0);
+                } else if (xs != ys) {
+                    r = xs ? 1 : -1; // numbers sort before texts
+                } else if (oc.collation == 1) {
+                    r = compareDE(x.toString(), y.toString());
+                } else if (oc.collation == 2) {
+                    r = QString::compare(x.toString(), y.toString(), Qt::CaseInsensitive);
+                } else {
+                    const QByteArray ux = x.toString().toUtf8(), uy = y.toString().toUtf8();
+                    r = ux < uy ? -1 : (ux > uy ? 1 : 0);
+                }
+            }
+            if (oc.desc)
+                r = -r;
+        }
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+int Table::insertPosition(qint64 id, const Rec &r) const
+{
+    // binary search over the order list; probes read only the ordering columns
+    const QVector<QVariant> key = keyOf(r);
+    int lo = 0, hi = int(m_ids.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compareKeys(keyAt(mid), m_ids[mid], key, id) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void Table::internalPost()
+{
+    checkCanModify();
+    // field rules: required values and ranges
+    for (int c = 0; c < m_cols.size(); ++c) {
+        if (m_state == InsertState && m_cols[c].type == FieldType::AutoInc)
+            continue;
+        if (m_buf->overlay && !m_buf->isSet[size_t(c)])
+            validateStored(*m_buf, c); // as read when the edit began
+        else
+            m_fields[size_t(c + m_nCalc)]->validate(m_buf->v[c]);
+    }
+    if (m_state == InsertState) {
+        QByteArray filled(m_cols.size(), '0');
+        QVariantList vals;
+        for (int c = 0; c < m_cols.size(); ++c) {
+            const QVariant &v = m_buf->v[c];
+            if (v.isValid() && !v.isNull()) {
+                filled[c] = '1';
+                vals << v;
+            }
+        }
+        std::shared_ptr<Statement> insert = m_stInsert.value(filled);
+        if (!insert) {
+            QStringList cols, marks;
+            for (int c = 0; c < m_cols.size(); ++c) {
+                if (filled[c] != '1')
+                    continue;
+                cols << quoteIdent(m_cols[c].name);
+                marks << QStringLiteral("?");
+            }
+            const QString sql =
+                cols.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_tableName))
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoteIdent(m_tableName), cols.join(QLatin1Char(',')),
+                               marks.join(QLatin1Char(',')));
+            insert = std::make_shared<Statement>(*m_conn, sql);
+            if (m_stInsert.size() >= 64)
+                m_stInsert.clear();
+            m_stInsert.insert(filled, insert);
+        }
+        {
+            Statement &st = *insert;
+            // released after every row, also after a refused one
+            Statement::Resetter resetter(st);
+            for (int i = 0; i < vals.size(); ++i)
+                st.bind(i + 1, vals[i]);
+            st.step();
+        }
+        const qint64 id = m_conn->lastInsertRowId();
+        RecPtr stored = fetchRow(id);
+        m_buf.reset();
+        m_orig.reset();
+        m_modified = false;
+        setState(Browse);
+        if (stored && rowMatchesFilter(id)) {
+            const int p = insertPosition(id, *stored);
+            const bool on = signalsOn();
+            if (on)
+                Q_EMIT rowsAboutToBeInserted(p, p);
+            m_curRec.reset();
+            m_ids.insert(p, id);
+            if (on)
+                Q_EMIT rowsInserted(p, p);
+            m_bof = m_eof = false;
+            moveTo(p);
+        }
+        return;
+    }
+    // edit: write the changed columns only. Only columns set since the edit began can differ
+    // from the row as read; one set back to its old value is not written.
+    Rec &b = *m_buf;
+    QVarLengthArray<int, 32> changed;
+    {
+        QVarLengthArray<int, 32> setCols = b.setCols;
+        std::sort(setCols.begin(), setCols.end()); // in column order, as the statement lists them
+        for (int c : std::as_const(setCols)) {
+            const QVariant &v = b.v[c];
+            const QVariant o = m_codec.value(b.packed, c);
+            const bool vn = !v.isValid() || v.isNull(), on = !o.isValid() || o.isNull();
+            if (vn && on)
+                continue;
+            if (vn == on && v == o)
+                continue;
+            changed.push_back(c);
+        }
+    }
+    const qint64 id = m_editId;
+    UpdateStatements stUpdate;
+    if (!changed.isEmpty()) {
+        QByteArray written(m_cols.size(), '0');
+        for (int c : std::as_const(changed))
+            written[c] = '1';
+        stUpdate = m_stUpdate.value(written);
+        if (!stUpdate.update) {
+            QStringList sets, names;
+            for (int c : std::as_const(changed)) {
+                sets << quoteIdent(m_cols[c].name) + QStringLiteral("=?");
+                names << quoteIdent(m_cols[c].name);
+            }
+            stUpdate.update = std::make_shared<Statement>(
+                *m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                             .arg(quoteIdent(m_tableName), sets.join(QLatin1Char(','))));
+            stUpdate.readBack = std::make_shared<Statement>(
+                *m_conn, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
+                             .arg(names.join(QLatin1Char(',')), quoteIdent(m_tableName)));
+            if (m_stUpdate.size() >= 64)
+                m_stUpdate.clear();
+            m_stUpdate.insert(written, stUpdate);
+        }
+        const std::shared_ptr<Statement> &update = stUpdate.update;
+        int changes = 0;
+        {
+            Statement &st = *update;
+            // released after every row, also after a refused one
+            Statement::Resetter resetter(st);
+            int i = 1;
+            for (int c : std::as_const(changed))
+                st.bind(i++, b.v[c]);
+            st.bindInt64(i, id);
+            st.step();
+            changes = m_conn->changes();
+        }
+        if (changes == 0)
+            throw Error(
+                QStringLiteral(
+                    "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
+                RecordChanged);
+    }
+    // the row id itself may have changed (a new primary key value)
+    qint64 newId = id;
+    for (int c = 0; c < m_cols.size(); ++c) {
+        if (m_cols[c].type != FieldType::AutoInc)
+            continue;
+        const QVariant v = recValue(b, c);
+        if (v.isValid())
+            newId = v.toLongLong();
+    }
+    if (newId != id && !fetchRow(newId))
+        newId = id;
+    // the place in the order can only change with an ordering column
+    bool orderMayChange = newId != id;
+    for (const OrderCol &oc : std::as_const(m_orderCols))
+        if (oc.col >= 0 && std::find(changed.begin(), changed.end(), oc.col) != changed.end())
+            orderMayChange = true;
+    m_cache.remove(id);
+    m_curRec.reset();
+    RecPtr stored;
+    if (newId == id && !b.packed.isEmpty()) {
+        // The other columns are as read when the edit began: only the written ones are read
+        // back, as the file stores them.
+        if (changed.isEmpty()) {
+            stored = std::make_shared<Rec>();
+            stored->packed = b.packed;
+        } else {
+            Statement &st = *stUpdate.readBack;
+            Statement::Resetter resetter(st);
+            st.bindInt64(1, id);
+            if (st.step()) {
+                stored = std::make_shared<Rec>();
+                stored->packed = m_codec.patch(b.packed, st, changed);
+            }
+        }
+        if (stored)
+            cacheRow(id, stored);
+    } else {
+        stored = fetchRow(newId);
+    }
+    releaseBuffer();
+    m_orig.reset();
+    m_editId = -1;
+    m_modified = false;
+    setState(Browse);
+    const int oldPos = positionOfRowId(id);
+    if (oldPos < 0)
+        return;
+    const bool on = signalsOn();
+    if (!stored || !rowMatchesFilter(newId)) {
+        if (on)
+            Q_EMIT rowsAboutToBeRemoved(oldPos, oldPos);
+        m_curRec.reset();
+        m_ids.remove(oldPos);
+        if (on)
+            Q_EMIT rowsRemoved(oldPos, oldPos);
+        m_pos = qBound(0, oldPos, qMax(0, int(m_ids.size()) - 1));
+        m_eof = m_bof = m_ids.isEmpty();
+        moveTo(m_pos);
+        return;
+    }
+    if (!orderMayChange) {
+        if (on)
+            Q_EMIT rowsChanged(oldPos, oldPos);
+        m_bof = m_eof = false;
+        moveTo(oldPos);
+        return;
+    }
+    // find the new place among the other rows
+    m_curRec.reset();
+    m_ids.remove(oldPos);
+    const int p = insertPosition(newId, *stored);
+    if (p == oldPos) {
+        m_curRec.reset();
+        m_ids.insert(p, newId);
+        if (on)
+            Q_EMIT rowsChanged(p, p);
+        m_bof = m_eof = false;
+        moveTo(p);
+        return;
+    }
+    // the row moves: announce it as removal and insertion
+    m_curRec.reset();
+    m_ids.insert(oldPos, id);
+    if (on)
+        Q_EMIT rowsAboutToBeRemoved(oldPos, oldPos);
+    m_curRec.reset();
+    m_ids.remove(oldPos);
+    if (on) {
+        Q_EMIT rowsRemoved(oldPos, oldPos);
+        Q_EMIT rowsAboutToBeInserted(p, p);
+    }
+    m_curRec.reset();
+    m_ids.insert(p, newId);
+    if (on)
+        Q_EMIT rowsInserted(p, p);
+    m_bof = m_eof = false;
+    moveTo(p);
+}
+
+void Table::Delete()
+{
+    checkActive();
+    if (m_state == InsertState) {
+        Cancel();
+        return;
+    }
+    if (m_state == EditState)
+        Cancel();
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    if (m_ids.isEmpty())
+        throw Error(QStringLiteral("Operation bei leerer Datenmenge nicht möglich"));
+    runWithErrorEvent(OnDeleteError, [this] { internalDelete(); });
+    if (AfterDelete)
+        AfterDelete(*this);
+}
+
+void Table::internalDelete()
+{
+    checkCanModify();
+    if (m_ids.isEmpty())
+        throw Error(QStringLiteral("Operation bei leerer Datenmenge nicht möglich"));
+    const qint64 id = m_ids[m_pos];
+    Statement st(*m_conn,
+                 QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(m_tableName)));
+    st.bindInt64(1, id);
+    st.step();
+    if (m_conn->changes() == 0)
+        throw Error(QStringLiteral(
+                        "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
+                    RecordChanged);
+    m_cache.remove(id);
+    m_curRec.reset();
+    const int p = m_pos;
+    const bool wasLast = p == m_ids.size() - 1;
+    const bool on = signalsOn();
+    if (on)
+        Q_EMIT rowsAboutToBeRemoved(p, p);
+    m_curRec.reset();
+    m_ids.remove(p);
+    if (on)
+        Q_EMIT rowsRemoved(p, p);
+    m_pos = qBound(0, p, qMax(0, int(m_ids.size()) - 1));
+    m_bof = m_ids.isEmpty();
+    m_eof = m_ids.isEmpty() || wasLast;
+    moveTo(m_pos);
+}
+
+} // namespace db
