@@ -1,5 +1,7 @@
 #include "platform/os/Resources.h"
+#include "platform/report/BandDialog.h"
 #include "platform/report/Designer.h"
+#include "platform/report/PageSetupDialog.h"
 #include "platform/report/Preview.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
