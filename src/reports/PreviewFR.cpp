@@ -10,6 +10,7 @@
 #include "platform/report/Renderer.h"
 #include "platform/ui/UiServices.h"
 #include "reports/FREditTextfeld.h"
+#include "reports/PrintState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-bool ShowClassHeader = false;
 TfrmPreviewFR *frmPreviewFR = nullptr;
 
 namespace {
@@ -191,7 +191,7 @@ bool TfrmPreviewFR::prepareWith(const QString &aFileName, const QString &AResNam
 
     if (report::Band *h = frxReport1.findBand(QStringLiteral("HeaderWettkampfklasse"));
         h && h->kind == report::BandKind::GroupHeader) {
-        h->visible = ShowClassHeader;
+        h->visible = PrintState.ShowClassHeader;
         ui::Ui().beep();
     }
 

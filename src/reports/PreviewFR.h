@@ -32,9 +32,6 @@ enum TFormularArt {
     faDokumente = 2,     // never set by the program
 };
 
-// Whether the group header "HeaderWettkampfklasse" prints; set by the print jobs.
-extern bool ShowClassHeader;
-
 class TfrmPreviewFR : public QDialog {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLSplash.h"
 #include "frame/VLUtils.h"
+#include "reports/PrintState.h"
 #include "storage/Data.h"
 #include "ui/fmain.h"
 
@@ -52,6 +53,8 @@ void InitUnits(const QString &progFile)
 
 void DoneUnits()
 {
+    // The print choices of the run end with it.
+    PrintState.reset();
     DoneDataUnit();
     // The competition model: AgeFactorTable, DisciplineCatalog, Competition.
     FinalizeCompetitionModel();

@@ -6,6 +6,7 @@
 #include "platform/report/Preview.h"
 #include "reports/FREditTextfeld.h"
 #include "reports/PreviewFR.h"
+#include "reports/PrintState.h"
 #include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -119,7 +120,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        ShowClassHeader = true;
+        PrintState.ShowClassHeader = true;
     }
 
     void freshWindow()
@@ -277,7 +278,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, show);
         testsupport::ScriptedUi ui;
-        ShowClassHeader = show;
+        PrintState.ShowClassHeader = show;
         const QString file = writeTemplate(listTemplate(20));
         auto data = rows(2);
         TfrmPreviewFR w;

@@ -28,6 +28,11 @@ QVariant DataSetSource::field(int row, const QString &column) const
     return QVariant();
 }
 
+QStringList DataSetSource::columnNames() const
+{
+    return m_ds ? m_ds->FieldNames() : QStringList();
+}
+
 void DataSetSource::setCurrentRow(int row)
 {
     DataSource::setCurrentRow(row);

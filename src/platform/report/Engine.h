@@ -24,6 +24,8 @@ public:
     virtual int rowCount() const = 0;
     // Column looked up without regard to letter case; an invalid QVariant when it is missing.
     virtual QVariant field(int row, const QString &column) const = 0;
+    // The columns in select order; empty when the source cannot name them.
+    virtual QStringList columnNames() const { return {}; }
     virtual void setCurrentRow(int row) { m_current = row; }
     int currentRow() const { return m_current; }
 
@@ -40,6 +42,7 @@ public:
     void addRow(const QVariantList &values) { m_rows.push_back(values); }
     int rowCount() const override { return int(m_rows.size()); }
     QVariant field(int row, const QString &column) const override;
+    QStringList columnNames() const override { return m_columns; }
     const QStringList &columns() const { return m_columns; }
 
 private:

@@ -1,0 +1,3 @@
+#include "reports/PrintState.h"
+
+TPrintState PrintState;
