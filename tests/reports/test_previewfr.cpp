@@ -110,7 +110,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_classHeaderAtStart = ShowClassHeader; // before init() sets it for each test
+        m_classHeaderAtStart = PrintState.ShowClassHeader; // before init() sets it for each test
         m_prog = std::make_unique<TVLProg>();
         Prog = m_prog.get();
     }
