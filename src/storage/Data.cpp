@@ -1,5 +1,6 @@
 #include "storage/Data.h"
 
+#include "frame/Progini.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -144,11 +146,21 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
     o.readOnly = readOnly;
     o.create = !readOnly;
     o.exclusive = exclusive;
-    // Only an encrypted file needs a key; any other is opened as it is, so that a missing or
-    // empty file gets its participant table and a damaged one fails with the engine's error.
-    if (db::probeFile(file, QString(), readOnly) != db::FileKind::Encrypted) {
+    // The probe decides before SQLite sees the file: a missing file becomes a new competition,
+    // a plain one opens as it is, only an encrypted one asks for its key. An empty file (what a
+    // full disk or a failed copy leaves) or anything else is refused, and left as it is.
+    switch (db::probeFile(file, QString(), readOnly)) {
+    case db::FileKind::Missing:
+    case db::FileKind::Plain:
         DataBase.open(file, o);
         return;
+    case db::FileKind::Empty:
+        throw db::Error(QStringLiteral("Die Datei %1 ist leer.").arg(file), db::NotADatabase);
+    case db::FileKind::Encrypted:
+        break;
+    default:
+        throw db::Error(QStringLiteral("Die Datei %1 ist keine Wettkampfdatenbank oder ist beschädigt.").arg(file),
+                        db::NotADatabase);
     }
     // The session's password first, then ask until one fits or the user gives up (an empty
     // entry or cancel ends the open).
@@ -165,6 +177,49 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
             throw db::Error(QStringLiteral("Kein gültiges Datenbankkennwort"), db::NotADatabase);
         key = entry;
     }
+}
+
+namespace {
+
+// An existing file must be whole and hold nothing but tables and indexes before anything reads
+// or writes it: the program creates no triggers and no views, and one that a file brings along
+// would run unseen inside every change (an endless one hangs the recalculation).
+void checkCompetitionFile(db::Connection &c)
+{
+    const int foreign = c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
+                            .toInt();
+    if (foreign > 0)
+        throw db::Error(QStringLiteral("Die Datenbank enthält Trigger oder Sichten, die nicht von diesem Programm "
+                                       "stammen."),
+                        db::NotADatabase);
+    const QString check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+    if (check != u"ok")
+        throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
+}
+
+// Escape stops a long statement; asked a few times a second at most, so that short statements
+// cost nothing.
+bool escapeDuringStatement()
+{
+    static QElapsedTimer last;
+    if (last.isValid() && last.elapsed() < 200)
+        return false;
+    last.start();
+    return Prog && Prog->EscapePressed();
+}
+
+} // namespace
+
+void TdmData::failOpen(bool showError200Dialog)
+{
+    Prog->DBOpen = false;
+    DBClose();
+    if (showError200Dialog)
+        showError200();
+    // The name is forgotten, and at once: a competition that failed to open is not opened
+    // again at the next start, even when this run does not end normally.
+    Prog->SetAFileName(QString());
+    SaveProgSettings();
 }
 
 bool TdmData::DBOpen(bool DBExclusiv)
@@ -195,7 +250,10 @@ bool TdmData::DBOpen(bool DBExclusiv)
         const bool readOnly = !TestFolderWritable(DBDir(), false)
                               || (fileExists && !QFileInfo(file).isWritable());
         openConnection(file, readOnly, DBExclusiv);
+        DataBase.setCancelCheck(escapeDuringStatement);
         Prog->DBDataBaseName = QStringLiteral("Data");
+        if (fileExists)
+            checkCompetitionFile(DataBase);
         if (!DataBase.tableExists(WettkampfdatenTable)) {
             if (DataBase.isReadOnly())
                 throw db::Error(QStringLiteral("Die Tabelle wettkampfdaten fehlt und kann in einer "
@@ -234,6 +292,11 @@ bool TdmData::DBOpen(bool DBExclusiv)
             ShowMessageByCode(112);
             openConnection(file, readOnly, DBExclusiv);
         }
+        // A participant table without the columns every window reads is refused here rather
+        // than failing in the first repaint.
+        const QString columnFaults = CompetitionColumnFaults(DataBase);
+        if (!columnFaults.isEmpty())
+            throw db::Error(columnFaults, db::NotADatabase);
         // The participant cursor, in start-number order until the stored order is known.
         tbDaten->SetReadOnly(false);
         tbDaten->SetExclusive(DBExclusiv);
@@ -241,14 +304,11 @@ bool TdmData::DBOpen(bool DBExclusiv)
         tbDaten->Open();
         Prog->DBOpen = true;
         result = true;
-    } catch (const std::exception &) {
+    } catch (...) {
         // Nothing stays open, the user gets the error 200 dialog, and the name is forgotten so that
         // the next start does not try the same database again.
         result = false;
-        Prog->DBOpen = false;
-        DBClose();
-        showError200();
-        Prog->SetAFileName(QString());
+        failOpen(true);
     }
     // Let pending paint events through before the settings and templates are read.
     QCoreApplication::processEvents();
@@ -259,16 +319,28 @@ bool TdmData::DBOpen(bool DBExclusiv)
     Prog->ReadOnly = result && !tbDaten->CanModify();
     if (!result)
         return false;
-    // Settings that cannot be read keep their defaults for this session, but are never
-    // written back over the stored ones at closing; the participants are open all the same.
+    // Without its settings the competition does not open: defaults in their place would be
+    // written back over the stored name, points tables, organiser and passwords. Another user
+    // writing for longer than the busy timeout is asked about; anything else ends the open.
     FOptionsLoaded = false;
-    try {
-        Options->Setup(&DataBase);
-        if (LoadDBOptions)
-            LoadDBOptions();
-        FOptionsLoaded = true;
-    } catch (const std::exception &e) {
-        ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
+    while (!FOptionsLoaded) {
+        try {
+            Options->Setup(&DataBase);
+            if (LoadDBOptions)
+                LoadDBOptions();
+            FOptionsLoaded = true;
+        } catch (const db::Error &e) {
+            if (e.engineCode() == db::TableLocked && rowrules::lockRetry(e.engineCode()))
+                continue;
+            if (e.engineCode() != db::TableLocked)
+                ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
+            failOpen(false);
+            return false;
+        } catch (const std::exception &e) {
+            ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
+            failOpen(false);
+            return false;
+        }
     }
     // The sort order of the last session; an order the table no longer knows falls back to the
     // start numbers.

@@ -140,6 +140,9 @@ private:
     bool FOptionsLoaded = false;
     void openConnection(const QString &file, bool readOnly, bool exclusive);
     void showError200();
+    // Ends a failed open: nothing stays open, the error 200 dialog where asked, and the
+    // competition's name is forgotten.
+    void failOpen(bool showError200Dialog);
     void installTemplates();
 };
 

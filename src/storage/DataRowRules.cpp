@@ -131,7 +131,8 @@ void showError(const QString &text)
     ui::showTask(dialogTitle(), QString(), text, ui::Icon::Error);
 }
 
-// The lock answers shared by editing, deleting and saving: true when the user wants to retry.
+} // namespace
+
 bool lockRetry(int engineCode)
 {
     if (engineCode == db::RecordLocked)
@@ -142,8 +143,6 @@ bool lockRetry(int engineCode)
                                    "Möchten Sie es erneut versuchen."))
            == ui::ResultYes;
 }
-
-} // namespace
 
 CompetitionFacts factsFromCompetition()
 {

@@ -34,6 +34,10 @@ void beforeCloseRule(db::Table &tb);
 void postErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action);
 void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action);
 
+// The lock question of editing, deleting, saving and of reading a competition's settings
+// (record or table locked by another user): true when the user wants to retry.
+bool lockRetry(int engineCode);
+
 // The message of the save-error dialog for an engine error.
 QString postErrorText(const db::Error &e);
 

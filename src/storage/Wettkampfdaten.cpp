@@ -3,6 +3,7 @@
 #include "frame/VLUtils.h"
 
 #include <QDir>
+#include <QHash>
 
 using db::FieldDef;
 using db::FieldType;
@@ -183,6 +184,29 @@ void CreateCompetitionTable(const QString &databaseDir, const QString &key)
     o.key = key;
     c.open(JoinPath(databaseDir, WettkampfdatenFile), o);
     CreateCompetitionTable(c);
+}
+
+QString CompetitionColumnFaults(db::Connection &connection)
+{
+    // An AUTOINC column reads as a plain integer when the file lost its AUTOINCREMENT clause.
+    const auto kind = [](FieldType t) { return t == FieldType::AutoInc ? FieldType::Integer : t; };
+    QHash<QString, FieldType> stored;
+    for (const db::FieldDef &d : connection.columns(WettkampfdatenTable))
+        stored.insert(d.name.toUpper(), kind(d.type));
+    QStringList faults;
+    for (const db::FieldDef &d : WettkampfdatenColumns()) {
+        const auto it = stored.constFind(d.name.toUpper());
+        if (it == stored.constEnd())
+            faults << QStringLiteral("Die Spalte %1 fehlt.").arg(d.name);
+        else if (*it != kind(d.type))
+            faults << QStringLiteral("Die Spalte %1 hat den Typ %2 statt %3.")
+                          .arg(d.name, db::fieldTypeName(*it), db::fieldTypeName(d.type));
+        if (faults.size() == 5) {
+            faults << QStringLiteral("…");
+            break;
+        }
+    }
+    return faults.join(QLatin1Char(' '));
 }
 
 QString NameVorname(const QString &name, const QString &vorname)

@@ -64,6 +64,11 @@ struct DisciplineColumns {
 void CreateCompetitionTable(const QString &databaseDir, const QString &key = QString());
 void CreateCompetitionTable(db::Connection &connection);
 
+// What is wrong with the columns of the participant table in the open file against the 307 it
+// must have (a missing column, or one of another kind); empty when they fit. Extra columns do
+// no harm. German, for the user.
+QString CompetitionColumnFaults(db::Connection &connection);
+
 // Name + ", " + Vorname; the one alone when the other is empty.
 QString NameVorname(const QString &name, const QString &vorname);
 // The calculated field of the participant cursor (String(80)) and its calculation.

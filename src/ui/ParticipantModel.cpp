@@ -27,13 +27,7 @@ ParticipantModel::ParticipantModel(db::Table *table, QVector<ParticipantColumn> 
 
 QVariant ParticipantModel::rawValue(int row, int column) const
 {
-    db::Table *t = table();
-    if (!t || !t->Active() || row < 0 || row >= t->RecordCount())
-        return QVariant();
-    const int fi = fieldIndexOfColumn(column);
-    if (fi < 0)
-        return QVariant();
-    return t->valueAt(row, fi);
+    return valueAt(row, column);
 }
 
 QVariant ParticipantModel::data(const QModelIndex &index, int role) const

@@ -352,6 +352,15 @@ void TfrmMain::attachGrid()
     // keep what the user made of them while the table stays open.
     connect(DatenModel, &QAbstractItemModel::modelReset, this, [this] { applyColumnLayout(); });
     applyColumnLayout();
+    // A row the grid cannot read shows empty; the user hears of it once, not at every repaint.
+    connect(DatenModel, &db::TableModel::readFailed, this, [](const QString &message) {
+        ui::Ui().beep();
+        ui::showTask(Prog->PName, QStringLiteral("Teilnehmerdaten konnten nicht gelesen werden"),
+                     message.toHtmlEscaped()
+                         + QStringLiteral("<br><br>Die betroffenen Zeilen werden leer angezeigt. Die Datenbank "
+                                          "ist vermutlich beschädigt."),
+                     ui::Icon::Error);
+    });
 
     // The grid's current row and the table's current row are one.
     connect(dbgDaten->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -31,6 +31,9 @@ void TestFileProbe::kinds_data()
     QTest::newRow("text") << "text" << "" << FileKind::NotADatabase;
     QTest::newRow("folder") << "folder" << "" << FileKind::NotADatabase;
     QTest::newRow("SQLite header, then garbage") << "badheader" << "" << FileKind::NotADatabase;
+    // whole pages without SQLite's header, but the rest of a plain file: damaged, no password
+    QTest::newRow("plain, first 16 bytes damaged") << "plainbadmagic" << "" << FileKind::NotADatabase;
+    QTest::newRow("plain, first 100 bytes damaged") << "plainbadheader" << "" << FileKind::NotADatabase;
     QTest::newRow("plain") << "plain" << "" << FileKind::Plain;
     QTest::newRow("plain, key not needed") << "plain" << "geheim" << FileKind::Plain;
     QTest::newRow("encrypted, no key") << "encrypted" << "" << FileKind::Encrypted;
@@ -47,13 +50,21 @@ void TestFileProbe::kinds()
     const QString f = dir.filePath(QStringLiteral("wettkampfdaten.dat"));
     if (content == u"folder") {
         QVERIFY(QDir().mkdir(f));
-    } else if (content == u"plain" || content == u"encrypted") {
-        db::Connection c;
-        db::OpenOptions o;
-        if (content == u"encrypted")
-            o.key = QStringLiteral("geheim");
-        c.open(f, o);
-        c.exec(QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1);"));
+    } else if (content == u"plain" || content == u"encrypted" || content.startsWith(u"plainbad")) {
+        {
+            db::Connection c;
+            db::OpenOptions o;
+            if (content == u"encrypted")
+                o.key = QStringLiteral("geheim");
+            c.open(f, o);
+            c.exec(QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1);"));
+        }
+        if (content.startsWith(u"plainbad")) {
+            QFile io(f);
+            QVERIFY(io.open(QIODevice::ReadWrite));
+            QVERIFY(io.size() % 512 == 0);
+            io.write(QByteArray(content == u"plainbadmagic" ? 16 : 100, '\xa5'));
+        }
     } else if (content != u"missing") {
         QFile out(f);
         QVERIFY(out.open(QIODevice::WriteOnly));

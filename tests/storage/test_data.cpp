@@ -1,19 +1,25 @@
 // The data module: new, open, close, read-only and encrypted databases, failures with the
 // error 200 dialog, the version check, the stored index, the templates and the sample data.
 
+#include "competition/vlWettkampf.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "platform/os/Resources.h"
+#include "platform/db/Query.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
+#include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/SmallDisk.h"
 #include "support/TestMain.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QtTest>
 
@@ -101,6 +107,29 @@ QString makeForeignFolder(const testsupport::DataFixture &fx)
     return foreign;
 }
 
+// A few bytes changed in the middle of the file: the b-tree headers of three pages.
+void damagePages(const QString &file)
+{
+    const int pageSize = testsupport::BrokenFiles::pageSize(file);
+    QVERIFY(pageSize > 0);
+    const qint64 pages = QFileInfo(file).size() / pageSize;
+    QVERIFY(pages > 8);
+    for (qint64 p = pages / 2; p < pages / 2 + 3; ++p)
+        testsupport::BrokenFiles::breakPage(file, p);
+}
+
+// Answers the lock question: before the answer the other user's write ends (or not).
+class LockUi : public testsupport::ScriptedUi {
+public:
+    std::function<void()> beforeAnswer;
+    int taskDialog(const ui::TaskDialogSpec &spec) override
+    {
+        if (beforeAnswer && spec.content.contains(QStringLiteral("zur Zeit gesperrt")))
+            beforeAnswer();
+        return ScriptedUi::taskDialog(spec);
+    }
+};
+
 } // namespace
 
 class TestData : public QObject {
@@ -117,6 +146,9 @@ private Q_SLOTS:
     void textFileGivesError200();
     void damagedFileGivesError200_data();
     void damagedFileGivesError200();
+    void hostileContentGivesError200_data();
+    void hostileContentGivesError200();
+    void escapeStopsLongStatement();
     void missingFolderOrNameIsSilent();
     void folderWithoutTableIsCreated();
     void readOnlyFolder();
@@ -134,6 +166,8 @@ private Q_SLOTS:
     void sampleCompetition();
     void failedSampleCompetitionIsReported();
     void unreadSettingsAreNotSavedOver();
+    void lockedSettingsAskAndNeverOpenWithDefaults_data();
+    void lockedSettingsAskAndNeverOpenWithDefaults();
     void closeKeepsPendingEdit();
 };
 
@@ -364,10 +398,8 @@ void TestData::textFileGivesError200()
 
 void TestData::damagedFileGivesError200_data()
 {
-    // An empty file is an empty database: opening creates the participant table in it, as in
-    // a folder without a database file.
-    using testsupport::Damage;
-    testsupport::BrokenFiles::addRows({Damage::Truncated, Damage::WrongHeader, Damage::RandomBytes});
+    // An empty file too: it is what a full disk or a failed copy leaves, not a new competition.
+    testsupport::BrokenFiles::addRows();
 }
 
 void TestData::damagedFileGivesError200()
@@ -381,15 +413,81 @@ void TestData::damagedFileGivesError200()
     const QString damaged = broken.from(file, damage);
     QVERIFY(QFile::remove(file));
     QVERIFY(QFile::copy(damaged, file));
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
     Prog->SetAFileName(QStringLiteral("Kaputt"));
     QVERIFY(!dmData->DBOpen(false));
     QVERIFY(!Prog->DBOpen);
     QCOMPARE(Prog->AFileName(), QString());
     QCOMPARE(taskCount(ui, Error200), 1);
+    // Only bytes that may be encrypted pages ask for a password; a plain file with a damaged
+    // header does not.
+    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), damage == testsupport::Damage::RandomBytes ? 1 : 0);
     // the file is left as it was
-    QFile now(file), before(damaged);
-    QVERIFY(now.open(QIODevice::ReadOnly) && before.open(QIODevice::ReadOnly));
-    QCOMPARE(now.readAll(), before.readAll());
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+    QCOMPARE(QDir(fx.competitionDir(QStringLiteral("Kaputt"))).entryList({QStringLiteral("wettkampfdaten*")}),
+             QStringList({WettkampfdatenFile}));
+}
+
+void TestData::hostileContentGivesError200_data()
+{
+    // SQL run on a good competition file before it is opened
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("trigger") << "CREATE TRIGGER endlos AFTER UPDATE ON wettkampfdaten BEGIN SELECT count(*) FROM "
+                                "(WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r); END";
+    QTest::newRow("view") << "CREATE VIEW v AS SELECT Name FROM wettkampfdaten";
+    QTest::newRow("missing column") << "ALTER TABLE wettkampfdaten RENAME TO alt; "
+                                       "CREATE TABLE wettkampfdaten (Startnummer INTEGER PRIMARY KEY, Name VARCHAR(40)); "
+                                       "INSERT INTO wettkampfdaten SELECT Startnummer, Name FROM alt; DROP TABLE alt";
+    QTest::newRow("column of another kind") << "ALTER TABLE wettkampfdaten RENAME TO alt; "
+                                               "CREATE TABLE wettkampfdaten AS SELECT * FROM alt; DROP TABLE alt";
+    QTest::newRow("damaged pages") << "";
+}
+
+void TestData::hostileContentGivesError200()
+{
+    QFETCH(QString, sql);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Fremd"));
+    testsupport::GenerateCompetition(folder, 300);
+    const QString file = folder + WettkampfdatenFile;
+    if (sql.isEmpty()) {
+        damagePages(file);
+    } else {
+        db::Connection c;
+        c.open(file);
+        c.exec(sql);
+    }
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    QVERIFY(!fx.open(QStringLiteral("Fremd")));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(taskCount(ui, Error200), 1);
+    QCOMPARE(ui.calls.size(), 2); // the beep and the dialog
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestData::escapeStopsLongStatement()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("S")));
+    // Escape is pressed while a statement runs that would take minutes.
+    QObject receiver;
+    QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QElapsedTimer t;
+    t.start();
+    db::Query q(&dmData->DataBase);
+    q.setSQL(QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 500000000) "
+                            "SELECT count(*) FROM r"));
+    QVERIFY_THROWS_EXCEPTION(db::Abort, q.Open());
+    QVERIFY(t.elapsed() < 5000);
+    QVERIFY(ui.calls.isEmpty());
+    // the connection goes on working
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 0);
+    dmData->tbDaten->Append();
+    dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
+    dmData->tbDaten->Post();
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 1);
 }
 
 void TestData::missingFolderOrNameIsSilent()
@@ -707,19 +805,82 @@ void TestData::unreadSettingsAreNotSavedOver()
     int saved = 0;
     dmData->LoadDBOptions = [] { throw db::Error(QStringLiteral("Die Tabelle Einstellungen ist beschädigt.")); };
     dmData->SaveDBOptions = [&saved] { ++saved; };
-    // The participants open all the same; the user learns that the settings are defaults.
-    QVERIFY(fx.open(QStringLiteral("S")));
+    // Without its settings the competition does not open; the user learns why.
+    QVERIFY(!fx.open(QStringLiteral("S")));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(Prog->AFileName(), QString());
     const auto *call = ui.last(QStringLiteral("task"));
     QVERIFY(call);
     QCOMPARE(call->instruction, QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"));
     QCOMPARE(call->content, QStringLiteral("Die Tabelle Einstellungen ist beschädigt."));
-    // Closing must not write those defaults over the stored settings.
-    QVERIFY(dmData->DBClose());
+    // Nothing was written over the stored settings.
     QCOMPARE(saved, 0);
     dmData->LoadDBOptions = [] {};
     QVERIFY(fx.open(QStringLiteral("S")));
     QVERIFY(dmData->DBClose());
     QCOMPARE(saved, 1);
+}
+
+void TestData::lockedSettingsAskAndNeverOpenWithDefaults_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("Ja: the lock has passed") << true;
+    QTest::newRow("Nein") << false;
+}
+
+void TestData::lockedSettingsAskAndNeverOpenWithDefaults()
+{
+    QFETCH(bool, retry);
+    LockUi ui;
+    testsupport::DataFixture fx;
+    InitializeCompetitionModel();
+    struct Done {
+        ~Done() { FinalizeCompetitionModel(); }
+    } done;
+    QVERIFY(fx.openNew(QStringLiteral("S")));
+    Competition->Bezeichnung = QStringLiteral("Kreissportfest");
+    Competition->VAName = QStringLiteral("TSV Musterstadt");
+    QVERIFY(dmData->DBClose());
+    Competition->Bezeichnung.clear();
+    Competition->VAName.clear();
+
+    // A second PC writes for longer than the busy timeout just while the settings are read.
+    db::Connection other;
+    other.open(dmData->DBFile());
+    const auto load = dmData->LoadDBOptions;
+    bool locked = false;
+    dmData->LoadDBOptions = [&] {
+        if (!locked) {
+            locked = true;
+            sqlite3_busy_timeout(dmData->DataBase.handle(), 50);
+            other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        load();
+    };
+    ui.beforeAnswer = [&] {
+        if (retry)
+            other.exec(QStringLiteral("COMMIT"));
+    };
+    ui.answer(retry ? ui::ResultYes : ui::ResultNo);
+    QCOMPARE(fx.open(QStringLiteral("S")), retry);
+    const auto *question = ui.last(QStringLiteral("task"));
+    QVERIFY(question);
+    QCOMPARE(question->content, QStringLiteral("Datenbankfehler:\nDie Tabelle ist zur Zeit gesperrt. "
+                                               "Möchten Sie es erneut versuchen."));
+    QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
+    if (retry) {
+        QCOMPARE(Competition->Bezeichnung, QStringLiteral("Kreissportfest"));
+        QVERIFY(dmData->DBClose());
+    } else {
+        QVERIFY(!Prog->DBOpen);
+        other.exec(QStringLiteral("COMMIT"));
+    }
+    // The stored settings are whole either way.
+    dmData->LoadDBOptions = load;
+    Competition->Bezeichnung.clear();
+    QVERIFY(fx.open(QStringLiteral("S")));
+    QCOMPARE(Competition->Bezeichnung, QStringLiteral("Kreissportfest"));
+    QCOMPARE(Competition->VAName, QStringLiteral("TSV Musterstadt"));
 }
 
 void TestData::closeKeepsPendingEdit()

@@ -1,7 +1,9 @@
 #include "support/BrokenFiles.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -89,6 +91,45 @@ QString BrokenFiles::make(const QString &fileName, Damage damage, qint64 size)
         return write(fileName, randomBytes(size));
     qFatal("BrokenFiles: %s needs a good file to damage", qPrintable(name(damage)));
     return QString();
+}
+
+QByteArray BrokenFiles::hashOf(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+int BrokenFiles::pageSize(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(18);
+    if (head.size() < 18)
+        return 0;
+    const int size = qFromBigEndian<quint16>(head.constData() + 16);
+    return size == 1 ? 65536 : size;
+}
+
+void BrokenFiles::breakPage(const QString &file, qint64 page)
+{
+    const int size = pageSize(file);
+    QVERIFY2(size > 0, qPrintable(file));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(page >= 0 && (page + 1) * size <= f.size());
+    QVERIFY(f.seek(page * size + (page == 0 ? 100 : 0)));
+    f.write(QByteArray(8, '\xff'));
+    // the change counter of the header
+    QVERIFY(f.seek(24));
+    const QByteArray counter = f.read(4);
+    quint32 n = qFromBigEndian<quint32>(counter.constData()) + 1;
+    QVERIFY(f.seek(24));
+    char bytes[4];
+    qToBigEndian(n, bytes);
+    f.write(bytes, 4);
 }
 
 QString BrokenFiles::dir() const

@@ -49,6 +49,15 @@ public:
     // good file to damage); its path.
     QString make(const QString &fileName, Damage damage, qint64 size = 4096);
 
+    // A SHA-256 of the file's bytes (empty when it cannot be read): "left as it was".
+    static QByteArray hashOf(const QString &file);
+    // Damages page `page` (0-based) of an SQLite file in place, as a few bad sectors would: the
+    // first bytes of the page's b-tree header become 0xFF. The file's change counter moves on,
+    // so that a connection that has the file open reads the damaged page again.
+    static void breakPage(const QString &file, qint64 page);
+    // The page size of an SQLite file from its header; 0 when it has none.
+    static int pageSize(const QString &file);
+
     // The temporary folder, with "/".
     QString dir() const;
 

@@ -7,7 +7,10 @@
 #include "platform/widgets/Ribbon.h"
 #include "storage/Data.h"
 #include "storage/DataRowRules.h"
+#include "storage/Wettkampfdaten.h"
+#include "support/BrokenFiles.h"
 #include "support/Clock.h"
+#include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
 #include "support/ModalDriver.h"
 #include "ui/fDatenblatt.h"
@@ -769,6 +772,83 @@ private Q_SLOTS:
         QTest::keyClick(grid, Qt::Key(key));
         QCOMPARE(shown, nr);
         QVERIFY(!frmLeistungen);
+    }
+
+    // The broken-file set as the last competition at start: the window comes up with the German
+    // error 200 once, the file stays as it was, and the next start does not try it again even
+    // when this run never ends normally.
+    void damagedLastCompetitionAtStart_data() { testsupport::BrokenFiles::addRows(); }
+
+    void damagedLastCompetitionAtStart()
+    {
+        QFETCH(testsupport::Damage, damage);
+        QVERIFY(dmData->DBNew(QStringLiteral("Kaputt"), 2025, 45822.0));
+        const QString file = m_fx->competitionDir(QStringLiteral("Kaputt")) + WettkampfdatenFile;
+        testsupport::BrokenFiles broken;
+        const QString damaged = broken.from(file, damage);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::copy(damaged, file));
+        const QByteArray before = testsupport::BrokenFiles::hashOf(file);
+        startWindow(QStringLiteral("Kaputt"));
+        QVERIFY(!Prog->DBOpen);
+        QVERIFY(!frmMain->dbgDaten->isVisible());
+        int shown = 0;
+        for (const auto &c : m_ui->callsOf(QStringLiteral("task")))
+            if (c.instruction == QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)"))
+                ++shown;
+        QCOMPARE(shown, 1);
+        QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
+        os::RegistryKey datei(Prog->RegKeyUser + QStringLiteral("\\Datei"));
+        QCOMPARE(datei.readString(QStringLiteral("Datenbank")), QString());
+    }
+
+    // Rows that become unreadable while the competition is open (another program damaged the
+    // file) paint empty; the user hears of it once, not at every repaint.
+    void unreadableRowsPaintEmptyAndSpeakOnce()
+    {
+        const QString folder = m_fx->competitionDir(QStringLiteral("Gross"));
+        testsupport::GenerateCompetition(folder, 400);
+        const QString file = folder + WettkampfdatenFile;
+        {
+            db::Connection c;
+            c.open(file);
+            c.exec(QStringLiteral("UPDATE wettkampfdaten SET Strasse = 'KAPUTTMARKE' "
+                                  "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
+        }
+        startWindow(QStringLiteral("Gross"));
+        QVERIFY(Prog->DBOpen);
+        QTableView *grid = frmMain->dbgDaten;
+        const int last = grid->model()->rowCount() - 1;
+        QCOMPARE(last, 399);
+        // the page that holds the last participant goes bad
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const qint64 at = f.readAll().indexOf("KAPUTTMARKE");
+            QVERIFY(at > 0);
+            testsupport::BrokenFiles::breakPage(file, at / testsupport::BrokenFiles::pageSize(file));
+        }
+        m_ui->clear();
+        const auto failures = [this] {
+            int n = 0;
+            for (const auto &c : m_ui->callsOf(QStringLiteral("task")))
+                if (c.instruction == QStringLiteral("Teilnehmerdaten konnten nicht gelesen werden"))
+                    ++n;
+            return n;
+        };
+        grid->scrollToBottom();
+        QVERIFY(!grid->grab().isNull());
+        QCoreApplication::processEvents();
+        QCOMPARE(failures(), 1);
+        QCOMPARE(grid->model()->index(last, 1).data().toString(), QString());
+        // painting again says nothing new
+        grid->scrollToTop();
+        QVERIFY(!grid->grab().isNull());
+        grid->scrollToBottom();
+        QVERIFY(!grid->grab().isNull());
+        QCoreApplication::processEvents();
+        QCOMPARE(failures(), 1);
+        QVERIFY(m_ui->last(QStringLiteral("task"))->content.contains(QStringLiteral("leer angezeigt")));
     }
 };
 

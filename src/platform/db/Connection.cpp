@@ -134,9 +134,51 @@ void Connection::throwLastError(int rc, const QString &context) const
     } else {
         msg = QString::fromUtf8(sqlite3_errstr(rc));
     }
+    // A statement stopped on the user's wish is no failure to report.
+    if ((ext & 0xff) == SQLITE_INTERRUPT && m_cancelled) {
+        m_cancelled = false;
+        throw Abort();
+    }
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     throw Error(msg, engineCodeFor(ext), ext);
+}
+
+void Connection::setCancelCheck(std::function<bool()> cancel, int steps)
+{
+    m_cancel = std::move(cancel);
+    m_cancelSteps = steps > 0 ? steps : 100000;
+    installCancelCheck();
+}
+
+void Connection::installCancelCheck()
+{
+    if (!m_db)
+        return;
+    if (m_cancel)
+        sqlite3_progress_handler(m_db, m_cancelSteps, &Connection::progress, this);
+    else
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+int Connection::progress(void *connection)
+{
+    auto *c = static_cast<Connection *>(connection);
+    if (c->m_checkingCancel || !c->m_cancel)
+        return 0;
+    c->m_checkingCancel = true;
+    bool stop = false;
+    try {
+        stop = c->m_cancel();
+    } catch (...) {
+        // An error cannot cross SQLite's C frames; a check that fails asks for nothing, and
+        // the statement goes on as if no key had been pressed.
+        stop = false;
+    }
+    c->m_checkingCancel = false;
+    if (stop)
+        c->m_cancelled = true;
+    return stop ? 1 : 0;
 }
 
 void Connection::open(const QString &path, const OpenOptions &o)
@@ -182,6 +224,7 @@ void Connection::open(const QString &path, const OpenOptions &o)
                                    nullptr, fnMatch, nullptr, nullptr, nullptr);
         // The read check: a wrong key or a file that is no database fails here.
         scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        installCancelCheck();
         if (o.exclusive) {
             exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
             if (!o.readOnly)

@@ -106,6 +106,14 @@ public:
     void rollback();
     int transactionDepth() const { return m_depth; }
 
+    // A long statement asks cancel() now and then (every `steps` steps of SQLite's engine);
+    // when it answers true the statement stops, nothing of it stays, and it throws db::Abort.
+    // Empty = statements run to their end. Kept over close() and open().
+    void setCancelCheck(std::function<bool()> cancel, int steps = 100000);
+    // True while cancel() runs: no statement may run on this connection then (a repaint that
+    // reads rows must wait for the next one).
+    bool checkingCancel() const { return m_checkingCancel; }
+
     // Throws the error of the last failed call on this connection.
     [[noreturn]] void throwLastError(int rc, const QString &context = QString()) const;
 
@@ -121,8 +129,15 @@ private:
     bool metaTableExists() const;
     void afterRollback();
 
+    static int progress(void *connection);
+    void installCancelCheck();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::function<bool()> m_cancel;
+    int m_cancelSteps = 100000;
+    bool m_checkingCancel = false;
+    mutable bool m_cancelled = false;
     bool m_readOnlyRequested = false;
     int m_depth = 0;
     QHash<QString, QVector<FieldDef>> m_columns;

@@ -28,6 +28,16 @@ bool opens(const QString &path, const QString &key, bool readOnly)
     }
 }
 
+// Whether bytes that do not start with SQLite's header are still a plain SQLite file whose
+// first bytes were damaged: its header fields past the magic text (payload fractions 64, 32,
+// 32) or the schema's SQL text stay readable, where an encrypted file shows random bytes only.
+bool looksLikeDamagedPlain(const QByteArray &start)
+{
+    if (start.size() >= 24 && quint8(start[21]) == 64 && quint8(start[22]) == 32 && quint8(start[23]) == 32)
+        return true;
+    return start.contains(QByteArrayLiteral("CREATE TABLE")) || start.contains(QByteArrayLiteral("CREATE INDEX"));
+}
+
 } // namespace
 
 FileKind probeFile(const QString &path, const QString &key, bool readOnly)
@@ -43,12 +53,12 @@ FileKind probeFile(const QString &path, const QString &key, bool readOnly)
     const qint64 size = f.size();
     if (size == 0)
         return FileKind::Empty;
-    const QByteArray head = f.read(16);
+    const QByteArray start = f.read(64 * 1024);
     f.close();
-    if (head == QByteArrayLiteral("SQLite format 3\0"))
+    if (start.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return opens(path, QString(), readOnly) ? FileKind::Plain : FileKind::NotADatabase;
     // An encrypted file starts with random salt and is made of whole pages of at least 512 bytes.
-    if (size % 512 != 0)
+    if (size % 512 != 0 || looksLikeDamagedPlain(start))
         return FileKind::NotADatabase;
     if (key.isEmpty())
         return FileKind::Encrypted;

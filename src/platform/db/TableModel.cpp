@@ -1,5 +1,10 @@
 #include "platform/db/TableModel.h"
 
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
+
+#include <QMetaObject>
+
 namespace db {
 
 TableModel::TableModel(Table *table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
@@ -10,6 +15,9 @@ TableModel::TableModel(Table *table, QObject *parent) : QAbstractTableModel(pare
     connect(table, &Table::reset, this, [this] {
         rebuildColumns();
         m_rows = m_table->Active() ? m_table->RecordCount() : 0;
+        // a closed table starts over: the next file opened may fail on its own
+        if (!m_table->Active())
+            m_failureReported = false;
         endResetModel();
     });
     connect(table, &Table::rowsAboutToBeInserted, this,
@@ -71,6 +79,41 @@ int TableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_fieldIdx.size());
 }
 
+template <class Read>
+QVariant TableModel::guardedRead(Read read) const
+{
+    // While a long statement asks whether to stop, the connection may run no other one: the
+    // cell stays empty until the next repaint.
+    if (m_table->connection() && m_table->connection()->checkingCancel())
+        return QVariant();
+    try {
+        return read();
+    } catch (...) {
+        // Inside a paint nobody could answer an error: the cell stays empty, and the user
+        // learns of the damage once, after the paint.
+        if (!m_failureReported) {
+            m_failureReported = true;
+            const QString message = platform::messageOfCurrent();
+            QMetaObject::invokeMethod(
+                const_cast<TableModel *>(this), [this, message] { Q_EMIT readFailed(message); },
+                Qt::QueuedConnection);
+        }
+        return QVariant();
+    }
+}
+
+QVariant TableModel::valueAt(int row, int column) const
+{
+    const int fi = fieldIndexOfColumn(column);
+    if (!m_table || fi < 0 || row < 0 || row >= m_rows)
+        return QVariant();
+    return guardedRead([&] {
+        if (!m_table->Active() || row >= m_table->RecordCount())
+            return QVariant();
+        return m_table->valueAt(row, fi);
+    });
+}
+
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_table || !m_table->Active() || index.row() >= m_table->RecordCount())
@@ -80,14 +123,14 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Field &f = m_table->Fields(fi);
     if (f.DataType() == FieldType::Boolean && role == Qt::CheckStateRole)
-        return m_table->valueAt(index.row(), fi).toBool() ? Qt::Checked : Qt::Unchecked;
+        return valueAt(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DisplayRole) {
         if (f.DataType() == FieldType::Boolean)
             return QVariant();
-        return m_table->textAt(index.row(), fi);
+        return guardedRead([&] { return QVariant(m_table->textAt(index.row(), fi)); });
     }
     if (role == Qt::EditRole)
-        return m_table->valueAt(index.row(), fi);
+        return valueAt(index.row(), index.column());
     return QVariant();
 }
 
