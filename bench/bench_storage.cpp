@@ -116,6 +116,16 @@ int main(int argc, char **argv)
         sink = acc;
     });
 
+    // the checks of an existing file on opening (whole: quick_check; no trigger or view), on a
+    // fresh connection as DBOpen makes one
+    const double checks = best(5, [&] {
+        db::Connection fresh;
+        fresh.open(file);
+        sink = fresh.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString().size()
+               + fresh.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
+                     .toInt();
+    });
+
     conn.close();
 
     // opening the competition through the data module, as the program does at start
@@ -133,9 +143,12 @@ int main(int argc, char **argv)
             std::printf("open failed\n");
     });
     dmData->DBClose();
+    double openOnly = 1e300;
     const double open = best(5, [&] {
+        const auto t0 = Clock::now();
         if (!dmData->DBOpen(false))
             std::printf("open failed\n");
+        openOnly = std::min(openOnly, ms(t0, Clock::now()));
         dmData->DBClose();
     });
     // the usual walk of a bulk operation through tbDaten in name order
@@ -215,8 +228,10 @@ int main(int argc, char **argv)
                 cursorAll, cursorAll / raw);
     std::printf("cursor walk, 3 fields by name per row:             %.1f ms (%.2fx raw)\n", cursorFew,
                 cursorFew / raw);
+    std::printf("open + quick_check + trigger/view check of %d participants:     %.1f ms\n", N, checks);
     std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
-    std::printf("DBOpen + DBClose of %d participants:                               %.1f ms (target < 300 ms)\n", N, open);
+    std::printf("DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n", N, openOnly);
+    std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N, open);
     std::printf("tbDaten edit + post of all %d rows in ixName order (one transaction): %.1f ms\n", N, editAll);
     std::printf("tbDaten append + post of 1,000 rows in ixName order (one transaction): %.1f ms\n", append);
     std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N, firstScreen);

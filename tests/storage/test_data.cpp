@@ -107,15 +107,28 @@ QString makeForeignFolder(const testsupport::DataFixture &fx)
     return foreign;
 }
 
-// A few bytes changed in the middle of the file: the b-tree headers of three pages.
-void damagePages(const QString &file)
+// A few bytes changed on a page of the club index, which opening reads nothing of: only a
+// check of the whole file finds them before the club order fails later.
+void damageClubIndexPage(const QString &file)
 {
+    {
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("UPDATE wettkampfdaten SET Verein = 'KAPUTTVEREIN', Strasse = 'KAPUTTMARKE' "
+                              "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
     const int pageSize = testsupport::BrokenFiles::pageSize(file);
-    QVERIFY(pageSize > 0);
-    const qint64 pages = QFileInfo(file).size() / pageSize;
-    QVERIFY(pages > 8);
-    for (qint64 p = pages / 2; p < pages / 2 + 3; ++p)
-        testsupport::BrokenFiles::breakPage(file, p);
+    for (qint64 at = bytes.indexOf("KAPUTTVEREIN"); at >= 0; at = bytes.indexOf("KAPUTTVEREIN", at + 1)) {
+        const qint64 page = at / pageSize;
+        if (!bytes.mid(page * pageSize, pageSize).contains("KAPUTTMARKE")) {
+            testsupport::BrokenFiles::breakPage(file, page);
+            return;
+        }
+    }
+    QFAIL("no index page holds the club");
 }
 
 // Answers the lock question: before the answer the other user's write ends (or not).
@@ -440,7 +453,7 @@ void TestData::hostileContentGivesError200_data()
                                        "INSERT INTO wettkampfdaten SELECT Startnummer, Name FROM alt; DROP TABLE alt";
     QTest::newRow("column of another kind") << "ALTER TABLE wettkampfdaten RENAME TO alt; "
                                                "CREATE TABLE wettkampfdaten AS SELECT * FROM alt; DROP TABLE alt";
-    QTest::newRow("damaged pages") << "";
+    QTest::newRow("damaged index page") << "";
 }
 
 void TestData::hostileContentGivesError200()
@@ -452,7 +465,7 @@ void TestData::hostileContentGivesError200()
     testsupport::GenerateCompetition(folder, 300);
     const QString file = folder + WettkampfdatenFile;
     if (sql.isEmpty()) {
-        damagePages(file);
+        damageClubIndexPage(file);
     } else {
         db::Connection c;
         c.open(file);
