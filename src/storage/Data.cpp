@@ -250,7 +250,9 @@ bool TdmData::DBOpen(bool DBExclusiv)
         const bool readOnly = !TestFolderWritable(DBDir(), false)
                               || (fileExists && !QFileInfo(file).isWritable());
         openConnection(file, readOnly, DBExclusiv);
-        DataBase.setCancelCheck(escapeDuringStatement);
+        // Only statements of many steps look for Escape: a poll lets queued window events
+        // through, and the short statements of one saved row stay clear of that.
+        DataBase.setCancelCheck(escapeDuringStatement, 1000000);
         Prog->DBDataBaseName = QStringLiteral("Data");
         if (fileExists)
             checkCompetitionFile(DataBase);
