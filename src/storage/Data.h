@@ -114,10 +114,12 @@ public:
     int GetTeilnehmerzahlDisziplin(const QString &aDisziplin);
 
     // Points recalculation, start numbers and the helper texts of the reports
-    // (storage/DataCalc.cpp). The two bulk jobs are all or nothing: when the row rules refuse
+    // (storage/DataCalc.cpp). The recalculation is all or nothing: when the row rules refuse
     // rows, everything is rolled back, one summary names those rows, and db::Abort tells the
-    // caller that the job did not complete (nothing more to report). Other errors reach the
-    // caller after the roll-back.
+    // caller that the job did not complete (nothing more to report). The renumbering skips the
+    // rows the row rules refuse (they keep their numbers), numbers the others and names the
+    // skipped ones in one summary; only a refusal in its second pass rolls it back with
+    // db::Abort as above. Other errors reach the caller after the roll-back.
     void DBCalcNew();
     bool UpdatePunkte();
     void SetStartNummern(int aStartNr);

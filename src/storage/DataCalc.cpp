@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QSet>
 
 QString ResultTableDiscipline;
 QString ResultTableClass;
@@ -242,9 +243,16 @@ void CancelRowEdits(db::Table &tb)
         tb.Cancel();
 }
 
-int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
+namespace {
+
+// Edits and saves every row of the table in its current order inside one transaction, with
+// change(tb) between edit and save. After each row afterRow is asked whether to go on; a stop
+// keeps what was done. Rows the row rules refuse are recorded and the walk goes on, so that all
+// of them are known; then everything is rolled back and rowrules::RowsRefused names them. Any
+// other error rolls everything back and is passed on. Returns the number of rows saved.
+int changeAllRows(db::Table &tb, const std::function<void(db::Table &)> &change,
+                  const std::function<bool(db::Table &)> &afterRow)
 {
-    const QVector<ResultColumn> columns = ResultColumns(tb);
     db::Transaction transaction(*tb.connection());
     int done = 0;
     // Attached views are told once at the end instead of after every row.
@@ -260,7 +268,7 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
             // A refused row is skipped so that every refused row can be named at the end.
             try {
                 tb.Edit();
-                postWithPoints(tb, columns);
+                change(tb);
                 ++done;
             } catch (const db::Abort &) {
                 CancelRowEdits(tb);
@@ -279,6 +287,35 @@ int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
         throw;
     }
     return done;
+}
+
+} // namespace
+
+int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
+{
+    const QVector<ResultColumn> columns = ResultColumns(tb);
+    return changeAllRows(tb, [&columns](db::Table &t) { postWithPoints(t, columns); }, afterRow);
+}
+
+int ClearAllResults(db::Table &tb)
+{
+    // Results, points and status of every discipline; the entries and attempts stay.
+    QVector<int> cleared;
+    for (int i = 1; i < tb.FieldCount(); ++i) {
+        const QString name = tb.Fields(i).FieldName();
+        for (DisciplineField kind : {DisciplineField::Value, DisciplineField::Points, DisciplineField::Status})
+            if (!DisciplineCodeOf(name, kind).isEmpty())
+                cleared.append(i);
+    }
+    cleared.append(tb.FieldByName(QStringLiteral("SUMPunkte")).Index());
+    return changeAllRows(
+        tb,
+        [&cleared](db::Table &t) {
+            for (int i : cleared)
+                t.Fields(i).Clear();
+            t.Post();
+        },
+        {});
 }
 
 void PostRowWithPoints(db::Table &tb)
@@ -337,50 +374,93 @@ int lastAssignedStartNumber(db::Query &qy)
     return last;
 }
 
-// Writes from, from + 1, ... into I1 of the rows in turn. A refused row is skipped so that
-// every refused row of the pass can be named; the caller then rolls back.
-void numberRows(db::Table &tb, int from)
+void runStatement(db::Query &qy, const QStringList &lines)
+{
+    qy.Close();
+    qy.SQLClear();
+    for (const QString &line : lines)
+        qy.SQLAdd(line);
+    qy.ExecSQL();
+}
+
+// The first pass: base, base + 1, ... into I1 of the rows in turn, the position in the table's
+// order telling the number. A refused row gets none and keeps its start number; its position is
+// set in `refusedAt` and its number put into `kept`.
+void numberRowsTemporarily(db::Table &tb, int base, QVector<bool> &refusedAt, QSet<int> &kept)
 {
     int k = 0;
     tb.First();
     while (!tb.Eof()) {
+        refusedAt.append(false);
         try {
             tb.Edit();
-            tb.FieldByName(QStringLiteral("I1")).SetAsInteger(from + k);
+            tb.FieldByName(QStringLiteral("I1")).SetAsInteger(base + k);
             tb.Post();
         } catch (const db::Abort &) {
             CancelRowEdits(tb);
+            refusedAt[k] = true;
+            kept.insert(tb.FieldByName(QStringLiteral("Startnummer")).AsInteger());
         }
         ++k;
         tb.Next();
     }
 }
 
+// The final number of every position: consecutive from firstNumber; the number of a refused
+// position is not used, and neither is a number a refused row keeps.
+QVector<int> finalNumbers(int firstNumber, const QVector<bool> &refusedAt, const QSet<int> &kept)
+{
+    QVector<int> numbers(refusedAt.size(), 0);
+    int n = firstNumber;
+    for (int k = 0; k < refusedAt.size(); ++k, ++n) {
+        if (refusedAt[k])
+            continue;
+        while (kept.contains(n))
+            ++n;
+        numbers[k] = n;
+    }
+    return numbers;
+}
+
 } // namespace
 
-void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
+QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
 {
     db::Transaction transaction(*tb.connection());
     rowrules::RefusalSink refused(tb);
+    QList<rowrules::RefusedRow> skipped;
     try {
-        const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber, tb.RecordCount());
-        numberRows(tb, base);
-        if (!refused.isEmpty())
-            throw rowrules::RowsRefused(refused.rows());
-        qy.Close();
-        qy.SQLClear();
-        qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
-        qy.SQLAdd(QStringLiteral("SET Startnummer=I1"));
-        qy.ExecSQL();
+        // Final numbers may pass over one refused position and one kept number per row.
+        const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber, 2 * tb.RecordCount());
+        // A scratch value left from elsewhere would count as a number of this run.
+        runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET I1=NULL")});
         tb.Refresh();
-        numberRows(tb, firstNumber);
-        if (!refused.isEmpty())
+        QVector<bool> refusedAt;
+        QSet<int> kept;
+        numberRowsTemporarily(tb, base, refusedAt, kept);
+        skipped = refused.rows();
+        runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
+                          QStringLiteral("WHERE I1 IS NOT NULL")});
+        tb.Refresh();
+        // The temporary number tells each row its position, whatever order the table now shows.
+        const QVector<int> numbers = finalNumbers(firstNumber, refusedAt, kept);
+        for (tb.First(); !tb.Eof(); tb.Next()) {
+            const int temporary = tb.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+            if (tb.FieldByName(QStringLiteral("I1")).IsNull() || temporary < base)
+                continue; // refused in the first pass: keeps its number
+            try {
+                tb.Edit();
+                tb.FieldByName(QStringLiteral("I1")).SetAsInteger(numbers.at(temporary - base));
+                tb.Post();
+            } catch (const db::Abort &) {
+                CancelRowEdits(tb);
+            }
+        }
+        // A row refused only now holds a temporary number: nothing of the run can stay.
+        if (refused.rows().size() > skipped.size())
             throw rowrules::RowsRefused(refused.rows());
-        qy.SQLClear();
-        qy.SQLAdd(QStringLiteral("UPDATE wettkampfdaten"));
-        qy.SQLAdd(QStringLiteral("SET Startnummer=I1"));
-        qy.SQLAdd(QStringLiteral(", I1=NULL"));
-        qy.ExecSQL();
+        runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
+                          QStringLiteral(", I1=NULL"), QStringLiteral("WHERE I1 IS NOT NULL")});
         qy.Close();
         transaction.commit();
     } catch (...) {
@@ -392,6 +472,7 @@ void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
     }
     tb.Refresh();
     tb.Last();
+    return skipped;
 }
 
 QString StaffelTNDaten(db::Query &qy, int aStartNr)
@@ -484,8 +565,9 @@ void TdmData::SetStartNummern(int aStartNr)
 {
     WaitCursor cursor;
     SetDBFilter(QString());
+    QList<rowrules::RefusedRow> skipped;
     try {
-        datacalc::RenumberStartNumbers(*tbDaten, *Qy, aStartNr);
+        skipped = datacalc::RenumberStartNumbers(*tbDaten, *Qy, aStartNr);
     } catch (const rowrules::RowsRefused &e) {
         DBFlushBuffers();
         rowrules::showRefusals(QStringLiteral("Die Startnummern wurden nicht neu vergeben"),
@@ -501,6 +583,12 @@ void TdmData::SetStartNummern(int aStartNr)
         throw;
     }
     DBFlushBuffers();
+    if (!skipped.isEmpty())
+        rowrules::showRefusals(QStringLiteral("Nicht alle Startnummern wurden neu vergeben"),
+                               QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden und "
+                                              "behalten ihre Startnummer; ihre Nummer in der neuen Reihenfolge "
+                                              "bleibt frei. Alle anderen Teilnehmer haben neue Startnummern."),
+                               skipped);
 }
 
 QString TdmData::GetStaffelTNDaten(int aStartNr)

@@ -5,6 +5,8 @@
 // the fields in physical order from the second field on, so "D<code>_W", "D<code>_M" ... are
 // met in the order the table defines them.
 
+#include "storage/DataRowRules.h"
+
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -66,10 +68,16 @@ void PostRowWithPoints(db::Table &tb);
 // Gives every row of the table consecutive start numbers from firstNumber in the table's
 // current order, in one transaction: the rows first get temporary numbers above every old and
 // every new number (whatever the number of rows), then their final ones; every row is saved
-// through the table so that the row rules run; the scratch column I1 is empty afterwards. Rows
-// the row rules refuse are recorded through a pass and then reported as rowrules::RowsRefused;
-// that and any other failure roll back completely.
-void RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber);
+// through the table so that the row rules run; the scratch column I1 is empty afterwards. A row
+// the row rules refuse in the first pass is skipped: it keeps its start number, and neither its
+// place in the order nor its kept number is given to another row; the skipped rows are returned.
+// A row refused only in the second pass (when every row holds its temporary number) is reported
+// as rowrules::RowsRefused; that and any other failure roll back completely.
+QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber);
+// Clears the results, points and status of every discipline and SUMPunkte of every row, saving
+// each through the table, in one transaction as CalcAllRows (refused rows: everything rolled
+// back and rowrules::RowsRefused). Entries and attempts stay. Returns the number of rows.
+int ClearAllResults(db::Table &tb);
 // The temporary base of the renumbering: 5000 above the last assigned number (or above the
 // first new number when that is higher), and higher still when the table holds so many rows
 // that the temporary numbers would meet the final ones.

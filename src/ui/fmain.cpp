@@ -20,6 +20,7 @@
 #include "ui/fDatenblatt.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
+#include "ui/fZusatzfunktionen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,7 +171,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actExport, &F::grpDatenaustausch, "actExport", "Export", "", "document-export", QStyle::SP_ArrowLeft, nullptr},
     {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
     {&F::actDatensicherung, &F::grpProgramm, "actDatensicherung", "Datensicherung", "Daten sichern und wiederherstellen", "document-save", QStyle::SP_DialogSaveButton, nullptr},
-    {&F::actZusatz, &F::grpHilfsmittel, "actZusatz", "Zusatz", "", "applications-utilities", QStyle::SP_ComputerIcon, nullptr},
+    {&F::actZusatz, &F::grpHilfsmittel, "actZusatz", "Zusatz", "", "applications-utilities", QStyle::SP_ComputerIcon, &F::actZusatzExecute},
     {&F::actUpdates, &F::grpInstallation, "actUpdates", "Updates", "Softwareupdates installieren", "system-software-update", QStyle::SP_BrowserReload, nullptr},
     {&F::actDesktopsymbol, &F::grpInstallation, "actDesktopsymbol", "Desktopsymbol", "Programmsymbol auf Desktop anlegen", "user-desktop", QStyle::SP_DesktopIcon, &F::actDesktopsymbolExecute},
     {&F::actInfo, &F::grpHilfen, "actInfo", "Info", "", "help-about", QStyle::SP_MessageBoxInformation, &F::actInfoExecute},
@@ -774,6 +775,14 @@ void TfrmMain::actSuchenExecute()
         runLeistungen();
     }
     dbgDaten->viewport()->update();
+}
+
+void TfrmMain::actZusatzExecute()
+{
+    if (!Prog->DBOpen || !dmData->tbDaten->Active() || !Prog->CheckPWAdmin())
+        return;
+    widgets::runModal(frmZusatzfunktionen, this);
+    RefreshData();
 }
 
 void TfrmMain::actDesktopsymbolExecute()

@@ -62,6 +62,7 @@ public:
     void actTeilnehmerExecute();
     void actSuchenExecute();
     void actDesktopsymbolExecute();
+    void actZusatzExecute();
     void actTabelleExecute();
     void actInfoExecute();
     void runLeistungen();

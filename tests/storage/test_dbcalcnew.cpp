@@ -157,19 +157,29 @@ private Q_SLOTS:
         QCOMPARE(dmData->GetStaffelTNDaten(1), QStringLiteral("Adam"));
     }
 
-    // Both bulk jobs with rows the row rules refuse (a birth year after the competition year):
-    // one summary naming every refused row, everything rolled back, db::Abort to the caller.
-    void refusedRowsRollBackWithOneSummary_data()
+    // Both bulk jobs with rows the row rules refuse (a birth year after the competition year),
+    // one summary naming every refused row. The recalculation rolls everything back and tells
+    // the caller by db::Abort; the renumbering skips the refused rows, which keep their numbers,
+    // and gives neither their places nor their numbers to another row.
+    void refusedRowsGiveOneSummary_data()
     {
         QTest::addColumn<bool>("renumber");
+        QTest::addColumn<int>("first");
         QTest::addColumn<QString>("instruction");
-        QTest::newRow("DBCalcNew") << false << "Die Punkte wurden nicht neu berechnet";
-        QTest::newRow("SetStartNummern") << true << "Die Startnummern wurden nicht neu vergeben";
+        QTest::addColumn<QString>("numbers");
+        QTest::newRow("DBCalcNew") << false << 0 << "Die Punkte wurden nicht neu berechnet"
+                                   << "Adam=10,Berta=11,Carl=12,Dora=13";
+        QTest::newRow("SetStartNummern") << true << 1 << "Nicht alle Startnummern wurden neu vergeben"
+                                         << "Adam=1,Berta=11,Carl=3,Dora=13";
+        QTest::newRow("SetStartNummern over kept numbers")
+            << true << 11 << "Nicht alle Startnummern wurden neu vergeben" << "Adam=12,Berta=11,Carl=14,Dora=13";
     }
-    void refusedRowsRollBackWithOneSummary()
+    void refusedRowsGiveOneSummary()
     {
         QFETCH(bool, renumber);
+        QFETCH(int, first);
         QFETCH(QString, instruction);
+        QFETCH(QString, numbers);
         testsupport::ScriptedUi ui;
         testsupport::DataFixture fx;
         QVERIFY(fx.openNew(QStringLiteral("Abgelehnt")));
@@ -189,7 +199,10 @@ private Q_SLOTS:
                                   .arg(Competition->Wettkampfjahr + 6));
         t.Refresh();
         ui.clear();
-        QVERIFY_THROWS_EXCEPTION(db::Abort, renumber ? dmData->SetStartNummern(1) : dmData->DBCalcNew());
+        if (renumber)
+            dmData->SetStartNummern(first);
+        else
+            QVERIFY_THROWS_EXCEPTION(db::Abort, dmData->DBCalcNew());
         QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
         const testsupport::UiCall *task = ui.last(QStringLiteral("task"));
         QCOMPARE(task->instruction, instruction);
@@ -197,12 +210,11 @@ private Q_SLOTS:
         QVERIFY(task->content.contains(QStringLiteral("<b>Startnummer 11 – Berta, Vorname</b>: ")));
         QVERIFY(task->content.contains(QStringLiteral("<b>Startnummer 13 – Dora, Vorname</b>: ")));
         QVERIFY(!task->content.contains(QStringLiteral("Adam")));
-        // Nothing of the job is left: no points, the old numbers, no scratch values.
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 0);
-        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT group_concat(Startnummer) FROM (SELECT Startnummer "
-                                                        "FROM wettkampfdaten ORDER BY Startnummer)"))
+        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT group_concat(Name || '=' || Startnummer) FROM "
+                                                        "(SELECT Name, Startnummer FROM wettkampfdaten ORDER BY Name)"))
                      .toString(),
-                 QStringLiteral("10,11,12,13"));
+                 numbers);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")), 0);
         QCOMPARE(t.GetState(), db::DataSet::Browse);
         // The row rules answer a single row with their dialog again afterwards.

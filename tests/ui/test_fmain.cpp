@@ -20,6 +20,7 @@
 #include "ui/ParticipantModel.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
+#include "ui/fZusatzfunktionen.h"
 #include "ui/fmain.h"
 
 #include <QAction>
@@ -220,7 +221,7 @@ private Q_SLOTS:
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen",
-                                      "Desktopsymbol", "Info"}));
+                                      "Zusatz", "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(!frmMain->actMenuDatensicherung->isEnabled());
         QVERIFY(frmMain->actBeenden->isEnabled());
@@ -698,6 +699,52 @@ private Q_SLOTS:
             child<QPushButton>(w, QStringLiteral("btnAbbrechen"))->click();
         });
         frmMain->actSuchen->trigger();
+
+        frmMain->resize(1366, 768);
+        QSize extraSize;
+        ModalDriver::when(QStringLiteral("frmZusatzfunktionen"), [&](QWidget *w) {
+            QCoreApplication::processEvents();
+            extraSize = w->frameGeometry().size();
+            shot(w, QStringLiteral("5-extra-functions"));
+            child<QPushButton>(w, QStringLiteral("btnSchliessen"))->click();
+        });
+        frmMain->actZusatz->trigger();
+        QVERIFY(extraSize.width() <= 1366 && extraSize.height() <= 768);
+    }
+
+    // "Zusatz" opens the extra functions only for the administrator, and re-reads the
+    // participants when they close.
+    void extraFunctionsBehindTheAdministratorPassword()
+    {
+        startWithSample();
+        QVERIFY(frmMain->actZusatz->isEnabled());
+        Prog->PWAdmin = QStringLiteral("geheim");
+        Prog->PWAdminTMP.clear();
+        bool opened = false;
+        QTimer::singleShot(300, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = true;
+                w->close();
+            }
+        });
+        m_ui->answer(QStringLiteral("falsch"));
+        frmMain->actZusatz->trigger();
+        QTest::qWait(400);
+        QVERIFY(!opened);
+        QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), 1);
+
+        m_ui->answer(QStringLiteral("geheim"));
+        ModalDriver::when(QStringLiteral("frmZusatzfunktionen"), [&](QWidget *w) {
+            opened = true;
+            exec(QStringLiteral("DELETE FROM wettkampfdaten"));
+            child<QPushButton>(w, QStringLiteral("btnSchliessen"))->click();
+        });
+        frmMain->actZusatz->trigger();
+        QVERIFY(opened);
+        QVERIFY(!frmZusatzfunktionen);
+        QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), 2);
+        QCOMPARE(dmData->tbDaten->RecordCount(), 0);
+        QCOMPARE(panel(1), QStringLiteral(" 0 Teilnehmer"));
     }
 
     void resultTableOpensWhereItWasClosed()
