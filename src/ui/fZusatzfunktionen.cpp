@@ -21,8 +21,9 @@ TfrmZusatzfunktionen *frmZusatzfunktionen = nullptr;
 
 namespace {
 
-const QString BackupAdvice = QStringLiteral("Legen Sie zur Sicherheit vorher eine Datensicherung an!<br>"
-                                            "(Datei>Datensicherung)");
+const QString BackupAdvice =
+    QStringLiteral("Legen Sie zur Sicherheit vorher eine Datensicherung an!<br>"
+                   "(Datei>Datensicherung)");
 
 // The wait box and the hourglass while a bulk operation runs; both go before any message.
 struct WaitBox {
@@ -41,7 +42,8 @@ struct WaitBox {
 };
 
 // Runs one statement on the data module's general query, which is closed afterwards.
-void runStatement(const QStringList &lines, const QString &param = QString(), const QString &value = QString())
+void runStatement(const QStringList &lines, const QString &param = QString(),
+                  const QString &value = QString())
 {
     db::Query &qy = *dmData->Qy;
     qy.Close();
@@ -67,8 +69,7 @@ int FirstStartNumberOf(const QString &entry)
     return ok && n >= 0 && n <= 99999 ? n : 1;
 }
 
-TfrmZusatzfunktionen::TfrmZusatzfunktionen(QWidget *parent)
-    : QDialog(parent)
+TfrmZusatzfunktionen::TfrmZusatzfunktionen(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZusatzfunktionen"));
     setWindowTitle(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"));
@@ -80,7 +81,8 @@ TfrmZusatzfunktionen::TfrmZusatzfunktionen(QWidget *parent)
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
-    const auto addRow = [this, grid](const QString &name, const QString &text, void (TfrmZusatzfunktionen::*run)()) {
+    const auto addRow = [this, grid](const QString &name, const QString &text,
+                                     void (TfrmZusatzfunktionen::*run)()) {
         const int row = grid->rowCount();
         auto *label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("lb") + name);
@@ -93,24 +95,30 @@ TfrmZusatzfunktionen::TfrmZusatzfunktionen(QWidget *parent)
         connect(button, &QPushButton::clicked, this, run);
         return button;
     };
-    btnNeuberechnung = addRow(QStringLiteral("Neuberechnung"),
-                              QStringLiteral("Neuberechnung\nAltersgruppen und Punkte ............................."),
-                              &TfrmZusatzfunktionen::Neuberechnung);
+    btnNeuberechnung = addRow(
+        QStringLiteral("Neuberechnung"),
+        QStringLiteral("Neuberechnung\nAltersgruppen und Punkte ............................."),
+        &TfrmZusatzfunktionen::Neuberechnung);
     btnStartnummern = addRow(QStringLiteral("Startnummern"),
                              QStringLiteral("Startnummern neu verteilen ........................"),
                              &TfrmZusatzfunktionen::Startnummern);
-    btnWettkampfklasse = addRow(QStringLiteral("Wettkampfklasse"),
-                                QStringLiteral("Wettkampfklasse löschen ..............................................."),
-                                &TfrmZusatzfunktionen::WettkampfklasseLoeschen);
-    btnAltersgruppe = addRow(QStringLiteral("Altersgruppe"),
-                             QStringLiteral("Altersgruppe löschen ....................................................."),
-                             &TfrmZusatzfunktionen::AltersgruppeLoeschen);
-    btnLeistungen = addRow(QStringLiteral("Leistungen"),
-                           QStringLiteral("alle Leistungen löschen .........................................."),
-                           &TfrmZusatzfunktionen::LeistungenLoeschen);
-    btnDruckmarkierungen = addRow(QStringLiteral("Druckmarkierungen"),
-                                  QStringLiteral("alle Druckmarkierungen [D] löschen ................."),
-                                  &TfrmZusatzfunktionen::DruckmarkierungenLoeschen);
+    btnWettkampfklasse = addRow(
+        QStringLiteral("Wettkampfklasse"),
+        QStringLiteral("Wettkampfklasse löschen ..............................................."),
+        &TfrmZusatzfunktionen::WettkampfklasseLoeschen);
+    btnAltersgruppe =
+        addRow(QStringLiteral("Altersgruppe"),
+               QStringLiteral(
+                   "Altersgruppe löschen ....................................................."),
+               &TfrmZusatzfunktionen::AltersgruppeLoeschen);
+    btnLeistungen =
+        addRow(QStringLiteral("Leistungen"),
+               QStringLiteral("alle Leistungen löschen .........................................."),
+               &TfrmZusatzfunktionen::LeistungenLoeschen);
+    btnDruckmarkierungen =
+        addRow(QStringLiteral("Druckmarkierungen"),
+               QStringLiteral("alle Druckmarkierungen [D] löschen ................."),
+               &TfrmZusatzfunktionen::DruckmarkierungenLoeschen);
     layout->addLayout(grid);
     layout->addSpacing(12);
     layout->addStretch(1);
@@ -148,9 +156,10 @@ void TfrmZusatzfunktionen::Neuberechnung()
     if (!Prog->CheckPWAdmin() || Prog->ReadOnly)
         return;
     if (!confirm(QStringLiteral("Neuberechnung Punkte?"),
-                 QStringLiteral("<b>Möchten Sie eine Neuberechnung der Punkte durchführen?</b><br><br>"
-                                "Eine Neuberechnung kann erforderlich sein nach Computerabsturz oder nach "
-                                "Änderung der Berechnungsformeln unter <i>Extras>Einstellungen</i>.")))
+                 QStringLiteral(
+                     "<b>Möchten Sie eine Neuberechnung der Punkte durchführen?</b><br><br>"
+                     "Eine Neuberechnung kann erforderlich sein nach Computerabsturz oder nach "
+                     "Änderung der Berechnungsformeln unter <i>Extras>Einstellungen</i>.")))
         return;
     try {
         WaitBox wait(QStringLiteral("Punkte werden neu berechnet"));
@@ -170,17 +179,19 @@ void TfrmZusatzfunktionen::Startnummern()
     if (!Prog->CheckPWAdmin())
         return;
     if (!confirm(QStringLiteral("Startnummern neu verteilen"),
-                 QStringLiteral("<b>Möchten Sie die Startnummern neu verteilen?</b><br><br>"
-                                "Die Nummern werden fortlaufend neu zugeteilt.<br>"
-                                "Dabei wird die Reihenfolge eingehalten, die im Hauptfenster unter "
-                                "<i>Teilnehmer sortiert nach</i> gewählt ist.<br><br>"
-                                "Diese Funktion kann nicht rückgängig gemacht werden. und darf nur vor dem "
-                                "Wettkampf und vor dem Ausdrucken der Wettkampflisten und Wettkampfkarten "
-                                "ausgeführt werden.<br><br>")
+                 QStringLiteral(
+                     "<b>Möchten Sie die Startnummern neu verteilen?</b><br><br>"
+                     "Die Nummern werden fortlaufend neu zugeteilt.<br>"
+                     "Dabei wird die Reihenfolge eingehalten, die im Hauptfenster unter "
+                     "<i>Teilnehmer sortiert nach</i> gewählt ist.<br><br>"
+                     "Diese Funktion kann nicht rückgängig gemacht werden. und darf nur vor dem "
+                     "Wettkampf und vor dem Ausdrucken der Wettkampflisten und Wettkampfkarten "
+                     "ausgeführt werden.<br><br>")
                      + BackupAdvice))
         return;
-    const std::optional<QString> entry = ui::Ui().promptText(QStringLiteral("Startnummern neu verteilen"),
-                                                             QStringLiteral("1. Nummer"), QStringLiteral("1"));
+    const std::optional<QString> entry =
+        ui::Ui().promptText(QStringLiteral("Startnummern neu verteilen"),
+                            QStringLiteral("1. Nummer"), QStringLiteral("1"));
     // Cancelling the prompt ends the operation as "Abbrechen" in the question does.
     if (!entry)
         return;
@@ -194,16 +205,18 @@ void TfrmZusatzfunktionen::Startnummern()
     }
 }
 
-void TfrmZusatzfunktionen::deleteGroup(const QString &column, const QString &instruction, const QString &question)
+void TfrmZusatzfunktionen::deleteGroup(const QString &column, const QString &instruction,
+                                       const QString &question)
 {
     db::Table &t = *dmData->tbDaten;
     if (!Prog->CheckPWAdmin() || Prog->ReadOnly || !t.Active() || t.RecordCount() == 0)
         return;
     const QString value = t.FieldByName(column).AsString();
-    if (!confirm(instruction, QStringLiteral("<b>") + question + QStringLiteral(" \"") + value.toHtmlEscaped()
-                                  + QStringLiteral("\" aus der Datenbank löschen?</b><br><br>"
-                                                   "Diese Funktion kann nicht rückgängig gemacht werden.<br>")
-                                  + BackupAdvice))
+    if (!confirm(instruction,
+                 QStringLiteral("<b>") + question + QStringLiteral(" \"") + value.toHtmlEscaped()
+                     + QStringLiteral("\" aus der Datenbank löschen?</b><br><br>"
+                                      "Diese Funktion kann nicht rückgängig gemacht werden.<br>")
+                     + BackupAdvice))
         return;
     try {
         // An empty value stands for the participants without one, whether stored empty or never set.
@@ -233,8 +246,9 @@ void TfrmZusatzfunktionen::LeistungenLoeschen()
     if (!Prog->CheckPWAdmin() || Prog->ReadOnly || !dmData->tbDaten->Active())
         return;
     if (!confirm(QStringLiteral("Alle Leistungen löschen?"),
-                 QStringLiteral("<b>Möchten Sie wirklich alle eingegebenen Leistungen aus der Datenbank "
-                                "löschen?</b><br><br>Diese Funktion kann nicht rückgängig gemacht werden.<br>")
+                 QStringLiteral(
+                     "<b>Möchten Sie wirklich alle eingegebenen Leistungen aus der Datenbank "
+                     "löschen?</b><br><br>Diese Funktion kann nicht rückgängig gemacht werden.<br>")
                      + BackupAdvice))
         return;
     try {
@@ -242,11 +256,12 @@ void TfrmZusatzfunktionen::LeistungenLoeschen()
         dmData->SetDBFilter(QString());
         datacalc::ClearAllResults(*dmData->tbDaten);
     } catch (const rowrules::RowsRefused &e) {
-        rowrules::showRefusals(QStringLiteral("Die Leistungen wurden nicht gelöscht"),
-                               QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
-                                              "Es wurden deshalb keine Leistungen gelöscht; bitte korrigieren "
-                                              "Sie diese Teilnehmer und starten Sie die Funktion erneut."),
-                               e.rows());
+        rowrules::showRefusals(
+            QStringLiteral("Die Leistungen wurden nicht gelöscht"),
+            QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
+                           "Es wurden deshalb keine Leistungen gelöscht; bitte korrigieren "
+                           "Sie diese Teilnehmer und starten Sie die Funktion erneut."),
+            e.rows());
         return;
     } catch (...) {
         ui::showCurrentError(QStringLiteral("Die Leistungen wurden nicht gelöscht"));
@@ -258,14 +273,16 @@ void TfrmZusatzfunktionen::LeistungenLoeschen()
 
 void TfrmZusatzfunktionen::DruckmarkierungenLoeschen()
 {
-    if (!confirm(QStringLiteral("Alle Druckmarkierungen löschen?"),
-                 QStringLiteral("Druckmarkierungen werden automatisch gesetzt, wenn eine Urkunde gedruckt wurde.<br>"
-                                "In der Teilnehmerliste erscheint in der rechten Spalte ein kleines Druckersymbol. "
-                                "Bei nachfolgenden Urkundendrucken wird dieser Teilnehmer nicht mehr "
-                                "berücksichtigt.<br><br>Nach Entfernen der Druckmarkierungen, lassen sich Urkunden "
-                                "erneut drucken.<br><br>(Druckmarkierungen einzelner Teilnehmer lassen sich auch "
-                                "entferen, indem der betreffende Teilnehmer im Hauptfenster mit der rechten "
-                                "Maustaste angeklickt wird.)")))
+    if (!confirm(
+            QStringLiteral("Alle Druckmarkierungen löschen?"),
+            QStringLiteral(
+                "Druckmarkierungen werden automatisch gesetzt, wenn eine Urkunde gedruckt wurde.<br>"
+                "In der Teilnehmerliste erscheint in der rechten Spalte ein kleines Druckersymbol. "
+                "Bei nachfolgenden Urkundendrucken wird dieser Teilnehmer nicht mehr "
+                "berücksichtigt.<br><br>Nach Entfernen der Druckmarkierungen, lassen sich Urkunden "
+                "erneut drucken.<br><br>(Druckmarkierungen einzelner Teilnehmer lassen sich auch "
+                "entferen, indem der betreffende Teilnehmer im Hauptfenster mit der rechten "
+                "Maustaste angeklickt wird.)")))
         return;
     try {
         runStatement({QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET MDruck=0")});

@@ -24,7 +24,9 @@ QString text(const QString &sql)
 
 int count(const QString &where)
 {
-    return dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE ") + where).toInt();
+    return dmData->DataBase
+        .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE ") + where)
+        .toInt();
 }
 
 // "Adam=21,Berta=22,..." in name order.
@@ -36,7 +38,8 @@ QString numbers()
 
 QString names()
 {
-    return text(QStringLiteral("SELECT group_concat(Name) FROM (SELECT Name FROM wettkampfdaten ORDER BY Name)"));
+    return text(QStringLiteral(
+        "SELECT group_concat(Name) FROM (SELECT Name FROM wettkampfdaten ORDER BY Name)"));
 }
 
 // Four participants numbered 21 to 24 in name order, long jump entered with a result, status
@@ -48,20 +51,21 @@ void addFour()
         t.FieldByName(QStringLiteral("DWeit_S")).SetAsInteger(1);
         t.FieldByName(QStringLiteral("DWeit_V")).SetAsInteger(3);
     };
-    testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {QStringLiteral("Weit")},
-                                   QStringLiteral("M12"), withResult);
-    testsupport::appendParticipant(QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")},
-                                   QStringLiteral("O'Neill"), withResult);
-    testsupport::appendParticipant(QStringLiteral("Carl"), QStringLiteral("M"), 13, {QStringLiteral("Weit")},
-                                   QString(), withResult);
-    testsupport::appendParticipant(QStringLiteral("Dora"), QStringLiteral("M"), 13, {QStringLiteral("Weit")},
-                                   QString(), withResult);
-    for (const char *sql : {"UPDATE wettkampfdaten SET Startnummer=Startnummer+20, MDruck=1, SUMPunkte=7",
-                            "UPDATE wettkampfdaten SET Wettkampfklasse='' WHERE Name='Carl'",
-                            "UPDATE wettkampfdaten SET Wettkampfklasse=NULL WHERE Name='Dora'",
-                            "UPDATE wettkampfdaten SET Altersgruppe='M12' WHERE Name='Adam'",
-                            "UPDATE wettkampfdaten SET Altersgruppe='W12' WHERE Name='Berta'",
-                            "UPDATE wettkampfdaten SET Altersgruppe='M13' WHERE Name IN ('Carl','Dora')"})
+    testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12,
+                                   {QStringLiteral("Weit")}, QStringLiteral("M12"), withResult);
+    testsupport::appendParticipant(QStringLiteral("Berta"), QStringLiteral("W"), 12,
+                                   {QStringLiteral("Weit")}, QStringLiteral("O'Neill"), withResult);
+    testsupport::appendParticipant(QStringLiteral("Carl"), QStringLiteral("M"), 13,
+                                   {QStringLiteral("Weit")}, QString(), withResult);
+    testsupport::appendParticipant(QStringLiteral("Dora"), QStringLiteral("M"), 13,
+                                   {QStringLiteral("Weit")}, QString(), withResult);
+    for (const char *sql :
+         {"UPDATE wettkampfdaten SET Startnummer=Startnummer+20, MDruck=1, SUMPunkte=7",
+          "UPDATE wettkampfdaten SET Wettkampfklasse='' WHERE Name='Carl'",
+          "UPDATE wettkampfdaten SET Wettkampfklasse=NULL WHERE Name='Dora'",
+          "UPDATE wettkampfdaten SET Altersgruppe='M12' WHERE Name='Adam'",
+          "UPDATE wettkampfdaten SET Altersgruppe='W12' WHERE Name='Berta'",
+          "UPDATE wettkampfdaten SET Altersgruppe='M13' WHERE Name IN ('Carl','Dora')"})
         dmData->DataBase.exec(QString::fromLatin1(sql));
     dmData->tbDaten->Refresh();
 }
@@ -124,16 +128,19 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("answers");
         QTest::addColumn<QString>("after");
         const QString unchanged = QStringLiteral("Adam=21,Berta=22,Carl=23,Dora=24");
-        QTest::newRow("Abbrechen in the question") << QVariantList{int(ui::ResultCustom2)} << unchanged;
-        QTest::newRow("Abbrechen in the prompt") << QVariantList{int(ui::ResultCustom1), QVariant()} << unchanged;
+        QTest::newRow("Abbrechen in the question")
+            << QVariantList{int(ui::ResultCustom2)} << unchanged;
+        QTest::newRow("Abbrechen in the prompt")
+            << QVariantList{int(ui::ResultCustom1), QVariant()} << unchanged;
         QTest::newRow("from 7") << QVariantList{int(ui::ResultCustom1), QStringLiteral("7")}
                                 << "Adam=7,Berta=8,Carl=9,Dora=10";
         QTest::newRow("from 0") << QVariantList{int(ui::ResultCustom1), QStringLiteral("0")}
                                 << "Adam=0,Berta=1,Carl=2,Dora=3";
         QTest::newRow("no number") << QVariantList{int(ui::ResultCustom1), QStringLiteral("abc")}
                                    << "Adam=1,Berta=2,Carl=3,Dora=4";
-        QTest::newRow("above 99999") << QVariantList{int(ui::ResultCustom1), QStringLiteral("100000")}
-                                     << "Adam=1,Berta=2,Carl=3,Dora=4";
+        QTest::newRow("above 99999")
+            << QVariantList{int(ui::ResultCustom1), QStringLiteral("100000")}
+            << "Adam=1,Berta=2,Carl=3,Dora=4";
     }
     void renumbering()
     {
@@ -173,9 +180,10 @@ private Q_SLOTS:
         QTest::newRow("done") << false << false << QStringList{"Neuberechnung Punkte?"}
                               << "Neuberechnung der Punkte wurde durchgeführt." << 4;
         QTest::newRow("write-protected") << true << false << QStringList{} << "" << 0;
-        QTest::newRow("refused row") << false << true
-                                     << QStringList{"Neuberechnung Punkte?", "Die Punkte wurden nicht neu berechnet"}
-                                     << "" << 0;
+        QTest::newRow("refused row")
+            << false << true
+            << QStringList{"Neuberechnung Punkte?", "Die Punkte wurden nicht neu berechnet"} << ""
+            << 0;
     }
     void recalculation()
     {
@@ -211,15 +219,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quoted");
         QTest::addColumn<QString>("left");
         const int yes = ui::ResultCustom1;
-        QTest::newRow("class") << false << "Adam" << yes << false << "\"M12\"" << "Berta,Carl,Dora";
+        QTest::newRow("class") << false << "Adam" << yes << false << "\"M12\""
+                               << "Berta,Carl,Dora";
         QTest::newRow("class with apostrophe") << false << "Berta" << yes << false << "\"O'Neill\""
                                                << "Adam,Carl,Dora";
         QTest::newRow("empty class: all without class") << false << "Carl" << yes << false << "\"\""
                                                         << "Adam,Berta";
-        QTest::newRow("age group") << true << "Dora" << yes << false << "\"M13\"" << "Adam,Berta";
-        QTest::newRow("Abbrechen") << false << "Adam" << int(ui::ResultCustom2) << false << "\"M12\""
-                                   << "Adam,Berta,Carl,Dora";
-        QTest::newRow("write-protected") << true << "Adam" << yes << true << "" << "Adam,Berta,Carl,Dora";
+        QTest::newRow("age group") << true << "Dora" << yes << false << "\"M13\""
+                                   << "Adam,Berta";
+        QTest::newRow("Abbrechen")
+            << false << "Adam" << int(ui::ResultCustom2) << false << "\"M12\""
+            << "Adam,Berta,Carl,Dora";
+        QTest::newRow("write-protected") << true << "Adam" << yes << true << ""
+                                         << "Adam,Berta,Carl,Dora";
     }
     void deleting()
     {
@@ -247,8 +259,8 @@ private Q_SLOTS:
             return;
         }
         const testsupport::UiCall *question = ui.last(QStringLiteral("task"));
-        QCOMPARE(question->instruction,
-                 ageGroup ? QStringLiteral("Altersgruppe löschen?") : QStringLiteral("Wettkampfklasse löschen?"));
+        QCOMPARE(question->instruction, ageGroup ? QStringLiteral("Altersgruppe löschen?")
+                                                 : QStringLiteral("Wettkampfklasse löschen?"));
         QVERIFY2(question->content.contains(quoted), qPrintable(question->content));
         QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
         if (answer == ui::ResultCustom1)
@@ -282,13 +294,17 @@ private Q_SLOTS:
         ui.answer(int(ui::ResultCustom1));
         w.btnLeistungen->click();
         QCOMPARE(count(QStringLiteral("1=1")), 4);
-        QCOMPARE(count(QStringLiteral("DWeit_W IS NULL AND DWeit_P IS NULL AND DWeit_S IS NULL AND SUMPunkte IS NULL")),
-                 cleared);
+        QCOMPARE(
+            count(QStringLiteral(
+                "DWeit_W IS NULL AND DWeit_P IS NULL AND DWeit_S IS NULL AND SUMPunkte IS NULL")),
+            cleared);
         // Entries and attempts stay in every case.
         QCOMPARE(count(QStringLiteral("DWeit_M = 1 AND DWeit_V = 3")), 4);
         if (refused) {
-            QCOMPARE(instructions(ui), QStringList({"Alle Leistungen löschen?", "Die Leistungen wurden nicht gelöscht"}));
-            QVERIFY(ui.last(QStringLiteral("task"))->content.contains(QStringLiteral("Berta, Vorname")));
+            QCOMPARE(instructions(ui), QStringList({"Alle Leistungen löschen?",
+                                                    "Die Leistungen wurden nicht gelöscht"}));
+            QVERIFY(ui.last(QStringLiteral("task"))
+                        ->content.contains(QStringLiteral("Berta, Vorname")));
         }
         if (cleared) {
             QVERIFY(dmData->DBFilter().isEmpty());
@@ -320,7 +336,8 @@ private Q_SLOTS:
         ui.clear();
         ui.answer(answer);
         w.btnDruckmarkierungen->click();
-        QCOMPARE(ui.last(QStringLiteral("task"))->instruction, QStringLiteral("Alle Druckmarkierungen löschen?"));
+        QCOMPARE(ui.last(QStringLiteral("task"))->instruction,
+                 QStringLiteral("Alle Druckmarkierungen löschen?"));
         QCOMPARE(count(QStringLiteral("MDruck = 1")), marked);
         dmData->tbDaten->First();
         QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("MDruck")).AsBoolean(), marked > 0);
