@@ -11,6 +11,7 @@
 #include "platform/ui/UiServices.h"
 #include "reports/FREditTextfeld.h"
 #include "reports/PrintState.h"
+#include "reports/ReportVariables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,9 +150,7 @@ TfrmPreviewFR::~TfrmPreviewFR() = default;
 
 std::optional<QString> TfrmPreviewFR::frxReport1GetValue(const QString &VarName)
 {
-    // No report variables are known yet: every name is left to the engine.
-    Q_UNUSED(VarName);
-    return std::nullopt;
+    return ReportVariables(VarName, FRow.get());
 }
 
 bool TfrmPreviewFR::prepareReport(const QString &aFileName, const QString &AResName,
@@ -175,6 +174,14 @@ bool TfrmPreviewFR::prepareWith(const QString &aFileName, const QString &AResNam
     FFormular = aFileName;
     FTable = table;
     AMasterData = nullptr;
+    // The variables read the row being printed: the data set's own current row (its fields
+    // know their types), or the row a code-built source is at.
+    if (table)
+        FRow = std::make_unique<db::DataSetRow>(*table);
+    else if (rows)
+        FRow = std::make_unique<report::SourceRow>(*rows);
+    else
+        FRow.reset();
 
     if (!aFileName.isEmpty() && QFileInfo(aFileName).isFile()) {
         frxReport1 = report::Document::load(aFileName);

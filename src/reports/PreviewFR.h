@@ -5,6 +5,7 @@
 
 #include "platform/report/Document.h"
 #include "platform/report/Engine.h"
+#include "reports/ReportVariables.h"
 
 #include <QDialog>
 
@@ -19,6 +20,7 @@ class QToolButton;
 
 namespace db {
 class DataSet;
+class Row;
 }
 namespace report {
 class DataSetSource;
@@ -75,8 +77,10 @@ public:
     // The adapter through which the report walks FTable's rows.
     std::unique_ptr<report::DataSetSource> frxDBDataset1;
     const report::Band *AMasterData = nullptr;
+    // The row the report variables read (FTable's current row, or the rows' current one).
+    std::unique_ptr<db::Row> FRow;
     // The report variable names offered in the designer.
-    QStringList VariableNames;
+    QStringList VariableNames = ReportVariableNames();
 
     report::Document frxReport1;
     report::Preview *frxPreview1 = nullptr;

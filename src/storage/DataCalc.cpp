@@ -11,6 +11,7 @@
 #include "storage/Wettkampfdaten.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/Row.h"
 #include "platform/db/Table.h"
 
 #include <QApplication>
@@ -25,11 +26,6 @@ QString ResultTableSquad;
 namespace datacalc {
 
 namespace {
-
-const db::Field *findField(const db::DataSet &ds, const QString &name)
-{
-    return ds.FindField(name);
-}
 
 QString weightText(const QString &code, const QString &sex, int age)
 {
@@ -52,11 +48,11 @@ void appendSeparated(QString &text, const QString &part, const QString &sep)
 }
 
 // Codes of the entered disciplines of the current row, in physical column order.
-QStringList enteredCodes(const db::DataSet &ds)
+QStringList enteredCodes(const db::Row &row)
 {
     QStringList codes;
-    for (int i = 1; i < ds.FieldCount(); ++i) {
-        const db::Field &f = ds.Fields(i);
+    for (int i = 1; i < row.FieldCount(); ++i) {
+        const db::RowField f = row.Fields(i);
         if (!f.AsBoolean())
             continue;
         const QString code = DisciplineCodeOf(f.FieldName(), DisciplineField::Selected);
@@ -66,17 +62,17 @@ QStringList enteredCodes(const db::DataSet &ds)
     return codes;
 }
 
-QString disciplineList(const db::DataSet *ds, const QString &sep, bool codes)
+QString disciplineList(const db::Row &row, const QString &sep, bool codes)
 {
-    if (!ds || !ds->Active())
+    if (!row.Active())
         return QString();
     try {
         QString text;
-        const db::Field *sexField = findField(*ds, QStringLiteral("Geschlecht"));
-        const db::Field *ageField = findField(*ds, QStringLiteral("Alter"));
+        const std::optional<db::RowField> sexField = row.FindField(QStringLiteral("Geschlecht"));
+        const std::optional<db::RowField> ageField = row.FindField(QStringLiteral("Alter"));
         const QString sex = sexField ? sexField->AsString() : QString();
         const int age = ageField ? ageField->AsInteger() : 0;
-        for (const QString &code : enteredCodes(*ds)) {
+        for (const QString &code : enteredCodes(row)) {
             QString part = codes ? code : DisciplineCatalog->GetBezeichnung(code);
             if (Competition && Competition->GewichteDLV) {
                 const QString weight = weightText(code, sex, age);
@@ -149,9 +145,9 @@ int CalcRowPoints(db::DataSet &ds)
     return CalcRowPoints(ds, ResultColumns(ds));
 }
 
-int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr)
+int GetPunkteDisziplinen(const db::Row &row, const QString &DisziplinenStr)
 {
-    if (!DataSet || !DataSet->Active())
+    if (!row.Active())
         return 0;
     try {
         int sum = 0;
@@ -159,8 +155,8 @@ int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenS
             const QStringList alternatives = item.split(QLatin1Char('/'));
             int best = 0;
             for (int k = 0; k < alternatives.size() && k < 3; ++k) {
-                const db::Field *p =
-                    DataSet->FindField(DisciplineColumn(alternatives.at(k).trimmed(), DisciplineField::Points));
+                const std::optional<db::RowField> p =
+                    row.FindField(DisciplineColumn(alternatives.at(k).trimmed(), DisciplineField::Points));
                 if (p && !p->IsNull())
                     best = qMax(best, p->AsInteger());
             }
@@ -173,19 +169,17 @@ int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenS
     }
 }
 
-QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+QString GetListeLeistungen(const db::Row &row, const QString &ATrennzeichen)
 {
-    if (!ADataSet || !ADataSet->Active())
+    if (!row.Active())
         return QString();
     try {
         QString text;
-        for (const QString &code : enteredCodes(*ADataSet)) {
+        for (const QString &code : enteredCodes(row)) {
             appendSeparated(text, DisciplineCatalog->GetBezeichnung(code) + QLatin1Char(':'), ATrennzeichen);
-            const db::Field *w = ADataSet->FindField(DisciplineColumn(code, DisciplineField::Value));
-            QString value = QStringLiteral("xxxx");
-            if (w && w->AsFloat() > 0)
-                value = StoredResultText(code, *w) + QStringLiteral("  ") + DisciplineCatalog->GetEinheit(code);
-            text += QLatin1Char(' ') + value;
+            const std::optional<db::RowField> w = row.FindField(DisciplineColumn(code, DisciplineField::Value));
+            const QString value = w ? StoredResultUnitText(code, w->AsFloat()) : QString();
+            text += QLatin1Char(' ') + (value.isEmpty() ? QStringLiteral("xxxx") : value);
         }
         return text;
     } catch (...) {
@@ -194,23 +188,23 @@ QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzei
     }
 }
 
-QString GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+QString GetListeDisziplinen(const db::Row &row, const QString &ATrennzeichen)
 {
-    return disciplineList(ADataSet, ATrennzeichen, false);
+    return disciplineList(row, ATrennzeichen, false);
 }
 
-QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+QString GetListeDisziplinenKZ(const db::Row &row, const QString &ATrennzeichen)
 {
-    return disciplineList(ADataSet, ATrennzeichen, true);
+    return disciplineList(row, ATrennzeichen, true);
 }
 
-QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+QString GetListeStaffelteilnehmer(const db::Row &row, const QString &ATrennzeichen)
 {
-    if (!ADataSet || !ADataSet->Active())
+    if (!row.Active())
         return QString();
     QString text;
     for (int n = 1; n <= 4; ++n) {
-        const db::Field *f = ADataSet->FindField(QStringLiteral("N%1Name").arg(n));
+        const std::optional<db::RowField> f = row.FindField(QStringLiteral("N%1Name").arg(n));
         const QString name = f ? f->AsString() : QString();
         if (!name.isEmpty())
             appendSeparated(text, name, ATrennzeichen);
@@ -600,27 +594,27 @@ QString TdmData::GetStaffelTNDaten(int aStartNr)
 
 int TdmData::GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr)
 {
-    return datacalc::GetPunkteDisziplinen(DataSet, DisziplinenStr);
+    return DataSet ? datacalc::GetPunkteDisziplinen(db::DataSetRow(*DataSet), DisziplinenStr) : 0;
 }
 
 QString TdmData::GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
 {
-    return datacalc::GetListeLeistungen(ADataSet, ATrennzeichen);
+    return ADataSet ? datacalc::GetListeLeistungen(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
 }
 
 QString TdmData::GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
 {
-    return datacalc::GetListeDisziplinen(ADataSet, ATrennzeichen);
+    return ADataSet ? datacalc::GetListeDisziplinen(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
 }
 
 QString TdmData::GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen)
 {
-    return datacalc::GetListeDisziplinenKZ(ADataSet, ATrennzeichen);
+    return ADataSet ? datacalc::GetListeDisziplinenKZ(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
 }
 
 QString TdmData::GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen)
 {
-    return datacalc::GetListeStaffelteilnehmer(ADataSet, ATrennzeichen);
+    return ADataSet ? datacalc::GetListeStaffelteilnehmer(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
 }
 
 void TdmData::HinweisKeinTeilnehmerMitEigenschaftenVorhanden()

@@ -13,6 +13,7 @@
 
 namespace db {
 class DataSet;
+class Row;
 class Field;
 class Table;
 class Query;
@@ -35,17 +36,21 @@ QVector<ResultColumn> ResultColumns(const db::DataSet &ds);
 int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns);
 int CalcRowPoints(db::DataSet &ds);
 
+// The texts the reports show for one participant row: a data set's current row
+// (db::DataSetRow), the row a report prints or values put together in code. The discipline
+// columns are met in the row's column order. An inactive row gives an empty text (0).
+//
 // Sum over the comma-separated items of DisziplinenStr of the best points among each item's
-// "/"-separated alternatives (at most three); 0 when the data set is closed or on any error.
-int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr);
-// "Hochsprung: xxxx; Weitsprung: 4,50  m" for the entered disciplines of the current row.
-QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+// "/"-separated alternatives (at most three); 0 on any error.
+int GetPunkteDisziplinen(const db::Row &row, const QString &DisziplinenStr);
+// "Hochsprung: xxxx; Weitsprung: 4,50  m" for the entered disciplines of the row.
+QString GetListeLeistungen(const db::Row &row, const QString &ATrennzeichen);
 // "Weitsprung [m]; Kugelstoß 4 kg [m]" (implement weights when the competition asks for them).
-QString GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+QString GetListeDisziplinen(const db::Row &row, const QString &ATrennzeichen);
 // "Weit; Kugel 4 kg": the codes instead of the names, without units.
-QString GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+QString GetListeDisziplinenKZ(const db::Row &row, const QString &ATrennzeichen);
 // Relay members 1 to 4 by name, empty names skipped.
-QString GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen);
+QString GetListeStaffelteilnehmer(const db::Row &row, const QString &ATrennzeichen);
 
 // Drops the edits of the current row when it is being edited or inserted (dropping only
 // releases the edit buffer and cannot fail).

@@ -17,10 +17,22 @@ int TypedPoints(const QString &code, const QString &sex, int age, const QString 
 
 QString StoredResultText(const QString &code, const db::Field &value)
 {
-    if (value.AsFloat() <= 0)
+    // A time column reads as the same number of days either way.
+    return StoredResultText(code, value.AsFloat());
+}
+
+QString StoredResultText(const QString &code, double stored)
+{
+    if (stored <= 0)
         return QString();
-    return DisciplineCatalog->IsTime(code) ? DisciplineCatalog->GetDTimeString(code, value.AsDateTime())
-                                           : datacalc::FormatDistance(value.AsFloat());
+    return DisciplineCatalog->IsTime(code) ? DisciplineCatalog->GetDTimeString(code, stored)
+                                           : datacalc::FormatDistance(stored);
+}
+
+QString StoredResultUnitText(const QString &code, double stored)
+{
+    const QString text = StoredResultText(code, stored);
+    return text.isEmpty() ? text : text + QStringLiteral("  ") + DisciplineCatalog->GetEinheit(code);
 }
 
 int WriteResult(db::DataSet &row, const QString &code, db::Field &value, const TypedResult &entry,

@@ -25,6 +25,10 @@ int TypedPoints(const QString &code, const QString &sex, int age, const QString 
 // The display text of a stored result, empty for none: a time by the discipline's display
 // mask, metres with two decimals.
 QString StoredResultText(const QString &code, const db::Field &value);
+QString StoredResultText(const QString &code, double stored);
+// The same followed by two blanks and the discipline's unit ("4,50  m", "12,4  s"); empty for
+// no result.
+QString StoredResultUnitText(const QString &code, double stored);
 
 // Writes attempts, status and value of a discipline into the row being edited, and the points
 // of what is stored now, which it returns. An untouched value stays exactly as stored (its

@@ -5,6 +5,7 @@
 #include "competition/vlKlassen.h"
 #include "competition/vlWettkampf.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Row.h"
 #include "platform/db/Table.h"
 #include "storage/DataCalc.h"
 #include "storage/Wettkampfdaten.h"
@@ -123,13 +124,14 @@ private Q_SLOTS:
         set("D30m_M", true);
         set("D30m_W", secs(5.67));
         m_tb.Post();
-        QCOMPARE(datacalc::GetListeLeistungen(&m_tb, QStringLiteral("; ")),
+        QCOMPARE(datacalc::GetListeLeistungen(db::DataSetRow(m_tb), QStringLiteral("; ")),
                  QStringLiteral("Hochsprung: xxxx; Weitsprung: 4,50  m; 30 m Sprint: 5,67  sec"));
-        QCOMPARE(datacalc::GetListeDisziplinen(&m_tb, QStringLiteral(", ")),
+        QCOMPARE(datacalc::GetListeDisziplinen(db::DataSetRow(m_tb), QStringLiteral(", ")),
                  QStringLiteral("Hochsprung [m], Weitsprung [m], 30 m Sprint [sec]"));
-        QCOMPARE(datacalc::GetListeDisziplinenKZ(&m_tb, QStringLiteral(", ")),
+        QCOMPARE(datacalc::GetListeDisziplinenKZ(db::DataSetRow(m_tb), QStringLiteral(", ")),
                  QStringLiteral("Hoch, Weit, 30m"));
-        QCOMPARE(datacalc::GetListeLeistungen(nullptr, QStringLiteral("; ")), QString());
+        const db::Table closed;
+        QCOMPARE(datacalc::GetListeLeistungen(db::DataSetRow(closed), QStringLiteral("; ")), QString());
     }
 
     void implementWeightsWhenAsked()
@@ -143,12 +145,12 @@ private Q_SLOTS:
         Competition->GewichteDLV = true;
         const QString weight = GetGewichtKugel(QStringLiteral("M"), 14);
         QVERIFY(!weight.isEmpty());
-        QCOMPARE(datacalc::GetListeDisziplinen(&m_tb, QStringLiteral(", ")),
+        QCOMPARE(datacalc::GetListeDisziplinen(db::DataSetRow(m_tb), QStringLiteral(", ")),
                  QStringLiteral("Kugelstoß ") + weight + QStringLiteral(" [m]"));
-        QCOMPARE(datacalc::GetListeDisziplinenKZ(&m_tb, QStringLiteral(", ")),
+        QCOMPARE(datacalc::GetListeDisziplinenKZ(db::DataSetRow(m_tb), QStringLiteral(", ")),
                  QStringLiteral("Kugel ") + weight);
         Competition->GewichteDLV = false;
-        QCOMPARE(datacalc::GetListeDisziplinen(&m_tb, QStringLiteral(", ")), QStringLiteral("Kugelstoß [m]"));
+        QCOMPARE(datacalc::GetListeDisziplinen(db::DataSetRow(m_tb), QStringLiteral(", ")), QStringLiteral("Kugelstoß [m]"));
     }
 
     void punkteDisziplinen()
@@ -162,9 +164,10 @@ private Q_SLOTS:
         m_tb.Post();
         // Item 2 names long jump and high jump as alternatives: the better one counts; an
         // alternative without a column counts 0.
-        QCOMPARE(datacalc::GetPunkteDisziplinen(&m_tb, QStringLiteral("100m,Weit/Hoch/Drei,Kugel")), 500 + 420 + 250);
-        QCOMPARE(datacalc::GetPunkteDisziplinen(&m_tb, QStringLiteral("Gibtsnicht,Weit")), 300);
-        QCOMPARE(datacalc::GetPunkteDisziplinen(nullptr, QStringLiteral("Weit")), 0);
+        QCOMPARE(datacalc::GetPunkteDisziplinen(db::DataSetRow(m_tb), QStringLiteral("100m,Weit/Hoch/Drei,Kugel")), 500 + 420 + 250);
+        QCOMPARE(datacalc::GetPunkteDisziplinen(db::DataSetRow(m_tb), QStringLiteral("Gibtsnicht,Weit")), 300);
+        const db::Table closed;
+        QCOMPARE(datacalc::GetPunkteDisziplinen(db::DataSetRow(closed), QStringLiteral("Weit")), 0);
     }
 
     void staffelteilnehmer()
@@ -176,7 +179,7 @@ private Q_SLOTS:
         set("N4Name", QStringLiteral("Dora"));
         set("N5Name", QStringLiteral("Emil"));
         m_tb.Post();
-        QCOMPARE(datacalc::GetListeStaffelteilnehmer(&m_tb, QStringLiteral(", ")),
+        QCOMPARE(datacalc::GetListeStaffelteilnehmer(db::DataSetRow(m_tb), QStringLiteral(", ")),
                  QStringLiteral("Adam, Carl, Dora"));
     }
 
