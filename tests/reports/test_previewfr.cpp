@@ -7,6 +7,7 @@
 #include "reports/FREditTextfeld.h"
 #include "reports/PreviewFR.h"
 #include "reports/PrintState.h"
+#include "reports/ReportVariables.h"
 #include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -534,7 +535,6 @@ private Q_SLOTS:
         testsupport::ScriptedUi ui;
         const QString file = writeTemplate(listTemplate());
         TfrmPreviewFR w;
-        w.VariableNames = {QStringLiteral("Teilnehmer.Name")};
         QString opened;
         QStringList offered;
         QTimer::singleShot(0, &w, [&] {
@@ -547,7 +547,9 @@ private Q_SLOTS:
         });
         w.executeEdit(file);
         QCOMPARE(opened, file);
-        QCOMPARE(offered, QStringList{QStringLiteral("Teilnehmer.Name")});
+        // The designer offers the report variables' whole vocabulary.
+        QCOMPARE(offered, ReportVariableNames());
+        QVERIFY(offered.contains(QStringLiteral("Teilnehmer.Leistung")));
         QVERIFY(!w.isVisible());
         QCOMPARE(w.FFormular, file);
         // A missing file opens nothing.
