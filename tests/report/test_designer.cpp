@@ -330,6 +330,56 @@ private Q_SLOTS:
         QVERIFY(d.model()->isModified());
     }
 
+    // The panel offers shrinking for texts only; it is one undo step and is saved.
+    void shrinkToFitFromThePanel()
+    {
+        testsupport::ScriptedUi ui;
+        {
+            Designer d;
+            QVERIFY(d.openFile(m_file));
+            const ItemRef memo2 = d.model()->findItem(QStringLiteral("Memo2"));
+            d.model()->select(memo2);
+            QVERIFY(d.pShrink->isEnabled());
+            QVERIFY(!d.pShrink->isChecked());
+            d.pShrink->setChecked(true);
+            QVERIFY(d.model()->item(memo2)->shrinkToFit);
+            d.actUndo->trigger();
+            QVERIFY(!d.model()->item(memo2)->shrinkToFit);
+            QVERIFY(!d.pShrink->isChecked());
+            d.pShrink->setChecked(true);
+            const ItemRef line = d.model()->insertItem(ItemKind::Line, memo2.band, QPointF(70, 1));
+            d.model()->select(line);
+            QVERIFY(!d.pShrink->isEnabled());
+            d.actSave->trigger();
+        }
+        Designer again;
+        QVERIFY(again.openFile(m_file));
+        QVERIFY(again.model()->item(again.model()->findItem(QStringLiteral("Memo2")))->shrinkToFit);
+    }
+
+    // A child band deeper than a template may nest is refused with a word why.
+    void childBandsTooDeepAreExplained()
+    {
+        testsupport::ScriptedUi ui;
+        Designer d;
+        QVERIFY(d.openFile(m_file));
+        BandPath b = d.model()->findBand(QStringLiteral("Teilnehmer"));
+        BandSettings child;
+        child.kind = BandKind::Child;
+        for (int depth = 1; depth <= kMaxChildBandDepth; ++depth)
+            b = d.model()->insertBand(child, b);
+        d.model()->setCurrentBand(b);
+        QTimer::singleShot(0, &d, [] {
+            if (auto *dlg = qobject_cast<BandDialog *>(QApplication::activeModalWidget())) {
+                dlg->cbKind->setCurrentIndex(dlg->cbKind->findData(int(BandKind::Child)));
+                dlg->accept();
+            }
+        });
+        QVERIFY(!d.insertBandDialog());
+        QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
+                 QStringLiteral("Unterbänder lassen sich höchstens 16 Ebenen tief schachteln."));
+    }
+
     void unreadableFileIsReported()
     {
         testsupport::ScriptedUi ui;

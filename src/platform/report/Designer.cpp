@@ -338,8 +338,11 @@ void Designer::buildPanel()
     pWordWrap->setObjectName(QStringLiteral("pWordWrap"));
     pStretch = new QCheckBox(QStringLiteral("Mit dem Text wachsen"), panel);
     pStretch->setObjectName(QStringLiteral("pStretch"));
+    pShrink = new QCheckBox(QStringLiteral("Schrift verkleinern, bis der Text passt"), panel);
+    pShrink->setObjectName(QStringLiteral("pShrink"));
     form2->addRow(QString(), pWordWrap);
     form2->addRow(QString(), pStretch);
+    form2->addRow(QString(), pShrink);
     pLineWidth = mmSpin(panel, 10);
     pLineWidth->setObjectName(QStringLiteral("pLineWidth"));
     pLineWidth->setDecimals(2);
@@ -428,6 +431,8 @@ void Designer::buildPanel()
             [this](bool on) { applyToItem(QString(), [on](Item &i) { i.wordWrap = on; }); });
     connect(pStretch, &QCheckBox::toggled, this,
             [this](bool on) { applyToItem(QString(), [on](Item &i) { i.stretch = on; }); });
+    connect(pShrink, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.shrinkToFit = on; }); });
     connect(pLineWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         applyToItem(QStringLiteral("linewidth"), [v](Item &i) { i.lineWidth = v; });
     });
@@ -470,7 +475,7 @@ void Designer::loadPanel()
     pVariables->setEnabled(true);
     for (QWidget *w :
          std::initializer_list<QWidget *>{pField, pFont, pFontSize, pBold, pItalic, pUnderline,
-                                          pHAlign, pVAlign, pWordWrap, pStretch})
+                                          pHAlign, pVAlign, pWordWrap, pStretch, pShrink})
         w->setEnabled(text);
     for (QWidget *w : std::initializer_list<QWidget *>{pFrameLeft, pFrameTop, pFrameRight,
                                                        pFrameBottom, pFrameWidth})
@@ -506,6 +511,7 @@ void Designer::loadPanel()
     pFrameWidth->setValue(i.frame.width);
     pWordWrap->setChecked(i.wordWrap);
     pStretch->setChecked(i.stretch);
+    pShrink->setChecked(i.shrinkToFit);
     pLineWidth->setValue(i.lineWidth);
     pChecked->setChecked(i.checked);
     pTag->setValue(i.tag);
@@ -684,8 +690,12 @@ bool Designer::insertBandDialog()
         return false;
     const BandPath b = m_model->insertBand(dlg.settings());
     if (!b.isValid()) {
-        ui::Ui().message(QStringLiteral("Ein Unterband braucht ein Band, unter dem es steht. "
-                                        "Bitte wählen Sie zuerst dieses Band aus."),
+        ui::Ui().message(m_model->band(m_model->currentBand())
+                             ? QStringLiteral("Unterbänder lassen sich höchstens %1 Ebenen tief "
+                                              "schachteln.")
+                                   .arg(kMaxChildBandDepth)
+                             : QStringLiteral("Ein Unterband braucht ein Band, unter dem es steht. "
+                                              "Bitte wählen Sie zuerst dieses Band aus."),
                          programName());
         return false;
     }

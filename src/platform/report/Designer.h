@@ -83,7 +83,7 @@ public:
     QCheckBox *pFrameLeft = nullptr, *pFrameTop = nullptr, *pFrameRight = nullptr,
               *pFrameBottom = nullptr;
     QDoubleSpinBox *pFrameWidth = nullptr;
-    QCheckBox *pWordWrap = nullptr, *pStretch = nullptr;
+    QCheckBox *pWordWrap = nullptr, *pStretch = nullptr, *pShrink = nullptr;
     QDoubleSpinBox *pLineWidth = nullptr;
     QCheckBox *pChecked = nullptr;
     QSpinBox *pTag = nullptr;
