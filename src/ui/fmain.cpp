@@ -17,6 +17,7 @@
 #include "ui/MenuImages.h"
 #include "ui/ParticipantModel.h"
 #include "ui/SuchenTeilnehmer.h"
+#include "ui/fDBFilter.h"
 #include "ui/fDatenblatt.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
@@ -160,7 +161,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actLeistungen, &F::grpDateneingabe, "actLeistungen", "Leistungen", "", "accessories-text-editor", QStyle::SP_FileDialogListView, &F::runLeistungen},
     {&F::actTabelle, &F::grpDateneingabe, "actTabelle", "Tabelle", "", "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, &F::actTabelleExecute},
     {&F::actSuchen, &F::grpTeilnehmerauswahl, "actSuchen", "Suchen", "", "edit-find", QStyle::SP_FileDialogContentsView, &F::actSuchenExecute},
-    {&F::actFilter, &F::grpTeilnehmerauswahl, "actFilter", "Filter", "", "view-filter", QStyle::SP_FileDialogListView, nullptr},
+    {&F::actFilter, &F::grpTeilnehmerauswahl, "actFilter", "Filter", "", "view-filter", QStyle::SP_FileDialogListView, &F::actFilterExecute},
     {&F::actErgebnisse, &F::grpAuswertung, "actErgebnisse", "Ergebnisse", "", "view-sort-descending", QStyle::SP_ArrowDown, nullptr},
     {&F::actStatistik, &F::grpAuswertung, "actStatistik", "Statistik", "", "x-office-presentation", QStyle::SP_FileDialogInfoView, nullptr},
     {&F::actDrucken, &F::grpDrucken, "actDrucken", "Drucken", "", "document-print", QStyle::SP_FileIcon, nullptr},
@@ -783,6 +784,20 @@ void TfrmMain::actZusatzExecute()
         return;
     widgets::runModal(frmZusatzfunktionen, this);
     RefreshData();
+}
+
+void TfrmMain::actFilterExecute()
+{
+    QString expression;
+    const bool confirmed = widgets::runModal(frmDBFilter, this, [&expression](TfrmDBFilter &w) {
+        const bool ok = w.execute();
+        expression = w.Filter;
+        return ok;
+    });
+    if (confirmed)
+        dmData->SetDBFilter(expression);
+    dbgDaten->viewport()->update();
+    RefreshView();
 }
 
 void TfrmMain::actDesktopsymbolExecute()

@@ -61,6 +61,7 @@ public:
     void actOeffnenExecute();
     void actTeilnehmerExecute();
     void actSuchenExecute();
+    void actFilterExecute();
     void actDesktopsymbolExecute();
     void actZusatzExecute();
     void actTabelleExecute();

@@ -13,6 +13,7 @@
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
 #include "support/ModalDriver.h"
+#include "ui/fDBFilter.h"
 #include "ui/fDatenblatt.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -24,6 +25,7 @@
 #include "ui/fmain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -220,7 +222,7 @@ private Q_SLOTS:
                 for (QToolButton *b : g->buttons())
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
-        QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen",
+        QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
                                       "Zusatz", "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(!frmMain->actMenuDatensicherung->isEnabled());
@@ -314,6 +316,42 @@ private Q_SLOTS:
         QVERIFY(!frmMain->StatusBar->panel(2)->isDark());
         QVERIFY(!filterButton->font().bold());
         QCOMPARE(filterButton->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+        QCOMPARE(frmMain->dbgDaten->model()->rowCount(), all);
+    }
+
+    void filterCommandAppliesTheDialogsChoice()
+    {
+        startWithSample();
+        const int all = countRows();
+        const int girls = countRows(QStringLiteral("Geschlecht = 'W'"));
+        QVERIFY(frmMain->actFilter->isEnabled());
+        ModalDriver drv;
+        drv.check(QStringLiteral("cbJungen"), false).press(QStringLiteral("btnOK"));
+        frmMain->actFilter->trigger();
+        QVERIFY2(drv.finished(), qPrintable(drv.error()));
+        QCOMPARE(frmDBFilter, nullptr);
+        QCOMPARE(dmData->DBFilter(), QStringLiteral("Geschlecht='W'"));
+        QCOMPARE(panel(2), QStringLiteral("Filter EIN"));
+        QCOMPARE(panel(1), QStringLiteral(" %1 Teilnehmer").arg(girls));
+        QCOMPARE(frmMain->dbgDaten->model()->rowCount(), girls);
+
+        // Cancelling keeps the filter in force; every run starts from the defaults.
+        ModalDriver cancel;
+        cancel.inspect([](QWidget *w) { QVERIFY(child<QCheckBox>(w, QStringLiteral("cbJungen"))->isChecked()); })
+            .press(QStringLiteral("Abbrechen"));
+        frmMain->actFilter->trigger();
+        QVERIFY2(cancel.finished(), qPrintable(cancel.error()));
+        QCOMPARE(panel(2), QStringLiteral("Filter EIN"));
+
+        // "Filter entfernen" and OK clear it.
+        ModalDriver clear;
+        clear.check(QStringLiteral("cbMaedchen"), false)
+            .press(QStringLiteral("Filter entfernen"))
+            .press(QStringLiteral("btnOK"));
+        frmMain->actFilter->trigger();
+        QVERIFY2(clear.finished(), qPrintable(clear.error()));
+        QVERIFY(!dmData->tbDaten->Filtered());
+        QCOMPARE(panel(2), QString());
         QCOMPARE(frmMain->dbgDaten->model()->rowCount(), all);
     }
 
@@ -710,6 +748,19 @@ private Q_SLOTS:
         });
         frmMain->actZusatz->trigger();
         QVERIFY(extraSize.width() <= 1366 && extraSize.height() <= 768);
+
+        ModalDriver::when(QStringLiteral("frmDBFilter"), [&](QWidget *w) {
+            child<QCheckBox>(w, QStringLiteral("cbJungen"))->setChecked(false);
+            child<QLineEdit>(w, QStringLiteral("edPunkteVon"))->setText(QStringLiteral("0"));
+            child<QLineEdit>(w, QStringLiteral("edPunkteBis"))->setText(QStringLiteral("600"));
+            QCoreApplication::processEvents();
+            shot(w, QStringLiteral("6-filter"));
+            child<QPushButton>(w, QStringLiteral("btnOK"))->click();
+        });
+        frmMain->actFilter->trigger();
+        QCOMPARE(panel(2), QStringLiteral("Filter EIN"));
+        QCoreApplication::processEvents();
+        shot(frmMain, QStringLiteral("7-filtered"));
     }
 
     // "Zusatz" opens the extra functions only for the administrator, and re-reads the
