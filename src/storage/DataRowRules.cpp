@@ -144,6 +144,22 @@ bool lockRetry(int engineCode)
            == ui::ResultYes;
 }
 
+namespace {
+
+// Another user saved the row since it was read: it is shown as they saved it.
+void rowChanged(db::Table &tb)
+{
+    ui::showTask(dialogTitle(),
+                 QString(),
+                 QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. "
+                                "Die Daten werden jetzt aktualisiert."),
+                 ui::Icon::Warning);
+    tb.Cancel();
+    tb.Refresh();
+}
+
+} // namespace
+
 CompetitionFacts factsFromCompetition()
 {
     CompetitionFacts f;
@@ -207,7 +223,7 @@ QString postErrorText(const db::Error &e)
     return e.message();
 }
 
-void postErrorRule(db::Table &, const db::Error &e, db::DataAction &action)
+void postErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
 {
     action = db::DataAction::Abort;
     // Our engine takes its locks when the row is written, not when editing starts, so a lock
@@ -215,6 +231,12 @@ void postErrorRule(db::Table &, const db::Error &e, db::DataAction &action)
     if (e.engineCode() == db::RecordLocked || e.engineCode() == db::TableLocked) {
         if (lockRetry(e.engineCode()))
             action = db::DataAction::Retry;
+        return;
+    }
+    // Saving now would overwrite what the other user saved: the edit is dropped and the row
+    // shown as it is stored.
+    if (e.engineCode() == db::RecordChanged) {
+        rowChanged(tb);
         return;
     }
     showError(postErrorText(e));
@@ -236,12 +258,7 @@ void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
             action = db::DataAction::Retry;
         return;
     case db::RecordChanged: {
-        ui::showTask(dialogTitle(),
-                     QString(),
-                     QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. "
-                                    "Die Daten werden jetzt aktualisiert."),
-                     ui::Icon::Warning);
-        tb.Refresh();
+        rowChanged(tb);
         // A row deleted by the other user is gone after the re-read; nothing left to retry.
         action = tb.IsEmpty() ? db::DataAction::Abort : db::DataAction::Retry;
         return;

@@ -332,7 +332,7 @@ void TestDbConnection::queryScript()
     q.setSQL(QStringLiteral("SELECT COUNT (x) AS Anzahl FROM a"));
     q.Open();
     QCOMPARE(q.FieldByName(QStringLiteral("Anzahl")).AsInteger(), 4);
-    // a faulty statement reports SQLite's message
+    // a faulty statement names what is wrong with it, in German
     q.setSQL(QStringLiteral("SELECT nix FROM a"));
     try {
         q.Open();

@@ -5,6 +5,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QCollator>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -125,20 +126,19 @@ Connection::~Connection()
 void Connection::throwLastError(int rc, const QString &context) const
 {
     int ext = rc;
-    QString msg;
+    QString engineText;
     if (m_db) {
         ext = sqlite3_extended_errcode(m_db);
         if ((ext & 0xff) != (rc & 0xff))
             ext = rc;
-        msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-    } else {
-        msg = QString::fromUtf8(sqlite3_errstr(rc));
+        engineText = QString::fromUtf8(sqlite3_errmsg(m_db));
     }
     // A statement stopped on the user's wish is no failure to report.
     if ((ext & 0xff) == SQLITE_INTERRUPT && m_cancelled) {
         m_cancelled = false;
         throw Abort();
     }
+    QString msg = engineMessage(ext, engineText);
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     throw Error(msg, engineCodeFor(ext), ext);
@@ -192,12 +192,10 @@ void Connection::open(const QString &path, const OpenOptions &o)
     const QByteArray p = path.toUtf8();
     int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                               : QString::fromUtf8(sqlite3_errstr(rc));
         const int ext = db ? sqlite3_extended_errcode(db) : rc;
         if (db)
             sqlite3_close(db);
-        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2").arg(path, msg),
+        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2").arg(path, engineMessage(ext)),
                     engineCodeFor(ext) ? engineCodeFor(ext) : CannotOpen, ext);
     }
     m_db = db;
@@ -211,6 +209,7 @@ void Connection::open(const QString &path, const OpenOptions &o)
             if (rc != SQLITE_OK)
                 throwLastError(rc, QStringLiteral("Schlüssel"));
         }
+        m_busyTimeoutMs = o.busyTimeoutMs;
         sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
         // a competition of 10,000 participants fits into the page cache
         sqlite3_exec(m_db, "PRAGMA cache_size=-32000", nullptr, nullptr, nullptr);
@@ -225,6 +224,8 @@ void Connection::open(const QString &path, const OpenOptions &o)
         // The read check: a wrong key or a file that is no database fails here.
         scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         installCancelCheck();
+        if (!o.readOnly)
+            removeStaleJournal();
         if (o.exclusive) {
             exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
             if (!o.readOnly)
@@ -262,10 +263,12 @@ void Connection::close()
                 t->closeSilently();
         }
     }
-    if (m_depth > 0) {
+    // What is still open was never committed; closing would roll it back just the same.
+    if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_depth = 0;
-    }
+    m_depth = 0;
+    m_changeMarks.clear();
+    m_stDataVersion.reset();
     const int rc = sqlite3_close(m_db);
     if (rc != SQLITE_OK) {
         // statements still open somewhere: finalize by force
@@ -543,33 +546,138 @@ void Connection::setTableMeta(const QString &table, const TableMeta &meta)
     st.step();
 }
 
-void Connection::begin()
+void Connection::removeStaleJournal()
 {
-    exec(QStringLiteral("SAVEPOINT pisto_tr%1").arg(m_depth + 1));
+    // A journal whose header is zero is no hot journal: SQLite leaves one behind after a
+    // transaction in exclusive locking mode, and keeps finding it at every open without ever
+    // removing it (the recovery of an encrypted file was seen to leave megabytes of it).
+    // While another connection writes, its journal starts with a zeroed header as well, so a
+    // zeroed journal is known to be a leftover only under the write lock; when another program
+    // holds that lock, the journal is its own and stays.
+    const QString journal = m_path + QStringLiteral("-journal");
+    QFile f(journal);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return;
+    const auto zeroed = [&f] {
+        f.seek(0);
+        const QByteArray magic = f.read(8);
+        return magic.count('\0') == magic.size();
+    };
+    if (!zeroed())
+        return;
+    sqlite3_busy_timeout(m_db, 0);
+    const bool locked = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    if (!locked)
+        return;
+    if (zeroed()) {
+        f.close();
+        QFile::remove(journal);
+    }
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); // nothing was written
+}
+
+qint64 Connection::dataVersion()
+{
+    if (!m_stDataVersion)
+        m_stDataVersion = std::make_unique<Statement>(*this, QStringLiteral("PRAGMA data_version"));
+    Statement::Resetter resetter(*m_stDataVersion);
+    return m_stDataVersion->step() ? m_stDataVersion->columnInt64(0) : 0;
+}
+
+int Connection::transactionDepth() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db) ? m_depth : 0;
+}
+
+bool Connection::transactionEndedByEngine()
+{
+    // SQLite rolls a whole transaction back by itself after some errors (a full disk, an I/O
+    // error, an interrupted write); the savepoints of its levels are gone with it.
+    if (m_depth == 0 || (m_db && !sqlite3_get_autocommit(m_db)))
+        return false;
+    const int mark = m_changeMarks.isEmpty() ? -1 : m_changeMarks.first();
+    m_depth = 0;
+    m_changeMarks.clear();
+    afterRollback(mark);
+    return true;
+}
+
+void Connection::abandonTransaction()
+{
+    const int mark = m_changeMarks.isEmpty() ? -1 : m_changeMarks.first();
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_depth = 0;
+    m_changeMarks.clear();
+    afterRollback(mark);
+}
+
+namespace {
+Error transactionLost()
+{
+    return Error(QStringLiteral("Die Änderungen wurden nicht gespeichert: die Datenbank hat den Vorgang "
+                                "nach einem Fehler vollständig zurückgenommen."));
+}
+} // namespace
+
+void Connection::begin(TransactionMode mode)
+{
+    transactionEndedByEngine();
+    if (m_depth == 0) {
+        exec(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        ++m_serial;
+    } else {
+        exec(QStringLiteral("SAVEPOINT pisto_tr%1").arg(m_depth + 1));
+    }
+    m_changeMarks.push_back(sqlite3_total_changes(m_db));
     ++m_depth;
 }
 
 void Connection::commit()
 {
+    if (transactionEndedByEngine())
+        throw transactionLost();
     if (m_depth <= 0)
         throw Error(QStringLiteral("Keine Transaktion aktiv"));
-    exec(QStringLiteral("RELEASE SAVEPOINT pisto_tr%1").arg(m_depth));
+    try {
+        exec(m_depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT pisto_tr%1").arg(m_depth));
+    } catch (const Error &) {
+        // Left open, the transaction would keep the write lock and swallow every later change
+        // until the file is closed, when SQLite discards it all.
+        abandonTransaction();
+        throw;
+    }
     --m_depth;
+    m_changeMarks.pop_back();
 }
 
 void Connection::rollback()
 {
+    if (transactionEndedByEngine())
+        return;
     if (m_depth <= 0)
         throw Error(QStringLiteral("Keine Transaktion aktiv"));
-    const int d = m_depth;
+    const int mark = m_changeMarks.last();
+    try {
+        exec(m_depth == 1 ? QStringLiteral("ROLLBACK")
+                          : QStringLiteral("ROLLBACK TO SAVEPOINT pisto_tr%1; RELEASE SAVEPOINT pisto_tr%1;").arg(m_depth));
+    } catch (const Error &) {
+        abandonTransaction();
+        throw;
+    }
     --m_depth;
-    exec(QStringLiteral("ROLLBACK TO SAVEPOINT pisto_tr%1; RELEASE SAVEPOINT pisto_tr%1;").arg(d));
-    afterRollback();
+    m_changeMarks.pop_back();
+    afterRollback(mark);
 }
 
-void Connection::afterRollback()
+void Connection::afterRollback(int changesMark)
 {
     m_columns.clear();
+    // A level that changed no row leaves nothing for the tables to re-read (a single write
+    // refused by a rule has been taken back by SQLite already).
+    if (m_db && changesMark >= 0 && sqlite3_total_changes(m_db) == changesMark)
+        return;
     for (DataSet *ds : std::as_const(m_attached))
         if (auto *t = qobject_cast<Table *>(ds))
             t->dataRolledBack();
@@ -595,16 +703,18 @@ void Connection::detach(DataSet *ds)
 
 // ---------------------------------------------------------------------------------------------
 
-Transaction::Transaction(Connection &c) : m_conn(&c)
+Transaction::Transaction(Connection &c, TransactionMode mode) : m_conn(&c)
 {
-    c.begin();
+    c.begin(mode);
+    m_level = c.transactionDepth();
+    m_serial = c.transactionSerial();
 }
 
 Transaction::~Transaction()
 {
     if (!m_done) {
         try {
-            m_conn->rollback();
+            rollback();
         } catch (...) {
             // Reached only while an error is already on its way out of the transaction's scope:
             // rolling back is all that can be tried, and a second error must not replace the first.
@@ -616,8 +726,10 @@ void Transaction::commit()
 {
     if (m_done)
         return;
+    m_done = true; // a failed commit has rolled the transaction back
+    if (!m_conn->levelOpen(m_level, m_serial))
+        throw transactionLost();
     m_conn->commit();
-    m_done = true;
 }
 
 void Transaction::rollback()
@@ -625,7 +737,17 @@ void Transaction::rollback()
     if (m_done)
         return;
     m_done = true;
-    m_conn->rollback();
+    if (!m_conn->levelOpen(m_level, m_serial))
+        return; // rolled back with the whole transaction after an earlier error
+    const bool handlingError = std::current_exception() != nullptr;
+    try {
+        m_conn->rollback();
+    } catch (const Error &) {
+        if (!handlingError)
+            throw;
+        // The error being handled caused the rollback and is the one the caller reports; the
+        // connection has ended the transaction all the same.
+    }
 }
 
 } // namespace db

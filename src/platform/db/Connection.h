@@ -15,12 +15,15 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 
 namespace db {
 
 class DataSet;
+
+enum class TransactionMode { Deferred, Immediate };
 
 struct OpenOptions {
     bool readOnly = false;  // open for reading only
@@ -100,11 +103,28 @@ public:
     TableMeta tableMeta(const QString &table) const;
     void setTableMeta(const QString &table, const TableMeta &meta);
 
-    // Transactions, nestable (savepoints). Prefer the Transaction guard.
-    void begin();
+    // Transactions, nestable (savepoints inside the outermost one). Prefer the Transaction
+    // guard. Immediate takes the write lock at once, waiting for it up to the busy timeout as a
+    // single write would; it matters for the outermost level only.
+    void begin(TransactionMode mode = TransactionMode::Deferred);
+    // A level whose commit fails (another program still reads the file when the outermost level
+    // is written, a disk error) is not left open: the whole transaction is rolled back, the
+    // tables re-read, and the error is thrown. A transaction SQLite has already rolled back after
+    // an error of its own throws too: nothing of it was saved.
     void commit();
+    // Rolls back the innermost level; when SQLite has already rolled the whole transaction back
+    // after an error, there is nothing left to do and nothing is thrown.
     void rollback();
-    int transactionDepth() const { return m_depth; }
+    // Levels open, as SQLite sees it: a transaction SQLite has ended after an error counts as
+    // closed.
+    int transactionDepth() const;
+    // Whether the level a guard began (its depth and the serial of its outermost transaction)
+    // is still open as far as this connection knows.
+    bool levelOpen(int level, quint64 serial) const { return m_serial == serial && m_depth >= level; }
+    quint64 transactionSerial() const { return m_serial; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
+    // SQLite's data version of the file: it changes whenever another connection commits.
+    qint64 dataVersion();
 
     // A long statement asks cancel() now and then (every `steps` steps of SQLite's engine);
     // when it answers true the statement stops, nothing of it stays, and it throws db::Abort.
@@ -127,7 +147,13 @@ public:
 private:
     void ensureMetaTable();
     bool metaTableExists() const;
-    void afterRollback();
+    // Tables re-read what a rollback took back (only when rows had changed since the mark).
+    void afterRollback(int changesMark);
+    // Ends whatever transaction SQLite still has open and tells the tables.
+    void abandonTransaction();
+    // Forgets levels SQLite no longer has; true when there were some.
+    bool transactionEndedByEngine();
+    void removeStaleJournal();
 
     static int progress(void *connection);
     void installCancelCheck();
@@ -139,7 +165,12 @@ private:
     bool m_checkingCancel = false;
     mutable bool m_cancelled = false;
     bool m_readOnlyRequested = false;
+    int m_busyTimeoutMs = 0;
     int m_depth = 0;
+    quint64 m_serial = 0;
+    // sqlite3_total_changes when each open level began
+    QVector<int> m_changeMarks;
+    std::unique_ptr<Statement> m_stDataVersion;
     QHash<QString, QVector<FieldDef>> m_columns;
     QList<DataSet *> m_attached;
 };
@@ -147,15 +178,21 @@ private:
 // Rolls back unless committed; nests through savepoints.
 class Transaction {
 public:
-    explicit Transaction(Connection &c);
+    explicit Transaction(Connection &c, TransactionMode mode = TransactionMode::Deferred);
     ~Transaction();
+    // Throws when the commit fails (the whole transaction is rolled back then) and when the
+    // level was already rolled back after an earlier error.
     void commit();
+    // Called while an error is being handled, a rollback that fails itself does not throw: the
+    // error being handled is the one to report, and the connection is left as SQLite has it.
     void rollback();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
 private:
     Connection *m_conn;
+    int m_level;
+    quint64 m_serial;
     bool m_done = false;
 };
 

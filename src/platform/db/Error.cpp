@@ -2,6 +2,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace db {
 
 Error::Error(const QString &message, int engineCode, int sqliteCode)
@@ -37,6 +40,146 @@ int engineCodeFor(int code)
         return CannotOpen;
     default:
         return NoEngineCode;
+    }
+}
+
+namespace {
+
+// "UNIQUE constraint failed: wettkampfdaten.Startnummer" -> "Startnummer"
+QString constraintColumns(const QString &engineText)
+{
+    const int colon = engineText.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return QString();
+    QStringList names;
+    for (const QString &part : engineText.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed().section(QLatin1Char('.'), -1);
+        if (!name.isEmpty())
+            names << QLatin1Char('\'') + name + QLatin1Char('\'');
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// The engine's usual complaints about a statement, in German with the names they give.
+QString statementFault(const QString &engineText)
+{
+    struct Pattern {
+        const char *english;
+        const char *german;
+    };
+    static const Pattern patterns[] = {
+        {"^no such column: (.+)$", "das Feld '%1' gibt es nicht"},
+        {"^no such table: (.+)$", "die Tabelle '%1' gibt es nicht"},
+        {"^no such function: (.+)$", "die Funktion '%1' gibt es nicht"},
+        {"^no such index: (.+)$", "den Index '%1' gibt es nicht"},
+        {"^no such collation sequence: (.+)$", "die Sortierfolge '%1' gibt es nicht"},
+        {"^table (\\S+) has no column named (.+)$", "die Tabelle '%1' hat kein Feld '%2'"},
+        {"^table (.+) already exists$", "die Tabelle '%1' gibt es bereits"},
+        {"^index (.+) already exists$", "den Index '%1' gibt es bereits"},
+        {"^duplicate column name: (.+)$", "das Feld '%1' gibt es bereits"},
+        {"^ambiguous column name: (.+)$", "der Feldname '%1' ist mehrdeutig"},
+        {"^near \"(.+)\": syntax error$", "Syntaxfehler bei \"%1\""},
+        {"^no such savepoint: (.+)$", "die Transaktion '%1' ist nicht mehr offen"},
+    };
+    for (const Pattern &p : patterns) {
+        const QRegularExpression re(QString::fromUtf8(p.english));
+        const QRegularExpressionMatch m = re.match(engineText);
+        if (!m.hasMatch())
+            continue;
+        QString text = QString::fromUtf8(p.german);
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+            text = text.arg(m.captured(i));
+        return text;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString engineMessage(int code, const QString &engineText)
+{
+    switch (code) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_ROWID: {
+        const QString cols = constraintColumns(engineText);
+        return cols.isEmpty()
+                   ? QStringLiteral("Ein Datensatz mit diesem Schlüssel ist bereits vorhanden.")
+                   : QStringLiteral("Doppelter Eintrag im Feld %1: ein Datensatz mit diesem Wert ist "
+                                    "bereits vorhanden.")
+                         .arg(cols);
+    }
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        const QString cols = constraintColumns(engineText);
+        return cols.isEmpty() ? QStringLiteral("Ein Pflichtfeld hat keinen Wert.")
+                              : QStringLiteral("Das Feld %1 muss einen Wert haben.").arg(cols);
+    }
+    case SQLITE_BUSY_RECOVERY:
+        return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm wiederhergestellt.");
+    case SQLITE_READONLY_ROLLBACK:
+        return QStringLiteral("Die Datenbank muss nach einem Absturz wiederhergestellt werden, ist "
+                              "aber schreibgeschützt.");
+    case SQLITE_IOERR_NOMEM:
+        return QStringLiteral("Nicht genügend Arbeitsspeicher für den Datenbankzugriff.");
+    }
+    switch (code & 0xff) {
+    case SQLITE_OK:
+        return QString();
+    case SQLITE_ERROR: {
+        const QString fault = statementFault(engineText);
+        return fault.isEmpty() ? QStringLiteral("Die Datenbankanweisung ist fehlerhaft oder passt nicht "
+                                                "zum Aufbau der Datenbank.")
+                               : QStringLiteral("Die Datenbankanweisung ist fehlerhaft: %1.").arg(fault);
+    }
+    case SQLITE_INTERNAL:
+    case SQLITE_MISUSE:
+    case SQLITE_RANGE:
+        return QStringLiteral("Interner Fehler beim Datenbankzugriff (Code %1).").arg(code);
+    case SQLITE_PERM:
+        return QStringLiteral("Keine Berechtigung für den Zugriff auf die Datenbankdatei.");
+    case SQLITE_ABORT:
+        return QStringLiteral("Der Datenbankvorgang wurde abgebrochen.");
+    case SQLITE_BUSY:
+        return QStringLiteral("Die Datenbank ist zur Zeit von einem anderen Benutzer oder Programm "
+                              "gesperrt.");
+    case SQLITE_LOCKED:
+        return QStringLiteral("Die Tabelle ist zur Zeit gesperrt.");
+    case SQLITE_NOMEM:
+        return QStringLiteral("Nicht genügend Arbeitsspeicher für den Datenbankzugriff.");
+    case SQLITE_READONLY:
+        return QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht geändert werden.");
+    case SQLITE_INTERRUPT:
+        return QStringLiteral("Der Datenbankvorgang wurde unterbrochen.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Lese- oder Schreibfehler beim Zugriff auf die Datenbankdatei.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Die Datenbankdatei ist beschädigt.");
+    case SQLITE_NOTFOUND:
+        return QStringLiteral("Eine Funktion des Datenbankzugriffs fehlt (Code %1).").arg(code);
+    case SQLITE_FULL:
+        return QStringLiteral("Der Datenträger ist voll: die Datenbank kann nicht geschrieben werden.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Die Datenbankdatei kann nicht geöffnet werden.");
+    case SQLITE_PROTOCOL:
+        return QStringLiteral("Die Sperre der Datenbankdatei kann nicht gesetzt werden.");
+    case SQLITE_EMPTY:
+    case SQLITE_FORMAT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Die Datei ist keine Datenbank, oder das Kennwort ist falsch.");
+    case SQLITE_SCHEMA:
+        return QStringLiteral("Der Aufbau der Datenbank wurde während des Vorgangs geändert.");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("Ein Wert ist zu groß für die Datenbank.");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("Die Änderung verletzt eine Regel der Tabelle.");
+    case SQLITE_MISMATCH:
+        return QStringLiteral("Ein Wert hat nicht den Datentyp seines Feldes.");
+    case SQLITE_NOLFS:
+        return QStringLiteral("Die Datenbankdatei ist zu groß für dieses Dateisystem.");
+    case SQLITE_AUTH:
+        return QStringLiteral("Der Zugriff auf die Datenbank wurde verweigert.");
+    default:
+        return QStringLiteral("Unbekannter Datenbankfehler (Code %1).").arg(code);
     }
 }
 

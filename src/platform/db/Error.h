@@ -46,4 +46,9 @@ public:
 // Maps an SQLite result code to the engine code.
 int engineCodeFor(int sqliteExtendedCode);
 
+// The German text for an SQLite result code (primary or extended). The engine's own texts are
+// English and never reach the user; engineText, the engine's message for the failure, only lends
+// the names of the columns a constraint names.
+QString engineMessage(int sqliteExtendedCode, const QString &engineText = QString());
+
 } // namespace db

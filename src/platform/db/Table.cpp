@@ -382,6 +382,13 @@ void Table::dataRolledBack()
 {
     if (!m_active)
         return;
+    if (m_posting) {
+        // The write of this table's own edit was taken back: the edit stays for the user to
+        // save again, and the file holds the row as it was read.
+        m_cache.clear();
+        m_curRec.reset();
+        return;
+    }
     if (m_state == EditState || m_state == InsertState) {
         m_buf.reset();
         m_orig.reset();

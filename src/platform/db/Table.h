@@ -177,6 +177,16 @@ private:
     QVector<QVariant> keyAt(int pos) const;
     int compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b, qint64 idb) const;
     void internalPost();
+    // Throws RecordChanged unless the row in the file is still the one the edit began with.
+    void checkRowAsRead(qint64 id, const QByteArray &asRead) const;
+    // Marks the write of the table's own edit, which a rollback of it must not cancel.
+    struct PostGuard {
+        Table &t;
+        explicit PostGuard(Table &table) : t(table) { t.m_posting = true; }
+        ~PostGuard() { t.m_posting = false; }
+        PostGuard(const PostGuard &) = delete;
+        PostGuard &operator=(const PostGuard &) = delete;
+    };
     void runWithErrorEvent(const ErrorEvent &onError, const std::function<void()> &step);
     void internalEdit();
     void internalDelete();
@@ -230,6 +240,8 @@ private:
     RecPtr m_orig;         // row as read when the edit began
     RecPtr m_spare;        // a released edit buffer, reused by the next edit
     qint64 m_editId = -1;
+    qint64 m_editVersion = 0; // the file's data version when the edit began
+    bool m_posting = false;
     bool m_modified = false;
     mutable Rec *m_calcCtx = nullptr;
     // the current row, kept at hand for field reads; dropped whenever rows or positions change

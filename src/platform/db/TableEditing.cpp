@@ -3,7 +3,11 @@
 
 #include "platform/db/Table.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <algorithm>
+#include <optional>
 
 namespace db {
 
@@ -55,15 +59,25 @@ void Table::runWithErrorEvent(const ErrorEvent &onError, const std::function<voi
 {
     // The error event decides: retry the step (a lock released meanwhile), abort quietly, or fail.
     for (;;) {
+        QElapsedTimer timer;
+        timer.start();
         try {
             step();
             return;
         } catch (const Error &e) {
+            const qint64 waited = timer.elapsed();
             DataAction action = DataAction::Fail;
             if (onError)
                 onError(*this, e, action);
-            if (action == DataAction::Retry)
+            if (action == DataAction::Retry) {
+                // A write inside a transaction that already reads is refused at once, without
+                // SQLite's wait for the lock: the retry waits instead, so that each answer to
+                // the lock question gives the other program the busy timeout to finish.
+                const bool lock = e.engineCode() == TableLocked || e.engineCode() == RecordLocked;
+                if (lock && m_conn && waited < m_conn->busyTimeout())
+                    QThread::msleep(static_cast<unsigned long>(m_conn->busyTimeout() - waited));
                 continue;
+            }
             if (action == DataAction::Abort)
                 throw Abort();
             throw;
@@ -91,6 +105,8 @@ void Table::internalEdit()
     if (m_ids.isEmpty())
         throw Error(QStringLiteral("Operation bei leerer Datenmenge nicht möglich"));
     const qint64 id = m_ids[m_pos];
+// Read before the row, so that a change saved in between makes the save compare the row.
+m_editVersion = m_conn->dataVersion();
     RecPtr fresh = fetchRow(id); // the row as it is now in the file
     if (!fresh)
         throw Error(QStringLiteral(
@@ -172,6 +188,20 @@ void Table::releaseBuffer()
     if (m_buf && m_buf->overlay && m_buf.use_count() == 1)
         m_spare = std::move(m_buf);
     m_buf.reset();
+}
+
+void Table::checkRowAsRead(qint64 id, const QByteArray &asRead) const
+{
+    // Only when another connection has saved anything since the edit began can the row differ.
+    if (m_conn->dataVersion() == m_editVersion)
+        return;
+    Statement &st = *m_stOne;
+    Statement::Resetter resetter(st);
+    st.bindInt64(1, id);
+    if (!st.step() || m_codec.read(st, 1) != asRead)
+        throw Error(
+            QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
+            RecordChanged);
 }
 
 bool Table::rowMatchesFilter(qint64 id) const
@@ -396,6 +426,13 @@ void Table::internalPost()
                 m_stUpdate.clear();
             m_stUpdate.insert(written, stUpdate);
         }
+        // At the outermost level the write gets a transaction of its own, so that nobody can
+        // save the row between the comparison and the write.
+        PostGuard guard(*this);
+        std::optional<Transaction> write;
+        if (m_conn->transactionDepth() == 0)
+            write.emplace(*m_conn, TransactionMode::Immediate);
+        checkRowAsRead(id, b.packed);
         const std::shared_ptr<Statement> &update = stUpdate.update;
         int changes = 0;
         {
@@ -414,6 +451,8 @@ void Table::internalPost()
                 QStringLiteral(
                     "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
                 RecordChanged);
+        if (write)
+            write->commit();
     }
     // the row id itself may have changed (a new primary key value)
     qint64 newId = id;
