@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void closePostsPendingEdit();
     void closeWithUntouchedOrRefusedRow();
     void changedByOtherUser();
+    void savedByOtherUserMeanwhile();
+    void lockQuestionWaitsBeforeRetry();
     void filterPointsZero();
     void filterErrorKeepsTableUsable();
     void distinctLists();
@@ -552,6 +555,55 @@ void TestDataRowRules::changedByOtherUser()
                          "Die Daten werden jetzt aktualisiert."_qs);
     QCOMPARE(c->icon, ui::Icon::Warning);
     QCOMPARE(d.tb->RecordCount(), 0); // re-read
+}
+
+void TestDataRowRules::savedByOtherUserMeanwhile()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.add(u"Meier"_qs, u"M"_qs, 2010);
+    d.tb->Edit();
+    d.f("Vorname").SetAsString(u"Hans"_qs);
+    db::Connection other;
+    other.open(d.file());
+    other.exec(u"UPDATE wettkampfdaten SET Riege = 'R2', Vorname = 'Karl'"_qs);
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    const testsupport::UiCall *c = sui.last(u"task"_qs);
+    QVERIFY(c);
+    QCOMPARE(c->content, u"Der Datensatz wurde von einem anderen Benutzer geändert. "
+                         "Die Daten werden jetzt aktualisiert."_qs);
+    QCOMPARE(c->icon, ui::Icon::Warning);
+    // The other user's save stands and is shown.
+    QCOMPARE(d.tb->GetState(), db::DataSet::Browse);
+    QCOMPARE(d.f("Riege").AsString(), u"R2"_qs);
+    QCOMPARE(d.f("Vorname").AsString(), u"Karl"_qs);
+    QCOMPARE(other.scalar(u"SELECT Vorname FROM wettkampfdaten"_qs).toString(), u"Karl"_qs);
+    // Edited again from what is stored, the row saves.
+    d.tb->Edit();
+    d.f("Vorname").SetAsString(u"Hans"_qs);
+    d.tb->Post();
+    QCOMPARE(other.scalar(u"SELECT Vorname || Riege FROM wettkampfdaten"_qs).toString(), u"HansR2"_qs);
+}
+
+void TestDataRowRules::lockQuestionWaitsBeforeRetry()
+{
+    testsupport::ScriptedUi sui;
+    Db d;
+    d.add(u"Meier"_qs, u"M"_qs, 2010);
+    db::Connection other;
+    d.lockByOtherProgram(other);
+    // Within a transaction that reads already, SQLite refuses the write at once: each "Ja"
+    // waits the busy timeout before the next try instead of asking again at once.
+    db::Transaction tr(d.conn);
+    sui.answers({int(ui::ResultYes), int(ui::ResultYes), int(ui::ResultYes), int(ui::ResultNo)});
+    d.tb->Edit();
+    d.f("Vorname").SetAsString(u"Hans"_qs);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(db::Abort, d.tb->Post());
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 4);
+    QVERIFY2(timer.elapsed() >= 3 * 200 - 30, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(d.tb->GetState(), db::DataSet::EditState);
 }
 
 void TestDataRowRules::filterPointsZero()
