@@ -58,6 +58,20 @@ struct Reader {
     void release() { c.exec(QStringLiteral("COMMIT")); }
 };
 
+// The file of makeFile, opened, with a cursor on its table.
+struct Opened {
+    QTemporaryDir dir;
+    QString file = makeFile(dir);
+    Connection c;
+    Table t{&c};
+    Opened()
+    {
+        c.open(file, quick());
+        t.setTableName(QStringLiteral("t"));
+        t.Open();
+    }
+};
+
 // The engine's own English text of a code, which must not reach the user.
 QString englishOf(int code)
 {
@@ -75,8 +89,6 @@ private Q_SLOTS:
     void saveComparesTheRowAsRead();
     void germanMessages_data();
     void germanMessages();
-    void everyCodeHasGermanText_data();
-    void everyCodeHasGermanText();
     void rollbackAfterEngineRollbackKeepsTheFirstError();
     void zeroedJournalIsRemoved_data();
     void zeroedJournalIsRemoved();
@@ -115,13 +127,10 @@ void TestDbFailures::commitAgainstReaderEndsTheTransaction()
 
 void TestDbFailures::retryWaitsTheBusyTimeout()
 {
-    QTemporaryDir dir;
-    const QString f = makeFile(dir);
-    Connection c;
-    c.open(f, quick());
-    Table t(&c);
-    t.setTableName(QStringLiteral("t"));
-    t.Open();
+    Opened o;
+    Connection &c = o.c;
+    Table &t = o.t;
+    const QString &f = o.file;
     Connection other;
     other.open(f, quick());
     other.exec(QStringLiteral("BEGIN IMMEDIATE; UPDATE t SET Riege = 'Fremd' WHERE x = 3;"));
@@ -162,13 +171,10 @@ void TestDbFailures::saveComparesTheRowAsRead()
 {
     QFETCH(QString, otherSave);
     QFETCH(bool, refused);
-    QTemporaryDir dir;
-    const QString f = makeFile(dir);
-    Connection c;
-    c.open(f, quick());
-    Table t(&c);
-    t.setTableName(QStringLiteral("t"));
-    t.Open();
+    Opened o;
+    Connection &c = o.c;
+    Table &t = o.t;
+    const QString &f = o.file;
     Connection other;
     other.open(f, quick());
     t.Edit();
@@ -201,12 +207,24 @@ void TestDbFailures::germanMessages_data()
     QTest::newRow("CORRUPT") << SQLITE_CORRUPT;
     QTest::newRow("NOTADB") << SQLITE_NOTADB;
     QTest::newRow("CANTOPEN") << SQLITE_CANTOPEN;
+    // no way to bring these about here: the text alone
+    QTest::newRow("IOERR") << SQLITE_IOERR;
+    QTest::newRow("IOERR_WRITE") << SQLITE_IOERR_WRITE;
+    QTest::newRow("IOERR_FSYNC") << SQLITE_IOERR_FSYNC;
+    QTest::newRow("PERM") << SQLITE_PERM;
+    QTest::newRow("ERROR") << SQLITE_ERROR;
+    QTest::newRow("INTERRUPT") << SQLITE_INTERRUPT;
 }
 
-// Each failure brought about for real; the message is German and names no English engine text.
+// Each failure brought about for real where it can be; the message is German and names no English
+// engine text.
 void TestDbFailures::germanMessages()
 {
     QFETCH(int, code);
+    const QString text = engineMessage(code);
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(!text.contains(englishOf(code), Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Unbekannt")), qPrintable(text));
     QTemporaryDir dir;
     const QString f = makeFile(dir);
     Connection c;
@@ -254,17 +272,18 @@ void TestDbFailures::germanMessages()
         break;
     }
     case SQLITE_NOTADB: {
-        const QString text = dir.filePath(QStringLiteral("text.dat"));
-        QFile file(text);
+        QFile file(dir.filePath(QStringLiteral("text.dat")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("Keine Datenbank, nur ein Text.\n").repeated(100));
         file.close();
-        fail = [&] { c.open(text, quick()); };
+        fail = [&] { c.open(dir.filePath(QStringLiteral("text.dat")), quick()); };
         break;
     }
     case SQLITE_CANTOPEN:
         fail = [&] { c.open(dir.filePath(QStringLiteral("fehlt/x.dat")), quick()); };
         break;
+    default:
+        return;
     }
     try {
         fail();
@@ -277,42 +296,10 @@ void TestDbFailures::germanMessages()
     }
 }
 
-void TestDbFailures::everyCodeHasGermanText_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::newRow("BUSY") << SQLITE_BUSY;
-    QTest::newRow("LOCKED") << SQLITE_LOCKED;
-    QTest::newRow("FULL") << SQLITE_FULL;
-    QTest::newRow("READONLY") << SQLITE_READONLY;
-    QTest::newRow("IOERR") << SQLITE_IOERR;
-    QTest::newRow("IOERR_WRITE") << SQLITE_IOERR_WRITE;
-    QTest::newRow("IOERR_FSYNC") << SQLITE_IOERR_FSYNC;
-    QTest::newRow("CORRUPT") << SQLITE_CORRUPT;
-    QTest::newRow("NOTADB") << SQLITE_NOTADB;
-    QTest::newRow("CANTOPEN") << SQLITE_CANTOPEN;
-    QTest::newRow("PERM") << SQLITE_PERM;
-    QTest::newRow("ERROR") << SQLITE_ERROR;
-    QTest::newRow("INTERRUPT") << SQLITE_INTERRUPT;
-}
-
-void TestDbFailures::everyCodeHasGermanText()
-{
-    QFETCH(int, code);
-    const QString text = engineMessage(code);
-    QVERIFY(!text.isEmpty());
-    QVERIFY2(!text.contains(englishOf(code), Qt::CaseInsensitive), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("Unbekannt")), qPrintable(text));
-}
-
 void TestDbFailures::rollbackAfterEngineRollbackKeepsTheFirstError()
 {
-    QTemporaryDir dir;
-    const QString f = makeFile(dir);
-    Connection c;
-    c.open(f, quick());
-    Table t(&c);
-    t.setTableName(QStringLiteral("t"));
-    t.Open();
+    Opened o;
+    Connection &c = o.c;
     // An interrupted write makes SQLite roll the whole transaction back by itself, as a full
     // disk or an I/O error may.
     QString first;

@@ -71,8 +71,8 @@ class TestKillAndLock : public QObject {
 private Q_SLOTS:
     void initTestCase() { InitializeCompetitionModel(); }
     void killedRecalculation();
-    void commitWhileAnotherProgramReads();
-    void recalculationUnderAWriteLock();
+    void recalculationMeetsAnotherProgram_data();
+    void recalculationMeetsAnotherProgram();
 
 private:
     // A fresh competition with no points stored; its file.
@@ -92,23 +92,6 @@ private:
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), Participants);
         const int n = rowsWithPoints(c);
         QVERIFY2(n == 0 || n == newCount, qPrintable(QStringLiteral("%1 rows with points").arg(n)));
-    }
-    // After a failed recalculation the user saves a participant; it is on disk after closing.
-    void editAfterwardsIsKept(const QString &file)
-    {
-        db::Table &t = *dmData->tbDaten;
-        t.First();
-        t.Edit();
-        t.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("Nachher"));
-        t.Post();
-        const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
-        QVERIFY(dmData->DBClose());
-        db::Connection c;
-        c.open(file);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT Riege FROM wettkampfdaten WHERE Startnummer = ?"), {nr}).toString(),
-                 QStringLiteral("Nachher"));
-        QCOMPARE(rowsWithPoints(c), 0);
-        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 };
 
@@ -156,47 +139,53 @@ void TestKillAndLock::killedRecalculation()
     }
 }
 
-void TestKillAndLock::commitWhileAnotherProgramReads()
+void TestKillAndLock::recalculationMeetsAnotherProgram_data()
 {
+    QTest::addColumn<QString>("hold");    // what the other program does before the recalculation
+    QTest::addColumn<QString>("release"); // and after it
+    // The read keeps the recalculation from writing the file when it commits.
+    QTest::newRow("reading at the commit") << "BEGIN; SELECT count(*) FROM wettkampfdaten;" << "COMMIT";
+    QTest::newRow("write lock") << "BEGIN IMMEDIATE; UPDATE wettkampfdaten SET Riege = 'Fremd' WHERE Startnummer = 1;"
+                                << "ROLLBACK";
+}
+
+void TestKillAndLock::recalculationMeetsAnotherProgram()
+{
+    QFETCH(QString, hold);
+    QFETCH(QString, release);
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
     const QString file = prepare(fx);
     QVERIFY(fx.open(Name));
-    db::Connection reader;
-    reader.open(file);
-    reader.exec(QStringLiteral("BEGIN"));
-    QCOMPARE(reader.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), Participants);
+    db::Connection other;
+    other.open(file);
+    other.exec(hold);
     try {
         dmData->DBCalcNew();
-        QFAIL("the recalculation committed while another program read the file");
+        QFAIL("the recalculation saved while another program held the file");
     } catch (const db::Error &e) {
         QCOMPARE(e.engineCode(), int(db::TableLocked));
         QVERIFY2(!e.message().contains(QStringLiteral("locked")), qPrintable(e.message()));
     }
+    // Nothing stays open that would swallow the next change.
     QCOMPARE(dmData->DataBase.transactionDepth(), 0);
     QVERIFY(sqlite3_get_autocommit(dmData->DataBase.handle()) != 0);
-    reader.exec(QStringLiteral("COMMIT"));
-    editAfterwardsIsKept(file);
-}
-
-void TestKillAndLock::recalculationUnderAWriteLock()
-{
-    testsupport::ScriptedUi ui;
-    testsupport::DataFixture fx;
-    const QString file = prepare(fx);
-    QVERIFY(fx.open(Name));
-    db::Connection writer;
-    writer.open(file);
-    writer.exec(QStringLiteral("BEGIN IMMEDIATE; UPDATE wettkampfdaten SET Riege = 'Fremd' WHERE Startnummer = 1;"));
-    try {
-        dmData->DBCalcNew();
-        QFAIL("the recalculation wrote under another program's write lock");
-    } catch (const db::Error &e) {
-        QCOMPARE(e.engineCode(), int(db::TableLocked));
-    }
-    QCOMPARE(dmData->DataBase.transactionDepth(), 0);
-    writer.exec(QStringLiteral("ROLLBACK"));
-    editAfterwardsIsKept(file);
+    other.exec(release);
+    // The user saves a participant afterwards; it is on disk after closing, and the file holds
+    // the old points.
+    db::Table &t = *dmData->tbDaten;
+    t.First();
+    t.Edit();
+    t.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("Nachher"));
+    t.Post();
+    const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+    QVERIFY(dmData->DBClose());
+    db::Connection c;
+    c.open(file);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT Riege FROM wettkampfdaten WHERE Startnummer = ?"), {nr}).toString(),
+             QStringLiteral("Nachher"));
+    QCOMPARE(rowsWithPoints(c), 0);
+    QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 int main(int argc, char **argv)
