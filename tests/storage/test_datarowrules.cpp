@@ -103,6 +103,7 @@ private Q_SLOTS:
     void changedByOtherUser();
     void savedByOtherUserMeanwhile();
     void lockQuestionWaitsBeforeRetry();
+    void readerAtSaveKeepsTheEdit();
     void filterPointsZero();
     void filterErrorKeepsTableUsable();
     void distinctLists();
@@ -604,6 +605,26 @@ void TestDataRowRules::lockQuestionWaitsBeforeRetry()
     QCOMPARE(sui.callsOf(u"task"_qs).size(), 4);
     QVERIFY2(timer.elapsed() >= 3 * 200 - 30, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(d.tb->GetState(), db::DataSet::EditState);
+}
+
+void TestDataRowRules::readerAtSaveKeepsTheEdit()
+{
+    ActingUi sui;
+    Db d;
+    d.add(u"Meier"_qs, u"M"_qs, 2010);
+    db::Connection reader;
+    reader.open(d.file());
+    reader.exec(u"BEGIN; SELECT count(*) FROM wettkampfdaten;"_qs);
+    // The save cannot write the file while the other program reads; the edit survives the
+    // question and is saved by the retry.
+    sui.beforeAnswer = [&] { reader.exec(u"COMMIT"_qs); };
+    sui.answer(int(ui::ResultYes));
+    d.tb->Edit();
+    d.f("Vorname").SetAsString(u"Hans"_qs);
+    d.tb->Post();
+    QCOMPARE(sui.callsOf(u"task"_qs).size(), 1);
+    QCOMPARE(d.tb->GetState(), db::DataSet::Browse);
+    QCOMPARE(reader.scalar(u"SELECT Vorname FROM wettkampfdaten"_qs).toString(), u"Hans"_qs);
 }
 
 void TestDataRowRules::filterPointsZero()
