@@ -140,14 +140,14 @@ bool TfrmZusatzfunktionen::execute()
 
 bool TfrmZusatzfunktionen::confirm(const QString &instruction, const QString &content)
 {
-    ui::TaskDialogSpec spec;
-    spec.title = Prog->PName;
-    spec.instruction = instruction;
-    spec.content = content;
-    spec.icon = ui::Icon::Question;
-    spec.commonButtons = 0;
-    spec.customButtons = {QStringLiteral("Ausführen"), QStringLiteral("Abbrechen")};
-    return ui::Ui().taskDialog(spec) == ui::ResultCustom1;
+    ui::TaskDialogSpec dialogSpec;
+    dialogSpec.title = Prog->PName;
+    dialogSpec.instruction = instruction;
+    dialogSpec.content = content;
+    dialogSpec.icon = ui::Icon::Question;
+    dialogSpec.commonButtons = 0;
+    dialogSpec.customButtons = {QStringLiteral("Ausführen"), QStringLiteral("Abbrechen")};
+    return ui::Ui().taskDialog(dialogSpec) == ui::ResultCustom1;
 }
 
 void TfrmZusatzfunktionen::Neuberechnung()

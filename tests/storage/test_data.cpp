@@ -135,11 +135,11 @@ void damageClubIndexPage(const QString &file)
 class LockUi : public testsupport::ScriptedUi {
 public:
     std::function<void()> beforeAnswer;
-    int taskDialog(const ui::TaskDialogSpec &spec) override
+    int taskDialog(const ui::TaskDialogSpec &dialogSpec) override
     {
-        if (beforeAnswer && spec.content.contains(QStringLiteral("zur Zeit gesperrt")))
+        if (beforeAnswer && dialogSpec.content.contains(QStringLiteral("zur Zeit gesperrt")))
             beforeAnswer();
-        return ScriptedUi::taskDialog(spec);
+        return ScriptedUi::taskDialog(dialogSpec);
     }
 };
 
