@@ -242,6 +242,8 @@ bool TdmData::DBOpen(bool DBExclusiv)
     MakeFolderWritable(DBDir());
 
     bool result = false;
+    // Taken now: a failed open forgets the name, and the folder must not become the data folder.
+    const QString dbDir = DBDir();
     const QString file = DBFile();
     try {
         // Connect, creating the participant table where it is missing; a folder or file that stays
@@ -315,7 +317,7 @@ bool TdmData::DBOpen(bool DBExclusiv)
     // Let pending paint events through before the settings and templates are read.
     QCoreApplication::processEvents();
     // The competition's template folder, created where it is missing.
-    Prog->SetTemplateDir(AddPathDelimiter(DBDir()) + QStringLiteral("Formulare/"));
+    Prog->SetTemplateDir(AddPathDelimiter(dbDir) + QStringLiteral("Formulare/"));
     ForceFolder(Prog->TemplateDir());
     // Read-only when the cursor cannot write (a write-protected file or folder).
     Prog->ReadOnly = result && !tbDaten->CanModify();

@@ -439,6 +439,8 @@ void TestData::damagedFileGivesError200()
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
     QCOMPARE(QDir(fx.competitionDir(QStringLiteral("Kaputt"))).entryList({QStringLiteral("wettkampfdaten*")}),
              QStringList({WettkampfdatenFile}));
+    // The template folder belongs to the competition, never to the data folder beside it.
+    QVERIFY(!QDir(Prog->DataDir()).exists(QStringLiteral("Formulare")));
 }
 
 void TestData::hostileContentGivesError200_data()
