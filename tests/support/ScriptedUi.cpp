@@ -170,6 +170,19 @@ QString ScriptedUi::chooseFolder(const QString &title, const QString &startFolde
     return take().toString();
 }
 
+std::optional<QColor> ScriptedUi::chooseColor(const QString &title, const QColor &initial)
+{
+    UiCall c;
+    c.kind = QStringLiteral("color");
+    c.title = title;
+    c.instruction = initial.isValid() ? initial.name() : QString();
+    calls.append(c);
+    const QVariant a = take();
+    if (!a.isValid() || !a.value<QColor>().isValid())
+        return std::nullopt;
+    return a.value<QColor>();
+}
+
 void ScriptedUi::beep()
 {
     UiCall c;

@@ -11,7 +11,7 @@ namespace testsupport {
 
 struct UiCall {
     QString kind;        // "message", "task", "yesno", "yesnocancel", "text", "password",
-                         // "open", "opens", "save", "folder", "beep", "sound"
+                         // "open", "opens", "save", "folder", "color", "beep", "sound"
     QString title;
     QString instruction; // task dialogs; the text of messages and questions; the label of prompts
     QString content;
@@ -28,7 +28,8 @@ public:
     ~ScriptedUi() override;  // restores the default services
 
     // Answers, consumed in order. Types: int (task dialog, yes/no/cancel), bool (yes/no),
-    // QString (text, password, file and folder dialogs; a null QVariant = cancel).
+    // QString (text, password, file and folder dialogs), QColor (colour dialog; the colour
+    // dialog's instruction is the initial colour's name); a null QVariant = cancel.
     void answer(const QVariant &value) { m_answers.append(value); }
     void answers(const QVariantList &values) { m_answers.append(values); }
     int pendingAnswers() const { return m_answers.size(); }
@@ -50,6 +51,7 @@ public:
     QStringList openFileNames(const ui::FileDialogSpec &dialogSpec) override;
     QString saveFileName(const ui::FileDialogSpec &dialogSpec) override;
     QString chooseFolder(const QString &title, const QString &startFolder) override;
+    std::optional<QColor> chooseColor(const QString &title, const QColor &initial) override;
     void beep() override;
     void playSound(const QString &name, bool loop = false) override;
 

@@ -2,6 +2,7 @@
 // colours "#rrggbb", pictures as base64 inside the file.
 
 #include "platform/report/Document.h"
+#include "platform/report/Picture.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -18,17 +19,6 @@ namespace {
 
 const char *const kRoot = "vlreport";
 const int kVersion = 1;
-
-// Decoded in full: a valid header followed by broken data prints nothing either. Qt's image
-// allocation limit refuses pictures too large to print as well.
-bool isReadableImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return !reader.read().isNull();
-}
 
 class Reader {
 public:

@@ -12,6 +12,7 @@
 #include <QAudioDevice>
 #include <QSoundEffect>
 #include <QUrl>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -139,6 +140,15 @@ QString QtUiServices::saveFileName(const FileDialogSpec &dialogSpec)
 QString QtUiServices::chooseFolder(const QString &title, const QString &startFolder)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
+}
+
+std::optional<QColor> QtUiServices::chooseColor(const QString &title, const QColor &initial)
+{
+    const QColor c = QColorDialog::getColor(initial.isValid() ? initial : QColor(Qt::white),
+                                            QApplication::activeWindow(), title);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
 }
 
 void QtUiServices::beep()

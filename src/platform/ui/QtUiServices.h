@@ -17,6 +17,7 @@ public:
     QStringList openFileNames(const FileDialogSpec &dialogSpec) override;
     QString saveFileName(const FileDialogSpec &dialogSpec) override;
     QString chooseFolder(const QString &title, const QString &startFolder) override;
+    std::optional<QColor> chooseColor(const QString &title, const QColor &initial) override;
     void beep() override;
     void playSound(const QString &name, bool loop = false) override;
 };

@@ -2,6 +2,7 @@
 // Every message, question, prompt, file dialog and sound of the program goes through this seam,
 // so that database and bulk operations run headless in tests with their exact texts checked.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -96,6 +97,8 @@ public:
     virtual QStringList openFileNames(const FileDialogSpec &dialogSpec) = 0;
     virtual QString saveFileName(const FileDialogSpec &dialogSpec) = 0;
     virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
+    // Colour dialog starting at initial; nullopt on cancel.
+    virtual std::optional<QColor> chooseColor(const QString &title, const QColor &initial) = 0;
     // System beep (MessageBeep).
     virtual void beep() = 0;
     // Built-in sound resource ("FEHLER", "OK"); silent when no audio device exists.
