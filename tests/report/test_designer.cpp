@@ -2,6 +2,9 @@
 #include "platform/report/BandDialog.h"
 #include "platform/report/Designer.h"
 #include "platform/report/PageSetupDialog.h"
+#include "platform/report/Picture.h"
+#include "platform/report/Renderer.h"
+#include "support/BrokenFiles.h"
 #include "platform/report/Preview.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -14,10 +17,17 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 
 using namespace report;
 
@@ -63,6 +73,73 @@ QPoint centerOf(const QRectF &r)
 {
     return r.center().toPoint();
 }
+
+// A school logo as a user would pick it.
+QByteArray logoPng(int w = 300, int h = 150)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 110, 60));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(5, 5, h - 10, h - 10));
+    p.setPen(QColor(0, 110, 60));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(h / 3);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(h, 0, w - h, h), Qt::AlignCenter, QStringLiteral("GS"));
+    p.end();
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Drags with the left button from one canvas point to another.
+void drag(QWidget *c, QPoint from, QPoint to, Qt::KeyboardModifiers mods = {})
+{
+    QTest::mousePress(c, Qt::LeftButton, mods, from);
+    QTest::mouseMove(c, (from + to) / 2);
+    QTest::mouseMove(c, to);
+    QTest::mouseRelease(c, Qt::LeftButton, mods, to);
+}
+
+const DesignerCanvas::BandBox *boxOf(DesignerCanvas *c, const BandPath &band)
+{
+    for (const auto &box : c->bandBoxes())
+        if (box.path == band)
+            return &box;
+    return nullptr;
+}
+
+// Fills in the band dialog the next command opens, and closes it with OK.
+void whenBandDialog(QObject *context, const std::function<void(BandDialog *)> &fill)
+{
+    QTimer::singleShot(0, context, [fill] {
+        if (auto *dlg = qobject_cast<BandDialog *>(QApplication::activeModalWidget())) {
+            fill(dlg);
+            dlg->accept();
+        }
+    });
+}
+
+// The names the certificate uses, as the program offers them.
+const QStringList kCertificateNames{
+    "Wettkampf.Bezeichnung", "Wettkampf.VAName", "Wettkampf.Ort",     "Wettkampf.Datum",
+    "Teilnehmer.Disziplin",  "Teilnehmer.Name",  "Teilnehmer.Vorname", "Teilnehmer.Jahrgang",
+    "Teilnehmer.Verein",     "Teilnehmer.Wettkampfklasse", "Teilnehmer.Startnummer",
+    "Teilnehmer.Leistung",   "Teilnehmer.Platz"};
 } // namespace
 
 class TestDesigner : public QObject {
@@ -169,7 +246,14 @@ private Q_SLOTS:
         const std::size_t dataItems = original.findBand(QStringLiteral("Teilnehmer"))->items.size();
         {
             Designer d;
-            d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Teilnehmer.Riege")});
+            // Every name the list uses is known, so saving asks nothing.
+            d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Teilnehmer.Riege"),
+                                QStringLiteral("Teilnehmer.Startnummer"), QStringLiteral("Teilnehmer.Vorname"),
+                                QStringLiteral("Teilnehmer.Jahrgang"), QStringLiteral("Teilnehmer.Verein"),
+                                QStringLiteral("Teilnehmer.Wettkampfklasse"), QStringLiteral("Teilnehmer.Disziplinen"),
+                                QStringLiteral("Wettkampf.VAName"), QStringLiteral("Wettkampf.Ort"),
+                                QStringLiteral("Wettkampf.Datum"), QStringLiteral("Wettkampf.Bezeichnung"),
+                                QStringLiteral("Auswahl.Filter")});
             QVERIFY(d.openFile(file));
             d.resize(1300, 900);
             d.show();
@@ -537,6 +621,382 @@ private Q_SLOTS:
         QCOMPARE(d.model()->currentPage(), 1);
         QCOMPARE(d.canvas()->bandBoxes().size(), std::size_t(1));
         QVERIFY(d.canvas()->itemAt(d.canvas()->itemRect(d.model()->findItem(QStringLiteral("Memo9"))).center()).isValid());
+    }
+
+    // A teacher restyles a certificate: colours, the school's logo, room for a footer, a
+    // signature line lined up; every step by mouse, panel and keys, undone and redone, saved and
+    // opened again.
+    void restyleCertificate()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = m_dir.filePath(QStringLiteral("Urkunde DIN A4 Einzeldisziplin.fr3"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(QStringLiteral(":/templates/Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray logo = logoPng();
+        const QString logoFile = writeFile(m_dir.filePath(QStringLiteral("Schullogo.png")), logo);
+        QVERIFY(!logoFile.isEmpty());
+
+        Designer d;
+        d.setVariableNames(kCertificateNames);
+        QVERIFY(d.openFile(file));
+        d.resize(1366, 768);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.activateWindow();
+        QTRY_VERIFY(d.isActiveWindow());
+        DesignerCanvas *c = d.canvas();
+        DesignerModel *m = d.model();
+        const double z = c->zoom();
+        const BandPath data = m->findBand(QStringLiteral("Teilnehmer"));
+
+        // The title in dark red through the colour dialog.
+        const ItemRef title = m->findItem(QStringLiteral("Memo1"));
+        QTest::mouseClick(c, Qt::LeftButton, {}, centerOf(c->itemRect(title)));
+        QCOMPARE(m->selection(), QList<ItemRef>{title});
+        ui.answer(QColor(0x8b, 0, 0));
+        d.pColor->click();
+        QCOMPARE(ui.last(QStringLiteral("color"))->instruction, QStringLiteral("#1f3864")); // starts at its colour
+        QCOMPARE(m->item(title)->color, QColor(0x8b, 0, 0));
+        // The place on a light ground in a red frame; a cancelled dialog changes nothing.
+        const ItemRef place = m->findItem(QStringLiteral("Memo13"));
+        QTest::mouseClick(c, Qt::LeftButton, {}, centerOf(c->itemRect(place)));
+        ui.answer(QColor(0xff, 0xf4, 0xd6));
+        d.pFill->click();
+        for (QCheckBox *side : {d.pFrameLeft, d.pFrameTop, d.pFrameRight, d.pFrameBottom})
+            side->click();
+        ui.answer(QVariant());
+        d.pFrameColor->click();
+        QCOMPARE(m->item(place)->frame.color, QColor(0, 0, 0));
+        ui.answer(QColor(0x8b, 0, 0));
+        d.pFrameColor->click();
+        QCOMPARE(m->item(place)->fill, QColor(0xff, 0xf4, 0xd6));
+        QVERIFY(m->item(place)->frame.any());
+        QCOMPARE(m->item(place)->frame.color, QColor(0x8b, 0, 0));
+
+        // The logo into the participant band (chosen by its label), top left, in proportion.
+        QTest::mouseClick(c, Qt::LeftButton, {}, boxOf(c, data)->label.center().toPoint());
+        QVERIFY(m->selection().isEmpty());
+        ui.answer(logoFile);
+        d.actPicture->trigger();
+        QCOMPARE(m->selection().size(), 1);
+        const ItemRef pic = m->selection().front();
+        QCOMPARE(pic.band, data);
+        QCOMPARE(m->item(pic)->picture, logo);
+        QCOMPARE(m->item(pic)->width, 30.0);
+        QCOMPARE(m->item(pic)->height, 15.0);
+        d.pX->setValue(6);
+        d.pY->setValue(5);
+        // Copied, pasted and deleted by keys; arrows nudge it.
+        const std::size_t items = m->band(data)->items.size();
+        QTest::keyClick(c, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m->band(data)->items.size(), items + 1);
+        QCOMPARE(m->item(m->selection().value(0))->picture, logo);
+        QTest::keyClick(c, Qt::Key_Delete);
+        QCOMPARE(m->band(data)->items.size(), items);
+        m->select(pic);
+        QTest::keyClick(c, Qt::Key_Right);
+        QTest::keyClick(c, Qt::Key_Right);
+        QCOMPARE(m->item(pic)->x, 8.0);
+
+        // Room for a footer: the participant band's lower edge up to 252 mm, a page footer whose
+        // edge is dragged down from 6 to 18 mm, a line of thanks in it.
+        QPoint edge(int(boxOf(c, data)->area.center().x()), qRound(boxOf(c, data)->area.bottom()));
+        drag(c, edge, edge - QPoint(0, qRound(21 * z)));
+        QCOMPARE(m->band(data)->height, 252.0);
+        whenBandDialog(&d, [](BandDialog *dlg) {
+            dlg->cbKind->setCurrentIndex(dlg->cbKind->findData(int(BandKind::PageFooter)));
+            dlg->eName->setText(QStringLiteral("Fuss"));
+            dlg->eHeight->setValue(6);
+        });
+        d.actBandInsert->trigger();
+        const BandPath footer = m->findBand(QStringLiteral("Fuss"));
+        QVERIFY(footer.isValid());
+        edge = QPoint(int(boxOf(c, footer)->area.center().x()), qRound(boxOf(c, footer)->area.bottom()));
+        drag(c, edge, edge + QPoint(0, qRound(12 * z)));
+        QCOMPARE(m->band(footer)->height, 18.0);
+        d.actText->trigger();
+        const ItemRef thanks = m->selection().value(0);
+        QCOMPARE(thanks.band, footer);
+        d.pText->setPlainText(QStringLiteral("Mit freundlicher Unterstützung des Fördervereins"));
+        d.pWidth->setValue(186);
+        d.pHAlign->setCurrentIndex(1);
+        d.pY->setValue(2);
+
+        // Place and date, the signature line and its caption: a rectangle drawn around them
+        // selects the three, which then line up on the centre of the first.
+        const QPoint from = boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(10 * z), qRound(218 * z));
+        const QPoint to = boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(98 * z), qRound(251 * z));
+        drag(c, from, to);
+        const ItemRef date = m->findItem(QStringLiteral("Memo14"));
+        const ItemRef line = m->findItem(QStringLiteral("Line1"));
+        const ItemRef caption = m->findItem(QStringLiteral("Memo15"));
+        QCOMPARE(m->selection(), (QList<ItemRef>{date, line, caption}));
+        QVERIFY(d.actAlignHCenter->isEnabled());
+        d.actAlignHCenter->trigger();
+        QCOMPARE(m->item(line)->x, 20.0);
+        QCOMPARE(m->item(caption)->x, 20.0);
+        QCOMPARE(m->item(date)->x, 15.0);
+        // Shift+click takes the right-hand line into the selection, and out again.
+        const ItemRef line2 = m->findItem(QStringLiteral("Line2"));
+        QTest::mouseClick(c, Qt::LeftButton, Qt::ShiftModifier, centerOf(c->itemRect(line2)));
+        QCOMPARE(m->selection().size(), 4);
+        QTest::mouseClick(c, Qt::LeftButton, Qt::ShiftModifier, centerOf(c->itemRect(line2)));
+        QCOMPARE(m->selection().size(), 3);
+
+        // Ctrl+Z and Ctrl+Y (the window is active again after the band dialog).
+        d.activateWindow();
+        QTRY_VERIFY(d.isActiveWindow());
+        QTest::keyClick(c, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m->item(line)->x, 15.0);
+        QTest::keyClick(c, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m->item(thanks)->y, 0.0);
+        QTest::keyClick(c, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(c, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(m->item(thanks)->y, 2.0);
+        QCOMPARE(m->item(line)->x, 20.0);
+        QVERIFY(!d.actRedo->isEnabled());
+
+        const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            m->select(pic);
+            // The participant band at the top of the view.
+            auto *scroll = d.findChild<QScrollArea *>(QStringLiteral("DesignerScroll"));
+            QVERIFY(scroll);
+            scroll->verticalScrollBar()->setValue(int(boxOf(c, data)->label.top()) - 10);
+            QTest::qWait(50);
+            QVERIFY(d.grab().save(QDir(dir).filePath(QStringLiteral("designer-window.png"))));
+        }
+        QTest::keyClick(c, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!m->isModified());
+        QVERIFY(ui.callsOf(QStringLiteral("yesno")).isEmpty()); // every name is known
+        QVERIFY(ui.callsOf(QStringLiteral("message")).isEmpty());
+
+        // Everything is in the file.
+        const Document again = Document::load(file);
+        const Band *band = again.findBand(QStringLiteral("Teilnehmer"));
+        QCOMPARE(band->height, 252.0);
+        QCOMPARE(band->findItem(QStringLiteral("Memo1"))->color, QColor(0x8b, 0, 0));
+        const Item *placeAgain = band->findItem(QStringLiteral("Memo13"));
+        QCOMPARE(placeAgain->fill, QColor(0xff, 0xf4, 0xd6));
+        QCOMPARE(placeAgain->frame.color, QColor(0x8b, 0, 0));
+        QVERIFY(placeAgain->frame.left && placeAgain->frame.top && placeAgain->frame.right && placeAgain->frame.bottom);
+        const Item *logoAgain = band->findItem(m->item(pic)->name);
+        QVERIFY(logoAgain);
+        QCOMPARE(logoAgain->picture, logo);
+        QCOMPARE(QRectF(logoAgain->x, logoAgain->y, logoAgain->width, logoAgain->height), QRectF(8, 5, 30, 15));
+        QCOMPARE(band->findItem(QStringLiteral("Line1"))->x, 20.0);
+        QCOMPARE(band->findItem(QStringLiteral("Memo15"))->x, 20.0);
+        const Band *footerAgain = again.findBand(QStringLiteral("Fuss"));
+        QCOMPARE(footerAgain->kind, BandKind::PageFooter);
+        QCOMPARE(footerAgain->height, 18.0);
+        QCOMPARE(footerAgain->items.at(0).text, QStringLiteral("Mit freundlicher Unterstützung des Fördervereins"));
+        QCOMPARE(footerAgain->items.at(0).hAlign, HAlign::Center);
+
+        // It prints on one page with everything in place.
+        const PreparedReport r = d.prepareSample();
+        QCOMPARE(r.pageCount(), 3); // one certificate per sample row
+        bool logoPrinted = false, thanksPrinted = false;
+        for (const PreparedItem &it : r.pages[0].items) {
+            logoPrinted |= it.kind == ItemKind::Picture && it.picture && !it.picture->isNull();
+            thanksPrinted |= it.text.startsWith(QStringLiteral("Mit freundlicher"));
+        }
+        QVERIFY(logoPrinted);
+        QVERIFY(thanksPrinted);
+        if (!dir.isEmpty()) {
+            const PreparedPage &page = r.pages.front();
+            QImage image(QSize(int(page.sizeMm.width() * 4), int(page.sizeMm.height() * 4)), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            Renderer::paintPage(painter, page, QRectF(QPointF(0, 0), image.size()), true);
+            painter.end();
+            QVERIFY(image.save(QDir(dir).filePath(QStringLiteral("designer-certificate.png"))));
+        }
+    }
+
+    // Saving a text that names a variable the program does not know asks first; the engine's
+    // own values and data fields never do.
+    void saveWarnsOfUnknownVariables()
+    {
+        testsupport::ScriptedUi ui;
+        Designer d;
+        d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Wettkampf.Bezeichnung")});
+        QVERIFY(d.openFile(m_file));
+        const ItemRef memo2 = d.model()->findItem(QStringLiteral("Memo2"));
+        d.model()->changeItem(memo2, [](Item &i) { i.text = QStringLiteral("[Teilnehmer.NAME] Seite [Page]/[TotalPages]"); });
+        d.model()->changeItem(memo2, [](Item &i) { i.field = QStringLiteral("Vorname"); });
+        QVERIFY(d.save());
+        QVERIFY(ui.callsOf(QStringLiteral("yesno")).isEmpty());
+
+        d.model()->changeItem(memo2, [](Item &i) { i.text = QStringLiteral("[Teilnehmer.Nmae] [Wettkampf.Bezeichnung]"); });
+        ui.answer(false);
+        QVERIFY(!d.save());
+        const auto *ask = ui.last(QStringLiteral("yesno"));
+        QVERIFY(ask);
+        QCOMPARE(ask->instruction,
+                 QStringLiteral("Das Formular verwendet Variablen, die das Programm nicht kennt:\n\n[Teilnehmer.Nmae]\n\n"
+                                "Sie bleiben beim Drucken leer. Bitte prüfen Sie die Schreibweise.\n\n"
+                                "Möchten Sie das Formular trotzdem speichern?"));
+        QVERIFY(d.model()->isModified());
+        QCOMPARE(Document::load(m_file).findItem(QStringLiteral("Memo2"))->text,
+                 QStringLiteral("[Teilnehmer.NAME] Seite [Page]/[TotalPages]"));
+        // "Speichern unter" asks as well, before the file dialog.
+        ui.answer(false);
+        QVERIFY(!d.saveAs());
+        QVERIFY(ui.callsOf(QStringLiteral("save")).isEmpty());
+        ui.answer(true);
+        QVERIFY(d.save());
+        QCOMPARE(Document::load(m_file).findItem(QStringLiteral("Memo2"))->text,
+                 QStringLiteral("[Teilnehmer.Nmae] [Wettkampf.Bezeichnung]"));
+    }
+
+    // The band settings the templates use go through the band dialog into the file.
+    void bandSettingsThroughTheDialog()
+    {
+        testsupport::ScriptedUi ui;
+        Designer d;
+        QVERIFY(d.openFile(m_file));
+        d.show();
+        bool firstPageOffered = true, firstPageOfFooter = false;
+        whenBandDialog(&d, [&](BandDialog *dlg) {
+            // Only page headers and footers know the first and the last page.
+            firstPageOffered = dlg->cbFirstPage->isEnabled();
+            dlg->cbKind->setCurrentIndex(dlg->cbKind->findData(int(BandKind::PageFooter)));
+            firstPageOfFooter = dlg->cbFirstPage->isEnabled();
+            dlg->cbFirstPage->setChecked(false);
+            dlg->cbLastPage->setChecked(false);
+            dlg->eName->setText(QStringLiteral("Fuss"));
+        });
+        d.actBandInsert->trigger();
+        QVERIFY(!firstPageOffered);
+        QVERIFY(firstPageOfFooter);
+        whenBandDialog(&d, [](BandDialog *dlg) {
+            dlg->ePrintIf->setText(QStringLiteral("[Teilnehmer.Name]"));
+            dlg->cbStretch->setChecked(true);
+        });
+        QVERIFY(d.editBandDialog(d.model()->findBand(QStringLiteral("Teilnehmer"))));
+        QVERIFY(d.save());
+        const Document again = Document::load(m_file);
+        const Band *footer = again.findBand(QStringLiteral("Fuss"));
+        QVERIFY(!footer->printOnFirstPage);
+        QVERIFY(!footer->printOnLastPage);
+        const Band *data = again.findBand(QStringLiteral("Teilnehmer"));
+        QCOMPARE(data->printIf, QStringLiteral("[Teilnehmer.Name]"));
+        QVERIFY(data->stretch);
+        QVERIFY(data->printOnFirstPage);
+        // Editing a band keeps what the dialog does not show.
+        whenBandDialog(&d, [](BandDialog *) {});
+        QVERIFY(d.editBandDialog(d.model()->findBand(QStringLiteral("Fuss"))));
+        QVERIFY(!d.model()->band(d.model()->findBand(QStringLiteral("Fuss")))->printOnLastPage);
+    }
+
+    // A picture file is probed before it goes into the template: broken files, files too large
+    // and pictures with too many pixels are refused with the reason, and nothing changes.
+    void hostilePictures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(QColor(200, 30, 30));
+        QByteArray jpeg;
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(photo.save(&buf, "JPEG"));
+        const QString broken = QStringLiteral("Die Datei ist beschädigt oder unvollständig.");
+        const QString unknown = QStringLiteral("Die Datei ist kein Bild in einem bekannten Format (PNG, JPEG, BMP).");
+        for (const auto &[kind, good] : {std::pair{QStringLiteral("PNG"), logoPng()}, std::pair{QStringLiteral("JPEG"), jpeg}})
+            for (testsupport::Damage damage : testsupport::BrokenFiles::all()) {
+                const QString reason = damage == testsupport::Damage::Empty       ? QStringLiteral("Die Datei ist leer.")
+                                       : damage == testsupport::Damage::Truncated ? broken
+                                                                                  : unknown;
+                QTest::addRow("%s %s", qPrintable(kind), qPrintable(testsupport::BrokenFiles::name(damage)))
+                    << testsupport::BrokenFiles::damaged(good, damage) << reason;
+            }
+        QTest::newRow("zu groß") << logoPng() + QByteArray(int(kMaxPictureBytes), '\0')
+                                 << QStringLiteral("Die Datei ist größer als 4 MB.");
+        // A bitmap header that claims 10000 x 10000 pixels, without the pixels.
+        QByteArray bomb("BM");
+        auto le32 = [&bomb](quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                bomb.append(char((v >> (8 * i)) & 0xff));
+        };
+        le32(54 + 3 * 10000 * 10000u); // file size as claimed
+        le32(0);
+        le32(54);
+        le32(40);
+        le32(10000);
+        le32(10000);
+        bomb.append(char(1)).append(char(0)).append(char(24)).append(char(0));
+        for (int i = 0; i < 6; ++i)
+            le32(0);
+        bomb.append(QByteArray(64, '\x7f'));
+        QTest::newRow("zu viele Bildpunkte") << bomb
+                                             << QStringLiteral("Das Bild hat 10000 × 10000 Bildpunkte, höchstens 35 Millionen sind möglich.");
+    }
+    void hostilePictures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        testsupport::ScriptedUi ui;
+        const QString picture = writeFile(m_dir.filePath(QStringLiteral("logo.png")), bytes);
+        QVERIFY(!picture.isEmpty());
+        Designer d;
+        QVERIFY(d.openFile(m_file));
+        const ItemRef memo2 = d.model()->findItem(QStringLiteral("Memo2"));
+        ui.answer(picture);
+        QVERIFY(!d.insertPictureFromFile());
+        QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
+                 QStringLiteral("Das Bild \"logo.png\" kann nicht eingefügt werden: ") + reason);
+        QVERIFY(!d.model()->isModified());
+        QCOMPARE(d.model()->band(memo2.band)->items.size(), std::size_t(1));
+        // Loading it into a picture already there leaves that picture as it was.
+        const QByteArray logo = logoPng(40, 40);
+        const ItemRef pic = d.model()->insertPicture(memo2.band, QPointF(70, 0), logo);
+        d.model()->select(pic);
+        ui.answer(picture);
+        QVERIFY(!d.loadPictureIntoSelection());
+        QCOMPARE(d.model()->item(pic)->picture, logo);
+        QCOMPARE(ui.callsOf(QStringLiteral("message")).size(), 2);
+        // The file itself is not touched.
+        QCOMPARE(testsupport::BrokenFiles::hashOf(picture), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    }
+
+    // Other pictures Qt reads are kept as PNG; a picture that would make the template too
+    // large to open again is refused.
+    void pictureKeptAsPngAndTemplateLimit()
+    {
+        testsupport::ScriptedUi ui;
+        QImage img(20, 10, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        const QString bmp = m_dir.filePath(QStringLiteral("logo.bmp"));
+        QVERIFY(img.save(bmp, "BMP"));
+        const QByteArray kept = readPictureFile(bmp);
+        QVERIFY(kept.startsWith("\x89PNG"));
+        QCOMPARE(QImage::fromData(kept).pixelColor(3, 3), QColor(Qt::blue));
+
+        Designer d;
+        QVERIFY(d.openFile(m_file));
+        const ItemRef memo2 = d.model()->findItem(QStringLiteral("Memo2"));
+        // Two big photos fill a template.
+        QImage noise(1300, 1000, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed);
+            }
+        const QString photo = m_dir.filePath(QStringLiteral("foto.png"));
+        QVERIFY(noise.save(photo, "PNG"));
+        QVERIFY(QFileInfo(photo).size() > 3 * 1024 * 1024 && QFileInfo(photo).size() <= kMaxPictureBytes);
+        d.model()->setCurrentBand(memo2.band);
+        ui.answer(photo);
+        QVERIFY(d.insertPictureFromFile());
+        ui.answer(photo);
+        QVERIFY(!d.insertPictureFromFile());
+        QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
+                 QStringLiteral("Das Bild \"foto.png\" kann nicht eingefügt werden: Mit ihm wäre das Formular größer als 8 MB."));
+        QCOMPARE(d.model()->band(memo2.band)->items.size(), std::size_t(2));
     }
 
     void screenshot()

@@ -273,6 +273,175 @@ private Q_SLOTS:
         QCOMPARE(m.band(d)->items.size(), std::size_t(1));
     }
 
+    // Undone steps come back with redo until a new change is made; a run of typing stays one
+    // step either way, and the changed mark follows the file.
+    void redoAfterUndo()
+    {
+        QTemporaryDir dir;
+        DesignerModel m;
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
+        const ItemRef r = m.insertItem(ItemKind::Text, b, QPointF(0, 0), QStringLiteral("A"));
+        m.save(dir.filePath(QStringLiteral("x.fr3")));
+        for (const QString &t : {QStringLiteral("Ab"), QStringLiteral("Abc")})
+            m.changeItem(r, [t](Item &i) { i.text = t; }, QStringLiteral("text"));
+        m.setSelection({r});
+        QVERIFY(m.moveSelection(5, 0));
+        QVERIFY(!m.canRedo());
+        QVERIFY(m.undo());
+        QVERIFY(m.undo());
+        QCOMPARE(m.item(r)->text, QStringLiteral("A"));
+        QVERIFY(!m.isModified()); // as saved
+        QVERIFY(m.redo());
+        QCOMPARE(m.item(r)->text, QStringLiteral("Abc"));
+        QCOMPARE(m.item(r)->x, 0.0);
+        QVERIFY(m.isModified());
+        QVERIFY(m.redo());
+        QCOMPARE(m.item(r)->x, 5.0);
+        QVERIFY(!m.redo());
+        // Typing after an undo is a step of its own, and it ends what could be redone.
+        QVERIFY(m.undo());
+        m.changeItem(r, [](Item &i) { i.text = QStringLiteral("Abcd"); }, QStringLiteral("text"));
+        QVERIFY(!m.canRedo());
+        QVERIFY(m.undo());
+        QCOMPARE(m.item(r)->text, QStringLiteral("Abc"));
+        // A new document has nothing to redo.
+        m.newDocument();
+        QVERIFY(!m.canRedo());
+    }
+
+    void align_data()
+    {
+        // Three items: a text at (10,5) 40x6 first, a text at (30,12) 20x4, a line from (5,20)
+        // 30 mm to the left (x 35, width -30).
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QRectF>("second");
+        QTest::addColumn<QRectF>("line");
+        QTest::newRow("links") << int(Alignment::Left) << QRectF(10, 12, 20, 4) << QRectF(40, 20, -30, 0);
+        QTest::newRow("rechts") << int(Alignment::Right) << QRectF(30, 12, 20, 4) << QRectF(50, 20, -30, 0);
+        QTest::newRow("oben") << int(Alignment::Top) << QRectF(30, 5, 20, 4) << QRectF(35, 5, -30, 0);
+        QTest::newRow("unten") << int(Alignment::Bottom) << QRectF(30, 7, 20, 4) << QRectF(35, 11, -30, 0);
+        QTest::newRow("mitte waagerecht") << int(Alignment::HCenter) << QRectF(20, 12, 20, 4) << QRectF(45, 20, -30, 0);
+        QTest::newRow("mitte senkrecht") << int(Alignment::VCenter) << QRectF(30, 6, 20, 4) << QRectF(35, 8, -30, 0);
+        QTest::newRow("gleiche breite") << int(Alignment::SameWidth) << QRectF(30, 12, 40, 4) << QRectF(35, 20, -40, 0);
+        // A line keeps its direction and takes the height too.
+        QTest::newRow("gleiche hoehe") << int(Alignment::SameHeight) << QRectF(30, 12, 20, 6) << QRectF(35, 20, -30, 6);
+    }
+    void align()
+    {
+        QFETCH(int, how);
+        QFETCH(QRectF, second);
+        QFETCH(QRectF, line);
+        DesignerModel m;
+        const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
+        const ItemRef a = m.insertItem(ItemKind::Text, b, QPointF(10, 5));
+        m.setItemGeometry(a, QRectF(10, 5, 40, 6));
+        const ItemRef t = m.insertItem(ItemKind::Text, b, QPointF(30, 12));
+        m.setItemGeometry(t, QRectF(30, 12, 20, 4));
+        const ItemRef l = m.insertItem(ItemKind::Line, b, QPointF(35, 20));
+        m.setItemGeometry(l, QRectF(35, 20, -30, 0));
+        auto rect = [&m](const ItemRef &r) {
+            const Item *i = m.item(r);
+            return QRectF(i->x, i->y, i->width, i->height);
+        };
+        m.setSelection({a});
+        QVERIFY(!m.alignSelection(Alignment(how))); // one item lines up with nothing
+        m.setSelection({a, t, l});
+        QVERIFY(m.alignSelection(Alignment(how)));
+        QCOMPARE(rect(a), QRectF(10, 5, 40, 6)); // the first one stays
+        QCOMPARE(rect(t), second);
+        QCOMPARE(rect(l), line);
+        QVERIFY(!m.alignSelection(Alignment(how))); // nothing left to move: no step
+        QVERIFY(m.undo());
+        QCOMPARE(rect(t), QRectF(30, 12, 20, 4));
+        QCOMPARE(rect(l), QRectF(35, 20, -30, 0));
+    }
+
+    void unknownVariables_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("unknown");
+        QTest::newRow("bekannt") << "[Wettkampf.Bezeichnung] [Auswahl.Titel] [Teilnehmer.Name]" << QStringList();
+        QTest::newRow("Mitglied ohne Rücksicht auf Groß/klein") << "[Teilnehmer.vorNAME]" << QStringList();
+        QTest::newRow("Tippfehler") << "[Teilnehmer.Nmae], [Wettkampf.Ortt] [Teilnehmer.Nmae]"
+                                    << QStringList{"Teilnehmer.Nmae", "Wettkampf.Ortt"};
+        QTest::newRow("unbekannte Auswahl") << "[ Auswahl.Sortierung ]" << QStringList{"Auswahl.Sortierung"};
+        QTest::newRow("Gruppe klein geschrieben") << "[teilnehmer.Nmae]" << QStringList();
+        QTest::newRow("eigene Werte der Maschine") << "Seite [Page] von [TotalPages] [PAGE#] [LINE#]" << QStringList();
+        QTest::newRow("Datenfeld und Namen ohne Gruppe") << "[Name] [frxDBDataset1.Name] [Datum]" << QStringList();
+        QTest::newRow("Disziplin über 10") << "[Teilnehmer.Disziplin_12] [Teilnehmer.Disziplin_]"
+                                           << QStringList{"Teilnehmer.Disziplin_"};
+        QTest::newRow("doppelte Klammer ist Text") << "[[Teilnehmer.Nmae]" << QStringList();
+        QTest::newRow("offene Klammer") << "[Teilnehmer.Nmae" << QStringList();
+    }
+    void unknownVariables()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, unknown);
+        const QStringList vocabulary{"Wettkampf.Bezeichnung", "Wettkampf.Ort", "Auswahl.Titel",
+                                     "Teilnehmer.Name", "Teilnehmer.Vorname", "Teilnehmer.Disziplin_1", "Datum"};
+        Document doc = Document::createDefault();
+        Band b;
+        b.kind = BandKind::MasterData;
+        b.name = QStringLiteral("Teilnehmer");
+        Item it;
+        it.name = QStringLiteral("Memo1");
+        it.text = text;
+        b.items.push_back(it);
+        doc.pages[0].bands.push_back(b);
+        QCOMPARE(report::unknownVariables(doc, vocabulary), unknown);
+        // Band conditions, print conditions and child bands on a later page are read too.
+        Document other = Document::createDefault();
+        other.pages.emplace_back();
+        Band g;
+        g.kind = BandKind::GroupHeader;
+        g.name = QStringLiteral("Kopf");
+        g.condition = text;
+        Band child;
+        child.kind = BandKind::Child;
+        child.printIf = QStringLiteral("[Teilnehmer.Urkunde]");
+        g.children.push_back(child);
+        other.pages[1].bands.push_back(g);
+        QCOMPARE(report::unknownVariables(other, vocabulary), unknown + QStringList{"Teilnehmer.Urkunde"});
+        // Without a vocabulary nothing is unknown.
+        QVERIFY(report::unknownVariables(doc, {}).isEmpty());
+    }
+
+    void pagesAndBandHeight()
+    {
+        DesignerModel m;
+        PageSetup a5 = PageSetup::of(m.document().pages[0]);
+        a5.paper = PaperSize::A5;
+        m.setPageSetup(a5);
+        const BandPath first = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        QVERIFY(!m.deleteCurrentPage()); // the only page stays
+        QCOMPARE(m.addPage(), 1);
+        QCOMPARE(m.currentPage(), 1);
+        QCOMPARE(m.document().pages.size(), std::size_t(2));
+        QCOMPARE(m.document().pages[1].paper, PaperSize::A5); // set up like the page before
+        QVERIFY(m.document().pages[1].bands.empty());
+        const BandPath second = m.insertBand(bandOf(BandKind::ReportSummary, QStringLiteral("Ende")));
+        QCOMPARE(second.page, 1);
+        // Heights as a file may hold them.
+        QVERIFY(m.setBandHeight(first, 25.5));
+        QCOMPARE(m.band(first)->height, 25.5);
+        QVERIFY(!m.setBandHeight(first, 25.5));
+        QVERIFY(m.setBandHeight(second, 5000));
+        QCOMPARE(m.band(second)->height, 1000.0);
+        QVERIFY(m.setBandHeight(second, -3));
+        QCOMPARE(m.band(second)->height, 0.0);
+        QVERIFY(m.deleteCurrentPage());
+        QCOMPARE(m.document().pages.size(), std::size_t(1));
+        QCOMPARE(m.currentPage(), 0);
+        QCOMPARE(m.currentBand(), first);
+        QVERIFY(m.undo());
+        QCOMPARE(m.document().pages.size(), std::size_t(2));
+        QCOMPARE(m.band(second)->name, QStringLiteral("Ende"));
+        while (m.undo()) {
+        }
+        QCOMPARE(m.document().pages.size(), std::size_t(1));
+        QVERIFY(!m.isModified());
+    }
+
     void pageSetup()
     {
         DesignerModel m;

@@ -40,15 +40,26 @@ BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent) : Q
     eCondition = new QLineEdit(s.condition, this);
     eCondition->setObjectName(QStringLiteral("eCondition"));
     eCondition->setPlaceholderText(QStringLiteral("[Teilnehmer.Wettkampfklasse]"));
-    cbReprint = new QCheckBox(QStringLiteral("Auf jeder neuen Seite wiederholen"), this);
-    cbReprint->setObjectName(QStringLiteral("cbReprint"));
-    cbReprint->setChecked(s.reprintOnNewPage);
-    cbKeepWithData = new QCheckBox(QStringLiteral("Zusammen mit den Daten drucken"), this);
-    cbKeepWithData->setObjectName(QStringLiteral("cbKeepWithData"));
-    cbKeepWithData->setChecked(s.keepWithData);
-    cbNewPage = new QCheckBox(QStringLiteral("Neue Seite beginnen"), this);
-    cbNewPage->setObjectName(QStringLiteral("cbNewPage"));
-    cbNewPage->setChecked(s.startNewPage);
+    const auto check = [this](const QString &name, const QString &text, bool on) {
+        auto *c = new QCheckBox(text, this);
+        c->setObjectName(name);
+        c->setChecked(on);
+        return c;
+    };
+    cbReprint = check(QStringLiteral("cbReprint"), QStringLiteral("Auf jeder neuen Seite wiederholen"),
+                      s.reprintOnNewPage);
+    cbKeepWithData = check(QStringLiteral("cbKeepWithData"),
+                           QStringLiteral("Zusammen mit den Daten drucken"), s.keepWithData);
+    cbNewPage = check(QStringLiteral("cbNewPage"), QStringLiteral("Neue Seite beginnen"), s.startNewPage);
+    ePrintIf = new QLineEdit(s.printIf, this);
+    ePrintIf->setObjectName(QStringLiteral("ePrintIf"));
+    ePrintIf->setToolTip(QStringLiteral("Das Band wird nur gedruckt, wenn dieser Text nicht leer, "
+                                        "nicht 0 und nicht \"false\" ergibt."));
+    cbStretch = check(QStringLiteral("cbStretch"), QStringLiteral("Mit dem Inhalt wachsen"), s.stretch);
+    cbFirstPage = check(QStringLiteral("cbFirstPage"), QStringLiteral("Auf der ersten Seite drucken"),
+                        s.printOnFirstPage);
+    cbLastPage = check(QStringLiteral("cbLastPage"), QStringLiteral("Auf der letzten Seite drucken"),
+                       s.printOnLastPage);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Art:"), cbKind);
@@ -58,6 +69,10 @@ BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent) : Q
     form->addRow(QString(), cbReprint);
     form->addRow(QString(), cbKeepWithData);
     form->addRow(QString(), cbNewPage);
+    form->addRow(QStringLiteral("Druckbedingung:"), ePrintIf);
+    form->addRow(QString(), cbStretch);
+    form->addRow(QString(), cbFirstPage);
+    form->addRow(QString(), cbLastPage);
     addFormAndButtons(this, form);
     connect(cbKind, &QComboBox::currentIndexChanged, this, &BandDialog::updateEnabled);
     updateEnabled();
@@ -65,7 +80,12 @@ BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent) : Q
 
 void BandDialog::updateEnabled()
 {
-    const bool group = BandKind(cbKind->currentData().toInt()) == BandKind::GroupHeader;
+    const BandKind kind = BandKind(cbKind->currentData().toInt());
+    const bool group = kind == BandKind::GroupHeader;
+    // Only page headers and footers know the first and the last page.
+    const bool pageBand = kind == BandKind::PageHeader || kind == BandKind::PageFooter;
+    cbFirstPage->setEnabled(pageBand);
+    cbLastPage->setEnabled(pageBand);
     eCondition->setEnabled(group);
     cbReprint->setEnabled(group);
     cbKeepWithData->setEnabled(group);
@@ -82,6 +102,11 @@ BandSettings BandDialog::settings() const
     s.reprintOnNewPage = group && cbReprint->isChecked();
     s.keepWithData = group && cbKeepWithData->isChecked();
     s.startNewPage = cbNewPage->isChecked();
+    s.printIf = ePrintIf->text().trimmed();
+    s.stretch = cbStretch->isChecked();
+    const bool pageBand = s.kind == BandKind::PageHeader || s.kind == BandKind::PageFooter;
+    s.printOnFirstPage = !pageBand || cbFirstPage->isChecked();
+    s.printOnLastPage = !pageBand || cbLastPage->isChecked();
     return s;
 }
 

@@ -28,6 +28,10 @@ public:
     QCheckBox *cbReprint = nullptr;
     QCheckBox *cbKeepWithData = nullptr;
     QCheckBox *cbNewPage = nullptr;
+    QLineEdit *ePrintIf = nullptr;
+    QCheckBox *cbStretch = nullptr;
+    QCheckBox *cbFirstPage = nullptr;
+    QCheckBox *cbLastPage = nullptr;
 
 private:
     void updateEnabled();

@@ -3,6 +3,7 @@
 #include "platform/report/BandDialog.h"
 #include "platform/report/DesignerForms.h"
 #include "platform/report/PageSetupDialog.h"
+#include "platform/report/Picture.h"
 #include "platform/report/Preview.h"
 #include "platform/report/SampleRows.h"
 #include "platform/ui/UiServices.h"
@@ -20,15 +21,19 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -123,6 +128,10 @@ void Designer::buildActions()
     make(actSaveAs, QStringLiteral("actSaveAs"), QStringLiteral("Speichern unter"));
     make(actClose, QStringLiteral("actClose"), QStringLiteral("Schließen"));
     make(actUndo, QStringLiteral("actUndo"), QStringLiteral("Rückgängig"), QKeySequence::Undo);
+    make(actRedo, QStringLiteral("actRedo"), QStringLiteral("Wiederholen"));
+    // Ctrl+Y as on the systems the program's users know, and the desktop's own redo key.
+    actRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     make(actCopy, QStringLiteral("actCopy"), QStringLiteral("Kopieren"), QKeySequence::Copy);
     make(actPaste, QStringLiteral("actPaste"), QStringLiteral("Einfügen"), QKeySequence::Paste);
     make(actDelete, QStringLiteral("actDelete"), QStringLiteral("Löschen"), QKeySequence::Delete);
@@ -137,16 +146,38 @@ void Designer::buildActions()
     make(actBandDelete, QStringLiteral("actBandDelete"), QStringLiteral("Band löschen"));
     make(actPageSetup, QStringLiteral("actPageSetup"), QStringLiteral("Seite einrichten"));
     make(actPreview, QStringLiteral("actPreview"), QStringLiteral("Vorschau"));
+    make(actPageAdd, QStringLiteral("actPageAdd"), QStringLiteral("Seite hinzufügen"));
+    make(actPageDelete, QStringLiteral("actPageDelete"), QStringLiteral("Seite löschen"));
+    make(actAlignLeft, QStringLiteral("actAlignLeft"), QStringLiteral("Links"));
+    make(actAlignRight, QStringLiteral("actAlignRight"), QStringLiteral("Rechts"));
+    make(actAlignTop, QStringLiteral("actAlignTop"), QStringLiteral("Oben"));
+    make(actAlignBottom, QStringLiteral("actAlignBottom"), QStringLiteral("Unten"));
+    make(actAlignHCenter, QStringLiteral("actAlignHCenter"), QStringLiteral("Mitte waagerecht"));
+    make(actAlignVCenter, QStringLiteral("actAlignVCenter"), QStringLiteral("Mitte senkrecht"));
+    make(actSameWidth, QStringLiteral("actSameWidth"), QStringLiteral("Gleiche Breite"));
+    make(actSameHeight, QStringLiteral("actSameHeight"), QStringLiteral("Gleiche Höhe"));
+    const std::pair<QAction *, QString> alignHints[] = {
+        {actAlignLeft, QStringLiteral("Linke Kanten am zuerst gewählten Objekt ausrichten")},
+        {actAlignRight, QStringLiteral("Rechte Kanten am zuerst gewählten Objekt ausrichten")},
+        {actAlignTop, QStringLiteral("Obere Kanten am zuerst gewählten Objekt ausrichten")},
+        {actAlignBottom, QStringLiteral("Untere Kanten am zuerst gewählten Objekt ausrichten")},
+        {actAlignHCenter, QStringLiteral("Waagerecht auf die Mitte des zuerst gewählten Objekts")},
+        {actAlignVCenter, QStringLiteral("Senkrecht auf die Mitte des zuerst gewählten Objekts")},
+        {actSameWidth, QStringLiteral("Breite des zuerst gewählten Objekts übernehmen")},
+        {actSameHeight, QStringLiteral("Höhe des zuerst gewählten Objekts übernehmen")},
+    };
+    for (const auto &[act, hint] : alignHints)
+        act->setToolTip(hint);
     make(actZoomIn, QStringLiteral("actZoomIn"), QStringLiteral("Vergrößern"),
          QKeySequence::ZoomIn);
     make(actZoomOut, QStringLiteral("actZoomOut"), QStringLiteral("Verkleinern"),
          QKeySequence::ZoomOut);
 
     // The property panel's text fields keep their own Delete, copy, paste and undo keys.
-    for (QAction *a : {actDelete, actCopy, actPaste, actUndo})
+    for (QAction *a : {actDelete, actCopy, actPaste, actUndo, actRedo}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    for (QAction *a : {actDelete, actCopy, actPaste, actUndo})
         m_canvas->addAction(a);
+    }
 
     connect(actNew, &QAction::triggered, this, &Designer::newReport);
     connect(actOpen, &QAction::triggered, this, [this] {
@@ -164,6 +195,17 @@ void Designer::buildActions()
     connect(actSaveAs, &QAction::triggered, this, [this] { saveAs(); });
     connect(actClose, &QAction::triggered, this, &QWidget::close);
     connect(actUndo, &QAction::triggered, m_model, &DesignerModel::undo);
+    connect(actRedo, &QAction::triggered, m_model, &DesignerModel::redo);
+    const std::pair<QAction *, Alignment> aligns[] = {
+        {actAlignLeft, Alignment::Left},       {actAlignRight, Alignment::Right},
+        {actAlignTop, Alignment::Top},         {actAlignBottom, Alignment::Bottom},
+        {actAlignHCenter, Alignment::HCenter}, {actAlignVCenter, Alignment::VCenter},
+        {actSameWidth, Alignment::SameWidth},  {actSameHeight, Alignment::SameHeight},
+    };
+    for (const auto &[act, how] : aligns)
+        connect(act, &QAction::triggered, m_model, [this, how] { m_model->alignSelection(how); });
+    connect(actPageAdd, &QAction::triggered, m_model, &DesignerModel::addPage);
+    connect(actPageDelete, &QAction::triggered, m_model, &DesignerModel::deleteCurrentPage);
     connect(actCopy, &QAction::triggered, this, [this] {
         m_model->copySelection();
         updateActions();
@@ -192,11 +234,16 @@ void Designer::buildActions()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Datei"));
     file->addActions({actNew, actOpen, actSave, actSaveAs});
     file->addSeparator();
-    file->addActions({actPageSetup, actPreview});
+    file->addActions({actPageSetup, actPageAdd, actPageDelete, actPreview});
     file->addSeparator();
     file->addAction(actClose);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-    edit->addActions({actUndo, actCopy, actPaste, actDelete});
+    edit->addActions({actUndo, actRedo, actCopy, actPaste, actDelete});
+    QMenu *arrange = menuBar()->addMenu(QStringLiteral("&Ausrichten"));
+    arrange->addActions({actAlignLeft, actAlignRight, actAlignTop, actAlignBottom, actAlignHCenter,
+                         actAlignVCenter});
+    arrange->addSeparator();
+    arrange->addActions({actSameWidth, actSameHeight});
     QMenu *insert = menuBar()->addMenu(QStringLiteral("&Einfügen"));
     insert->addActions({actText, actLine, actRect, actPicture, actCheckBox, actBarcode});
     QMenu *band = menuBar()->addMenu(QStringLiteral("B&and"));
@@ -204,21 +251,34 @@ void Designer::buildActions()
     QMenu *view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
     view->addActions({actZoomIn, actZoomOut});
 
-    QToolBar *tb = addToolBar(QStringLiteral("Formular"));
-    tb->setObjectName(QStringLiteral("tbDesigner"));
-    tb->setMovable(false);
-    tb->addActions({actNew, actOpen, actSave, actSaveAs});
-    tb->addSeparator();
-    tb->addActions({actUndo, actCopy, actPaste, actDelete});
-    tb->addSeparator();
-    tb->addActions({actBandInsert, actBandEdit, actPageSetup});
-    tb->addSeparator();
-    tb->addActions({actPreview, actZoomIn, actZoomOut});
-    addToolBarBreak();
-    QToolBar *tbItems = addToolBar(QStringLiteral("Objekte"));
-    tbItems->setObjectName(QStringLiteral("tbObjects"));
-    tbItems->setMovable(false);
-    tbItems->addActions({actText, actLine, actRect, actPicture, actCheckBox, actBarcode});
+    // Three rows of tool bars, each narrow enough for a small screen with the property panel.
+    bool firstBar = true;
+    const auto toolBar = [this, &firstBar](const QString &title, const QString &name,
+                                           const QList<QList<QAction *>> &groups) {
+        if (!firstBar)
+            addToolBarBreak();
+        firstBar = false;
+        QToolBar *bar = addToolBar(title);
+        bar->setObjectName(name);
+        bar->setMovable(false);
+        for (const auto &group : groups) {
+            if (!bar->actions().isEmpty())
+                bar->addSeparator();
+            bar->addActions(group);
+        }
+        return bar;
+    };
+    toolBar(QStringLiteral("Formular"), QStringLiteral("tbDesigner"),
+            {{actNew, actOpen, actSave, actSaveAs},
+             {actUndo, actRedo, actCopy, actPaste, actDelete},
+             {actPreview, actZoomIn, actZoomOut}});
+    QToolBar *tbItems = toolBar(QStringLiteral("Objekte"), QStringLiteral("tbObjects"),
+                                {{actText, actLine, actRect, actPicture, actCheckBox, actBarcode},
+                                 {actBandInsert, actBandEdit},
+                                 {actPageSetup, actPageAdd, actPageDelete}});
+    toolBar(QStringLiteral("Ausrichten"), QStringLiteral("tbAlign"),
+            {{actAlignLeft, actAlignRight, actAlignTop, actAlignBottom, actAlignHCenter,
+              actAlignVCenter, actSameWidth, actSameHeight}});
     cbPage = new QComboBox(tbItems);
     cbPage->setObjectName(QStringLiteral("cbPage"));
     m_pageAction = tbItems->addWidget(cbPage);
@@ -334,6 +394,26 @@ void Designer::buildPanel()
     pFrameWidth->setDecimals(2);
     pFrameWidth->setSingleStep(0.1);
     form2->addRow(QStringLiteral("Rahmenbreite:"), pFrameWidth);
+    auto colourButton = [panel](QPushButton *&b, const QString &name, const QString &text,
+                                const QString &hint) {
+        b = new QPushButton(text, panel);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+    };
+    colourButton(pColor, QStringLiteral("pColor"), QStringLiteral("Text"),
+                 QStringLiteral("Farbe des Textes, der Linie oder des Kreuzes"));
+    colourButton(pFill, QStringLiteral("pFill"), QStringLiteral("Füllung"),
+                 QStringLiteral("Hintergrundfarbe"));
+    colourButton(pNoFill, QStringLiteral("pNoFill"), QStringLiteral("Keine Füllung"),
+                 QStringLiteral("Keine Füllung: der Hintergrund bleibt durchsichtig"));
+    colourButton(pFrameColor, QStringLiteral("pFrameColor"), QStringLiteral("Rahmen"),
+                 QStringLiteral("Farbe des Rahmens"));
+    auto *colours = new QGridLayout;
+    colours->addWidget(pColor, 0, 0);
+    colours->addWidget(pFrameColor, 0, 1);
+    colours->addWidget(pFill, 1, 0);
+    colours->addWidget(pNoFill, 1, 1);
+    form2->addRow(QStringLiteral("Farben:"), colours);
     pWordWrap = new QCheckBox(QStringLiteral("Zeilenumbruch"), panel);
     pWordWrap->setObjectName(QStringLiteral("pWordWrap"));
     pStretch = new QCheckBox(QStringLiteral("Mit dem Text wachsen"), panel);
@@ -357,13 +437,23 @@ void Designer::buildPanel()
     pTag->setToolTip(QStringLiteral("Kästchen eines Bandes mit derselben Gruppe > 0 schließen "
                                     "einander aus"));
     form2->addRow(QStringLiteral("Gruppe:"), pTag);
+    pPictureLoad = new QPushButton(QStringLiteral("Bild laden..."), panel);
+    pPictureLoad->setObjectName(QStringLiteral("pPictureLoad"));
+    pKeepAspect = new QCheckBox(QStringLiteral("Seitenverhältnis beibehalten"), panel);
+    pKeepAspect->setObjectName(QStringLiteral("pKeepAspect"));
+    form2->addRow(QStringLiteral("Bild:"), pPictureLoad);
+    form2->addRow(QString(), pKeepAspect);
     layout->addLayout(form2);
     layout->addStretch(1);
 
     auto *scroll = new QScrollArea(dock);
     scroll->setWidget(panel);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(300);
+    // As wide as the panel's widest row: the panel scrolls up and down, never sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(std::max(300, panel->minimumSizeHint().width()
+                                              + scroll->verticalScrollBar()->sizeHint().width()
+                                              + 2 * scroll->frameWidth()));
     dock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, dock);
 
@@ -438,6 +528,14 @@ void Designer::buildPanel()
     });
     connect(pChecked, &QCheckBox::toggled, this,
             [this](bool on) { applyToItem(QString(), [on](Item &i) { i.checked = on; }); });
+    connect(pColor, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Text); });
+    connect(pFill, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Fill); });
+    connect(pFrameColor, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Frame); });
+    connect(pNoFill, &QPushButton::clicked, this,
+            [this] { m_model->changeItems(m_model->selection(), [](Item &i) { i.fill = QColor(); }); });
+    connect(pPictureLoad, &QPushButton::clicked, this, &Designer::loadPictureIntoSelection);
+    connect(pKeepAspect, &QCheckBox::toggled, this,
+            [this](bool on) { applyToItem(QString(), [on](Item &i) { i.keepAspect = on; }); });
     connect(pTag, &QSpinBox::valueChanged, this,
             [this](int v) { applyToItem(QStringLiteral("tag"), [v](Item &i) { i.tag = v; }); });
 }
@@ -483,6 +581,12 @@ void Designer::loadPanel()
     pLineWidth->setEnabled(stroked);
     pChecked->setEnabled(check);
     pTag->setEnabled(check);
+    const bool picture = it && it->kind == ItemKind::Picture;
+    pPictureLoad->setEnabled(picture);
+    pKeepAspect->setEnabled(picture);
+    // Colours go to every selected item at once.
+    for (QPushButton *b : {pColor, pFill, pNoFill, pFrameColor})
+        b->setEnabled(!sel.isEmpty());
 
     const Item blank;
     const Item &i = it ? *it : blank;
@@ -515,6 +619,20 @@ void Designer::loadPanel()
     pLineWidth->setValue(i.lineWidth);
     pChecked->setChecked(i.checked);
     pTag->setValue(i.tag);
+    pKeepAspect->setChecked(i.keepAspect);
+    const Item *first = sel.isEmpty() ? nullptr : m_model->item(sel.front());
+    const auto swatch = [](QPushButton *b, const QColor &c) {
+        QPixmap pm(14, 14);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(90, 90, 90));
+        p.setBrush(c.isValid() ? QBrush(c) : QBrush(Qt::white, Qt::BDiagPattern));
+        p.drawRect(0, 0, 13, 13);
+        b->setIcon(QIcon(pm));
+    };
+    swatch(pColor, first ? first->color : QColor());
+    swatch(pFill, first ? first->fill : QColor());
+    swatch(pFrameColor, first ? first->frame.color : QColor());
     m_loadingPanel = false;
 }
 
@@ -523,6 +641,12 @@ void Designer::updateActions()
     const bool hasBand = m_model->band(m_model->currentBand()) != nullptr;
     const bool hasSel = !m_model->selection().isEmpty();
     actUndo->setEnabled(m_model->canUndo());
+    actRedo->setEnabled(m_model->canRedo());
+    const bool several = m_model->selection().size() > 1;
+    for (QAction *a : {actAlignLeft, actAlignRight, actAlignTop, actAlignBottom, actAlignHCenter,
+                       actAlignVCenter, actSameWidth, actSameHeight})
+        a->setEnabled(several);
+    actPageDelete->setEnabled(m_model->document().pages.size() > 1);
     actCopy->setEnabled(hasSel);
     actDelete->setEnabled(hasSel);
     actPaste->setEnabled(hasBand && m_model->canPaste());
@@ -595,6 +719,8 @@ bool Designer::save()
 {
     if (m_model->fileName().isEmpty())
         return saveAs();
+    if (!confirmVariables())
+        return false;
     if (!reported([&] { m_model->save(m_model->fileName()); }))
         return false;
     updateTitle();
@@ -603,6 +729,8 @@ bool Designer::save()
 
 bool Designer::saveAs()
 {
+    if (!confirmVariables())
+        return false;
     ui::FileDialogSpec dialogSpec;
     dialogSpec.title = QStringLiteral("Speichern unter");
     dialogSpec.directory = m_model->fileName().isEmpty() ? startFolder() : m_model->fileName();
@@ -618,6 +746,28 @@ bool Designer::saveAs()
     m_openDir = QFileInfo(f).absolutePath();
     updateTitle();
     return true;
+}
+
+bool Designer::confirmVariables()
+{
+    // Without a vocabulary nothing can be called unknown.
+    if (m_variables.isEmpty())
+        return true;
+    const QStringList unknown = unknownVariables(m_model->document(), m_variables);
+    if (unknown.isEmpty())
+        return true;
+    constexpr int kListed = 10;
+    QString list;
+    for (int i = 0; i < std::min(int(unknown.size()), kListed); ++i)
+        list += QStringLiteral("[%1]\n").arg(unknown[i]);
+    if (unknown.size() > kListed)
+        list += QStringLiteral("und %1 weitere\n").arg(unknown.size() - kListed);
+    return ui::Ui().askYesNo(
+        programName(),
+        QStringLiteral("Das Formular verwendet Variablen, die das Programm nicht kennt:\n\n%1\n"
+                       "Sie bleiben beim Drucken leer. Bitte prüfen Sie die Schreibweise.\n\n"
+                       "Möchten Sie das Formular trotzdem speichern?")
+            .arg(list));
 }
 
 bool Designer::askToSave()
@@ -722,37 +872,93 @@ bool Designer::pageSetupDialog()
     return m_model->setPageSetup(dlg.setup());
 }
 
+QByteArray Designer::pickPicture()
+{
+    ui::FileDialogSpec dialogSpec;
+    dialogSpec.title = QStringLiteral("Bild einfügen");
+    dialogSpec.directory = m_pictureDir.isEmpty() ? startFolder() : m_pictureDir;
+    dialogSpec.filter = QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp)");
+    const QString f = ui::Ui().openFileName(dialogSpec);
+    if (f.isEmpty())
+        return QByteArray();
+    QByteArray data;
+    if (!reported([&] { data = readPictureFile(f); }))
+        return QByteArray();
+    m_pictureDir = QFileInfo(f).absolutePath();
+    // The picture is kept inside the template, which must stay small enough to open again.
+    const qint64 grown = m_model->document().toXml().size() + (data.size() + 2) / 3 * 4;
+    if (grown > kMaxTemplateBytes) {
+        ui::Ui().message(QStringLiteral("Das Bild \"%1\" kann nicht eingefügt werden: Mit ihm "
+                                        "wäre das Formular größer als %2 MB.")
+                             .arg(QFileInfo(f).fileName())
+                             .arg(kMaxTemplateBytes / (1024 * 1024)),
+                         programName());
+        return QByteArray();
+    }
+    return data;
+}
+
 bool Designer::insertPictureFromFile()
 {
     if (!m_model->band(m_model->currentBand()))
         return false;
-    ui::FileDialogSpec dialogSpec;
-    dialogSpec.title = QStringLiteral("Bild einfügen");
-    dialogSpec.directory = startFolder();
-    dialogSpec.filter = QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp)");
-    const QString f = ui::Ui().openFileName(dialogSpec);
-    if (f.isEmpty())
+    const QByteArray data = pickPicture();
+    if (data.isEmpty())
         return false;
-    QFile file(f);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    if (QImage::fromData(data).isNull()) {
-        ui::Ui().message(
-            QStringLiteral("Die Datei \"%1\" ist kein lesbares Bild.").arg(QFileInfo(f).fileName()),
-            programName());
-        return false;
-    }
     m_model->insertPicture(m_model->currentBand(), QPointF(0, 0), data);
+    m_canvas->setFocus();
     return true;
+}
+
+bool Designer::loadPictureIntoSelection()
+{
+    const QList<ItemRef> &sel = m_model->selection();
+    const Item *it = sel.size() == 1 ? m_model->item(sel.front()) : nullptr;
+    if (!it || it->kind != ItemKind::Picture)
+        return false;
+    const ItemRef ref = sel.front();
+    const QByteArray data = pickPicture();
+    if (data.isEmpty())
+        return false;
+    return m_model->changeItem(ref, [&data](Item &i) { i.picture = data; });
+}
+
+bool Designer::chooseColor(ColorRole role)
+{
+    const QList<ItemRef> sel = m_model->selection();
+    const Item *first = sel.isEmpty() ? nullptr : m_model->item(sel.front());
+    if (!first)
+        return false;
+    const QColor initial = role == ColorRole::Text   ? first->color
+                           : role == ColorRole::Fill ? first->fill
+                                                     : first->frame.color;
+    const QString title = role == ColorRole::Text   ? QStringLiteral("Farbe")
+                          : role == ColorRole::Fill ? QStringLiteral("Füllfarbe")
+                                                    : QStringLiteral("Rahmenfarbe");
+    const std::optional<QColor> c = ui::Ui().chooseColor(title, initial);
+    if (!c || !c->isValid())
+        return false;
+    const QColor colour = c->toRgb();
+    return m_model->changeItems(sel, [role, colour](Item &i) {
+        switch (role) {
+        case ColorRole::Text: i.color = colour; break;
+        case ColorRole::Fill: i.fill = colour; break;
+        case ColorRole::Frame: i.frame.color = colour; break;
+        }
+    });
 }
 
 PreparedReport Designer::prepareSample() const
 {
     std::shared_ptr<DataSource> rows = m_sampleRows ? m_sampleRows : std::make_shared<SampleRows>();
-    // without a provider, each offered variable reads as its name and the row number
-    const ValueProvider provider =
-        m_sampleProvider ? m_sampleProvider : sampleVariables(m_variables, rows.get());
+    // What the opener does not answer reads as its name and the row number.
+    const ValueProvider sample = sampleVariables(m_variables, rows.get());
+    const ValueProvider provider = [real = m_sampleProvider, sample](const QString &name) {
+        if (real)
+            if (std::optional<QString> v = real(name))
+                return v;
+        return sample(name);
+    };
     return Engine::prepare(m_model->document(), rows.get(), provider);
 }
 

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QSpinBox;
 
@@ -42,14 +43,18 @@ public:
     // when the report has no file yet.
     void setTemplateDir(const QString &dir) { m_templateDir = dir; }
     void setOpenDir(const QString &dir) { m_openDir = dir; }
-    // What "Vorschau" prepares the report against. Without it, a few sample rows whose every
-    // column and variable reads as its own name and row number.
+    // What "Vorschau" prepares the report against: the opener's rows and its answers for the
+    // variables. Without rows, a few sample rows whose every column reads as its own name and
+    // row number; a variable the provider leaves open (or every one, without a provider) reads
+    // as its name and the row number.
     void setSampleData(std::shared_ptr<DataSource> rows, ValueProvider provider);
 
     // Loads a template; a reading error is shown and false returned.
     bool openFile(const QString &fileName);
     void newReport();
     // "Speichern" and "Speichern unter"; false when cancelled or failed (the error is shown).
+    // A text naming a variable the offered names do not know is warned about first; saving goes
+    // on only when the user says so.
     bool save();
     bool saveAs();
     // The report prepared against the sample data, as "Vorschau" shows it.
@@ -60,11 +65,16 @@ public:
 
     // Actions, for the menu, the tool bar and tests.
     QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr;
-    QAction *actUndo = nullptr, *actCopy = nullptr, *actPaste = nullptr, *actDelete = nullptr;
+    QAction *actUndo = nullptr, *actRedo = nullptr, *actCopy = nullptr, *actPaste = nullptr,
+            *actDelete = nullptr;
     QAction *actText = nullptr, *actLine = nullptr, *actRect = nullptr, *actPicture = nullptr;
     QAction *actCheckBox = nullptr, *actBarcode = nullptr;
     QAction *actBandInsert = nullptr, *actBandEdit = nullptr, *actBandDelete = nullptr;
     QAction *actPageSetup = nullptr, *actPreview = nullptr, *actClose = nullptr;
+    QAction *actPageAdd = nullptr, *actPageDelete = nullptr;
+    QAction *actAlignLeft = nullptr, *actAlignRight = nullptr, *actAlignTop = nullptr,
+            *actAlignBottom = nullptr, *actAlignHCenter = nullptr, *actAlignVCenter = nullptr,
+            *actSameWidth = nullptr, *actSameHeight = nullptr;
     QAction *actZoomIn = nullptr, *actZoomOut = nullptr;
     // Choosing the page of a report with several pages (hidden for one page).
     QComboBox *cbPage = nullptr;
@@ -83,6 +93,12 @@ public:
     QCheckBox *pFrameLeft = nullptr, *pFrameTop = nullptr, *pFrameRight = nullptr,
               *pFrameBottom = nullptr;
     QDoubleSpinBox *pFrameWidth = nullptr;
+    // Colours of the selected items, each through the colour dialog; "Keine Füllung" clears
+    // the fill.
+    QPushButton *pColor = nullptr, *pFill = nullptr, *pNoFill = nullptr, *pFrameColor = nullptr;
+    // Pictures: another file into the selected picture, keeping its proportions.
+    QPushButton *pPictureLoad = nullptr;
+    QCheckBox *pKeepAspect = nullptr;
     QCheckBox *pWordWrap = nullptr, *pStretch = nullptr, *pShrink = nullptr;
     QDoubleSpinBox *pLineWidth = nullptr;
     QCheckBox *pChecked = nullptr;
@@ -95,6 +111,11 @@ public:
     bool editBandDialog(const BandPath &band);
     bool pageSetupDialog();
     bool insertPictureFromFile();
+    // Loads a picture file into the selected picture item.
+    bool loadPictureIntoSelection();
+    // The colour dialog for the selected items: text (and line) colour, fill, frame.
+    enum class ColorRole { Text, Fill, Frame };
+    bool chooseColor(ColorRole role);
     void showPreview();
 
 protected:
@@ -111,6 +132,10 @@ private:
     void applyToItem(const QString &key, const std::function<void(Item &)> &change);
     void insertItemAtBand(ItemKind kind);
     bool askToSave();
+    // The warning about unknown variables; true when saving may go on.
+    bool confirmVariables();
+    // Asks for a picture file and reads it; empty when cancelled or refused (said why).
+    QByteArray pickPicture();
     QString startFolder() const;
 
     DesignerModel *m_model = nullptr;
@@ -119,6 +144,7 @@ private:
     QStringList m_variables;
     QString m_templateDir;
     QString m_openDir;
+    QString m_pictureDir; // where the last picture came from
     std::shared_ptr<DataSource> m_sampleRows;
     ValueProvider m_sampleProvider;
     bool m_loadingPanel = false;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -16,6 +17,8 @@ constexpr double kLabelPx = 16;       // height of a band's title strip
 constexpr double kBandGapPx = 4;      // space between one band and the next label
 constexpr double kHandlePx = 6;       // size of a resize handle
 constexpr double kSnapMm = 0.5;       // dragging moves and resizes in half millimetres
+constexpr double kEdgePx = 3;         // how near a band's lower edge a press grabs it
+constexpr double kRubberPx = 3;       // a smaller drag on empty space is a click
 
 double snap(double mm)
 {
@@ -125,8 +128,9 @@ void DesignerCanvas::relayout()
         box.path = bp;
         box.label = QRectF(left, y, width, kLabelPx);
         y += kLabelPx;
-        box.area = QRectF(left, y, width, b->height * z);
-        y += b->height * z + kBandGapPx;
+        const double h = m_drag == Drag::BandEdge && bp == m_edgeBand ? m_edgeHeightMm : b->height;
+        box.area = QRectF(left, y, width, h * z);
+        y += h * z + kBandGapPx;
         m_boxes.push_back(box);
     }
     const double usedMm = (y - kSheetMarginPx) / z + page.marginBottom;
@@ -172,6 +176,15 @@ BandPath DesignerCanvas::bandAt(const QPointF &px) const
 {
     for (const BandBox &box : m_boxes)
         if (box.label.united(box.area).adjusted(0, 0, 0, kBandGapPx).contains(px))
+            return box.path;
+    return BandPath();
+}
+
+BandPath DesignerCanvas::bandEdgeAt(const QPointF &px) const
+{
+    for (const BandBox &box : m_boxes)
+        if (px.x() >= box.area.left() && px.x() <= box.area.right()
+            && std::abs(px.y() - box.area.bottom()) <= kEdgePx)
             return box.path;
     return BandPath();
 }
@@ -267,6 +280,11 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
             paintDesignItem(p, item, r, m_pxPerMm, picture(item));
         }
     }
+    if (m_drag == Drag::Rubber) {
+        p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
+        p.setBrush(QColor(0, 120, 255, 40));
+        p.drawRect(m_rubberPx);
+    }
     // Selection marks on top of everything.
     for (const ItemRef &ref : sel) {
         QRectF r = normalizedItemRect(itemRect(ref));
@@ -304,9 +322,16 @@ void DesignerCanvas::mousePressEvent(QMouseEvent *event)
         m_resizeMm = QRectF(it->x, it->y, it->width, it->height);
         return;
     }
+    if (const BandPath edge = bandEdgeAt(pos); edge.isValid()) {
+        m_drag = Drag::BandEdge;
+        m_edgeBand = edge;
+        m_edgeHeightMm = m_model->band(edge)->height;
+        m_model->setCurrentBand(edge);
+        return;
+    }
+    const bool add = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     const ItemRef ref = itemAt(pos);
     if (ref.isValid()) {
-        const bool add = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
         if (add)
             m_model->select(ref, true);
         else if (!m_model->selection().contains(ref))
@@ -315,10 +340,15 @@ void DesignerCanvas::mousePressEvent(QMouseEvent *event)
             m_drag = Drag::Move;
         return;
     }
-    m_model->clearSelection();
+    // Empty space: a click chooses the band, a drag opens a selection rectangle.
+    if (!add)
+        m_model->clearSelection();
     const BandPath b = bandAt(pos);
     if (b.isValid())
         m_model->setCurrentBand(b);
+    m_drag = Drag::Rubber;
+    m_rubberAdds = add;
+    m_rubberPx = QRectF(pos, pos);
 }
 
 void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
@@ -327,6 +357,18 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
     if (m_drag == Drag::Move) {
         const QPointF d = (pos - m_pressPx) / m_pxPerMm;
         m_dragDeltaMm = QPointF(snap(d.x()), snap(d.y()));
+        update();
+        return;
+    }
+    if (m_drag == Drag::Rubber) {
+        m_rubberPx = QRectF(m_pressPx, pos).normalized();
+        update();
+        return;
+    }
+    if (m_drag == Drag::BandEdge) {
+        const double h = snap(m_model->band(m_edgeBand)->height + (pos.y() - m_pressPx.y()) / m_pxPerMm);
+        m_edgeHeightMm = std::clamp(h, 0.0, 1000.0);
+        relayout();
         update();
         return;
     }
@@ -375,6 +417,8 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
         setCursor(Qt::SizeVerCursor);
     else if (h == 3 || h == 7)
         setCursor(Qt::SizeHorCursor);
+    else if (bandEdgeAt(pos).isValid())
+        setCursor(Qt::SplitVCursor);
     else if (itemAt(pos).isValid())
         setCursor(Qt::SizeAllCursor);
     else
@@ -400,6 +444,26 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
         }
     } else if (drag == Drag::Resize && m_model->selection().size() == 1) {
         m_model->setItemGeometry(m_model->selection().front(), m_resizeMm);
+    } else if (drag == Drag::BandEdge) {
+        if (!m_model->setBandHeight(m_edgeBand, m_edgeHeightMm))
+            relayout(); // unchanged: back to the band's own height
+    } else if (drag == Drag::Rubber) {
+        const QRectF r = m_rubberPx;
+        m_rubberPx = QRectF();
+        if (r.width() >= kRubberPx || r.height() >= kRubberPx) {
+            // Every item the rectangle touches, on top of what was selected with Shift or Ctrl.
+            QList<ItemRef> sel = m_rubberAdds ? m_model->selection() : QList<ItemRef>();
+            for (const BandBox &box : m_boxes) {
+                const Band *band = m_model->band(box.path);
+                for (int i = 0; i < int(band->items.size()); ++i) {
+                    const ItemRef ref{box.path, i};
+                    const QRectF ir = itemRect(ref).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+                    if (ir.intersects(r) && !sel.contains(ref))
+                        sel << ref;
+                }
+            }
+            m_model->setSelection(sel);
+        }
     }
     update();
 }

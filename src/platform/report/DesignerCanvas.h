@@ -36,6 +36,8 @@ public:
     // The item under a canvas point (top-most), the band under it.
     ItemRef itemAt(const QPointF &px) const;
     BandPath bandAt(const QPointF &px) const;
+    // The band whose lower edge is under a canvas point (dragging it changes the band's height).
+    BandPath bandEdgeAt(const QPointF &px) const;
     // Position in mm within a band for a canvas point.
     QPointF toBandMm(const BandPath &band, const QPointF &px) const;
 
@@ -66,12 +68,16 @@ private:
     std::vector<BandBox> m_boxes;
     double m_sheetHeightMm = 297;
 
-    enum class Drag { None, Move, Resize };
+    enum class Drag { None, Move, Resize, Rubber, BandEdge };
     Drag m_drag = Drag::None;
     int m_handle = -1;
     QPointF m_pressPx;
     QPointF m_dragDeltaMm; // shown while dragging, committed on release
     QRectF m_resizeMm;     // the resized item's geometry while dragging
+    QRectF m_rubberPx;     // the selection rectangle while dragging one open
+    bool m_rubberAdds = false;
+    BandPath m_edgeBand;   // the band whose lower edge is dragged
+    double m_edgeHeightMm = 0;
 };
 
 } // namespace report

@@ -1,5 +1,10 @@
 #include "platform/report/DesignerModel.h"
 
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
+#include <QSet>
+
 #include <algorithm>
 
 namespace report {
@@ -7,6 +12,8 @@ namespace report {
 namespace {
 // How many steps back the designer remembers.
 constexpr std::size_t kUndoLimit = 200;
+// The tallest band a template file may hold.
+constexpr double kMaxBandHeightMm = 1000;
 
 // Where a band of a kind stands on the page, top to bottom.
 int kindRank(BandKind kind)
@@ -83,6 +90,10 @@ BandSettings BandSettings::of(const Band &band)
     s.reprintOnNewPage = band.reprintOnNewPage;
     s.keepWithData = band.keepWithData;
     s.startNewPage = band.startNewPage;
+    s.printIf = band.printIf;
+    s.stretch = band.stretch;
+    s.printOnFirstPage = band.printOnFirstPage;
+    s.printOnLastPage = band.printOnLastPage;
     return s;
 }
 
@@ -90,11 +101,15 @@ void BandSettings::applyTo(Band &band) const
 {
     band.kind = kind;
     band.name = name;
-    band.height = std::max(0.0, height);
+    band.height = std::clamp(height, 0.0, kMaxBandHeightMm);
     band.condition = condition;
     band.reprintOnNewPage = reprintOnNewPage;
     band.keepWithData = keepWithData;
     band.startNewPage = startNewPage;
+    band.printIf = printIf;
+    band.stretch = stretch;
+    band.printOnFirstPage = printOnFirstPage;
+    band.printOnLastPage = printOnLastPage;
 }
 
 DesignerModel::DesignerModel(QObject *parent)
@@ -116,6 +131,8 @@ void DesignerModel::setDocument(const Document &doc, const QString &fileName)
     if (!bands.empty())
         m_band = bands.front();
     m_undo.clear();
+    m_redo.clear();
+    m_lastMergeKey.clear();
     m_pasteCount = 0;
     setModified(false);
     Q_EMIT documentChanged();
@@ -143,6 +160,8 @@ void DesignerModel::save(const QString &fileName)
     m_fileName = fileName;
     // Undo stays possible after saving; undoing then makes the document differ from the file.
     for (auto &s : m_undo)
+        s.modified = true;
+    for (auto &s : m_redo)
         s.modified = true;
     setModified(false);
 }
@@ -260,11 +279,33 @@ void DesignerModel::setCurrentBand(const BandPath &b)
     Q_EMIT selectionChanged();
 }
 
+DesignerModel::Snapshot DesignerModel::snapshot() const
+{
+    return Snapshot{m_doc, m_selection, m_band, m_page, m_modified};
+}
+
+void DesignerModel::restore(Snapshot s)
+{
+    m_doc = std::move(s.doc);
+    m_selection = s.selection;
+    m_band = s.band;
+    m_page = s.page;
+    m_lastMergeKey.clear();
+    dropInvalidSelection();
+    setModified(s.modified);
+    Q_EMIT documentChanged();
+    Q_EMIT selectionChanged();
+}
+
 void DesignerModel::pushUndo(const QString &mergeKey)
 {
-    if (!mergeKey.isEmpty() && !m_undo.empty() && m_undo.back().mergeKey == mergeKey)
+    // A new change ends what could be redone.
+    m_redo.clear();
+    const bool merge = !mergeKey.isEmpty() && !m_undo.empty() && m_lastMergeKey == mergeKey;
+    m_lastMergeKey = mergeKey;
+    if (merge)
         return; // the earlier snapshot already holds the state before this run of changes
-    m_undo.push_back(Snapshot{m_doc, m_selection, m_band, m_page, mergeKey, m_modified});
+    m_undo.push_back(snapshot());
     if (m_undo.size() > kUndoLimit)
         m_undo.erase(m_undo.begin());
 }
@@ -331,24 +372,93 @@ bool DesignerModel::setItemGeometry(const ItemRef &ref, const QRectF &mm)
     return true;
 }
 
+namespace {
+// An item after a property change: never another kind, and only a line may have no width or
+// height (or run backwards).
+Item changedItem(const Item &it, const std::function<void(Item &)> &change)
+{
+    Item changed = it;
+    change(changed);
+    changed.kind = it.kind;
+    if (changed.kind != ItemKind::Line) {
+        if (changed.width != it.width)
+            changed.width = std::max(1.0, changed.width);
+        if (changed.height != it.height)
+            changed.height = std::max(1.0, changed.height);
+    }
+    return changed;
+}
+} // namespace
+
 bool DesignerModel::changeItem(const ItemRef &ref, const std::function<void(Item &)> &change,
                                const QString &mergeKey)
 {
     Item *it = itemRef(ref);
     if (!it)
         return false;
-    Item changed = *it;
-    change(changed);
-    changed.kind = it->kind; // a property change never turns one kind into another
-    // Only a line may have no width or height (or run backwards).
-    if (changed.kind != ItemKind::Line) {
-        if (changed.width != it->width)
-            changed.width = std::max(1.0, changed.width);
-        if (changed.height != it->height)
-            changed.height = std::max(1.0, changed.height);
-    }
+    const Item changed = changedItem(*it, change);
     pushUndo(mergeKey.isEmpty() ? QString() : mergeKey + QLatin1Char('@') + refKey(ref));
     *it = changed;
+    committed();
+    return true;
+}
+
+bool DesignerModel::changeItems(const QList<ItemRef> &items,
+                                const std::function<void(Item &)> &change)
+{
+    QList<ItemRef> valid;
+    for (const ItemRef &r : items)
+        if (itemRef(r) && !valid.contains(r))
+            valid << r;
+    if (valid.isEmpty())
+        return false;
+    pushUndo();
+    for (const ItemRef &r : std::as_const(valid)) {
+        Item *it = itemRef(r);
+        *it = changedItem(*it, change);
+    }
+    committed();
+    return true;
+}
+
+bool DesignerModel::alignSelection(Alignment how)
+{
+    if (m_selection.size() < 2)
+        return false;
+    // Lines may run backwards: compare the boxes they cover.
+    auto box = [](const Item &it) { return QRectF(it.x, it.y, it.width, it.height).normalized(); };
+    const QRectF ref = box(*itemRef(m_selection.front()));
+    std::vector<std::pair<Item *, Item>> changes;
+    for (int i = 1; i < m_selection.size(); ++i) {
+        Item *it = itemRef(m_selection[i]);
+        const QRectF r = box(*it);
+        Item moved = *it;
+        switch (how) {
+        case Alignment::Left: moved.x += ref.left() - r.left(); break;
+        case Alignment::Right: moved.x += ref.right() - r.right(); break;
+        case Alignment::Top: moved.y += ref.top() - r.top(); break;
+        case Alignment::Bottom: moved.y += ref.bottom() - r.bottom(); break;
+        case Alignment::HCenter: moved.x += ref.center().x() - r.center().x(); break;
+        case Alignment::VCenter: moved.y += ref.center().y() - r.center().y(); break;
+        case Alignment::SameWidth:
+            // A line keeps its direction.
+            moved.width = it->width < 0 ? -ref.width() : ref.width();
+            break;
+        case Alignment::SameHeight: moved.height = it->height < 0 ? -ref.height() : ref.height(); break;
+        }
+        if (moved.kind != ItemKind::Line) {
+            moved.width = std::max(1.0, moved.width);
+            moved.height = std::max(1.0, moved.height);
+        }
+        if (moved.x != it->x || moved.y != it->y || moved.width != it->width
+            || moved.height != it->height)
+            changes.emplace_back(it, moved);
+    }
+    if (changes.empty())
+        return false;
+    pushUndo();
+    for (auto &[it, moved] : changes)
+        *it = moved;
     committed();
     return true;
 }
@@ -519,8 +629,16 @@ ItemRef DesignerModel::insertPicture(const BandPath &bandPath, QPointF pos,
                                      const QByteArray &imageData)
 {
     const ItemRef ref = insertItem(ItemKind::Picture, bandPath, pos);
-    if (Item *it = itemRef(ref))
+    if (Item *it = itemRef(ref)) {
         it->picture = imageData; // part of the same undo step as the insertion
+        // The usual width, and the height that keeps the picture's proportions.
+        QBuffer buffer;
+        buffer.setData(imageData);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize px = QImageReader(&buffer).size();
+        if (px.width() > 0 && px.height() > 0)
+            it->height = std::clamp(it->width * px.height() / px.width(), 1.0, 1000.0);
+    }
     Q_EMIT documentChanged();
     return ref;
 }
@@ -583,6 +701,20 @@ bool DesignerModel::changeBand(const BandPath &path, const BandSettings &setting
     return true;
 }
 
+bool DesignerModel::setBandHeight(const BandPath &path, double heightMm)
+{
+    Band *b = bandRef(path);
+    if (!b)
+        return false;
+    const double h = std::clamp(heightMm, 0.0, kMaxBandHeightMm);
+    if (h == b->height)
+        return false;
+    pushUndo();
+    bandRef(path)->height = h;
+    committed();
+    return true;
+}
+
 bool DesignerModel::deleteBand(const BandPath &path)
 {
     if (!bandRef(path))
@@ -613,21 +745,140 @@ bool DesignerModel::setPageSetup(const PageSetup &setup)
     return true;
 }
 
-bool DesignerModel::undo()
+int DesignerModel::addPage()
 {
-    if (m_undo.empty())
+    Page page;
+    if (m_page >= 0 && m_page < int(m_doc.pages.size()))
+        PageSetup::of(m_doc.pages[std::size_t(m_page)]).applyTo(page);
+    pushUndo();
+    const int at = std::clamp(m_page + 1, 0, int(m_doc.pages.size()));
+    m_doc.pages.insert(m_doc.pages.begin() + at, page);
+    m_page = at;
+    m_selection.clear();
+    m_band = BandPath();
+    committed();
+    Q_EMIT selectionChanged();
+    return at;
+}
+
+bool DesignerModel::deleteCurrentPage()
+{
+    if (m_doc.pages.size() < 2 || m_page < 0 || m_page >= int(m_doc.pages.size()))
         return false;
-    Snapshot s = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_doc = std::move(s.doc);
-    m_selection = s.selection;
-    m_band = s.band;
-    m_page = s.page;
+    pushUndo();
+    m_doc.pages.erase(m_doc.pages.begin() + m_page);
+    m_page = std::min(m_page, int(m_doc.pages.size()) - 1);
+    m_selection.clear();
+    m_band = BandPath();
     dropInvalidSelection();
-    setModified(s.modified);
-    Q_EMIT documentChanged();
+    committed();
     Q_EMIT selectionChanged();
     return true;
+}
+
+bool DesignerModel::step(std::vector<Snapshot> &from, std::vector<Snapshot> &to)
+{
+    if (from.empty())
+        return false;
+    to.push_back(snapshot());
+    Snapshot s = std::move(from.back());
+    from.pop_back();
+    restore(std::move(s));
+    return true;
+}
+
+bool DesignerModel::undo()
+{
+    return step(m_undo, m_redo);
+}
+
+bool DesignerModel::redo()
+{
+    return step(m_redo, m_undo);
+}
+
+} // namespace report
+
+namespace report {
+
+namespace {
+// The "[name]" parts of a text, read as the engine reads them ("[[" is a plain bracket).
+void collectNames(const QString &text, QStringList &out)
+{
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        if (text[i] != QLatin1Char('['))
+            continue;
+        if (i + 1 < n && text[i + 1] == QLatin1Char('[')) {
+            ++i;
+            continue;
+        }
+        const int close = int(text.indexOf(QLatin1Char(']'), i + 1));
+        if (close < 0)
+            return;
+        out << text.mid(i + 1, close - i - 1).trimmed();
+        i = close;
+    }
+}
+
+void collectBandNames(const std::vector<Band> &bands, QStringList &out)
+{
+    for (const Band &b : bands) {
+        collectNames(b.condition, out);
+        collectNames(b.printIf, out);
+        for (const Item &it : b.items)
+            if (it.kind == ItemKind::Text || it.kind == ItemKind::Barcode)
+                collectNames(it.text, out);
+        collectBandNames(b.children, out);
+    }
+}
+
+// A member ending in "_" and digits: the part before the digits, else empty.
+QString slotStem(const QString &member)
+{
+    int i = int(member.size());
+    while (i > 0 && member[i - 1].isDigit())
+        --i;
+    if (i == int(member.size()) || i == 0 || member[i - 1] != QLatin1Char('_'))
+        return QString();
+    return member.left(i);
+}
+} // namespace
+
+QStringList unknownVariables(const Document &doc, const QStringList &vocabulary)
+{
+    // group -> known members (lower case) and slot stems
+    QHash<QString, QSet<QString>> members;
+    QHash<QString, QSet<QString>> stems;
+    for (const QString &name : vocabulary) {
+        const int dot = int(name.indexOf(QLatin1Char('.')));
+        if (dot <= 0)
+            continue;
+        const QString group = name.left(dot);
+        const QString member = name.mid(dot + 1).section(QLatin1Char('.'), 0, 0).toLower();
+        members[group].insert(member);
+        if (const QString stem = slotStem(member); !stem.isEmpty())
+            stems[group].insert(stem);
+    }
+    QStringList used;
+    for (const Page &p : doc.pages)
+        collectBandNames(p.bands, used);
+    QStringList unknown;
+    for (const QString &name : std::as_const(used)) {
+        // Groups compare as written: "teilnehmer.Name" is no participant name at all.
+        const int dot = int(name.indexOf(QLatin1Char('.')));
+        if (dot <= 0 || !members.contains(name.left(dot)))
+            continue;
+        const QString group = name.left(dot);
+        const QString member = name.mid(dot + 1).section(QLatin1Char('.'), 0, 0).toLower();
+        if (members[group].contains(member))
+            continue;
+        if (const QString stem = slotStem(member); !stem.isEmpty() && stems[group].contains(stem))
+            continue;
+        if (!unknown.contains(name))
+            unknown << name;
+    }
+    return unknown;
 }
 
 } // namespace report

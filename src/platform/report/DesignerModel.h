@@ -56,10 +56,24 @@ struct BandSettings {
     bool reprintOnNewPage = false;
     bool keepWithData = false;
     bool startNewPage = false;
+    QString printIf;              // printed only when this resolves to something true
+    bool stretch = false;         // grows with its stretching texts
+    bool printOnFirstPage = true; // page header / footer
+    bool printOnLastPage = true;  // page header / footer
 
     static BandSettings of(const Band &band);
     void applyTo(Band &band) const;
 };
+
+// How the selected items line up with the first of them.
+enum class Alignment { Left, Right, Top, Bottom, HCenter, VCenter, SameWidth, SameHeight };
+
+// The "[Group.Member]" names in the document's texts, band conditions and print conditions whose
+// group is one of the vocabulary's groups (the part before the dot of its names) but whose member
+// the vocabulary does not know. Members compare without regard to case; a vocabulary name ending
+// in "_" and a number stands for every number. Names of other groups (data fields, the engine's
+// own values such as "[Page]") are never listed. Each name once, in the order found.
+QStringList unknownVariables(const Document &doc, const QStringList &vocabulary);
 
 class DesignerModel : public QObject {
     Q_OBJECT
@@ -106,6 +120,11 @@ public:
     // mergeKey on the same item form one undo step (typing into the text field).
     bool changeItem(const ItemRef &item, const std::function<void(Item &)> &change,
                     const QString &mergeKey = QString());
+    // The same change on several items as one undo step (recolouring the selection).
+    bool changeItems(const QList<ItemRef> &items, const std::function<void(Item &)> &change);
+    // Lines the selection up with its first item; false for fewer than two items or when
+    // nothing moves.
+    bool alignSelection(Alignment how);
     // Moves an item into another band (keeps its size; the position is given in the new band).
     ItemRef moveItemToBand(const ItemRef &item, const BandPath &band, QPointF posMm);
     bool deleteSelection();
@@ -126,11 +145,19 @@ public:
     // would nest deeper than kMaxChildBandDepth.
     BandPath insertBand(const BandSettings &settings, const BandPath &parent = BandPath());
     bool changeBand(const BandPath &band, const BandSettings &settings);
+    // Dragging a band's lower edge (0 to 1000 mm, as a file may hold).
+    bool setBandHeight(const BandPath &band, double heightMm);
     bool deleteBand(const BandPath &band);
     bool setPageSetup(const PageSetup &setup);
+    // A new empty page after the current one, set up like it; it becomes the current page.
+    int addPage();
+    // Removes the current page with its bands; the last page of a report stays.
+    bool deleteCurrentPage();
 
     bool canUndo() const { return !m_undo.empty(); }
     bool undo();
+    bool canRedo() const { return !m_redo.empty(); }
+    bool redo();
 
     // The usual size of a newly inserted item, in mm.
     static QSizeF defaultSize(ItemKind kind);
@@ -156,9 +183,12 @@ private:
         QList<ItemRef> selection;
         BandPath band;
         int page = 0;
-        QString mergeKey;
         bool modified = false;
     };
+    Snapshot snapshot() const;
+    void restore(Snapshot s);
+    // Undo and redo: the state goes back to the last snapshot of from, the present one to to.
+    bool step(std::vector<Snapshot> &from, std::vector<Snapshot> &to);
 
     Document m_doc;
     QString m_fileName;
@@ -167,6 +197,8 @@ private:
     QList<ItemRef> m_selection;
     BandPath m_band;
     std::vector<Snapshot> m_undo;
+    std::vector<Snapshot> m_redo;
+    QString m_lastMergeKey; // a run of changes with this key is still open
     std::vector<Item> m_clipboard;
     int m_pasteCount = 0;
 };
