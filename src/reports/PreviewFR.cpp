@@ -12,6 +12,7 @@
 #include "reports/FREditTextfeld.h"
 #include "reports/PrintState.h"
 #include "reports/ReportVariables.h"
+#include "storage/Data.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,10 @@ QToolButton *topButton(QWidget *parent, const QString &name, const QString &text
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
+
+// How many participants the designer's preview prints: enough to show how rows repeat and a
+// page breaks, few enough to open at once.
+constexpr int kDesignerPreviewRows = 40;
 
 const char *const kEditHint =
     "Formular-Texte bearbeiten\r\n\r\nWenn dieser Schalter eingedrückt ist, \r\nkönnen Sie Texte "
@@ -360,6 +365,28 @@ void TfrmPreviewFR::executeEdit(const QString &aFileName)
     frxDesigner1.setTemplateDir(Prog->TemplateDir());
     frxDesigner1.setOpenDir(QFileInfo(aFileName).absolutePath());
     frxDesigner1.setVariableNames(VariableNames);
+    // The designer's preview shows what the template will print: the competition's settings,
+    // the run's print choices and the first participants of the open competition.
+    std::shared_ptr<report::DataSource> rows;
+    std::unique_ptr<db::Query> participants;
+    if (dmData && dmData->DataBase.isOpen()) {
+        participants = std::make_unique<db::Query>(&dmData->DataBase);
+        participants->setSQL(QStringLiteral(
+            "SELECT * FROM wettkampfdaten ORDER BY Startnummer LIMIT %1").arg(kDesignerPreviewRows));
+        try {
+            participants->Open();
+            rows = std::make_shared<report::DataSetSource>(participants.get());
+        } catch (const std::exception &) {
+            // The preview then shows sample rows; designing the template does not need them.
+            participants.reset();
+        }
+    }
+    std::unique_ptr<db::Row> row;
+    if (participants)
+        row = std::make_unique<db::DataSetRow>(*participants);
+    frxDesigner1.setSampleData(rows, [&row](const QString &name) {
+        return ReportVariables(name, row.get());
+    });
     if (!frxDesigner1.openFile(aFileName))
         return;
     frxDesigner1.exec();

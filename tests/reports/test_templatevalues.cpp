@@ -5,6 +5,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
 #include "platform/db/Query.h"
+#include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
 #include "reports/PreviewFR.h"
@@ -15,9 +16,12 @@
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -169,6 +173,69 @@ private Q_SLOTS:
             QDir().mkpath(dir);
             QVERIFY(image.save(QDir(dir).filePath(QStringLiteral("template_%1.png").arg(QTest::currentDataTag()))));
         }
+    }
+
+    // The designer opened on a template previews it with the open competition: its settings, the
+    // run's print choices and its participants, here on a certificate restyled in the designer.
+    void designerPreviewShowsTheCompetition()
+    {
+        PrintState.PrintDisciplineCode = QStringLiteral("Weit");
+        db::Query first(&dmData->DataBase);
+        first.setSQL(QStringLiteral("SELECT Vorname, Name, (SELECT COUNT(*) FROM wettkampfdaten) AS n "
+                                    "FROM wettkampfdaten ORDER BY Startnummer LIMIT 1"));
+        first.Open();
+        const QString firstName = first.FieldByName(QStringLiteral("Vorname")).AsString() + QLatin1Char(' ')
+                                  + first.FieldByName(QStringLiteral("Name")).AsString();
+        const int participants = first.FieldByName(QStringLiteral("n")).AsInteger();
+        QStringList texts;
+        int pages = -1;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<report::Designer *>(top); d && d->isVisible()) {
+                    report::DesignerModel *m = d->model();
+                    m->changeItem(m->findItem(QStringLiteral("Memo1")),
+                                  [](report::Item &i) { i.color = QColor(0x8b, 0, 0); });
+                    m->changeItem(m->findItem(QStringLiteral("Memo13")), [](report::Item &i) {
+                        i.fill = QColor(0xff, 0xf4, 0xd6);
+                        i.frame.setAll(true);
+                        i.frame.color = QColor(0x8b, 0, 0);
+                    });
+                    QImage logo(240, 120, QImage::Format_RGB32);
+                    logo.fill(QColor(0, 110, 60));
+                    QByteArray png;
+                    QBuffer buf(&png);
+                    buf.open(QIODevice::WriteOnly);
+                    logo.save(&buf, "PNG");
+                    const report::ItemRef pic =
+                        m->insertPicture(m->findBand(QStringLiteral("Teilnehmer")), QPointF(8, 5), png);
+                    QVERIFY(pic.isValid());
+                    const report::PreparedReport r = d->prepareSample();
+                    pages = r.pageCount();
+                    texts = pageTexts(r.pages.front());
+                    const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+                    if (!dir.isEmpty()) {
+                        const report::PreparedPage &page = r.pages.front();
+                        QImage image(QSize(int(page.sizeMm.width() * 4), int(page.sizeMm.height() * 4)),
+                                     QImage::Format_RGB32);
+                        image.fill(Qt::white);
+                        QPainter painter(&image);
+                        report::Renderer::paintPage(painter, page, QRectF(QPointF(0, 0), image.size()), true);
+                        painter.end();
+                        image.save(QDir(dir).filePath(QStringLiteral("designer-preview-certificate.png")));
+                    }
+                    while (m->undo()) {
+                    }
+                    d->close();
+                }
+        });
+        TfrmPreviewFR w;
+        w.executeEdit(Prog->TemplateDir() + QStringLiteral("Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"));
+        QCOMPARE(pages, std::min(participants, 40)); // one certificate each, up to the preview's rows
+        const QString all = texts.join(QLatin1Char('\n'));
+        for (const QString &e : {QStringLiteral("Sportfest der Goethe-Schule"), QStringLiteral("Weitsprung"),
+                                 QStringLiteral("Goethe-Schule"), firstName})
+            QVERIFY2(all.contains(e), qPrintable(e + QStringLiteral(" fehlt in:\n") + all));
+        QVERIFY2(!all.contains(QLatin1String("Name 1")), qPrintable(all)); // no sample placeholder
     }
 };
 
