@@ -375,11 +375,15 @@ void TfrmPreviewFR::executeEdit(const QString &aFileName)
             "SELECT * FROM wettkampfdaten ORDER BY Startnummer LIMIT %1").arg(kDesignerPreviewRows));
         try {
             participants->Open();
-            rows = std::make_shared<report::DataSetSource>(participants.get());
         } catch (const std::exception &) {
             // The preview then shows sample rows; designing the template does not need them.
-            participants.reset();
+            participants->Close();
         }
+        // A competition without participants previews with sample rows as well.
+        if (participants->Active() && participants->RecordCount() > 0)
+            rows = std::make_shared<report::DataSetSource>(participants.get());
+        else
+            participants.reset();
     }
     std::unique_ptr<db::Row> row;
     if (participants)

@@ -969,7 +969,7 @@ void Designer::showPreview()
         return;
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("DesignerPreview"));
-    dlg.setWindowTitle(QStringLiteral("Vorschau mit Musterdaten"));
+    dlg.setWindowTitle(m_sampleRows ? QStringLiteral("Vorschau") : QStringLiteral("Vorschau mit Musterdaten"));
     dlg.resize(900, std::max(600, height() - 60));
     auto *preview = new Preview(&dlg);
     preview->setObjectName(QStringLiteral("DesignerPreviewPages"));
