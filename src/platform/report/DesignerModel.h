@@ -122,8 +122,8 @@ public:
                     const QString &mergeKey = QString());
     // The same change on several items as one undo step (recolouring the selection).
     bool changeItems(const QList<ItemRef> &items, const std::function<void(Item &)> &change);
-    // Lines the selection up with its first item; false for fewer than two items or when
-    // nothing moves.
+    // Lines the selection up with its first item, by the positions within each item's band (as
+    // the file keeps them); false for fewer than two items or when nothing moves.
     bool alignSelection(Alignment how);
     // Moves an item into another band (keeps its size; the position is given in the new band).
     ItemRef moveItemToBand(const ItemRef &item, const BandPath &band, QPointF posMm);
