@@ -132,6 +132,13 @@ public:
     void HinweisKeinTeilnehmerMitEigenschaftenVorhanden();
     void HinweisKeinTeilnehmerMitLeistungenVorhanden();
 
+    // Participant exports (storage/DataExport.cpp): the dBase table of the rows the filter lets
+    // through, and the XML document of all rows, with or without results. Each asks for the file,
+    // writes it whole and reports it; a failed write throws platform::Error and leaves an older
+    // file as it was. Rows the dBase export cannot read are left out and named after the report.
+    void DBExportTeilnehmerdatenDBF();
+    void DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen);
+
     // Whether a stored version needs the upgrade: major below the current one, or (major not
     // below) minor below the current one.
     static bool NeedsUpgrade(int major, int minor);
