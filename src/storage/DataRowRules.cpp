@@ -302,8 +302,20 @@ void attachRowRules(db::Table &tb, FactsProvider facts)
 
 namespace {
 
+QString textOf(const db::Table &tb, const char *column)
+{
+    const db::Field *f = tb.FindField(QLatin1String(column));
+    return f ? f->AsString() : QString();
+}
+
+} // namespace
+
 bool faultOfTheRow(const db::Error &e)
 {
+    // A full disk, a failing device or a damaged file ends the whole job: a retry of the same
+    // rows must start from where the job began.
+    if (db::isFileFault(e))
+        return false;
     switch (e.engineCode()) {
     case db::RecordLocked:
     case db::TableLocked:
@@ -313,12 +325,6 @@ bool faultOfTheRow(const db::Error &e)
     default:
         return true;
     }
-}
-
-QString textOf(const db::Table &tb, const char *column)
-{
-    const db::Field *f = tb.FindField(QLatin1String(column));
-    return f ? f->AsString() : QString();
 }
 
 RefusedRow refusedRowOf(const db::Table &tb, const db::Error &e)
@@ -334,8 +340,6 @@ RefusedRow refusedRowOf(const db::Table &tb, const db::Error &e)
     r.message = postErrorText(e);
     return r;
 }
-
-} // namespace
 
 RefusalSink::RefusalSink(db::Table &tb)
     : m_tb(tb), m_onPostError(tb.OnPostError), m_onEditError(tb.OnEditError),

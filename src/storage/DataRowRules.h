@@ -78,6 +78,13 @@ private:
     QList<RefusedRow> m_rows;
 };
 
+// Whether a job may skip the row an error refused: locks, rows changed by another user, a
+// write-protected table and faults of the file or the device are no fault of the row and end
+// the job as a whole.
+bool faultOfTheRow(const db::Error &e);
+// The refused row as the table holds it now (its start number and name) with the reason.
+RefusedRow refusedRowOf(const db::Table &tb, const db::Error &e);
+
 // Thrown by a bulk job that rolled everything back because of refused rows; the job's caller
 // shows them with showRefusals.
 class RowsRefused : public platform::Error {

@@ -17,6 +17,21 @@ void abort()
     throw Abort();
 }
 
+bool isFileFault(const Error &e)
+{
+    switch (e.sqliteCode() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return e.engineCode() == NotADatabase || e.engineCode() == CannotOpen;
+    }
+}
+
 int engineCodeFor(int code)
 {
     switch (code) {

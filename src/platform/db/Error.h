@@ -43,6 +43,10 @@ public:
 
 [[noreturn]] void abort();
 
+// Whether the error lies with the file or the device rather than with the row being written: a
+// full disk, an I/O error, a damaged or foreign file, a file that cannot be opened, no memory.
+bool isFileFault(const Error &e);
+
 // Maps an SQLite result code to the engine code.
 int engineCodeFor(int sqliteExtendedCode);
 

@@ -1,6 +1,7 @@
 #include "platform/os/IniFile.h"
 
 #include "platform/os/SafeWrite.h"
+#include "platform/os/TextCodec.h"
 
 #include <QFile>
 #include <QLocale>
@@ -23,21 +24,7 @@ IniFile::IniFile(const QString &fileName, bool autoSave)
 
 QString IniFile::decodeWindows1252(const QByteArray &bytes)
 {
-    // 0x80..0x9F differ from Latin-1; the rest maps one to one.
-    static const char16_t high[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80 && u < 0xA0)
-            out.append(QChar(high[u - 0x80]));
-        else
-            out.append(QChar(u));
-    }
-    return out;
+    return os::decodeWindows1252(bytes);
 }
 
 QString IniFile::decode(const QByteArray &bytes, bool *legacy)

@@ -1,0 +1,66 @@
+#pragma once
+// The one way every import of participants writes: the import first reads and checks the whole
+// file (a file it refuses leaves the competition untouched), then opens an ImportRun on the
+// table it writes through and stores record after record inside one transaction.
+//
+// A record the import itself cannot use, and a row that the row rules or the engine refuse, is
+// skipped and remembered with its reason; the import's end message is followed by
+// refusalNote(). An error that is no fault of the row (a lock, a full disk, a damaged file found
+// midway) leaves the run with the exception: the run then rolls back whole, so that a retry
+// starts from where the import began. An import that must stop at a refused record throws
+// itself; that rolls back as well.
+
+#include "storage/DataRowRules.h"
+
+#include <functional>
+
+namespace importrun {
+
+using rowrules::RefusedRow;
+
+class ImportRun {
+public:
+    enum Outcome { Inserted, Updated, Refused };
+
+    // Begins the transaction (taking the write lock at once) on the table's connection and
+    // collects the table's refused rows instead of asking per row. Views of the table are told
+    // once at the end.
+    explicit ImportRun(db::Table &tb);
+    // Rolls back unless committed, and re-reads the table.
+    ~ImportRun();
+    ImportRun(const ImportRun &) = delete;
+    ImportRun &operator=(const ImportRun &) = delete;
+
+    // Stores one record: fill puts the table into edit on a found row or appends a new one and
+    // sets the fields; the row is then saved. A row the rules or the engine refuse is cancelled
+    // and remembered; any other error leaves with its exception.
+    Outcome store(const std::function<void(db::Table &)> &fill);
+    // A record the import does not take for a reason of its own (startnummer 0 when none).
+    void skip(const QString &name, const QString &reason, int startnummer = 0);
+    // Commits; throws (after the roll-back) when the commit fails.
+    void commit();
+
+    int inserted() const { return m_inserted; }
+    int updated() const { return m_updated; }
+    const QList<RefusedRow> &refused() const { return m_refused; }
+    db::Table &table() const { return m_tb; }
+
+private:
+    void takeSinkRows();
+
+    db::Table &m_tb;
+    db::Transaction m_transaction;
+    rowrules::RefusalSink m_sink;
+    qsizetype m_sinkSeen = 0;
+    QList<RefusedRow> m_refused;
+    int m_inserted = 0;
+    int m_updated = 0;
+    bool m_committed = false;
+};
+
+// What follows an import's end message when records were not taken: "<br><br>" + how many and
+// the first ten of them with their reasons (HTML); empty when every record was taken. With
+// html false the same as plain text lines for a message box.
+QString refusalNote(const QList<RefusedRow> &rows, bool html = true);
+
+} // namespace importrun
