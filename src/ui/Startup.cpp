@@ -1,6 +1,7 @@
 #include "ui/Startup.h"
 
 #include "competition/vlWettkampf.h"
+#include "exchange/VLKDatenaustausch.h"
 #include "frame/Progini.h"
 #include "frame/VLDate.h"
 #include "frame/VLEinstellungen.h"
@@ -105,6 +106,9 @@ bool CreateModules()
         // The main window; its creation asks for the program password.
         frmMain = new TfrmMain;
         ok = frmMain->Created() && !TerminateRequested();
+        // The exchange module, for the whole run.
+        if (ok)
+            dmVLKDatenaustausch = new TdmVLKDatenaustausch;
     } catch (...) {
         // The splash goes whatever happened.
         delete splash;
@@ -119,6 +123,8 @@ bool CreateModules()
 
 void FreeModules()
 {
+    delete dmVLKDatenaustausch;
+    dmVLKDatenaustausch = nullptr;
     delete frmMain;
     frmMain = nullptr;
     if (dmData) {
