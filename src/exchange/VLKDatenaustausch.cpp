@@ -95,12 +95,6 @@ QString textAt(const db::Statement &st, int i)
 // search per record.
 using RowKeys = QHash<QString, qint64>;
 
-QString rowKey(const QString &name, const QString &vorname, qint64 third)
-{
-    return name.toCaseFolded() + QChar(0x1F) + vorname.toCaseFolded() + QChar(0x1F)
-           + QString::number(third);
-}
-
 RowKeys existingRows(db::Connection &c, const QString &thirdColumn)
 {
     RowKeys keys;
@@ -112,7 +106,8 @@ RowKeys existingRows(db::Connection &c, const QString &thirdColumn)
         const qint64 k = thirdColumn == u"Geburtsdatum" ? qint64(dayNumber(third.toDouble()))
                                                         : third.toLongLong();
         // The first row of a key is the one a search in start-number order finds.
-        const QString key = rowKey(st.column(1).toString(), st.column(2).toString(), k);
+        const QString key =
+            importrun::matchKey(st.column(1).toString(), st.column(2).toString(), k);
         if (!keys.contains(key))
             keys.insert(key, st.columnInt64(0));
     }
@@ -493,20 +488,21 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
                                 : QStringLiteral("Das Geburtsdatum fehlt oder ist ungültig."));
                 return;
             }
-            to.put(rowKey(p.name, p.vorname, qint64(p.geburtsdatum)), [&](db::Table &t) {
-                const Columns &col = to.col;
-                t.Fields(col.name).SetAsString(p.name);
-                t.Fields(col.vorname).SetAsString(p.vorname);
-                t.Fields(col.geschlecht).SetAsString(p.geschlecht);
-                t.Fields(col.geburtsdatum).SetAsDateTime(p.geburtsdatum);
-                t.Fields(col.jahrgang).SetAsInteger(os::toQDate(p.geburtsdatum).year());
-                t.Fields(col.strasse).SetAsString(p.strasse);
-                t.Fields(col.plz).SetAsString(p.plz);
-                t.Fields(col.ort).SetAsString(p.ort);
-                t.Fields(col.telefon).SetAsString(p.telefon);
-                t.Fields(col.email).SetAsString(p.email);
-                fillDerived(t, col, to.facts, false);
-            });
+            to.put(importrun::matchKey(p.name, p.vorname, qint64(p.geburtsdatum)),
+                   [&](db::Table &t) {
+                       const Columns &col = to.col;
+                       t.Fields(col.name).SetAsString(p.name);
+                       t.Fields(col.vorname).SetAsString(p.vorname);
+                       t.Fields(col.geschlecht).SetAsString(p.geschlecht);
+                       t.Fields(col.geburtsdatum).SetAsDateTime(p.geburtsdatum);
+                       t.Fields(col.jahrgang).SetAsInteger(os::toQDate(p.geburtsdatum).year());
+                       t.Fields(col.strasse).SetAsString(p.strasse);
+                       t.Fields(col.plz).SetAsString(p.plz);
+                       t.Fields(col.ort).SetAsString(p.ort);
+                       t.Fields(col.telefon).SetAsString(p.telefon);
+                       t.Fields(col.email).SetAsString(p.email);
+                       fillDerived(t, col, to.facts, false);
+                   });
         });
 }
 
@@ -571,7 +567,7 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
                 return;
             }
             const QString discipline = disciplineOfRegistration(r.wettkampf);
-            to.put(rowKey(r.name, vorname, r.geburtsjahr), [&](db::Table &t) {
+            to.put(importrun::matchKey(r.name, vorname, r.geburtsjahr), [&](db::Table &t) {
                 const Columns &col = to.col;
                 t.Fields(col.name).SetAsString(r.name);
                 t.Fields(col.vorname).SetAsString(vorname);

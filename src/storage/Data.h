@@ -138,6 +138,10 @@ public:
     // file as it was. Rows the dBase export cannot read are left out and named after the report.
     void DBExportTeilnehmerdatenDBF();
     void DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen);
+    // Participants from a semicolon-separated text file (storage/DataImportText.cpp): the file is
+    // read and checked whole, then every line is written through tbDaten in one transaction; a
+    // line the row rules refuse rolls everything back and is named.
+    void DBImportTeilnehmerTXT();
 
     // Whether a stored version needs the upgrade: major below the current one, or (major not
     // below) minor below the current one.

@@ -72,6 +72,12 @@ void ImportRun::commit()
     m_committed = true;
 }
 
+QString matchKey(const QString &name, const QString &vorname, qint64 third)
+{
+    return name.toCaseFolded() + QChar(0x1F) + vorname.toCaseFolded() + QChar(0x1F)
+           + QString::number(third);
+}
+
 QString refusalNote(const QList<RefusedRow> &rows, bool html)
 {
     if (rows.isEmpty())

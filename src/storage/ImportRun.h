@@ -58,6 +58,10 @@ private:
     bool m_committed = false;
 };
 
+// The key by which an import finds a participant it has met before: name and given name without
+// regard to case, and a third value (a year, a day number).
+QString matchKey(const QString &name, const QString &vorname, qint64 third);
+
 // What follows an import's end message when records were not taken: "<br><br>" + how many and
 // the first ten of them with their reasons (HTML); empty when every record was taken. With
 // html false the same as plain text lines for a message box.

@@ -1,0 +1,194 @@
+#include "storage/DataImportText.h"
+
+#include "frame/VLDate.h"
+#include "frame/VLProg.h"
+#include "platform/os/TextCodec.h"
+#include "platform/ui/UiServices.h"
+#include "storage/Data.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace textimport {
+
+namespace {
+
+// A participant file of tens of thousands of lines is far below this; anything larger is no
+// participant file and would only fill the memory.
+constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
+QString dialogTitle()
+{
+    return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
+}
+
+} // namespace
+
+int YearOfField(const QString &field)
+{
+    const QString f = field.trimmed();
+    const TDateTime d = TextToDate(f);
+    if (d > EncodeDate(1910, 1, 1))
+        return YearOf(d);
+    bool ok = false;
+    const int n = f.toInt(&ok);
+    return ok ? n : 0;
+}
+
+QString SexOfField(const QString &field)
+{
+    return field.trimmed().compare(QLatin1String("M"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("M")
+               : QStringLiteral("W");
+}
+
+QList<Line> ParseParticipantText(const QString &text)
+{
+    QList<Line> out;
+    const QStringList lines = os::textLines(text);
+    for (int i = 0; i < lines.size(); ++i) {
+        QString raw = lines.at(i);
+        raw.remove(QLatin1Char('"'));
+        QStringList f = raw.split(QLatin1Char(';'));
+        while (f.size() < 10)
+            f.append(QString());
+        Line l;
+        l.number = i + 1;
+        l.text = lines.at(i);
+        l.name = f.at(0).trimmed();
+        if (l.name.isEmpty())
+            continue;
+        l.vorname = f.at(1).trimmed();
+        l.geschlecht = SexOfField(f.at(2));
+        l.jahrgang = YearOfField(f.at(3));
+        l.verein = f.at(4).trimmed();
+        for (int m = 6; m < 10; ++m)
+            l.members.append(f.at(m).trimmed());
+        out.append(l);
+    }
+    return out;
+}
+
+void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines)
+{
+    // The participants by their key, read once instead of a search per line.
+    QHash<QString, qint64> keys;
+    {
+        db::Statement st(
+            c, QStringLiteral("SELECT rowid, Name, Vorname, Jahrgang FROM wettkampfdaten"));
+        db::Statement::Resetter reset(st);
+        while (st.step()) {
+            const QString key = importrun::matchKey(st.column(1).toString(),
+                                                    st.column(2).toString(), st.column(3).toInt());
+            if (!keys.contains(key))
+                keys.insert(key, st.columnInt64(0));
+        }
+    }
+    const auto field = [&tb](const char *name) {
+        return tb.FieldByName(QLatin1String(name)).Index();
+    };
+    const int fName = field("Name"), fVorname = field("Vorname"), fGeschlecht = field("Geschlecht"),
+              fJahrgang = field("Jahrgang"), fVerein = field("Verein"),
+              fStaffel = field("MStaffel");
+    const int fMembers[4] = {field("N1Name"), field("N2Name"), field("N3Name"), field("N4Name")};
+
+    importrun::ImportRun run(tb);
+    for (const Line &l : lines) {
+        const QString key = importrun::matchKey(l.name, l.vorname, l.jahrgang);
+        const auto outcome = run.store([&](db::Table &t) {
+            const auto it = keys.constFind(key);
+            const int pos = it == keys.constEnd() ? -1 : t.positionOfRowId(*it);
+            if (pos >= 0) {
+                t.setCurrentRow(pos);
+                t.Edit();
+            } else {
+                t.Append();
+            }
+            t.Fields(fName).SetAsString(l.name);
+            t.Fields(fVorname).SetAsString(l.vorname);
+            t.Fields(fGeschlecht).SetAsString(l.geschlecht);
+            t.Fields(fJahrgang).SetAsInteger(l.jahrgang);
+            t.Fields(fVerein).SetAsString(l.verein);
+            if (l.relay()) {
+                t.Fields(fStaffel).SetAsBoolean(true);
+                t.Fields(fVorname).SetAsString(QStringLiteral("(Staffel)"));
+                for (int m = 0; m < 4; ++m)
+                    t.Fields(fMembers[m]).SetAsString(l.members.at(m));
+            }
+        });
+        if (outcome == importrun::ImportRun::Refused) {
+            throw platform::Error(
+                QStringLiteral("Zeile %1 der Datei kann nicht gespeichert werden:\n%2\n\n%3")
+                    .arg(l.number)
+                    .arg(l.text, run.refused().constLast().message));
+        }
+        if (outcome == importrun::ImportRun::Inserted)
+            keys.insert(key, tb.currentRowId());
+    }
+    run.commit();
+}
+
+} // namespace textimport
+
+void TdmData::DBImportTeilnehmerTXT()
+{
+    if (!DataBase.isOpen() || !tbDaten->Active() || (Prog && Prog->ReadOnly))
+        return;
+    ui::showTask(
+        textimport::dialogTitle(), QStringLiteral("Teilnehmerdaten aus Textdatei einlesen"),
+        QStringLiteral(
+            "Über diese Funktion können Sie vorhandene Teilnehmerdaten aus einer Datei im Textformat "
+            "einlesen.<br><br>Die Datei muss folgendes Format besitzen:<br><br><b>Name;Vorname;Geschlecht;"
+            "Jahrgang</b><br><br>oder<br><br><b>Name;Vorname;Geschlecht;Geburtsdatum</b><br><br>Beispiel 1:"
+            "<br><br>Mustermann;Manfred;M;1998<br>Meier;Martha;W;1997<br>Müller;Luise;W;1997<br><br>"
+            "Beispiel 2:<br><br>Mustermann;Manfred;M;10.4.1998<br>Meier;Martha;W;5.10.1997<br>Müller;Luise;W;"
+            "5.8.1997<br><br>(Trennzeichen \";\")"),
+        ui::Icon::Information);
+    ui::FileDialogSpec spec;
+    spec.title = QStringLiteral("Textdatei öffnen...");
+    spec.filter = QStringLiteral("Textdateien (*.txt *.csv);;alle Dateien (*)");
+    const QString fileName = ui::Ui().openFileName(spec);
+    if (fileName.isEmpty())
+        return;
+    const QString shownName =
+        QStringLiteral("\"") + QFileInfo(fileName).fileName() + QStringLiteral("\"");
+
+    // The whole file is read and checked before anything is written.
+    QList<textimport::Line> lines;
+    try {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw platform::Error(
+                QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shownName));
+        if (file.size() > textimport::MaxFileBytes)
+            throw platform::Error(
+                QStringLiteral("Die Datei %1 ist zu groß für eine Teilnehmerdatei.")
+                    .arg(shownName));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw platform::Error(
+                QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shownName));
+        const os::DecodedText decoded = os::decodeText(bytes);
+        if (!decoded.ok())
+            throw platform::Error(
+                QStringLiteral("Die Datei %1 ist keine Textdatei: Zeile %2 enthält Zeichen, die in "
+                               "keinem Text vorkommen.")
+                    .arg(shownName)
+                    .arg(decoded.badLine));
+        lines = textimport::ParseParticipantText(decoded.text);
+    } catch (const platform::Error &e) {
+        ui::showError(QStringLiteral("Die Teilnehmerdaten wurden nicht eingelesen"), e);
+        return;
+    }
+
+    try {
+        textimport::ImportParticipantLines(*tbDaten, DataBase, lines);
+    } catch (const std::exception &e) {
+        ui::showError(
+            QStringLiteral(
+                "Die Teilnehmerdaten wurden nicht eingelesen; die Wettkampfdaten sind unverändert."),
+            e);
+    }
+    DBFlushBuffers();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The semicolon-separated participant text ("Name;Vorname;Geschlecht;Jahrgang;Verein;
+// Startnummer;N1Name;N2Name;N3Name;N4Name", no heading line) and its import into tbDaten. The
+// file is read and checked whole first; TdmData::DBImportTeilnehmerTXT then writes every line
+// in one transaction.
+
+#include "storage/ImportRun.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace textimport {
+
+// One line of the file as the import takes it.
+struct Line {
+    int number = 0; // 1-based line in the file
+    QString text;   // the line as read, for naming it
+    QString name;
+    QString vorname;    // the second field as read: with name and year the key
+    QString geschlecht; // "M" or "W"
+    int jahrgang = 0;
+    QString verein;
+    QStringList members; // four relay members; a relay team when the first is not empty
+    bool relay() const { return !members.value(0).isEmpty(); }
+};
+
+// Field 4: the year of a date after 1 January 1910 (a whole number counts as 1 January of that
+// year; "yyyy-mm-dd" and "d.m.yyyy" are dates); otherwise the whole number; 0 when it is none.
+int YearOfField(const QString &field);
+// Field 3: "M" or "m" gives "M", anything else "W".
+QString SexOfField(const QString &field);
+
+// The lines of a decoded text: double quotation marks removed, split at ";", missing fields
+// empty; lines with an empty first field are left out.
+QList<Line> ParseParticipantText(const QString &text);
+
+// Writes the lines through the cursor (which carries the row rules) in one run: a participant
+// of the same name, second field and year (without regard to case) is updated, any other line
+// appended. A line the row rules refuse stops the import: everything is rolled back and
+// platform::Error names the line and the reason.
+void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines);
+
+} // namespace textimport
