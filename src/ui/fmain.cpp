@@ -21,6 +21,8 @@
 #include "ui/fDatenblatt.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
+#include "ui/fRangliste.h"
+#include "ui/fStatistik.h"
 #include "ui/fZusatzfunktionen.h"
 
 #include <QAction>
@@ -162,8 +164,8 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actTabelle, &F::grpDateneingabe, "actTabelle", "Tabelle", "", "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, &F::actTabelleExecute},
     {&F::actSuchen, &F::grpTeilnehmerauswahl, "actSuchen", "Suchen", "", "edit-find", QStyle::SP_FileDialogContentsView, &F::actSuchenExecute},
     {&F::actFilter, &F::grpTeilnehmerauswahl, "actFilter", "Filter", "", "view-filter", QStyle::SP_FileDialogListView, &F::actFilterExecute},
-    {&F::actErgebnisse, &F::grpAuswertung, "actErgebnisse", "Ergebnisse", "", "view-sort-descending", QStyle::SP_ArrowDown, nullptr},
-    {&F::actStatistik, &F::grpAuswertung, "actStatistik", "Statistik", "", "x-office-presentation", QStyle::SP_FileDialogInfoView, nullptr},
+    {&F::actErgebnisse, &F::grpAuswertung, "actErgebnisse", "Ergebnisse", "", "view-sort-descending", QStyle::SP_ArrowDown, &F::actErgebnisseExecute},
+    {&F::actStatistik, &F::grpAuswertung, "actStatistik", "Statistik", "", "x-office-presentation", QStyle::SP_FileDialogInfoView, &F::actStatistikExecute},
     {&F::actDrucken, &F::grpDrucken, "actDrucken", "Drucken", "", "document-print", QStyle::SP_FileIcon, nullptr},
     {&F::actDisziplinen, &F::grpWettkampfvorbereitung, "actDisziplinen", "Disziplinen", "", "view-list-details", QStyle::SP_FileDialogListView, nullptr},
     {&F::actKlassen, &F::grpWettkampfvorbereitung, "actKlassen", "Klassen", "", "system-users", QStyle::SP_DirIcon, nullptr},
@@ -732,6 +734,30 @@ void TfrmMain::actTabelleExecute()
     }
     dbgDaten->viewport()->update();
     RefreshView();
+}
+
+void TfrmMain::actErgebnisseExecute()
+{
+    if (!Prog->DBOpen || !dmData->tbDaten->Active())
+        return;
+    widgets::runModal(frmRangliste, this, [this](TfrmRangliste &w) {
+        PlaceByBounds(&w, ResultsViewWindowBounds);
+        w.execute();
+        StoreBounds(&w, ResultsViewWindowBounds);
+    });
+    RefreshView();
+}
+
+void TfrmMain::actStatistikExecute()
+{
+    if (!Prog->DBOpen || !dmData->tbDaten->Active())
+        return;
+    // At the main window's left edge and as high as it, in a width of its own.
+    widgets::runModal(frmStatistik, this, [this](TfrmStatistik &w) {
+        const QRect g = geometry();
+        w.setGeometry(g.left(), g.top(), w.width(), g.height());
+        return w.execute();
+    });
 }
 
 void TfrmMain::PlaceByBounds(QWidget *w, const int bounds[4]) const

@@ -65,6 +65,8 @@ public:
     void actDesktopsymbolExecute();
     void actZusatzExecute();
     void actTabelleExecute();
+    void actErgebnisseExecute();
+    void actStatistikExecute();
     void actInfoExecute();
     void runLeistungen();
     void SetPrintMark(bool on);

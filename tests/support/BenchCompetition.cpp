@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "storage/Wettkampfdaten.h"
 
+#include <algorithm>
 #include <random>
 
 namespace benchsupport {
@@ -38,6 +39,17 @@ void FillCompetition(db::Connection &conn, int count, int year)
         conn.exec(QStringLiteral("INSERT INTO wettkampfdaten (%1) VALUES (%2)").arg(cols, values));
     }
     t.commit();
+}
+
+double msSince(BenchClock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(BenchClock::now() - t0).count();
+}
+
+double median(std::vector<double> figures)
+{
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
 }
 
 } // namespace benchsupport

@@ -21,11 +21,14 @@
 #include "ui/ParticipantModel.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
+#include "ui/fRangliste.h"
+#include "ui/fStatistik.h"
 #include "ui/fZusatzfunktionen.h"
 #include "ui/fmain.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -223,7 +226,7 @@ private Q_SLOTS:
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
-                                      "Zusatz", "Desktopsymbol", "Info"}));
+                                      "Ergebnisse", "Statistik", "Zusatz", "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(!frmMain->actMenuDatensicherung->isEnabled());
         QVERIFY(frmMain->actBeenden->isEnabled());
@@ -823,6 +826,49 @@ private Q_SLOTS:
         });
         frmMain->actTabelle->trigger();
         QCOMPARE(second, QRect(120, 130, 640, 420));
+    }
+
+    // "Ergebnisse" opens where it was closed, as the result table does; "Statistik" at the main
+    // window's left edge and as high as it. Both fit a 1366 x 768 screen.
+    void resultsViewAndStatistics()
+    {
+        startWithSample();
+        frmMain->setGeometry(0, 0, 1366, 740);
+        QRect first, second, stats;
+        QSize statsFrame;
+        ModalDriver::when(QStringLiteral("frmRangliste"), [&](QWidget *w) {
+            QCoreApplication::processEvents();
+            first = w->geometry();
+            auto *disciplines = child<QComboBox>(w, QStringLiteral("cbDisziplin"));
+            disciplines->setCurrentIndex(disciplines->findText(QStringLiteral("50m")));
+            QCoreApplication::processEvents();
+            shot(w, QStringLiteral("8-results-view"));
+            w->setGeometry(100, 110, 800, 500);
+            child<QPushButton>(w, QStringLiteral("btnSchliessen"))->click();
+        });
+        frmMain->actErgebnisse->trigger();
+        QVERIFY(ModalDriver::allDone());
+        QVERIFY(!frmRangliste);
+        QCOMPARE(first, frmMain->geometry());
+        ModalDriver::when(QStringLiteral("frmRangliste"), [&](QWidget *w) {
+            second = w->geometry();
+            w->close();
+        });
+        frmMain->actErgebnisse->trigger();
+        QCOMPARE(second, QRect(100, 110, 800, 500));
+
+        ModalDriver::when(QStringLiteral("frmStatistik"), [&](QWidget *w) {
+            QCoreApplication::processEvents();
+            stats = w->geometry();
+            statsFrame = w->frameGeometry().size();
+            shot(w, QStringLiteral("9-statistics"));
+            child<QPushButton>(w, QStringLiteral("btnSchliessen"))->click();
+        });
+        frmMain->actStatistik->trigger();
+        QVERIFY(!frmStatistik);
+        QCOMPARE(stats.topLeft(), frmMain->geometry().topLeft());
+        QCOMPARE(stats.height(), frmMain->geometry().height());
+        QVERIFY(statsFrame.width() <= 1366 && statsFrame.height() <= 768);
     }
 
     void desktopIconAndInfo()
