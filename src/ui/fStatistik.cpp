@@ -203,6 +203,7 @@ TfrmStatistik::TfrmStatistik(QWidget *parent) : QDialog(parent)
     bottom->addStretch(1);
     btnSchliessen = new QPushButton(QStringLiteral(" Schließen"), this);
     btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
+    btnSchliessen->setDefault(true);
     bottom->addWidget(btnSchliessen);
     root->addLayout(bottom);
 
@@ -234,6 +235,7 @@ void TfrmStatistik::prepare()
     SetVereine();
     SetDisziplinen();
     SetStartgeld();
+    btnSchliessen->setFocus();
 }
 
 bool TfrmStatistik::execute()
