@@ -8,10 +8,9 @@
 #include "storage/Data.h"
 #include "storage/DataRowRules.h"
 #include "storage/Wettkampfdaten.h"
+#include "support/BenchCompetition.h"
 #include "support/DataFixture.h"
 #include "support/TestMain.h"
-
-#include <sqlcipher/sqlite3.h>
 
 #include <QApplication>
 #include <QDate>
@@ -110,49 +109,11 @@ double viaTbDaten(const QVector<Person> &rows)
 
 double viaRawInsert(const QString &file, const QVector<Person> &rows)
 {
-    db::Connection conn;
-    conn.open(file);
-    CreateCompetitionTable(conn);
-    const rowrules::CompetitionFacts f = facts();
-    const auto t0 = Clock::now();
-    sqlite3 *h = conn.handle();
-    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO wettkampfdaten (Name, Vorname, Geschlecht, Verein, Jahrgang, "
-                       "DWeit_W, \"Alter\", Altersgruppe, Wettkampfklasse, WettkampfklasseM, "
-                       "Wettkampfdatum, TArt) VALUES (?,?,?,?,?,?,?,?,?,?,?,0)",
-                       -1, &st, nullptr);
-    for (const Person &p : rows) {
-        const QByteArray n = p.name.toUtf8(), v = p.vorname.toUtf8(), g = p.geschlecht.toUtf8(),
-                         c = p.verein.toUtf8();
-        // The same values the rules derive, computed here by the same pure function.
-        rowrules::RowInput in{p.geschlecht, p.jahrgang, rowrules::automatischMarker(), QString(), false};
-        const rowrules::RowDerived d = rowrules::deriveRow(in, f);
-        const QByteArray ag = d.altersgruppe.toUtf8(), wk = d.wettkampfklasse.toUtf8();
-        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, g.constData(), int(g.size()), SQLITE_TRANSIENT);
-        if (c.isEmpty())
-            sqlite3_bind_null(st, 4);
-        else
-            sqlite3_bind_text(st, 4, c.constData(), int(c.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 5, p.jahrgang);
-        if (p.weit > 0)
-            sqlite3_bind_double(st, 6, p.weit);
-        else
-            sqlite3_bind_null(st, 6);
-        sqlite3_bind_int(st, 7, d.alter);
-        sqlite3_bind_text(st, 8, ag.constData(), int(ag.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 9, wk.constData(), int(wk.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 10, wk.constData(), int(wk.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(st, 11, f.wettkampfdatum);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    return ms(t0, Clock::now());
+    QVector<benchsupport::RawParticipant> raw;
+    raw.reserve(rows.size());
+    for (const Person &p : rows)
+        raw.append({p.name, p.vorname, p.geschlecht, p.verein, p.jahrgang, 0, p.weit});
+    return benchsupport::RawInsertParticipants(file, raw, facts());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/db/Connection.h"
 #include "storage/Wettkampfdaten.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <random>
 
@@ -50,6 +52,57 @@ double median(std::vector<double> figures)
 {
     std::sort(figures.begin(), figures.end());
     return figures[figures.size() / 2];
+}
+
+double RawInsertParticipants(const QString &file, const QVector<RawParticipant> &rows,
+                             const rowrules::CompetitionFacts &facts)
+{
+    db::Connection conn;
+    conn.open(file);
+    CreateCompetitionTable(conn);
+    const auto t0 = BenchClock::now();
+    sqlite3 *h = conn.handle();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO wettkampfdaten (Name, Vorname, Geschlecht, Verein, Jahrgang, "
+                       "DWeit_W, \"Alter\", Altersgruppe, Wettkampfklasse, WettkampfklasseM, "
+                       "Wettkampfdatum, Geburtsdatum, TArt) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,0)",
+                       -1, &st, nullptr);
+    const auto text = [st](int i, const QByteArray &v) {
+        if (v.isEmpty())
+            sqlite3_bind_null(st, i);
+        else
+            sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    };
+    const auto real = [st](int i, double v) {
+        if (v > 0)
+            sqlite3_bind_double(st, i, v);
+        else
+            sqlite3_bind_null(st, i);
+    };
+    for (const RawParticipant &p : rows) {
+        rowrules::RowInput in{p.geschlecht, p.jahrgang, rowrules::automatischMarker(), QString(), false};
+        const rowrules::RowDerived d = rowrules::deriveRow(in, facts);
+        text(1, p.name.toUtf8());
+        text(2, p.vorname.toUtf8());
+        text(3, p.geschlecht.toUtf8());
+        text(4, p.verein.toUtf8());
+        sqlite3_bind_int(st, 5, p.jahrgang);
+        real(6, p.weit);
+        sqlite3_bind_int(st, 7, d.alter);
+        const QByteArray wk = d.wettkampfklasse.toUtf8();
+        text(8, d.altersgruppe.toUtf8());
+        text(9, wk);
+        text(10, wk);
+        sqlite3_bind_double(st, 11, facts.wettkampfdatum);
+        real(12, p.geburtsdatum);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return msSince(t0);
 }
 
 } // namespace benchsupport

@@ -2,7 +2,11 @@
 // Large competitions for benchmarks and bulk tests: participants with five entered results
 // each, written straight into a participant table.
 
+#include "platform/os/DateTime.h"
+#include "storage/DataRules.h"
+
 #include <QStringList>
+#include <QVector>
 
 #include <chrono>
 #include <vector>
@@ -24,5 +28,18 @@ using BenchClock = std::chrono::steady_clock;
 double msSince(BenchClock::time_point t0);
 // The middle of the figures (the upper one of an even count).
 double median(std::vector<double> figures);
+
+// A participant as the benchmarks of bulk writes insert it.
+struct RawParticipant {
+    QString name, vorname, geschlecht, verein;
+    int jahrgang = 0;
+    TDateTime geburtsdatum = 0; // 0 = none
+    double weit = 0;           // long-jump result, 0 = none
+};
+// The yardstick of the bulk writes: creates the participant table in the file and inserts the
+// rows with one raw prepared INSERT in one transaction, the derived fields computed by the row
+// rules' own function. The milliseconds of the inserts.
+double RawInsertParticipants(const QString &file, const QVector<RawParticipant> &rows,
+                             const rowrules::CompetitionFacts &facts);
 
 } // namespace benchsupport
