@@ -1,19 +1,15 @@
 #include "platform/os/TextCodec.h"
 
-#include <QHash>
+#include "platform/formats/CodePages.h"
+
 #include <QStringDecoder>
 
 namespace os {
 
 namespace {
 
-// 0x80..0x9F differ from Latin-1; the rest maps one to one.
+// What a byte windows-1252 leaves undefined, and a bad sequence, decode to.
 constexpr char16_t Undefined = 0xFFFD;
-constexpr char16_t High1252[32] = {0x20AC, Undefined, 0x201A,    0x0192, 0x201E, 0x2026, 0x2020,
-                                   0x2021, 0x02C6,    0x2030,    0x0160, 0x2039, 0x0152, Undefined,
-                                   0x017D, Undefined, Undefined, 0x2018, 0x2019, 0x201C, 0x201D,
-                                   0x2022, 0x2013,    0x2014,    0x02DC, 0x2122, 0x0161, 0x203A,
-                                   0x0153, Undefined, 0x017E,    0x0178};
 
 bool isTextControl(char16_t c)
 {
@@ -77,39 +73,15 @@ DecodedText strictDecode(QStringDecoder::Encoding enc, const QByteArray &body,
 
 QString decodeWindows1252(const QByteArray &bytes)
 {
-    QString out;
-    out.resize(bytes.size());
-    QChar *p = out.data();
-    for (const char c : bytes) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        *p++ = (u >= 0x80 && u < 0xA0) ? QChar(High1252[u - 0x80]) : QChar(u);
-    }
-    return out;
+    return formats::decode(formats::CodePage::Windows1252, bytes);
 }
 
 bool encodeWindows1252(const QString &text, QByteArray *out)
 {
-    static const QHash<char16_t, char> high = [] {
-        QHash<char16_t, char> h;
-        for (int i = 0; i < 32; ++i)
-            if (High1252[i] != Undefined)
-                h.insert(High1252[i], char(0x80 + i));
-        return h;
-    }();
-    QByteArray bytes;
-    bytes.resize(text.size());
-    char *p = bytes.data();
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            *p++ = char(c);
-            continue;
-        }
-        const auto it = high.constFind(c);
-        if (it == high.constEnd())
-            return false;
-        *p++ = *it;
-    }
+    bool lossless = false;
+    QByteArray bytes = formats::encode(formats::CodePage::Windows1252, text, &lossless);
+    if (!lossless)
+        return false;
     if (out)
         *out = std::move(bytes);
     return true;
