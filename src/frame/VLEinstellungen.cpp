@@ -13,23 +13,6 @@ TVLOptions *Options = nullptr;
 
 namespace {
 
-// Hourglass for the length of a block (only where a GUI exists).
-struct WaitCursor {
-    bool on = false;
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            on = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-};
-
 const QString AlleMarker = QStringLiteral("<ALLE>");
 
 } // namespace

@@ -592,3 +592,17 @@ void SetDefaultPrinter(const QString &name)
         if (p == name)
             os::setProgramDefaultPrinter(p);
 }
+
+WaitCursor::WaitCursor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_on = true;
+    }
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (m_on)
+        QGuiApplication::restoreOverrideCursor();
+}

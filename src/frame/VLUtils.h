@@ -115,6 +115,18 @@ bool CreateShellShortcut(const QString &target, const QString &workingFolder,
                          const QString &name, const QString &subFolder, int location,
                          bool quiet);
 
+// The hourglass for the life of the object (only where a GUI exists).
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool m_on = false;
+};
+
 // Plays the built-in sound ("FEHLER", "OK"; found without case); nothing when none exists.
 void PlayResourceSound(const QString &name, bool loop = false);
 

@@ -32,14 +32,6 @@
 TfrmPreviewFR *frmPreviewFR = nullptr;
 
 namespace {
-// Restores the normal cursor however preparing ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 QToolButton *topButton(QWidget *parent, const QString &name, const QString &text,
                        const QString &hint)
 {

@@ -85,6 +85,8 @@ TdmData::TdmData(QObject *parent) : QObject(parent)
     QYAuswahl->setObjectName(QStringLiteral("QYAuswahl"));
     QYPrint = new db::Query(&DataBase, this);
     QYPrint->setObjectName(QStringLiteral("QYPrint"));
+    RepairStep = [this](const QString &folder) { DBRepair(folder); };
+    OptimizeStep = [this](const QString &folder) { DBOptimize(folder); };
 }
 
 TdmData::~TdmData()
@@ -140,20 +142,18 @@ bool TdmData::NeedsUpgrade(int major, int minor)
     return minor < wantMinor;
 }
 
-void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
+QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::OpenOptions o,
+                         const std::function<QString()> &askPassword)
 {
-    db::OpenOptions o;
-    o.readOnly = readOnly;
-    o.create = !readOnly;
-    o.exclusive = exclusive;
     // The probe decides before SQLite sees the file: a missing file becomes a new competition,
     // a plain one opens as it is, only an encrypted one asks for its key. An empty file (what a
     // full disk or a failed copy leaves) or anything else is refused, and left as it is.
-    switch (db::probeFile(file, QString(), readOnly)) {
+    switch (db::probeFile(file, QString(), o.readOnly)) {
     case db::FileKind::Missing:
     case db::FileKind::Plain:
-        DataBase.open(file, o);
-        return;
+        o.key.clear();
+        connection.open(file, o);
+        return QString();
     case db::FileKind::Empty:
         throw db::Error(QStringLiteral("Die Datei %1 ist leer.").arg(file), db::NotADatabase);
     case db::FileKind::Encrypted:
@@ -164,19 +164,31 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
     }
     // The session's password first, then ask until one fits or the user gives up (an empty
     // entry or cancel ends the open).
-    QString key = Prog->Password;
+    QString key = Prog ? Prog->Password : QString();
     for (;;) {
-        if (!key.isEmpty() && db::probeFile(file, key, readOnly) == db::FileKind::Readable) {
+        if (!key.isEmpty() && db::probeFile(file, key, o.readOnly) == db::FileKind::Readable) {
             o.key = key;
-            DataBase.open(file, o);
-            Prog->Password = key;
-            return;
+            connection.open(file, o);
+            return key;
         }
-        const QString entry = Prog->GetDBPassword(Prog->PName + QStringLiteral(" - ") + Prog->AFileName());
+        const QString entry = askPassword ? askPassword() : QString();
         if (entry.isEmpty())
             throw db::Error(QStringLiteral("Kein gültiges Datenbankkennwort"), db::NotADatabase);
         key = entry;
     }
+}
+
+void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
+{
+    db::OpenOptions o;
+    o.readOnly = readOnly;
+    o.create = !readOnly;
+    o.exclusive = exclusive;
+    const QString key = OpenDatabaseFile(DataBase, file, o, [] {
+        return Prog->GetDBPassword(Prog->PName + QStringLiteral(" - ") + Prog->AFileName());
+    });
+    if (!key.isEmpty())
+        Prog->Password = key;
 }
 
 namespace {

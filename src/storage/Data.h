@@ -56,6 +56,19 @@ inline constexpr const char *CertificatesResource = "ZIP_Urkunden";
 // a damaged or hostile archive is refused and reported. False when nothing was unpacked.
 bool InstallCertificateTemplates(const QString &archiveFile, const QString &templateDir);
 
+// Opens a database file of the program on the connection: a missing file is created where the
+// options allow it, a plain file opens without a key, an encrypted one with the session's
+// password (TVLProg.Password) or else with what askPassword returns, asked again until a
+// password fits. An empty or foreign file, or an empty answer (the user gave up), throws
+// db::Error. Returns the key that opened the file (empty for a plain one).
+QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::OpenOptions options,
+                         const std::function<QString()> &askPassword);
+
+// The folder below the data folder that an engine backup restores into, from the text of its
+// description before the first "#": a name usable as a folder name, or "Wiederherstellung" when
+// none is left or when it would leave the data folder or hide (".", "..", a leading ".").
+QString RestoreFolderName(const QString &description);
+
 class TdmData : public QObject {
     Q_OBJECT
 public:
@@ -82,9 +95,32 @@ public:
     void DBSelect();
     void DBFlushBuffers();
 
+    // Table maintenance of a competition folder (storage/DataMaintenance.cpp). Each closes the
+    // open database first and leaves it closed; reopening is the caller's task.
+    // Integrity check, index rebuild, the columns an older table lacks, version 1.13; the
+    // table's encryption and password stay. Errors of the participant table reach the caller.
+    void DBRepair(const QString &sDataBase);
+    // Rewrites the file compactly (VACUUM). Errors reach the caller.
+    void DBOptimize(const QString &sDataBase);
+    // Deletes every participant of the current database, opened exclusively, in one
+    // transaction; false when that failed (nothing is deleted then).
+    bool DBEmptyTable();
+    // Encrypts the current database with the password, changes it, or (empty) removes it: a new
+    // file is written, checked and swapped in. Only a change that succeeded becomes the
+    // session's password (TVLProg.Password); true then.
+    bool DBSetPassword(const QString &NewPassword);
+    // The engine backup of the current database's participants into the backup folder; true
+    // when the file was written.
+    bool DataBaseBackup();
+    // Restores an engine backup into the folder its description names; a file that is no such
+    // backup is refused and nothing is written. True when restored.
+    bool DataBaseRestore(const QString &ABackupFile);
+    // Asks, then deletes the competition folder with everything in it.
+    void DBDelete(const QString &sDataBase);
+
     // The upgrade steps of an older participant table (repair twice, then optimise), given the
-    // folder. Set by the maintenance unit; while unset, an older table cannot be opened and
-    // the open reports error 200.
+    // folder: DBRepair and DBOptimize. Tests replace them; while unset, an older table cannot be
+    // opened and the open reports error 200.
     std::function<void(const QString &)> RepairStep;
     std::function<void(const QString &)> OptimizeStep;
     // The per-database options (load after opening, save before closing). Start-up sets them,

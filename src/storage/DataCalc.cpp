@@ -501,11 +501,6 @@ QString StaffelTNDaten(db::Query &qy, int aStartNr)
 
 namespace {
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 void notice(const QString &content)
 {
     PlayResourceSound(QStringLiteral("FEHLER"));

@@ -188,6 +188,9 @@ void CreateCompetitionTable(const QString &databaseDir, const QString &key)
 
 QString CompetitionColumnFaults(db::Connection &connection)
 {
+    // The repair of an older table adds the status of the 4 x 25 m relay as Smallint; readers
+    // take it by name, so it serves as well as the Word of a new table.
+    static const QString RepairedRelayStatusColumn = DisciplineColumn(QStringLiteral("4x25m"), DisciplineField::Status);
     // An AUTOINC column reads as a plain integer when the file lost its AUTOINCREMENT clause.
     const auto kind = [](FieldType t) { return t == FieldType::AutoInc ? FieldType::Integer : t; };
     QHash<QString, FieldType> stored;
@@ -198,7 +201,7 @@ QString CompetitionColumnFaults(db::Connection &connection)
         const auto it = stored.constFind(d.name.toUpper());
         if (it == stored.constEnd())
             faults << QStringLiteral("Die Spalte %1 fehlt.").arg(d.name);
-        else if (*it != kind(d.type))
+        else if (*it != kind(d.type) && !(*it == FieldType::Smallint && d.name == RepairedRelayStatusColumn))
             faults << QStringLiteral("Die Spalte %1 hat den Typ %2 statt %3.")
                           .arg(d.name, db::fieldTypeName(*it), db::fieldTypeName(d.type));
         if (faults.size() == 5) {

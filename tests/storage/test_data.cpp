@@ -630,6 +630,8 @@ void TestData::olderTableWithoutUpgradeSteps()
     testsupport::DataFixture fx;
     QVERIFY(dmData->DBNew(QStringLiteral("Alt"), 2024, 45422.0));
     setVersion(fx.competitionDir(QStringLiteral("Alt")) + WettkampfdatenFile, 1, 12);
+    dmData->RepairStep = nullptr;
+    dmData->OptimizeStep = nullptr;
     QVERIFY(!fx.open(QStringLiteral("Alt")));
     QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate erforderlich")), 1);
     QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 0);

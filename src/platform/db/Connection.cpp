@@ -493,6 +493,16 @@ void Connection::createTable(const QString &table, const QVector<FieldDef> &fiel
     for (const FieldDef &f : fields)
         cols << quoteIdent(f.name) + QLatin1Char(' ') + sqlColumnDefinition(f);
     exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table), cols.join(QStringLiteral(", "))));
+    createIndexes(table, indexes);
+    setTableMeta(table, meta);
+    tr.commit();
+    invalidateSchema();
+}
+
+void Connection::createIndexes(const QString &table, const QVector<IndexDef> &indexes)
+{
+    m_columns.remove(table.toUpper());
+    const QVector<FieldDef> fields = columns(table);
     for (const IndexDef &ix : indexes) {
         QStringList parts;
         for (const QString &fn : ix.fields) {
@@ -507,9 +517,20 @@ void Connection::createTable(const QString &table, const QVector<FieldDef> &fiel
                  .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(ix.name),
                       quoteIdent(table), parts.join(QStringLiteral(", "))));
     }
-    setTableMeta(table, meta);
-    tr.commit();
-    invalidateSchema();
+}
+
+void Connection::dropIndexes(const QString &table)
+{
+    QStringList names;
+    {
+        Statement st(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? "
+                                           "COLLATE NOCASE AND sql IS NOT NULL"));
+        st.bind(1, table);
+        while (st.step())
+            names << st.column(0).toString();
+    }
+    for (const QString &n : names)
+        exec(QStringLiteral("DROP INDEX %1").arg(quoteIdent(n)));
 }
 
 TableMeta Connection::tableMeta(const QString &table) const

@@ -100,6 +100,11 @@ public:
     // the table exists. Runs in one transaction.
     void createTable(const QString &table, const QVector<FieldDef> &fields,
                      const QVector<IndexDef> &indexes, const TableMeta &meta);
+    // Creates the named indexes on an existing table (text columns ordered with COLLATE DE);
+    // an index of that name that exists already stays.
+    void createIndexes(const QString &table, const QVector<IndexDef> &indexes);
+    // Drops every index declared on the table (the primary key stays).
+    void dropIndexes(const QString &table);
     TableMeta tableMeta(const QString &table) const;
     void setTableMeta(const QString &table, const TableMeta &meta);
 

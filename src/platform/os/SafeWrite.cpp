@@ -64,6 +64,19 @@ QString writeErrorMessage(const QString &fileName, const QString &reason)
                       reason);
 }
 
+bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason)
+{
+    const QByteArray from = QFile::encodeName(completeFile);
+    const QByteArray to = QFile::encodeName(fileName);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        if (reason)
+            *reason = reasonFor(errno);
+        return false;
+    }
+    syncFolder(QFile::encodeName(QFileInfo(fileName).absolutePath()));
+    return true;
+}
+
 void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap)
 {
     deviceWrap() = std::move(wrap);

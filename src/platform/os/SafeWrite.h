@@ -22,6 +22,11 @@ namespace os {
 // never followed: a planted link must not redirect a write elsewhere.
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr);
 
+// Moves a complete file over fileName in one step (rename within one folder) and syncs the
+// folder: readers see the old file or the new one, never a mix. False with *reason as above
+// when the rename failed; the new file then stays where it was.
+bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason = nullptr);
+
 // A caller's German message with the cause added where one is known.
 QString withReason(const QString &message, const QString &reason);
 // The plain message for a failed write of fileName, cause included.

@@ -1,0 +1,745 @@
+// Table maintenance of a competition folder: repair and upgrade, optimise, emptying, the
+// database password, the engine backup and its restore, deleting a competition.
+
+#include "frame/RestoreConfirmation.h"
+#include "frame/VLProg.h"
+#include "frame/VLUtils.h"
+#include "storage/Data.h"
+#include "storage/SQLiteFiles.h"
+#include "storage/Wettkampfdaten.h"
+#include "platform/db/FileProbe.h"
+#include "platform/db/Statement.h"
+#include "platform/os/SafeWrite.h"
+#include "platform/ui/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace {
+
+using db::FieldDef;
+using db::FieldType;
+using db::quoteIdent;
+
+// What marks a file as an engine backup of this program, inside and out.
+constexpr int BackupApplicationId = 0x504D4B42; // "PMKB"
+const QString BackupMark = QStringLiteral("VLK Pistomatikum Datenbanksicherung");
+constexpr int BackupFormat = 1;
+const QString BackupInfoTable = QStringLiteral("Sicherung");
+const QString BackupTables = QStringLiteral("Wettkampfdaten");
+const QString RestoreFallbackFolder = QStringLiteral("Wiederherstellung");
+
+const QString NoUsableBackup = QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten");
+
+QString competitionFile(const QString &folder)
+{
+    return JoinPath(folder, WettkampfdatenFile);
+}
+
+// The password prompt of the session for a competition folder.
+QString askDatabasePassword()
+{
+    return Prog->GetDBPassword(Prog->PName + QStringLiteral(" - ") + Prog->AFileName());
+}
+
+// Opens a competition file for maintenance, alone and without creating it; the password that
+// fitted becomes the session's, as when the competition is opened. Returns the file's key.
+QString openForMaintenance(db::Connection &c, const QString &file)
+{
+    db::OpenOptions o;
+    o.create = false;
+    o.exclusive = true;
+    const QString key = OpenDatabaseFile(c, file, o, askDatabasePassword);
+    if (!key.isEmpty())
+        Prog->Password = key;
+    return key;
+}
+
+bool schemaHasTable(db::Connection &c, const QString &schema, const QString &table)
+{
+    return c.scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = ? "
+                                   "COLLATE NOCASE")
+                        .arg(quoteIdent(schema)),
+                    {table})
+               .toInt()
+           > 0;
+}
+
+void attach(db::Connection &c, const QString &file, const QString &schema, const QString &key)
+{
+    // A key is always given: without one, SQLCipher would take the main file's key for it.
+    c.scalar(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(quoteIdent(schema)), {file, key});
+}
+
+void detach(db::Connection &c, const QString &schema)
+{
+    c.exec(QStringLiteral("DETACH DATABASE %1").arg(quoteIdent(schema)));
+}
+
+// The columns of the participant table in the attached schema, in their physical order, as the
+// program declares them: a backup may come from anywhere, so nothing of its own table
+// definition is carried over but names, kinds and sizes.
+QVector<FieldDef> participantColumns(db::Connection &c, const QString &schema)
+{
+    const QString createSql =
+        c.scalar(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
+                     .arg(quoteIdent(schema)),
+                 {WettkampfdatenTable})
+            .toString();
+    const bool autoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    QVector<FieldDef> fields;
+    bool hasKey = false;
+    bool hasName = false;
+    db::Statement st(c, QStringLiteral("PRAGMA %1.table_info(%2)").arg(quoteIdent(schema), quoteIdent(WettkampfdatenTable)));
+    while (st.step()) {
+        FieldDef d;
+        d.name = st.column(1).toString();
+        int size = 0;
+        d.type = db::fieldTypeFromDecl(st.column(2).toString(), &size);
+        d.size = size;
+        const bool pk = st.column(5).toLongLong() != 0;
+        if (d.name.isEmpty() || d.type == FieldType::Blob || (d.type == FieldType::String && size <= 0))
+            throw db::Error(QStringLiteral("Die Spalte \"%1\" der Teilnehmertabelle ist unbrauchbar.").arg(d.name),
+                            db::NotADatabase);
+        if (pk) {
+            if (d.name.compare(QLatin1String("Startnummer"), Qt::CaseInsensitive) != 0
+                || (d.type != FieldType::Integer && d.type != FieldType::AutoInc) || !autoinc)
+                throw db::Error(QStringLiteral("Die Teilnehmertabelle hat keine Startnummern als Schlüssel."),
+                                db::NotADatabase);
+            d.type = FieldType::AutoInc;
+            hasKey = true;
+        }
+        if (d.name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+            hasName = true;
+        d.required = st.column(3).toLongLong() != 0 && !pk && d.type != FieldType::Boolean;
+        fields.push_back(d);
+    }
+    if (!hasKey || !hasName)
+        throw db::Error(QStringLiteral("Die Teilnehmertabelle hat nicht die Spalten Startnummer und Name."),
+                        db::NotADatabase);
+    return fields;
+}
+
+QString columnDefinitions(const QVector<FieldDef> &fields)
+{
+    QStringList cols;
+    for (const FieldDef &f : fields)
+        cols << quoteIdent(f.name) + QLatin1Char(' ') + db::sqlColumnDefinition(f);
+    return cols.join(QStringLiteral(", "));
+}
+
+// The auto-increment counter of the participant table in a schema (0 when none is kept).
+qint64 autoIncCounter(db::Connection &c, const QString &schema)
+{
+    if (!schemaHasTable(c, schema, QStringLiteral("sqlite_sequence")))
+        return 0;
+    return c.scalar(QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE").arg(quoteIdent(schema)),
+                    {WettkampfdatenTable})
+        .toLongLong();
+}
+
+// The next start number stays where it was, also when the last rows were deleted.
+void keepAutoIncCounter(db::Connection &c, qint64 counter)
+{
+    if (counter <= 0)
+        return;
+    c.scalar(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {counter, WettkampfdatenTable});
+    if (c.changes() == 0)
+        c.scalar(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {WettkampfdatenTable, counter});
+}
+
+// The six indexes, as far as the table has their columns.
+void createParticipantIndexes(db::Connection &c)
+{
+    QSet<QString> have;
+    for (const FieldDef &f : c.columns(WettkampfdatenTable))
+        have.insert(f.name.toUpper());
+    QVector<db::IndexDef> usable;
+    for (const db::IndexDef &ix : WettkampfdatenIndexes()) {
+        bool ok = true;
+        for (const QString &f : ix.fields)
+            ok = ok && have.contains(f.toUpper());
+        if (ok)
+            usable << ix;
+    }
+    c.createIndexes(WettkampfdatenTable, usable);
+}
+
+// Copies the participant table of an attached schema into the main file, which has none: its
+// columns in their order, every row with its start number, the auto-increment counter, the
+// table's version, and the six indexes. Backup and restore copy alike.
+void copyParticipantTable(db::Connection &c, const QString &from)
+{
+    const QVector<FieldDef> fields = participantColumns(c, from);
+    c.exec(QStringLiteral("CREATE TABLE main.%1 (%2)").arg(quoteIdent(WettkampfdatenTable), columnDefinitions(fields)));
+    QStringList names;
+    QStringList values;
+    for (const FieldDef &f : fields) {
+        names << quoteIdent(f.name);
+        values << (f.type == FieldType::Boolean ? QStringLiteral("IFNULL(%1, 0)").arg(quoteIdent(f.name))
+                                                : quoteIdent(f.name));
+    }
+    c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1")
+               .arg(quoteIdent(WettkampfdatenTable), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                    quoteIdent(from)));
+    keepAutoIncCounter(c, autoIncCounter(c, from));
+    c.invalidateSchema();
+    // The version tells the next open whether the table needs the upgrade; without one it gets it.
+    if (schemaHasTable(c, from, QLatin1String(db::MetaTableName))) {
+        db::Statement st(c, QStringLiteral("SELECT Description, Locale, MajorVersion, MinorVersion FROM %1.%2 WHERE "
+                                           "TableName = ? COLLATE NOCASE")
+                                .arg(quoteIdent(from), quoteIdent(QLatin1String(db::MetaTableName))));
+        st.bind(1, WettkampfdatenTable);
+        if (st.step()) {
+            db::TableMeta m;
+            m.description = st.column(0).toString();
+            m.locale = int(st.column(1).toLongLong());
+            m.majorVersion = int(st.column(2).toLongLong());
+            m.minorVersion = int(st.column(3).toLongLong());
+            c.setTableMeta(WettkampfdatenTable, m);
+        }
+    }
+    createParticipantIndexes(c);
+}
+
+struct BackupInfo {
+    QString description;
+    double time = 0;
+};
+
+// Reads what a restore needs of a backup file opened as the main file, and whether it is one
+// of ours, whole, with a participant table; throws db::Error otherwise.
+BackupInfo readBackupInfo(db::Connection &c)
+{
+    auto refuse = [](const QString &why) { return db::Error(why, db::NotADatabase); };
+    if (c.scalar(QStringLiteral("PRAGMA application_id")).toInt() != BackupApplicationId)
+        throw refuse(QStringLiteral("Die Datei ist keine Datenbanksicherung dieses Programms."));
+    if (c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')")).toInt() > 0)
+        throw refuse(QStringLiteral("Die Datenbanksicherung enthält Trigger oder Sichten."));
+    const QString check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+    if (check != u"ok")
+        throw refuse(QStringLiteral("Die Datenbanksicherung ist beschädigt (%1).").arg(check));
+    if (!c.tableExists(BackupInfoTable) || !c.tableExists(WettkampfdatenTable))
+        throw refuse(QStringLiteral("Der Datenbanksicherung fehlen ihre Tabellen."));
+    db::Statement st(c, QStringLiteral("SELECT Kennung, Format, Beschreibung, Zeit, Tabellen, (SELECT count(*) FROM %1) "
+                                       "FROM %1")
+                            .arg(quoteIdent(BackupInfoTable)));
+    if (!st.step() || st.column(5).toLongLong() != 1 || st.column(0).toString() != BackupMark
+        || st.column(1).toLongLong() != BackupFormat
+        || !st.column(4).toString().split(QLatin1Char(';')).contains(BackupTables, Qt::CaseInsensitive))
+        throw refuse(QStringLiteral("Die Angaben der Datenbanksicherung sind unvollständig."));
+    BackupInfo info;
+    info.description = st.column(2).toString();
+    info.time = st.column(3).toDouble();
+    return info;
+}
+
+// The file name of an engine backup: "PMK_" + database + "_" + yyyymmdd-hhnn + ".bkp".
+QString backupFileName(const QString &database, const QDateTime &at)
+{
+    return QStringLiteral("PMK_") + database + QLatin1Char('_') + at.toString(QStringLiteral("yyyyMMdd-hhmm"))
+           + QStringLiteral(".bkp");
+}
+
+QString backupDescription(const QString &database, const QDateTime &at)
+{
+    return database + QStringLiteral(" # Datenbanksicherung ") + at.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
+// A work file beside a target that goes when the object goes, with its journal.
+class WorkFile {
+public:
+    explicit WorkFile(const QString &path) : m_path(path) { remove(); }
+    ~WorkFile() { remove(); }
+    const QString &path() const { return m_path; }
+    void remove()
+    {
+        QFile::remove(m_path);
+        QFile::remove(m_path + QStringLiteral("-journal"));
+    }
+
+private:
+    QString m_path;
+};
+
+// Row counts of every table, as a check that a copied file holds what its source held.
+QHash<QString, qint64> rowCounts(db::Connection &c, const QString &schema)
+{
+    QHash<QString, qint64> counts;
+    QStringList tables;
+    {
+        db::Statement st(c, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(quoteIdent(schema)));
+        while (st.step())
+            tables << st.column(0).toString();
+    }
+    for (const QString &t : tables)
+        counts.insert(t.toUpper(),
+                      c.scalar(QStringLiteral("SELECT count(*) FROM %1.%2").arg(quoteIdent(schema), quoteIdent(t))).toLongLong());
+    return counts;
+}
+
+void requireWhole(db::Connection &c)
+{
+    const QString check = c.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
+    if (check != u"ok")
+        throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
+}
+
+// ---- Repair ----------------------------------------------------------------------------------
+
+// The columns an older participant table lacks, in the order they are added, and whether
+// "D2000mHi_W" still holds metres as Float instead of a time.
+struct ParticipantUpgrade {
+    QVector<FieldDef> additions;
+    bool steeplechaseAsFloat = false;
+};
+
+ParticipantUpgrade participantUpgrade(const QVector<FieldDef> &existing)
+{
+    ParticipantUpgrade up;
+    QSet<QString> have;
+    for (const FieldDef &f : existing)
+        have.insert(f.name.toUpper());
+    auto add = [&](const QString &name, FieldType type, int size = 0) {
+        if (have.contains(name.toUpper()))
+            return;
+        have.insert(name.toUpper());
+        up.additions.push_back({name, type, size, false});
+    };
+    // a status for every discipline that can be entered
+    for (const FieldDef &f : existing)
+        if (f.name.contains(QLatin1String("_M")))
+            add(DisciplineColumn(DisciplineCodeFromColumn(f.name), DisciplineField::Status), FieldType::Word);
+    for (const FieldDef &f : existing)
+        if (f.name.compare(DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value), Qt::CaseInsensitive) == 0)
+            up.steeplechaseAsFloat = f.type == FieldType::Float;
+    // the later disciplines, the entry fee and the names of the relay members
+    const struct {
+        const char *code;
+        FieldType value;
+    } later[] = {{"30m", FieldType::Time}, {"MedBall", FieldType::Float}, {"Standweit", FieldType::Float},
+                 {"Klettern", FieldType::Time}};
+    for (const auto &l : later) {
+        const DisciplineColumns cols(QString::fromUtf8(l.code));
+        add(cols.value, l.value);
+        add(cols.points, FieldType::Word);
+        add(cols.selected, FieldType::Boolean);
+        add(cols.status, FieldType::Word);
+    }
+    const DisciplineColumns relay(QStringLiteral("4x25m"));
+    add(relay.value, FieldType::Time);
+    add(relay.points, FieldType::Word);
+    add(relay.selected, FieldType::Boolean);
+    add(relay.status, FieldType::Smallint);
+    add(relay.attempts, FieldType::Smallint);
+    add(QStringLiteral("Startgeld"), FieldType::Float);
+    for (int i = 1; i <= 6; ++i)
+        add(QStringLiteral("N%1Name").arg(i), FieldType::String, 80);
+    // attempts for every result column, the ones just added included
+    QVector<FieldDef> all = existing;
+    all += up.additions;
+    for (const FieldDef &f : all)
+        if (f.name.contains(QLatin1String("_W")))
+            add(DisciplineColumn(DisciplineCodeFromColumn(f.name), DisciplineField::Attempts), FieldType::Smallint);
+    // whatever else a table of the current definition has
+    for (const FieldDef &f : WettkampfdatenColumns())
+        add(f.name, f.type, f.size);
+    return up;
+}
+
+// Rewrites the participant table with "D2000mHi_W" as a time and the additions at the end. An
+// older table held the steeplechase in seconds or as a fraction of a day: a value below 1 is
+// taken as the fraction, one below a day's seconds as seconds, anything else is no time.
+void rebuildParticipantTable(db::Connection &c, const QVector<FieldDef> &existing, const QVector<FieldDef> &additions)
+{
+    const QString steeple = DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value);
+    const QString work = WettkampfdatenTable + QStringLiteral("_neu");
+    QVector<FieldDef> fields = existing;
+    QStringList names;
+    QStringList values;
+    for (FieldDef &f : fields) {
+        const QString col = quoteIdent(f.name);
+        names << col;
+        if (f.name.compare(steeple, Qt::CaseInsensitive) == 0) {
+            f.type = FieldType::Time;
+            values << QStringLiteral("CASE WHEN typeof(%1) NOT IN ('integer', 'real') OR %1 <= 0 THEN NULL "
+                                     "WHEN %1 < 1 THEN round(%1 * 86400000) / 86400000.0 "
+                                     "WHEN %1 < 86400 THEN round(%1 * 1000) / 86400000.0 ELSE NULL END")
+                          .arg(col);
+        } else {
+            values << (f.type == FieldType::Boolean ? QStringLiteral("IFNULL(%1, 0)").arg(col) : col);
+        }
+    }
+    const qint64 counter = autoIncCounter(c, QStringLiteral("main"));
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(work)));
+    c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(work), columnDefinitions(fields + additions)));
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+               .arg(quoteIdent(work), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                    quoteIdent(WettkampfdatenTable)));
+    c.exec(QStringLiteral("DROP TABLE %1").arg(quoteIdent(WettkampfdatenTable)));
+    c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(work), quoteIdent(WettkampfdatenTable)));
+    keepAutoIncCounter(c, counter);
+}
+
+void repairParticipantTable(db::Connection &c)
+{
+    db::Transaction tr(c, db::TransactionMode::Immediate);
+    const QVector<FieldDef> existing = c.columns(WettkampfdatenTable);
+    const ParticipantUpgrade up = participantUpgrade(existing);
+    if (up.steeplechaseAsFloat) {
+        rebuildParticipantTable(c, existing, up.additions);
+    } else {
+        for (const FieldDef &f : up.additions)
+            c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(quoteIdent(WettkampfdatenTable), quoteIdent(f.name), db::sqlColumnDefinition(f)));
+    }
+    c.invalidateSchema();
+    db::TableMeta meta;
+    meta.description = QStringLiteral("Wettkampfdaten");
+    meta.locale = 1031;
+    meta.majorVersion = DBStatus ? DBStatus->DBMajorVersion : WettkampfdatenMajorVersion;
+    meta.minorVersion = DBStatus ? DBStatus->DBMinorVersion : WettkampfdatenMinorVersion;
+    c.setTableMeta(WettkampfdatenTable, meta);
+    // every index anew: a damaged one is gone afterwards
+    c.dropIndexes(WettkampfdatenTable);
+    createParticipantIndexes(c);
+    requireWhole(c);
+    tr.commit();
+}
+
+void repairSettingsColumns(db::Connection &c)
+{
+    try {
+        if (!c.tableExists(QStringLiteral("Einstellungen")))
+            return;
+        QSet<QString> have;
+        for (const FieldDef &f : c.columns(QStringLiteral("Einstellungen")))
+            have.insert(f.name.toUpper());
+        const QStringList added = {QStringLiteral("\"POS\" INTEGER"), QStringLiteral("FPOS INTEGER"),
+                                   QStringLiteral("VD DATE"), QStringLiteral("VT TIME")};
+        for (const QString &col : added) {
+            const QString name = col.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('"'));
+            if (!have.contains(name.toUpper()))
+                c.exec(QStringLiteral("ALTER TABLE Einstellungen ADD COLUMN ") + col);
+        }
+    } catch (const std::exception &e) {
+        ui::showError(QStringLiteral("Fehler beim Datenbankreparatur (800)"), e);
+    }
+}
+
+} // namespace
+
+QString RestoreFolderName(const QString &description)
+{
+    const QString name = SanitizeFileName(description.section(QLatin1Char('#'), 0, 0).trimmed(), false);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !IsValidFolderName(name) || !IsValidCompetitionName(name))
+        return RestoreFallbackFolder;
+    return name;
+}
+
+void TdmData::DBRepair(const QString &sDataBase)
+{
+    const QString file = competitionFile(sDataBase);
+    if (!QFileInfo(file).isFile()) {
+        ui::Ui().message(QStringLiteral("Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
+        return;
+    }
+    DBClose();
+    MakeFolderWritable(sDataBase);
+    WaitCursor cursor;
+    db::Connection c;
+    openForMaintenance(c, file);
+    // The other tables get their indexes rebuilt; one that fails stays as it was, and the
+    // integrity check of the participant table below still speaks for the file.
+    for (const QString &t : c.tableNames()) {
+        if (t.compare(WettkampfdatenTable, Qt::CaseInsensitive) == 0)
+            continue;
+        try {
+            c.exec(QStringLiteral("REINDEX %1").arg(quoteIdent(t)));
+        } catch (const db::Error &) {
+            // A table whose index cannot be rebuilt is left to the check of the whole file.
+        }
+    }
+    repairSettingsColumns(c);
+    if (c.tableExists(WettkampfdatenTable))
+        repairParticipantTable(c);
+    c.close();
+}
+
+void TdmData::DBOptimize(const QString &sDataBase)
+{
+    DBClose();
+    const QString file = competitionFile(sDataBase);
+    if (!QFileInfo(file).isFile())
+        return;
+    WaitCursor cursor;
+    db::Connection c;
+    openForMaintenance(c, file);
+    if (c.tableExists(WettkampfdatenTable))
+        c.exec(QStringLiteral("VACUUM"));
+    c.close();
+}
+
+bool TdmData::DBEmptyTable()
+{
+    DBClose();
+    // Another program that has the competition open makes the exclusive open fail with its own
+    // dialog; nothing is deleted then.
+    if (!DBOpen(true)) {
+        DBClose();
+        return false;
+    }
+    bool ok = false;
+    try {
+        db::Transaction tr(DataBase, db::TransactionMode::Immediate);
+        const QString sql = QStringLiteral("DELETE FROM %1").arg(quoteIdent(WettkampfdatenTable));
+        DataBase.exec(sql);
+        tr.commit();
+        DataBase.notifyExternalChange(sql);
+        ok = true;
+    } catch (const std::exception &e) {
+        ui::showError(QStringLiteral("Die Teilnehmer konnten nicht gelöscht werden"), e);
+    }
+    DBClose();
+    return ok;
+}
+
+bool TdmData::DBSetPassword(const QString &NewPassword)
+{
+    const QString folder = DBDir();
+    const QString file = competitionFile(folder);
+    DBClose();
+    try {
+        if (!Prog || Prog->AFileName().isEmpty() || !QFileInfo(file).isFile())
+            throw db::Error(QStringLiteral("Es ist keine Datenbank ausgewählt."), db::CannotOpen);
+        WaitCursor cursor;
+        // The old file stays locked against writers until the new one has replaced it.
+        db::Connection src;
+        openForMaintenance(src, file);
+        requireWhole(src);
+        const QHash<QString, qint64> counts = rowCounts(src, QStringLiteral("main"));
+        const WorkFile work(file + QStringLiteral(".neu"));
+        // The connection may not create files: the new one is made empty first, which SQLite
+        // takes for a new database.
+        QFile empty(work.path());
+        if (!empty.open(QIODevice::NewOnly))
+            throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
+        empty.close();
+        attach(src, work.path(), QStringLiteral("neu"), NewPassword);
+        src.exec(QStringLiteral("SELECT sqlcipher_export('neu')"));
+        detach(src, QStringLiteral("neu"));
+        {
+            db::Connection fresh;
+            db::OpenOptions o;
+            o.create = false;
+            o.key = NewPassword;
+            fresh.open(work.path(), o);
+            // The version stays: a change of password is no upgrade of an older table.
+            if (fresh.tableExists(WettkampfdatenTable)) {
+                db::TableMeta meta = fresh.tableMeta(WettkampfdatenTable);
+                meta.description = QStringLiteral("Datenbank");
+                meta.locale = 1031;
+                if (!meta.present || !NeedsUpgrade(meta.majorVersion, meta.minorVersion)) {
+                    meta.majorVersion = DBStatus ? DBStatus->DBMajorVersion : WettkampfdatenMajorVersion;
+                    meta.minorVersion = DBStatus ? DBStatus->DBMinorVersion : WettkampfdatenMinorVersion;
+                }
+                fresh.setTableMeta(WettkampfdatenTable, meta);
+            }
+            requireWhole(fresh);
+            if (rowCounts(fresh, QStringLiteral("main")) != counts)
+                throw db::Error(QStringLiteral("Die neue Datei enthält nicht alle Zeilen der alten."));
+            fresh.close();
+        }
+        QString reason;
+        if (!os::replaceFile(work.path(), file, &reason))
+            throw db::Error(os::withReason(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(file), reason));
+        src.close();
+    } catch (const std::exception &e) {
+        ui::showError(QStringLiteral("Fehler beim Ändern des Datenbank-Kennworts"), e);
+        return false;
+    }
+    Prog->Password = NewPassword;
+    ui::Ui().message(QStringLiteral("Das Datenbank-Kennwort wurde geändert."));
+    return true;
+}
+
+bool TdmData::DataBaseBackup()
+{
+    if (!Prog || Prog->AFileName().isEmpty())
+        return false;
+    const QString database = Prog->AFileName();
+    const QDateTime at = os::currentDateTime();
+    const QString folder =
+        Prog->BackupDir().isEmpty() ? Prog->DataDir() + QStringLiteral("_Backup/") : AddPathDelimiter(Prog->BackupDir());
+    if (!ForceFolder(folder) || !QFileInfo(folder).isDir()) {
+        ui::Ui().message(QStringLiteral("Datenbanksicherung konnte nicht angelegt werden"));
+        return false;
+    }
+    const QString target = folder + backupFileName(database, at);
+    Prog->ShowWaitInfo(QStringLiteral("Automatische Datenbanksicherung"));
+    QString reason;
+    bool written = false;
+    try {
+        // The backup is built as a database of its own, then written whole through the safe
+        // write: a backup that was cut off never lies under the backup's name.
+        QTemporaryFile work(folder + QStringLiteral(".PMK_XXXXXX.tmp"));
+        if (!work.open())
+            throw db::Error(QStringLiteral("Im Ordner %1 kann keine Datei angelegt werden.").arg(folder), db::CannotOpen);
+        work.close();
+        {
+            db::Connection source;
+            db::OpenOptions ro;
+            ro.readOnly = true;
+            ro.create = false;
+            const QString key = OpenDatabaseFile(source, DBFile(), ro, askDatabasePassword);
+            source.close();
+            db::Connection b;
+            db::OpenOptions o;
+            o.key = key;
+            b.open(work.fileName(), o);
+            b.exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
+            attach(b, DBFile(), QStringLiteral("src"), key);
+            db::Transaction tr(b, db::TransactionMode::Immediate);
+            copyParticipantTable(b, QStringLiteral("src"));
+            b.exec(QStringLiteral("CREATE TABLE %1 (Kennung VARCHAR(60), Format INTEGER, Beschreibung VARCHAR(250), "
+                                  "Zeit TIMESTAMP, Tabellen VARCHAR(250))")
+                       .arg(quoteIdent(BackupInfoTable)));
+            b.scalar(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteIdent(BackupInfoTable)),
+                     {BackupMark, BackupFormat, backupDescription(database, at), os::fromQDateTime(at), BackupTables});
+            tr.commit();
+            detach(b, QStringLiteral("src"));
+            b.close();
+        }
+        QFile built(work.fileName());
+        if (!built.open(QIODevice::ReadOnly))
+            throw db::Error(QStringLiteral("Die Sicherung kann nicht gelesen werden."), db::CannotOpen);
+        const QByteArray bytes = built.readAll();
+        built.close();
+        written = os::writeFileSafely(target, bytes, &reason);
+    } catch (const std::exception &e) {
+        Prog->HideWaitInfo();
+        ui::showError(QStringLiteral("Fehler beim Anlegen der Datenbanksicherung"), e);
+        return false;
+    }
+    Prog->HideWaitInfo();
+    if (!written)
+        ui::Ui().message(os::withReason(QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden."), reason));
+    return written;
+}
+
+bool TdmData::DataBaseRestore(const QString &ABackupFile)
+{
+    if (!QFileInfo(ABackupFile).isFile())
+        return false;
+    DBClose();
+    // Everything about the backup is known before anything is written.
+    // Random bytes look like an encrypted file: only a password can tell, and without one that
+    // fits the file counts as unusable as well.
+    QString backupKey;
+    BackupInfo info;
+    try {
+        db::Connection b;
+        db::OpenOptions o;
+        o.readOnly = true;
+        o.create = false;
+        backupKey = OpenDatabaseFile(b, ABackupFile, o, [&] {
+            const QString entry = GetSQLiteFilePassword(ABackupFile);
+            return entry == SQLiteCancelMarker ? QString() : entry;
+        });
+        info = readBackupInfo(b);
+        participantColumns(b, QStringLiteral("main"));
+        b.close();
+    } catch (const db::Error &) {
+        ui::Ui().message(NoUsableBackup);
+        return false;
+    }
+    const QString name = RestoreFolderName(info.description);
+    const QString folder = Prog->DataDir() + name;
+    const QString target = competitionFile(folder);
+    const QFileInfo folderInfo(folder);
+    try {
+        if (folderInfo.exists() && (folderInfo.isSymLink() || !folderInfo.isDir()))
+            throw db::Error(QStringLiteral("%1 ist kein Ordner des Datenordners.").arg(folder), db::CannotOpen);
+        if (QFileInfo::exists(target) && !ConfirmDatabaseRestore(ABackupFile, name))
+            return false;
+        if (!ForceFolder(folder))
+            throw db::Error(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder), db::CannotOpen);
+    } catch (const std::exception &e) {
+        ui::showError(QStringLiteral("Fehler beim Wiederherstellen der Datenbank"), e);
+        return false;
+    }
+    Prog->ShowWaitInfo(QStringLiteral("Wiederherstellung der Datenbank"));
+    try {
+        const db::FileKind kind = db::probeFile(target, QString(), false);
+        if (kind == db::FileKind::Plain || kind == db::FileKind::Encrypted) {
+            // The participant table of the existing database is replaced in one transaction; its
+            // settings stay.
+            db::Connection c;
+            openForMaintenance(c, target);
+            attach(c, ABackupFile, QStringLiteral("bkp"), backupKey);
+            db::Transaction tr(c, db::TransactionMode::Immediate);
+            c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(WettkampfdatenTable)));
+            if (c.tableExists(QLatin1String(db::MetaTableName)))
+                c.scalar(QStringLiteral("DELETE FROM %1 WHERE TableName = ?").arg(quoteIdent(QLatin1String(db::MetaTableName))),
+                         {WettkampfdatenTable});
+            copyParticipantTable(c, QStringLiteral("bkp"));
+            tr.commit();
+            detach(c, QStringLiteral("bkp"));
+            c.close();
+        } else {
+            // A new database file (or one that no longer opens, which the user agreed to
+            // replace) is written beside the target and takes its place when complete.
+            const WorkFile work(target + QStringLiteral(".neu"));
+            {
+                db::Connection c;
+                db::OpenOptions o;
+                o.key = backupKey;
+                c.open(work.path(), o);
+                attach(c, ABackupFile, QStringLiteral("bkp"), backupKey);
+                db::Transaction tr(c, db::TransactionMode::Immediate);
+                copyParticipantTable(c, QStringLiteral("bkp"));
+                tr.commit();
+                detach(c, QStringLiteral("bkp"));
+                c.close();
+            }
+            QString reason;
+            if (!os::replaceFile(work.path(), target, &reason))
+                throw db::Error(os::withReason(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target), reason));
+        }
+    } catch (const std::exception &e) {
+        Prog->HideWaitInfo();
+        ui::showError(QStringLiteral("Fehler beim Wiederherstellen der Datenbank"), e);
+        return false;
+    }
+    Prog->HideWaitInfo();
+    return true;
+}
+
+void TdmData::DBDelete(const QString &sDataBase)
+{
+    QString folder = sDataBase;
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    ui::Ui().beep();
+    if (!ui::Ui().askYesNo(QStringLiteral("Datenbank"), QStringLiteral("Möchten Sie die Datenbank\n\"") + folder
+                                                             + QStringLiteral("\"\nwirklich löschen?")))
+        return;
+    if (Prog->DBOpen && QFileInfo(folder) == QFileInfo(DBDir()))
+        DBClose();
+    // Only a competition folder of the data folder is deleted: never the data folder itself,
+    // nothing outside it, and never what a link points to.
+    const QFileInfo fi(folder);
+    const QString data = QFileInfo(Prog->DataDir()).canonicalFilePath();
+    const bool competition = fi.isDir() && !fi.isSymLink() && !data.isEmpty()
+                             && QFileInfo(fi.canonicalFilePath()).absolutePath() == data;
+    if (competition)
+        MakeFolderWritable(folder);
+    if (competition && DeleteFolderTree(folder) && !QFileInfo::exists(folder)) {
+        ui::Ui().message(QStringLiteral("Datenbank wurde gelöscht"));
+        return;
+    }
+    ui::Ui().message(QStringLiteral("Die Datenbank konnte nicht vollständig geliescht werden, da sie gerade verwendet "
+                                    "wird oder keine Berechtigung zum Löschen von Dateien vorhanden sind."));
+}

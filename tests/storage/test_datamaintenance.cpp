@@ -1,0 +1,568 @@
+// Table maintenance: the upgrade of an older participant table, the database password, the
+// engine backup and its restore, emptying, optimising and deleting a competition.
+
+#include "frame/VLProg.h"
+#include "platform/db/FileProbe.h"
+#include "platform/db/Statement.h"
+#include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
+#include "support/BrokenFiles.h"
+#include "support/Clock.h"
+#include "support/DataFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString Upgrade111 = QStringLiteral("Datenbankupdate erforderlich");
+const QString Upgrade112 = QStringLiteral("Datenbankupdate ausgeführt");
+const QString Error200 = QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)");
+const QString NoUsableBackup = QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten");
+const QString RestoreQuestion = QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?");
+
+int taskCount(const testsupport::ScriptedUi &ui, const QString &instruction)
+{
+    int n = 0;
+    for (const auto &c : ui.callsOf(QStringLiteral("task")))
+        if (c.instruction == instruction)
+            ++n;
+    return n;
+}
+
+QStringList messages(const testsupport::ScriptedUi &ui)
+{
+    QStringList l;
+    for (const auto &c : ui.callsOf(QStringLiteral("message")))
+        l << c.instruction;
+    return l;
+}
+
+QString fileOf(const testsupport::DataFixture &fx, const QString &name)
+{
+    return fx.competitionDir(name) + WettkampfdatenFile;
+}
+
+// Start number -> name of every participant, read straight from the file.
+QMap<int, QString> participants(const QString &file, const QString &key = QString())
+{
+    db::Connection c;
+    db::OpenOptions o;
+    o.readOnly = true;
+    o.create = false;
+    o.key = key;
+    c.open(file, o);
+    QMap<int, QString> rows;
+    db::Statement st(c, QStringLiteral("SELECT Startnummer, Name FROM wettkampfdaten"));
+    while (st.step())
+        rows.insert(st.column(0).toInt(), st.column(1).toString());
+    return rows;
+}
+
+void insertParticipants(const QString &file, const QString &key, const QList<QPair<int, QString>> &rows)
+{
+    db::Connection c;
+    db::OpenOptions o;
+    o.key = key;
+    c.open(file, o);
+    db::Transaction tr(c);
+    for (const auto &r : rows)
+        c.scalar(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (?, ?)"), {r.first, r.second});
+    tr.commit();
+}
+
+// A participant table as an older version of the program made it (1.12): without the attempts,
+// the 30 m and climbing columns and the relay members' names, the steeplechase in seconds as
+// Float. Start numbers 1, 2, 5 and 7, the last one deleted again.
+void writeOlderTable(const QString &folder, const QString &key = QString())
+{
+    QDir().mkpath(folder);
+    QVector<db::FieldDef> cols;
+    for (db::FieldDef f : WettkampfdatenColumns()) {
+        const QString n = f.name;
+        if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_"))
+            || n.startsWith(QLatin1String("DKlettern_")) || n.startsWith(QLatin1String("D4x25m_")) || (n.size() == 6 && n.startsWith(QLatin1Char('N')) && n.endsWith(QLatin1String("Name"))))
+            continue;
+        if (n == u"D2000mHi_W")
+            f.type = db::FieldType::Float;
+        cols << f;
+    }
+    const QString file = folder + QLatin1Char('/') + WettkampfdatenFile;
+    {
+        db::Connection c;
+        db::OpenOptions o;
+        o.key = key;
+        c.open(file, o);
+        db::TableMeta meta;
+        meta.description = QStringLiteral("Wettkampfdaten");
+        meta.majorVersion = 1;
+        meta.minorVersion = 12;
+        c.createTable(WettkampfdatenTable, cols, WettkampfdatenIndexes(), meta);
+    }
+    insertParticipants(file, key,
+                       {{1, QStringLiteral("Müller")}, {2, QStringLiteral("Özdemir")}, {5, QStringLiteral("Schmidt")},
+                        {7, QStringLiteral("Weg")}});
+    db::Connection c;
+    db::OpenOptions o;
+    o.key = key;
+    c.open(file, o);
+    c.exec(QStringLiteral("UPDATE wettkampfdaten SET D2000mHi_W = 425.25 WHERE Startnummer = 1"));
+    c.exec(QStringLiteral("UPDATE wettkampfdaten SET D2000mHi_W = 0.005 WHERE Startnummer = 2"));
+    c.exec(QStringLiteral("DELETE FROM wettkampfdaten WHERE Startnummer = 7"));
+}
+
+const QMap<int, QString> OlderRows = {{1, QStringLiteral("Müller")}, {2, QStringLiteral("Özdemir")},
+                                      {5, QStringLiteral("Schmidt")}};
+
+db::FieldType columnType(const QString &file, const QString &column, const QString &key = QString())
+{
+    db::Connection c;
+    db::OpenOptions o;
+    o.key = key;
+    c.open(file, o);
+    for (const db::FieldDef &f : c.columns(WettkampfdatenTable))
+        if (f.name == column)
+            return f.type;
+    return db::FieldType::Blob;
+}
+
+// The Sicherung row of an engine backup.
+QString backupDescription(const QString &file)
+{
+    db::Connection c;
+    db::OpenOptions o;
+    o.readOnly = true;
+    c.open(file, o);
+    return c.scalar(QStringLiteral("SELECT Beschreibung FROM Sicherung")).toString();
+}
+
+void setBackupDescription(const QString &file, const QString &description)
+{
+    db::Connection c;
+    c.open(file);
+    c.scalar(QStringLiteral("UPDATE Sicherung SET Beschreibung = ?"), {description});
+}
+
+// The competition "Sportfest" with the participants, backed up through the data module at
+// the fixed clock's 08.07.2025 14:05 and closed; the backup's path.
+QString backedUpCompetition(testsupport::DataFixture &fx, const QList<QPair<int, QString>> &rows)
+{
+    if (!fx.openNew(QStringLiteral("Sportfest")))
+        return QString();
+    dmData->DBClose();
+    insertParticipants(fileOf(fx, QStringLiteral("Sportfest")), QString(), rows);
+    if (!fx.open(QStringLiteral("Sportfest")) || !dmData->DataBaseBackup())
+        return QString();
+    dmData->DBClose();
+    return fx.dataDir() + QStringLiteral("_Backup/PMK_Sportfest_20250708-1405.bkp");
+}
+
+QStringList dataFolderEntries(const testsupport::DataFixture &fx)
+{
+    return QDir(fx.dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestDataMaintenance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void olderTableUpgradedOnOpen();
+    void repairKeepsPasswordAndAddsNothingTwice();
+    void passwordSetChangedRemoved();
+    void failedPasswordChangeKeepsOldPassword();
+    void backupNameAndDescription_data();
+    void backupNameAndDescription();
+    void restoreRenamedBackupIntoNamedFolder();
+    void restoreAsksBeforeReplacing();
+    void restoreFolderName_data();
+    void restoreFolderName();
+    void restoreOfEscapingDescription();
+    void hostileBackupRefused_data();
+    void hostileBackupRefused();
+    void emptyTable();
+    void optimiseShrinksFile();
+    void deleteCompetition();
+};
+
+void TestDataMaintenance::olderTableUpgradedOnOpen()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    writeOlderTable(fx.competitionDir(QStringLiteral("Alt")));
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QCOMPARE(taskCount(ui, Upgrade111), 1);
+    QCOMPARE(taskCount(ui, Upgrade112), 1);
+    QCOMPARE(taskCount(ui, Error200), 0);
+    // every column, the rows and start numbers as they were, the version of today
+    QCOMPARE(CompetitionColumnFaults(dmData->DataBase), QString());
+    QCOMPARE(dmData->DataBase.columns(WettkampfdatenTable).size(), WettkampfdatenColumns().size());
+    QCOMPARE(dmData->DataBase.tableMeta(WettkampfdatenTable).minorVersion, 13);
+    QCOMPARE(dmData->DataBase.indexes(WettkampfdatenTable).size(), WettkampfdatenIndexes().size() + 1);
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT D2000mHi_W FROM wettkampfdaten WHERE Startnummer = 1")).toDouble(),
+             425.25 / 86400);
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT D2000mHi_W FROM wettkampfdaten WHERE Startnummer = 2")).toDouble(),
+             0.005);
+    // the next participant gets the start number after the deleted one
+    dmData->tbDaten->Append();
+    dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    dmData->tbDaten->Post();
+    QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), 8);
+    dmData->DBClose();
+    QMap<int, QString> expected = OlderRows;
+    expected.insert(8, QStringLiteral("Neu"));
+    QCOMPARE(participants(fileOf(fx, QStringLiteral("Alt"))), expected);
+    QCOMPARE(columnType(fileOf(fx, QStringLiteral("Alt")), QStringLiteral("D4x25m_S")), db::FieldType::Smallint);
+    // upgraded once: no messages the next time
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+}
+
+void TestDataMaintenance::repairKeepsPasswordAndAddsNothingTwice()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Alt"));
+    writeOlderTable(folder, QStringLiteral("geheim"));
+    Prog->SetAFileName(QStringLiteral("Alt"));
+    Prog->Password = QStringLiteral("geheim");
+    dmData->DBRepair(folder);
+    const QString file = fileOf(fx, QStringLiteral("Alt"));
+    QCOMPARE(db::probeFile(file), db::FileKind::Encrypted);
+    QCOMPARE(db::probeFile(file, QStringLiteral("geheim")), db::FileKind::Readable);
+    QCOMPARE(participants(file, QStringLiteral("geheim")), OlderRows);
+    db::Connection c;
+    db::OpenOptions o;
+    o.key = QStringLiteral("geheim");
+    c.open(file, o);
+    const QVector<db::FieldDef> once = c.columns(WettkampfdatenTable);
+    c.close();
+    QCOMPARE(once.size(), WettkampfdatenColumns().size());
+    QCOMPARE(once.last().name, QStringLiteral("DKlettern_V"));
+    dmData->DBRepair(folder);
+    c.open(file, o);
+    QCOMPARE(c.columns(WettkampfdatenTable).size(), once.size());
+    c.close();
+    QVERIFY(ui.callsOf(QStringLiteral("message")).isEmpty());
+    QVERIFY(ui.callsOf(QStringLiteral("password")).isEmpty());
+}
+
+void TestDataMaintenance::passwordSetChangedRemoved()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    dmData->DBClose();
+    insertParticipants(file, QString(), {{1, QStringLiteral("Adler")}, {4, QStringLiteral("Berg")}});
+    const QMap<int, QString> rows = participants(file);
+
+    const bool set = dmData->DBSetPassword(QStringLiteral("geheim"));
+    QVERIFY2(set, qPrintable(ui.calls.isEmpty() ? QString() : ui.calls.last().content));
+    QCOMPARE(messages(ui), QStringList{QStringLiteral("Das Datenbank-Kennwort wurde geändert.")});
+    QCOMPARE(Prog->Password, QStringLiteral("geheim"));
+    QCOMPARE(db::probeFile(file), db::FileKind::Encrypted);
+    QCOMPARE(participants(file, QStringLiteral("geheim")), rows);
+    QVERIFY(!QFile::exists(file + QStringLiteral(".neu")));
+    // the session knows the password: the next open asks nothing
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    QVERIFY(ui.callsOf(QStringLiteral("password")).isEmpty());
+
+    QVERIFY(dmData->DBSetPassword(QStringLiteral("anders")));
+    QCOMPARE(db::probeFile(file, QStringLiteral("geheim")), db::FileKind::KeyWrong);
+    QCOMPARE(db::probeFile(file, QStringLiteral("anders")), db::FileKind::Readable);
+    // a repair keeps it
+    dmData->DBRepair(fx.competitionDir(QStringLiteral("Sportfest")));
+    QCOMPARE(db::probeFile(file), db::FileKind::Encrypted);
+    QCOMPARE(participants(file, QStringLiteral("anders")), rows);
+
+    // a program started anew asks for it
+    Prog->Password.clear();
+    ui.clear();
+    ui.answer(QStringLiteral("anders"));
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 1);
+
+    QVERIFY(dmData->DBSetPassword(QString()));
+    QCOMPARE(db::probeFile(file), db::FileKind::Plain);
+    QVERIFY(Prog->Password.isEmpty());
+    QCOMPARE(participants(file), rows);
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    QVERIFY(ui.callsOf(QStringLiteral("password")).isEmpty());
+    QCOMPARE(dmData->DataBase.tableMeta(WettkampfdatenTable).minorVersion, 13);
+}
+
+void TestDataMaintenance::failedPasswordChangeKeepsOldPassword()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    QVERIFY(dmData->DBSetPassword(QStringLiteral("alt")));
+    const QByteArray before = testsupport::BrokenFiles::hashOf(file);
+    // a folder in the place of the new file: it cannot be written
+    QVERIFY(QDir().mkpath(file + QStringLiteral(".neu")));
+    ui.clear();
+    QVERIFY(!dmData->DBSetPassword(QStringLiteral("neu")));
+    QCOMPARE(Prog->Password, QStringLiteral("alt"));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
+    QCOMPARE(db::probeFile(file, QStringLiteral("alt")), db::FileKind::Readable);
+    const auto *error = ui.last(QStringLiteral("task"));
+    QVERIFY(error);
+    QCOMPARE(error->instruction, QStringLiteral("Fehler beim Ändern des Datenbank-Kennworts"));
+    QCOMPARE(error->icon, ui::Icon::Error);
+    QVERIFY(messages(ui).isEmpty());
+}
+
+void TestDataMaintenance::backupNameAndDescription_data()
+{
+    QTest::addColumn<bool>("ownBackupFolder");
+    QTest::newRow("_Backup in the data folder") << false;
+    QTest::newRow("backup folder of the settings") << true;
+}
+
+void TestDataMaintenance::backupNameAndDescription()
+{
+    QFETCH(bool, ownBackupFolder);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    testsupport::FixedClock clock(2025, 7, 8, 14, 5);
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    const QString folder = ownBackupFolder ? fx.root() + QStringLiteral("/Sicherungen/") : fx.dataDir() + QStringLiteral("_Backup/");
+    if (ownBackupFolder)
+        Prog->SetBackupDir(fx.root() + QStringLiteral("/Sicherungen"));
+    QVERIFY(dmData->DataBaseBackup());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PMK_Sportfest_20250708-1405.bkp")});
+    QCOMPARE(backupDescription(folder + QStringLiteral("PMK_Sportfest_20250708-1405.bkp")),
+             QStringLiteral("Sportfest # Datenbanksicherung 08.07.2025 14:05"));
+    QVERIFY(messages(ui).isEmpty());
+}
+
+void TestDataMaintenance::restoreRenamedBackupIntoNamedFolder()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    testsupport::FixedClock clock(2025, 7, 8, 14, 5);
+    const QString backup = backedUpCompetition(fx, {{3, QStringLiteral("Adler")}, {9, QStringLiteral("Zander")}});
+    QVERIFY(!backup.isEmpty());
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    const QString renamed = fx.root() + QStringLiteral("/irgendwie benannt.BKP");
+    QVERIFY(QFile::rename(backup, renamed));
+    QVERIFY(QDir(fx.competitionDir(QStringLiteral("Sportfest"))).removeRecursively());
+
+    QVERIFY(dmData->DataBaseRestore(renamed));
+    QCOMPARE(taskCount(ui, RestoreQuestion), 0); // nothing to replace
+    QCOMPARE(participants(file), (QMap<int, QString>{{3, QStringLiteral("Adler")}, {9, QStringLiteral("Zander")}}));
+    // the restored competition opens, with its settings table made anew
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    QCOMPARE(dmData->tbDaten->RecordCount(), 2);
+}
+
+void TestDataMaintenance::restoreAsksBeforeReplacing()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    testsupport::FixedClock clock(2025, 7, 8, 14, 5);
+    const QString backup = backedUpCompetition(fx, {{1, QStringLiteral("Gesichert")}});
+    QVERIFY(!backup.isEmpty());
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    insertParticipants(file, QString(), {{2, QStringLiteral("Später")}});
+
+    // cancelled: nothing changes
+    ui.clear();
+    ui.answer(int(ui::ResultCustom2));
+    const QByteArray before = testsupport::BrokenFiles::hashOf(file);
+    QVERIFY(!dmData->DataBaseRestore(backup));
+    const auto *ask = ui.last(QStringLiteral("task"));
+    QVERIFY(ask);
+    QCOMPARE(ask->instruction, RestoreQuestion);
+    QCOMPARE(ask->buttons, (QStringList{QStringLiteral("Datenbank wiederherstellen"), QStringLiteral("Abbrechen")}));
+    QCOMPARE(ask->icon, ui::Icon::Warning);
+    QVERIFY(ask->content.startsWith(QStringLiteral("Die ausgewählte Sicherungsdatei \"") + backup
+                                    + QStringLiteral("\" enthält die Datenbank mit dem Namen:<BR><BR><B>Sportfest</B>")));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
+
+    // confirmed: the participants of the backup, the settings of the competition stay
+    ui.clear();
+    ui.answer(int(ui::ResultCustom1));
+    QVERIFY(dmData->DataBaseRestore(backup));
+    QCOMPARE(participants(file), (QMap<int, QString>{{1, QStringLiteral("Gesichert")}}));
+    db::Connection c;
+    c.open(file);
+    QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen")).toInt() > 0);
+}
+
+void TestDataMaintenance::restoreFolderName_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("name") << "Sportfest 2025 # Datenbanksicherung 08.07.2025 14:05" << "Sportfest 2025";
+    QTest::newRow("no name") << "# Datenbanksicherung" << "Wiederherstellung";
+    QTest::newRow("empty") << "" << "Wiederherstellung";
+    QTest::newRow("parent") << ".. # x" << "Wiederherstellung";
+    QTest::newRow("dot") << ". # x" << "Wiederherstellung";
+    QTest::newRow("hidden") << ".versteckt # x" << "Wiederherstellung";
+    QTest::newRow("path upwards") << "../../etc # x" << "Wiederherstellung";
+    QTest::newRow("path") << "a/b # x" << "a-b";
+}
+
+void TestDataMaintenance::restoreFolderName()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, folder);
+    QCOMPARE(RestoreFolderName(description), folder);
+}
+
+void TestDataMaintenance::restoreOfEscapingDescription()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    testsupport::FixedClock clock(2025, 7, 8, 14, 5);
+    const QString made = backedUpCompetition(fx, {});
+    QVERIFY(!made.isEmpty());
+    const QString backup = fx.root() + QStringLiteral("/boese.bkp");
+    QVERIFY(QFile::rename(made, backup));
+    setBackupDescription(backup, QStringLiteral(".. # x"));
+    QVERIFY(dmData->DataBaseRestore(backup));
+    QVERIFY(QFile::exists(fx.dataDir() + QStringLiteral("Wiederherstellung/") + WettkampfdatenFile));
+    QVERIFY(!QFile::exists(fx.root() + QLatin1Char('/') + WettkampfdatenFile));
+    QVERIFY(!QFile::exists(fx.dataDir() + WettkampfdatenFile));
+}
+
+void TestDataMaintenance::hostileBackupRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const testsupport::Damage d : testsupport::BrokenFiles::all())
+        QTest::newRow(qPrintable(testsupport::BrokenFiles::name(d))) << testsupport::BrokenFiles::name(d);
+    QTest::newRow("a competition, not a backup") << "competition";
+    QTest::newRow("a backup without its information") << "no information";
+}
+
+void TestDataMaintenance::hostileBackupRefused()
+{
+    QFETCH(QString, kind);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    testsupport::FixedClock clock(2025, 7, 8, 14, 5);
+    testsupport::BrokenFiles broken;
+    const QString good = backedUpCompetition(fx, {{1, QStringLiteral("Adler")}});
+    QVERIFY(!good.isEmpty());
+    QString file;
+    if (kind == u"competition") {
+        file = broken.dir() + QStringLiteral("wettkampf.bkp");
+        QVERIFY(QFile::copy(fileOf(fx, QStringLiteral("Sportfest")), file));
+    } else if (kind == u"no information") {
+        file = broken.dir() + QStringLiteral("ohne.bkp");
+        QVERIFY(QFile::copy(good, file));
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("DROP TABLE Sicherung"));
+    } else {
+        for (const testsupport::Damage d : testsupport::BrokenFiles::all())
+            if (testsupport::BrokenFiles::name(d) == kind)
+                file = broken.from(good, d, QStringLiteral("kaputt.bkp"));
+    }
+    // the restore must not write into a competition folder of the backup's name
+    QVERIFY(QDir(fx.competitionDir(QStringLiteral("Sportfest"))).removeRecursively());
+    const QStringList entries = dataFolderEntries(fx);
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    ui.clear();
+    QVERIFY(!dmData->DataBaseRestore(file));
+    QCOMPARE(messages(ui), QStringList{NoUsableBackup});
+    QCOMPARE(taskCount(ui, RestoreQuestion), 0);
+    QCOMPARE(dataFolderEntries(fx), entries);
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestDataMaintenance::emptyTable()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    dmData->DBClose();
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    insertParticipants(file, QString(), {{1, QStringLiteral("Adler")}, {2, QStringLiteral("Berg")}});
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+
+    // another program writing: the exclusive open fails, nothing is deleted, and it says so
+    {
+        db::Connection other;
+        other.open(file);
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        ui.clear();
+        QVERIFY(!dmData->DBEmptyTable());
+        QCOMPARE(taskCount(ui, Error200), 1);
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    QCOMPARE(participants(file).size(), 2);
+
+    Prog->SetAFileName(QStringLiteral("Sportfest"));
+    QVERIFY(dmData->DBEmptyTable());
+    QVERIFY(!Prog->DBOpen);
+    QVERIFY(participants(file).isEmpty());
+    db::Connection c;
+    c.open(file);
+    QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen")).toInt() > 0);
+}
+
+void TestDataMaintenance::optimiseShrinksFile()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    dmData->DBClose();
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    QList<QPair<int, QString>> rows;
+    for (int i = 1; i <= 2000; ++i)
+        rows << qMakePair(i, QStringLiteral("Teilnehmer %1").arg(i).repeated(3));
+    insertParticipants(file, QString(), rows);
+    {
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("DELETE FROM wettkampfdaten WHERE Startnummer > 10"));
+    }
+    const qint64 before = QFileInfo(file).size();
+    dmData->DBOptimize(fx.competitionDir(QStringLiteral("Sportfest")));
+    QVERIFY(QFileInfo(file).size() < before / 2);
+    QCOMPARE(participants(file).size(), 10);
+}
+
+void TestDataMaintenance::deleteCompetition()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    const QString folder = fx.competitionDir(QStringLiteral("Sportfest"));
+    // No keeps it
+    ui.answer(false);
+    dmData->DBDelete(folder);
+    QVERIFY(QFile::exists(folder + WettkampfdatenFile));
+    const auto *ask = ui.last(QStringLiteral("yesno"));
+    QVERIFY(ask);
+    QCOMPARE(ask->title, QStringLiteral("Datenbank"));
+    QCOMPARE(ask->instruction, QStringLiteral("Möchten Sie die Datenbank\n\"") + fx.dataDir()
+                                   + QStringLiteral("Sportfest\"\nwirklich löschen?"));
+    // the data folder itself is never deleted
+    ui.clear();
+    ui.answer(true);
+    dmData->DBDelete(fx.dataDir());
+    QVERIFY(QFile::exists(folder + WettkampfdatenFile));
+    QVERIFY(messages(ui).first().startsWith(QStringLiteral("Die Datenbank konnte nicht vollständig geliescht werden")));
+    // Yes deletes the open competition
+    ui.clear();
+    ui.answer(true);
+    dmData->DBDelete(folder);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(messages(ui), QStringList{QStringLiteral("Datenbank wurde gelöscht")});
+}
+
+PISTO_TEST_MAIN(TestDataMaintenance)
+#include "test_datamaintenance.moc"
