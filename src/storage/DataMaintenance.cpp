@@ -280,9 +280,11 @@ QHash<QString, qint64> rowCounts(db::Connection &c, const QString &schema)
     return counts;
 }
 
-void requireWhole(db::Connection &c)
+// The integrity check of the file; quick leaves out whether each index holds every row.
+void requireWhole(db::Connection &c, bool quick = false)
 {
-    const QString check = c.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
+    const QString check =
+        c.scalar(quick ? QStringLiteral("PRAGMA quick_check(1)") : QStringLiteral("PRAGMA integrity_check(1)")).toString();
     if (check != u"ok")
         throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
 }
@@ -518,7 +520,8 @@ bool TdmData::DBSetPassword(const QString &NewPassword)
         // The old file stays locked against writers until the new one has replaced it.
         db::Connection src;
         openForMaintenance(src, file);
-        requireWhole(src);
+        // a damaged index is left behind by the export, which rebuilds every index
+        requireWhole(src, true);
         const QHash<QString, qint64> counts = rowCounts(src, QStringLiteral("main"));
         const WorkFile work(file + QStringLiteral(".neu"));
         // The connection may not create files: the new one is made empty first, which SQLite

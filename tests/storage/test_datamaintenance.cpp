@@ -9,6 +9,7 @@
 #include "support/BrokenFiles.h"
 #include "support/Clock.h"
 #include "support/DataFixture.h"
+#include "support/FailingWriter.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -170,12 +171,15 @@ QStringList dataFolderEntries(const testsupport::DataFixture &fx)
 class TestDataMaintenance : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void olderTableUpgradedOnOpen_data();
     void olderTableUpgradedOnOpen();
     void repairKeepsPasswordAndAddsNothingTwice();
     void passwordSetChangedRemoved();
     void failedPasswordChangeKeepsOldPassword();
     void backupNameAndDescription_data();
     void backupNameAndDescription();
+    void cutOffBackupLeavesNothing_data();
+    void cutOffBackupLeavesNothing();
     void restoreRenamedBackupIntoNamedFolder();
     void restoreAsksBeforeReplacing();
     void restoreFolderName_data();
@@ -188,12 +192,23 @@ private Q_SLOTS:
     void deleteCompetition();
 };
 
+void TestDataMaintenance::olderTableUpgradedOnOpen_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << QString();
+    QTest::newRow("encrypted: asked once") << QStringLiteral("geheim");
+}
+
 void TestDataMaintenance::olderTableUpgradedOnOpen()
 {
+    QFETCH(QString, key);
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
-    writeOlderTable(fx.competitionDir(QStringLiteral("Alt")));
+    writeOlderTable(fx.competitionDir(QStringLiteral("Alt")), key);
+    if (!key.isEmpty())
+        ui.answer(key);
     QVERIFY(fx.open(QStringLiteral("Alt")));
+    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), key.isEmpty() ? 0 : 1);
     QCOMPARE(taskCount(ui, Upgrade111), 1);
     QCOMPARE(taskCount(ui, Upgrade112), 1);
     QCOMPARE(taskCount(ui, Error200), 0);
@@ -214,8 +229,8 @@ void TestDataMaintenance::olderTableUpgradedOnOpen()
     dmData->DBClose();
     QMap<int, QString> expected = OlderRows;
     expected.insert(8, QStringLiteral("Neu"));
-    QCOMPARE(participants(fileOf(fx, QStringLiteral("Alt"))), expected);
-    QCOMPARE(columnType(fileOf(fx, QStringLiteral("Alt")), QStringLiteral("D4x25m_S")), db::FieldType::Smallint);
+    QCOMPARE(participants(fileOf(fx, QStringLiteral("Alt")), key), expected);
+    QCOMPARE(columnType(fileOf(fx, QStringLiteral("Alt")), QStringLiteral("D4x25m_S"), key), db::FieldType::Smallint);
     // upgraded once: no messages the next time
     ui.clear();
     QVERIFY(fx.open(QStringLiteral("Alt")));
@@ -341,6 +356,31 @@ void TestDataMaintenance::backupNameAndDescription()
     QCOMPARE(backupDescription(folder + QStringLiteral("PMK_Sportfest_20250708-1405.bkp")),
              QStringLiteral("Sportfest # Datenbanksicherung 08.07.2025 14:05"));
     QVERIFY(messages(ui).isEmpty());
+}
+
+void TestDataMaintenance::cutOffBackupLeavesNothing_data()
+{
+    testsupport::FailingDisk::addRows();
+}
+
+void TestDataMaintenance::cutOffBackupLeavesNothing()
+{
+    testsupport::FailingDisk disk;
+    if (disk.folder().isEmpty())
+        QSKIP(qPrintable(disk.skipReason()));
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    Prog->SetBackupDir(disk.folder());
+    disk.fail();
+    const QStringList before = QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden);
+    ui.clear();
+    QVERIFY(!dmData->DataBaseBackup());
+    QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), before);
+    const QStringList said = messages(ui);
+    const auto *error = ui.last(QStringLiteral("task"));
+    QVERIFY((said.size() == 1 && said.first().startsWith(QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden.")))
+            || (said.isEmpty() && error && error->instruction == QStringLiteral("Fehler beim Anlegen der Datenbanksicherung")));
 }
 
 void TestDataMaintenance::restoreRenamedBackupIntoNamedFolder()
