@@ -504,6 +504,22 @@ int runCount(db::Query &qy, const QString &sql)
     return n;
 }
 
+void runStatement(db::Query &qy, const QStringList &lines, const std::function<void(db::Query &)> &bind)
+{
+    qy.Close();
+    qy.SQLClear();
+    qy.ClearParams();
+    for (const QString &line : lines)
+        qy.SQLAdd(line);
+    if (bind)
+        bind(qy);
+    struct Close {
+        db::Query &q;
+        ~Close() { q.Close(); }
+    } close{qy};
+    qy.ExecSQL();
+}
+
 } // namespace rowrules
 
 // ---------------------------------------------------------------------------------------------

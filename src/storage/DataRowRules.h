@@ -120,5 +120,9 @@ void fillDistinctList(db::Query &qy, const QString &column, QStringList &list);
 // Runs a count statement and returns its column "Anzahl"; the query is closed afterwards, also
 // when an error reaches the caller.
 int runCount(db::Query &qy, const QString &sql);
+// Runs a statement of the given lines on the query, bind setting its parameters first; the query
+// is closed afterwards, also when an error reaches the caller.
+void runStatement(db::Query &qy, const QStringList &lines,
+                  const std::function<void(db::Query &)> &bind = {});
 
 } // namespace rowrules

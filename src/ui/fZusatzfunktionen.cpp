@@ -41,25 +41,6 @@ struct WaitBox {
     WaitBox &operator=(const WaitBox &) = delete;
 };
 
-// Runs one statement on the data module's general query, which is closed afterwards.
-void runStatement(const QStringList &lines, const QString &param = QString(),
-                  const QString &value = QString())
-{
-    db::Query &qy = *dmData->Qy;
-    qy.Close();
-    qy.SQLClear();
-    qy.ClearParams();
-    for (const QString &line : lines)
-        qy.SQLAdd(line);
-    if (!param.isEmpty())
-        qy.ParamByName(param).SetAsString(value);
-    struct Close {
-        db::Query &q;
-        ~Close() { q.Close(); }
-    } close{qy};
-    qy.ExecSQL();
-}
-
 } // namespace
 
 int FirstStartNumberOf(const QString &entry)
@@ -220,9 +201,11 @@ void TfrmZusatzfunktionen::deleteGroup(const QString &column, const QString &ins
         return;
     try {
         // An empty value stands for the participants without one, whether stored empty or never set.
-        runStatement({QStringLiteral("DELETE FROM Wettkampfdaten"),
-                      QStringLiteral("WHERE IFNULL(") + column + QStringLiteral(", '')=:Wert")},
-                     QStringLiteral("Wert"), value);
+        rowrules::runStatement(
+            *dmData->Qy,
+            {QStringLiteral("DELETE FROM Wettkampfdaten"),
+             QStringLiteral("WHERE IFNULL(") + column + QStringLiteral(", '')=:Wert")},
+            [&value](db::Query &q) { q.ParamByName(QStringLiteral("Wert")).SetAsString(value); });
     } catch (...) {
         ui::showCurrentError(instruction);
     }
@@ -285,7 +268,8 @@ void TfrmZusatzfunktionen::DruckmarkierungenLoeschen()
                 "Maustaste angeklickt wird.)")))
         return;
     try {
-        runStatement({QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET MDruck=0")});
+        rowrules::runStatement(*dmData->Qy, {QStringLiteral("UPDATE wettkampfdaten"),
+                                             QStringLiteral("SET MDruck=0")});
     } catch (...) {
         ui::showCurrentError(QStringLiteral("Die Druckmarkierungen wurden nicht gelöscht"));
         return;

@@ -23,6 +23,8 @@
 #include "ui/fLeistungenListe.h"
 #include "ui/fRangliste.h"
 #include "ui/fStatistik.h"
+#include "ui/fRiegen.h"
+#include "ui/fZuordnungWK.h"
 #include "ui/fZusatzfunktionen.h"
 
 #include <QAction>
@@ -168,8 +170,8 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actStatistik, &F::grpAuswertung, "actStatistik", "Statistik", "", "x-office-presentation", QStyle::SP_FileDialogInfoView, &F::actStatistikExecute},
     {&F::actDrucken, &F::grpDrucken, "actDrucken", "Drucken", "", "document-print", QStyle::SP_FileIcon, nullptr},
     {&F::actDisziplinen, &F::grpWettkampfvorbereitung, "actDisziplinen", "Disziplinen", "", "view-list-details", QStyle::SP_FileDialogListView, nullptr},
-    {&F::actKlassen, &F::grpWettkampfvorbereitung, "actKlassen", "Klassen", "", "system-users", QStyle::SP_DirIcon, nullptr},
-    {&F::actRiegen, &F::grpWettkampfvorbereitung, "actRiegen", "Riegen", "", "address-book-new", QStyle::SP_DirLinkIcon, nullptr},
+    {&F::actKlassen, &F::grpWettkampfvorbereitung, "actKlassen", "Klassen", "", "system-users", QStyle::SP_DirIcon, &F::actKlassenExecute},
+    {&F::actRiegen, &F::grpWettkampfvorbereitung, "actRiegen", "Riegen", "", "address-book-new", QStyle::SP_DirLinkIcon, &F::actRiegenExecute},
     {&F::actImport, &F::grpDatenaustausch, "actImport", "Import", "", "document-import", QStyle::SP_ArrowRight, nullptr},
     {&F::actExport, &F::grpDatenaustausch, "actExport", "Export", "", "document-export", QStyle::SP_ArrowLeft, nullptr},
     {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
@@ -810,6 +812,42 @@ void TfrmMain::actZusatzExecute()
         return;
     widgets::runModal(frmZusatzfunktionen, this);
     RefreshData();
+}
+
+bool TfrmMain::CheckBulkAssignment()
+{
+    return Prog->DBOpen && dmData->tbDaten->Active() && Prog->CheckPWAdmin()
+           && CheckParticipantsExist(NoRowsText::Vorbereitung);
+}
+
+void TfrmMain::ReloadFromFirstRow()
+{
+    dmData->DBFlushBuffers();
+    db::Table *t = dmData->tbDaten;
+    if (t->Active()) {
+        t->Refresh();
+        t->First();
+    }
+    dbgDaten->viewport()->update();
+    RefreshView();
+}
+
+void TfrmMain::actKlassenExecute()
+{
+    if (!CheckBulkAssignment())
+        return;
+    widgets::runModal(frmZuordnungWK, this);
+    ReloadFromFirstRow();
+}
+
+void TfrmMain::actRiegenExecute()
+{
+    if (!CheckBulkAssignment())
+        return;
+    dmData->SetVereine();
+    widgets::runModal(frmRiegen, this);
+    dmData->SetRiegen();
+    ReloadFromFirstRow();
 }
 
 void TfrmMain::actFilterExecute()

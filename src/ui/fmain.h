@@ -56,6 +56,9 @@ public:
     enum class NoRowsText { Leistungen, Tabelle, Vorbereitung };
     bool CheckParticipantsExist(NoRowsText text);
     bool CheckCompetitionDate();
+    // The guards of the bulk assignments: an open competition, the administrator password and
+    // at least one participant.
+    bool CheckBulkAssignment();
 
     // Commands (the ribbon's are wired in the command table of fmain.cpp).
     void actOeffnenExecute();
@@ -64,6 +67,8 @@ public:
     void actFilterExecute();
     void actDesktopsymbolExecute();
     void actZusatzExecute();
+    void actKlassenExecute();
+    void actRiegenExecute();
     void actTabelleExecute();
     void actErgebnisseExecute();
     void actStatistikExecute();
@@ -72,6 +77,9 @@ public:
     void SetPrintMark(bool on);
     void SortBy(const QString &indexName);
     void RefreshData();
+    // After a bulk change: buffers flushed, participants re-read from the first row, grid and
+    // window refreshed.
+    void ReloadFromFirstRow();
     void StatusPanelClicked(int panel);
 
     // Run-time memory of the result table and results view placement (left, top, right, bottom).

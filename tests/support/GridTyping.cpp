@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 
@@ -43,6 +44,16 @@ void screenshot(QWidget *widget, const QString &name)
     QDir().mkpath(dir);
     QCoreApplication::processEvents();
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QSize sizeOnScreen(QWidget *window, const QString &name)
+{
+    QCoreApplication::processEvents();
+    screenshot(window, name);
+    const QRect frame = window->frameGeometry();
+    if (!window->screen() || !window->screen()->availableGeometry().contains(frame))
+        return QSize();
+    return frame.size();
 }
 
 } // namespace testsupport

@@ -23,6 +23,8 @@
 #include "ui/fLeistungenListe.h"
 #include "ui/fRangliste.h"
 #include "ui/fStatistik.h"
+#include "ui/fRiegen.h"
+#include "ui/fZuordnungWK.h"
 #include "ui/fZusatzfunktionen.h"
 #include "ui/fmain.h"
 
@@ -226,7 +228,8 @@ private Q_SLOTS:
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
-                                      "Ergebnisse", "Statistik", "Zusatz", "Desktopsymbol", "Info"}));
+                                      "Ergebnisse", "Statistik", "Klassen", "Riegen", "Zusatz", "Desktopsymbol",
+                                      "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(!frmMain->actMenuDatensicherung->isEnabled());
         QVERIFY(frmMain->actBeenden->isEnabled());
@@ -869,6 +872,62 @@ private Q_SLOTS:
         QCOMPARE(stats.topLeft(), frmMain->geometry().topLeft());
         QCOMPARE(stats.height(), frmMain->geometry().height());
         QVERIFY(statsFrame.width() <= 1366 && statsFrame.height() <= 768);
+    }
+
+    // "Klassen" and "Riegen" open their windows only for the administrator and only when there
+    // are participants; afterwards the participants are re-read from the first row.
+    void assignmentCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Klassen") << "actKlassen" << "frmZuordnungWK";
+        QTest::newRow("Riegen") << "actRiegen" << "frmRiegen";
+    }
+    void assignmentCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        QVERIFY(m_fx->openNew(QStringLiteral("Leer")));
+        dmData->DBClose();
+        startWindow(QStringLiteral("Leer"));
+        bool opened = false;
+        // The command must end without its window; one that opened anyway is closed again.
+        const auto triggerRefused = [&] {
+            QTimer::singleShot(300, [&] {
+                if (QWidget *w = QApplication::activeModalWidget()) {
+                    opened = true;
+                    w->close();
+                }
+            });
+            frmMain->findChild<QAction *>(command)->trigger();
+            QTest::qWait(400);
+            QVERIFY(!opened);
+        };
+        QVERIFY(frmMain->findChild<QAction *>(command)->isEnabled());
+        triggerRefused();
+        QCOMPARE(m_ui->last("task")->instruction, QStringLiteral("Keine Teilnehmerdaten vorhanden"));
+        closeWindow();
+
+        startWithSample();
+        Prog->PWAdmin = QStringLiteral("geheim");
+        Prog->PWAdminTMP.clear();
+        m_ui->answer(QStringLiteral("falsch"));
+        triggerRefused();
+
+        m_ui->answer(QStringLiteral("geheim"));
+        dmData->tbDaten->Last();
+        ModalDriver::when(window, [&](QWidget *w) {
+            opened = true;
+            exec(QStringLiteral("UPDATE wettkampfdaten SET Riege='Neu', Wettkampfklasse='Neu'"));
+            child<QPushButton>(w, QStringLiteral("btnSchliessen"))->click();
+        });
+        frmMain->findChild<QAction *>(command)->trigger();
+        QVERIFY(opened);
+        QVERIFY(!frmZuordnungWK && !frmRiegen);
+        QCOMPARE(dmData->tbDaten->RecNo(), 1);
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Riege")).AsString(), QStringLiteral("Neu"));
+        if (window == QLatin1String("frmRiegen"))
+            QCOMPARE(*SquadList, QStringList({"Neu"}));
     }
 
     void desktopIconAndInfo()
