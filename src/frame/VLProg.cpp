@@ -1,15 +1,20 @@
 #include "frame/VLProg.h"
 
+#include "frame/VLDirBackupZIP.h"
 #include "frame/VLPInfo.h"
 #include "frame/VLUtils.h"
 #include "frame/VLWaitInfo.h"
+#include "frame/VLZipBackup.h"
+#include "platform/os/DateTime.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Shell.h"
 #include "platform/os/Version.h"
 #include "platform/ui/EscapeWatcher.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ModalWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -471,4 +476,17 @@ bool TVLProg::InstallFileExt(const QString &, const QString &, int, const QStrin
                              const QString &, const QString &)
 {
     return false;
+}
+
+bool TVLProg::BackupZip()
+{
+    if (ReadOnly || AFileName().isEmpty() || !PWAdmin.isEmpty() || !QFileInfo(DataDir()).isDir())
+        return true;
+    return widgets::runModal(frmVLDirBackupZIP, QApplication::activeWindow(), [this](TfrmVLDirBackupZIP &w) {
+        w.FDataDir = DataDir();
+        w.FDataBaseName = AFileName();
+        w.FBackupCode = PBackupCode;
+        w.FBackupFile = ZipBackupFileName(PBackupProgCode, AFileName(), os::currentDateTime());
+        return w.execute();
+    });
 }

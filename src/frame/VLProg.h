@@ -135,6 +135,10 @@ public:
     // administrator rights and a first parameter containing "UPDATE".
     bool RestartAfterUpdate(const QStringList &arguments);
     bool RestartAfterUpdate();
+    // The backup offered when the program closes; true when the program may close: the backup
+    // was made or declined, or none is offered (write-protected or no database, an
+    // administrator password set, no data folder).
+    bool BackupZip();
     bool InstallFileExt(const QString &Extension, const QString &ExtDescription, int IconIndex,
                         const QString &ParamString, const QString &OpenWith,
                         const QString &FileDescription);

@@ -350,8 +350,10 @@ void ListFilesRecursive(const QString &folder, const QString &mask, QStringList 
     QDir dir(base + pathPart);
     if (!dir.exists())
         return;
-    const QFileInfoList subs = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                 QDir::Name | QDir::IgnoreCase);
+    // Links are not followed: the list stays inside the folder, and a link to a parent folder
+    // cannot send the walk round for ever.
+    const QFileInfoList subs = dir.entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &sub : subs) {
         if (sub.fileName().startsWith(QLatin1Char('.')))
             continue;
@@ -359,7 +361,7 @@ void ListFilesRecursive(const QString &folder, const QString &mask, QStringList 
                            relative, false);
     }
     const QFileInfoList files = dir.entryInfoList(
-        {namePart}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+        {namePart}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &f : files) {
         const QString name = noExtension ? f.completeBaseName() : f.fileName();
         list.insert(0, relative ? pathPart + name : base + pathPart + name);

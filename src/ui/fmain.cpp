@@ -517,7 +517,9 @@ bool TfrmMain::FormCreate()
 
 bool TfrmMain::FormCloseQuery()
 {
-    // The exit backup belongs here, before the database closes; it is not built yet.
+    // The backup is offered while the database is still open: declining to close keeps it so.
+    if (Prog->AutoBackup && !Prog->BackupZip())
+        return false;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Prog->ShowWaitInfo(QStringLiteral("Programm wird beendet"));
     // The wait box goes also when a step fails.

@@ -290,6 +290,12 @@ private Q_SLOTS:
             QFile f(root + "/" + QString(rel));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
+        // Links are not followed: one back to the top and one to a file elsewhere.
+        QTemporaryDir outside;
+        QFile o(outside.filePath("fremd.fr3"));
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(root, root + "/Urkunden/schleife"));
+        QVERIFY(QFile::link(o.fileName(), root + "/Urkunden/fremd.fr3"));
         QStringList list{"vorher"};
         ListFilesRecursive(root, "*.fr3", list, true, false);
         // Each entry is inserted at the top; sub-folders are walked first; the list is not cleared.

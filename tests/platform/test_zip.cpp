@@ -4,47 +4,18 @@
 #include "platform/archive/Zip.h"
 #include "support/FailingWriter.h"
 #include "support/TestMain.h"
+#include "support/ZipFiles.h"
 
-#include <zip.h>
-
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 using archive::Error;
 
 namespace {
 
-struct Item {
-    QByteArray name;
-    QByteArray content;
-    bool symlink = false;
-};
-
-// Writes an archive with libzip, which stores any name it is given (the forged ones included).
-// The entries are stored uncompressed, so a test can find and spoil their bytes.
-QString writeZip(const QString &path, const QVector<Item> &items)
-{
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z)
-        qFatal("cannot create %s", qPrintable(path));
-    for (const Item &it : items) {
-        zip_source_t *src = zip_source_buffer(z, it.content.constData(), zip_uint64_t(it.content.size()), 0);
-        const zip_int64_t idx = zip_file_add(z, it.name.constData(), src, ZIP_FL_ENC_RAW);
-        if (idx < 0)
-            qFatal("cannot add %s", it.name.constData());
-        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
-        if (it.symlink)
-            zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
-    }
-    if (zip_close(z) != 0)
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
+using Item = testsupport::ZipItem;
+using testsupport::writeZip;
 
 QByteArray readAll(const QString &path)
 {
@@ -59,19 +30,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-// Every path below the folder, hidden ones included, with the content of each file.
-QStringList snapshot(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out << p + QLatin1Char('=') + QString::fromLatin1(readAll(p).toHex());
-    }
-    out.sort();
-    return out;
-}
+using testsupport::snapshot;
 
 const QVector<Item> GoodItems = {
     {"Urkunden/Teilnehmerurkunde.fr3", "<vlreport/>"},
@@ -87,6 +46,8 @@ private Q_SLOTS:
     void refusedWithNothingWritten_data();
     void refusedWithNothingWritten();
     void createListTestExtract();
+    void namesFollowTheirFlag_data();
+    void namesFollowTheirFlag();
     void extractReplacesNamesakesAndKeepsOthers();
     void fileWhereFolderMustGoIsRefused();
     void failedWriteLeavesNothing();
@@ -143,6 +104,8 @@ void TestZip::refusedWithNothingWritten()
     writeAll(target + QStringLiteral("/vorhanden.fr3"), "bleibt");
     const QStringList before = snapshot(root.path());
 
+    if (kind == Error::Refused)
+        QCOMPARE(archive::ZipReader(zipFile).refusedEntry(), QString::fromUtf8(items.at(1).name));
     try {
         archive::ZipReader(zipFile).extractAll(target);
         QFAIL("the archive was extracted");
@@ -199,6 +162,34 @@ void TestZip::createListTestExtract()
     QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/Formulare/Meldeliste.fr3")), QByteArray("Meldeliste äöü"));
     QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Sportfest 2025")}); // no staging folder left
+}
+
+void TestZip::namesFollowTheirFlag_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("utf8Flag");
+    QTest::addColumn<QString>("name");
+    // Windows archivers write names in the DOS code page without the flag: 0x84 is "ä" in 850.
+    QTest::newRow("code page 850") << QByteArray("Sportfest L\x84ufer\\wettkampfdaten.dat") << false
+                                   << QStringLiteral("Sportfest Läufer\\wettkampfdaten.dat");
+    QTest::newRow("UTF-8 with the flag") << QByteArray("Sportfest L\xc3\xa4ufer/x.dat") << true
+                                         << QStringLiteral("Sportfest Läufer/x.dat");
+    QTest::newRow("plain ASCII") << QByteArray("Sportfest/x.dat") << false << QStringLiteral("Sportfest/x.dat");
+}
+
+void TestZip::namesFollowTheirFlag()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, utf8Flag);
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), {{stored, "x", false, utf8Flag}});
+    archive::ZipReader r(zipFile);
+    QCOMPARE(r.entries().at(0).name, name);
+    QVERIFY(r.refusedEntry().isEmpty());
+    // a backslash separates folders on extraction as well
+    QCOMPARE(r.extractAll(root.filePath(QStringLiteral("Daten"))), 1);
+    QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("Daten/") + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))));
 }
 
 void TestZip::extractReplacesNamesakesAndKeepsOthers()

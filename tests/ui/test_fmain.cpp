@@ -119,6 +119,8 @@ class TestFmain : public QObject {
     {
         if (!frmMain)
             return;
+        // The exit backup has tests of its own.
+        Prog->AutoBackup = false;
         frmMain->close();
         delete frmMain;
         frmMain = nullptr;
@@ -640,7 +642,19 @@ private Q_SLOTS:
     {
         startWithSample();
         frmMain->findChild<QAction *>(QStringLiteral("mnuSort_ixRiege"))->trigger();
+        // The exit backup is offered first; closing its window keeps the program running with
+        // the competition open, "ohne Sicherung weiter" lets it close.
+        QVERIFY(Prog->AutoBackup);
+        ModalDriver keep;
+        keep.close();
+        QVERIFY(!frmMain->close());
+        QVERIFY(keep.finished());
+        QVERIFY(Prog->DBOpen);
+        ModalDriver without;
+        without.inspect([](QWidget *w) { QCOMPARE(w->objectName(), QStringLiteral("frmVLDirBackupZIP")); })
+            .press(QStringLiteral("btnOhneSicherung"));
         QVERIFY(frmMain->close());
+        QVERIFY(without.finished());
         QVERIFY(!Prog->DBOpen);
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("VLK Pistomatikum [Datenbank auswählen]"));
         os::RegistryKey datei(Prog->RegKeyUser + QStringLiteral("\\Datei"));

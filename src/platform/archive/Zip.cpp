@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +79,18 @@ QString refusal(const Entry &e)
         if (part == QLatin1String(".."))
             return QStringLiteral("Pfad mit \"..\"");
     return QString();
+}
+
+// An entry's name: libzip hands back the stored bytes unchanged under the strict rule only when
+// the entry carries the UTF-8 flag (or is plain ASCII); any other name came from a DOS code page,
+// on a German Windows 850.
+QString entryName(zip_t *z, zip_uint64_t index, const char *raw)
+{
+    const char *strict = zip_get_name(z, index, ZIP_FL_ENC_STRICT);
+    if (strict && std::strcmp(strict, raw) == 0)
+        return QString::fromUtf8(raw);
+    QStringDecoder cp850("IBM850");
+    return cp850.isValid() ? cp850.decode(QByteArray(raw)) : QString::fromLatin1(raw);
 }
 
 // The entry's path below the target folder, cleaned of "." and empty parts ("" for the target
@@ -216,13 +230,13 @@ ZipReader::ZipReader(const QString &zipFile) : m_name(zipFile)
     m_entries.reserve(int(std::max<zip_int64_t>(0, n)));
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+        if (zip_stat_index(m_zip, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
             zip_discard(m_zip);
             m_zip = nullptr;
             throwOpenError(ZIP_ER_INCONS, zipFile);
         }
         Entry e;
-        e.name = QString::fromUtf8(st.name);
+        e.name = entryName(m_zip, zip_uint64_t(i), st.name);
         e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
         e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
@@ -249,6 +263,14 @@ QString ZipReader::comment() const
     int len = 0;
     const char *c = zip_get_archive_comment(m_zip, &len, 0);
     return c ? QString::fromUtf8(c, len) : QString();
+}
+
+QString ZipReader::refusedEntry() const
+{
+    for (const Entry &e : m_entries)
+        if (!refusal(e).isEmpty())
+            return e.name;
+    return QString();
 }
 
 void ZipReader::readEntry(int index, const std::function<void(const char *, qint64)> &sink,
@@ -428,7 +450,7 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
         zip_source_t *src = zip_source_file(z, QFile::encodeName(e.sourceFile).constData(), 0, -1);
         if (!src)
             throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(shown(e.sourceFile)));
-        const zip_int64_t idx = zip_file_add(z, relativePath(e.name).toUtf8().constData(), src, ZIP_FL_ENC_GUESS);
+        const zip_int64_t idx = zip_file_add(z, relativePath(e.name).toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         if (idx < 0) {
             zip_source_free(src);
             if (zip_error_code_zip(zip_get_error(z)) == ZIP_ER_EXISTS)

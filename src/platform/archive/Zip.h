@@ -32,7 +32,9 @@ public:
 };
 
 struct Entry {
-    QString name;          // as stored, with "/" between folders
+    // As stored: UTF-8 where the entry carries the UTF-8 flag, else the DOS code page 850 that
+    // Windows archivers write; "/" or "\" between folders.
+    QString name;
     qint64 size = 0;       // uncompressed
     qint64 compressedSize = 0;
     quint32 crc = 0;
@@ -62,6 +64,9 @@ public:
 
     const QVector<Entry> &entries() const { return m_entries; }
     QString comment() const;
+    // The first entry that extractAll would refuse (absolute path, drive letter, "..", a
+    // symbolic link), or empty when every entry may be extracted.
+    QString refusedEntry() const;
 
     // Reads every entry and checks its checksum (like `zip -T`); throws Error::Damaged naming
     // the first bad entry.
@@ -89,6 +94,7 @@ struct NewEntry {
 
 // Writes a new archive (deflate) with the given files and comment, replacing zipFile only when
 // complete; a failure or a cancel leaves no archive of that name behind (an older one stays).
+// Names are stored with "/" and, where they are not plain ASCII, as UTF-8 with the UTF-8 flag.
 void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const QString &comment,
                const Callbacks &callbacks = {});
 

@@ -1,0 +1,134 @@
+#include "frame/VLZipBackup.h"
+
+#include "frame/VLProg.h"
+#include "frame/VLUtils.h"
+#include "platform/ui/UiServices.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QRegularExpression>
+
+namespace {
+
+// The parts of a stored name; old backups from Windows separate them with "\".
+QStringList pathElements(const QString &name)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    QStringList parts = name.split(separators, Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    return parts;
+}
+
+// The folder an entry lies in, below the data folder; empty for a file at the top.
+QString topFolder(const archive::Entry &e)
+{
+    const QStringList parts = pathElements(e.name);
+    const int folders = e.isDir ? int(parts.size()) : int(parts.size()) - 1;
+    return folders > 0 ? parts.first() : QString();
+}
+
+} // namespace
+
+const QStringList &ZipBackupPatterns()
+{
+    static const QStringList patterns = {
+        QStringLiteral("*.dat"), QStringLiteral("*.blb"), QStringLiteral("*.idx"),
+        QStringLiteral("*.xml"), QStringLiteral("*.ini"), QStringLiteral("*.fr3"),
+        QStringLiteral("*.frm"), QStringLiteral("*.doc"), QStringLiteral("*.bmp"),
+        QStringLiteral("*.jpg"), QStringLiteral("*.wmf"), QStringLiteral("*.png"),
+        QStringLiteral("*.txt"), QStringLiteral("*.rtf"), QStringLiteral("*.tbs"),
+        QStringLiteral("*.stv"), QStringLiteral("*.nqz"), QStringLiteral("*.nql"),
+        QStringLiteral("*.skl"), QStringLiteral("*.pdf")};
+    return patterns;
+}
+
+const QStringList &ExitBackupPatterns()
+{
+    static const QStringList patterns = [] {
+        QStringList p = ZipBackupPatterns();
+        p.removeAll(QStringLiteral("*.png"));
+        return p;
+    }();
+    return patterns;
+}
+
+QString ZipBackupFileName(const QString &prefix, const QString &databaseName, const QDateTime &at)
+{
+    return prefix + databaseName + QLatin1Char('_') + at.toString(QStringLiteral("yyyyMMdd_HHmm"))
+           + QStringLiteral(".zip");
+}
+
+QVector<archive::NewEntry> ZipBackupEntries(const QString &dataDir, const QString &databaseName,
+                                            const QStringList &patterns)
+{
+    const QString folder = AddPathDelimiter(dataDir) + databaseName;
+    QVector<archive::NewEntry> entries;
+    for (const QString &pattern : patterns) {
+        QStringList files;
+        ListFilesRecursive(folder, pattern, files, true, false);
+        // The listing puts each file on top; the archive takes them in the folder's own order.
+        for (auto it = files.crbegin(); it != files.crend(); ++it)
+            entries.append(
+                {folder + QLatin1Char('/') + *it, databaseName + QLatin1Char('/') + *it});
+    }
+    return entries;
+}
+
+int CreateZipBackup(const QString &zipFile, const QString &dataDir, const QString &databaseName,
+                    const QStringList &patterns, const QString &comment,
+                    const archive::Callbacks &callbacks)
+{
+    const QVector<archive::NewEntry> entries = ZipBackupEntries(dataDir, databaseName, patterns);
+    if (entries.isEmpty())
+        return 0;
+    archive::createZip(zipFile, entries, comment, callbacks);
+    return int(entries.size());
+}
+
+QString ZipBackupDatabaseName(const archive::ZipReader &reader)
+{
+    return reader.entries().isEmpty() ? QString() : topFolder(reader.entries().first());
+}
+
+QStringList ZipBackupFolders(const archive::ZipReader &reader)
+{
+    QStringList folders;
+    for (const archive::Entry &e : reader.entries()) {
+        const QString f = topFolder(e);
+        if (!f.isEmpty() && !folders.contains(f))
+            folders.append(f);
+    }
+    return folders;
+}
+
+bool ZipBackupUsable(const archive::ZipReader &reader)
+{
+    return !ZipBackupDatabaseName(reader).isEmpty() && reader.refusedEntry().isEmpty();
+}
+
+archive::Callbacks ZipProgressCallbacks(QProgressBar *fileBar, QProgressBar *overallBar,
+                                        const bool *cancel, int *files)
+{
+    archive::Callbacks cb;
+    cb.progress = [fileBar, overallBar](int filePercent, int overallPercent) {
+        fileBar->setValue(filePercent);
+        overallBar->setValue(overallPercent);
+        QCoreApplication::processEvents();
+    };
+    cb.cancel = [cancel] { return *cancel; };
+    if (files)
+        cb.done = [files](const QString &) { ++*files; };
+    return cb;
+}
+
+void ShowZipBackupCancelled(const QString &reason)
+{
+    QString content = QStringLiteral(
+        "Die Datensicherung wurde abgebrochen. Es wurde keine vollständige Sicherungsdatei "
+        "erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder öffnen Sie den Datenordner "
+        "im Windows-Explorer und sichern Sie die Dateien von Hand");
+    if (!reason.isEmpty())
+        content += QStringLiteral("<br><br>") + reason.toHtmlEscaped();
+    ui::showTask(Prog->PName, QStringLiteral("Fehler: Datensicherung abgebrochen"), content,
+                 ui::Icon::Warning);
+}
