@@ -1,12 +1,12 @@
 #include "platform/archive/Zip.h"
 
+#include "platform/formats/CodePages.h"
 #include "platform/os/SafeWrite.h"
 
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -89,8 +89,7 @@ QString entryName(zip_t *z, zip_uint64_t index, const char *raw)
     const char *strict = zip_get_name(z, index, ZIP_FL_ENC_STRICT);
     if (strict && std::strcmp(strict, raw) == 0)
         return QString::fromUtf8(raw);
-    QStringDecoder cp850("IBM850");
-    return cp850.isValid() ? cp850.decode(QByteArray(raw)) : QString::fromLatin1(raw);
+    return formats::decode(formats::CodePage::Ibm850, QByteArray(raw));
 }
 
 // The entry's path below the target folder, cleaned of "." and empty parts ("" for the target
