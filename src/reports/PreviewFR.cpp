@@ -218,6 +218,29 @@ void TfrmPreviewFR::execute(const QString &Title, const QString &aFileName,
     exec();
 }
 
+void TfrmPreviewFR::showPrepared(report::PreparedReport pages, const QString &Title,
+                                 report::Preview::ZoomMode zoom)
+{
+    setWindowTitle(QStringLiteral(" Druckvorschau"));
+    FFormular = Title;
+    FTitle = Title;
+    FTable = nullptr;
+    FRow.reset();
+    AMasterData = nullptr;
+    FormularArt = faFormular;
+    frxPreview1->setReport(std::move(pages));
+    frxPreview1->setZoomMode(zoom);
+    UpdateStatusBar();
+}
+
+void TfrmPreviewFR::executePrepared(report::PreparedReport pages, const QString &Title,
+                                    report::Preview::ZoomMode zoom)
+{
+    showPrepared(std::move(pages), Title, zoom);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
 void TfrmPreviewFR::UpdateStatusBar()
 {
     const int pages = frxPreview1->pageCount();
@@ -329,7 +352,7 @@ bool TfrmPreviewFR::PDF()
     progress.setMinimumDuration(500);
     QString error;
     const bool ok = report::exportPdf(
-        prepared, fileName, Prog->PName, QString(),
+        prepared, fileName, Prog->PName, FTitle,
         [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);

@@ -5,6 +5,7 @@
 
 #include "platform/report/Document.h"
 #include "platform/report/Engine.h"
+#include "platform/report/Preview.h"
 #include "reports/ReportVariables.h"
 
 #include <QDialog>
@@ -46,6 +47,13 @@ public:
     // loading and preparing (ReportError) reach the caller.
     void execute(const QString &Title, const QString &aFileName, const QString &AResName,
                  db::DataSet *ADataSet);
+    // Shows pages prepared elsewhere (the compiled result lists), named Title in the status bar
+    // and in a PDF, at the given zoom; returns when the window closes.
+    void executePrepared(report::PreparedReport pages, const QString &Title,
+                         report::Preview::ZoomMode zoom);
+    // Everything executePrepared does before the window is shown.
+    void showPrepared(report::PreparedReport pages, const QString &Title,
+                      report::Preview::ZoomMode zoom);
     // Opens the template file in the designer, modally; does nothing when the file is missing.
     void executeEdit(const QString &aFileName);
 
@@ -73,6 +81,8 @@ public:
 
     TFormularArt FormularArt = faFormular;
     QString FFormular;
+    // The title a PDF export carries (the compiled lists' names); empty for templates.
+    QString FTitle;
     db::DataSet *FTable = nullptr;
     // The adapter through which the report walks FTable's rows.
     std::unique_ptr<report::DataSetSource> frxDBDataset1;

@@ -7,6 +7,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ModalWindow.h"
+#include "reports/QRErgebnislisten.h"
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
 #include "storage/DataRowRules.h"
@@ -161,8 +163,6 @@ void TfrmLeistungenListe::buildUi()
     btnDrucken = new QPushButton(QStringLiteral(" Drucken"), this);
     btnDrucken->setObjectName(QStringLiteral("btnDrucken"));
     btnDrucken->setToolTip(QStringLiteral("Liste mit Leistungen der ausgewählten Diszilpin Drucken"));
-    // Printing the list comes with the compiled result lists.
-    btnDrucken->setEnabled(false);
     btnSpeichern = new QPushButton(QStringLiteral(" Speichern"), this);
     btnSpeichern->setObjectName(QStringLiteral("btnSpeichern"));
     btnSpeichern->setToolTip(QStringLiteral("Daten speichern"));
@@ -192,6 +192,7 @@ void TfrmLeistungenListe::buildUi()
             LoadList();
     });
     connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnDrucken, &QPushButton::clicked, this, &TfrmLeistungenListe::PrintList);
     resultentry::wireGrid(this, sg, valueDelegate, attemptsDelegate, lbVersuche,
                           {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
                            [this](int row) { leaveValueCell(row); }});
@@ -576,4 +577,55 @@ bool TfrmLeistungenListe::closeQuery()
             return false;
     }
     return true;
+}
+
+void TfrmLeistungenListe::PrintList()
+{
+    // What was typed is saved first; a save that failed keeps it in the grid and prints nothing.
+    if (!Prog->ReadOnly && !SaveList())
+        return;
+    LoadList();
+    const QString code = ADisziplin;
+    db::Query &qy = *dmData->Qy;
+    SelectLeistungenEinzeldisziplin(qy, code);
+    if (AWettkampfklasse != kAlle)
+        qy.SQLAdd(QStringLiteral("AND (Wettkampfklasse=:Wettkampfklasse) "));
+    if (ARiege != kAlle)
+        qy.SQLAdd(QStringLiteral("AND (Riege=:Riege) "));
+    if (cbSortierung->currentIndex() == 1)
+        qy.SQLAdd(QStringLiteral("ORDER BY Name COLLATE DE,Vorname COLLATE DE"));
+    else
+        qy.SQLAdd(QStringLiteral("ORDER BY Startnummer"));
+    if (AWettkampfklasse != kAlle)
+        qy.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(AWettkampfklasse);
+    if (ARiege != kAlle)
+        qy.ParamByName(QStringLiteral("Riege")).SetAsString(ARiege);
+    struct CloseQuery {
+        db::Query &qy;
+        ~CloseQuery() { qy.Close(); }
+    } closeQuery{qy};
+    try {
+        qy.Open();
+    } catch (const std::exception &e) {
+        // An empty sheet would pass for a discipline without entries.
+        ui::showError(QStringLiteral("Fehler bei Auswahl der Druckdaten"), e);
+        return;
+    }
+    if (qy.Active() && qy.IsEmpty()) {
+        ui::Ui().message(QStringLiteral("Kein Teilnehmer vorhanden"));
+        return;
+    }
+    widgets::runModal(frmQRErgebnislisteDZ, this, [&](TfrmQRErgebnislisteDZ &list) {
+        list.Disziplin = code;
+        list.Messart = DisciplineCatalog->GetMessart(code);
+        list.DMask = DisciplineCatalog->GetDMask(code);
+        list.lbTitle1 = Competition->Bezeichnung;
+        list.lbName1 = Competition->VAName;
+        list.lbTitle2 = QStringLiteral("Leistungen - ") + DisciplineCatalog->GetBezeichnung(code);
+        if (AWettkampfklasse != kAlle)
+            list.lbTitle2 += QStringLiteral(" [") + AWettkampfklasse + QLatin1Char(']');
+        if (ARiege != kAlle)
+            list.lbTitle2 += QStringLiteral(" [") + ARiege + QLatin1Char(']');
+        list.Preview(&qy);
+    });
 }

@@ -34,6 +34,9 @@ public:
     // Writes the list into the participant table. False when writing failed (reported; the
     // entries stay in the grid).
     bool SaveList();
+    // The print button: saves, lists again, and shows the entered values of the shown selection
+    // on the single-discipline sheet.
+    void PrintList();
     // Status menu entry for the current row (0 = "Leistung löschen", 2 to 7).
     void SetStatus(int status);
     // Sex and age as the live points read them from an age group ("M100" is a man of 100).

@@ -6,7 +6,10 @@
 #include "frame/Progini.h"
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
+#include "platform/report/Preview.h"
 #include "platform/widgets/TaskDialog.h"
+#include "reports/PreviewFR.h"
+#include "reports/QRErgebnislisten.h"
 #include "storage/Data.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
@@ -17,10 +20,12 @@
 #include "ui/ResultDelegate.h"
 #include "ui/fLeistungenListe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 
@@ -443,6 +448,80 @@ private Q_SLOTS:
         QVERIFY(f->SaveList());
         Prog->ReadOnly = false;
         QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
+    }
+
+    // The print button saves what was typed first, then shows the entered values of the shown
+    // selection on the single-discipline sheet, absent participants included, in the preview.
+    void printShowsTheSheetOfTheSelection()
+    {
+        const int a =
+            add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        add(QStringLiteral("Carl"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"), true);
+        add(QStringLiteral("Emma"), QStringLiteral("W"), 12, {"Weit"}, QStringLiteral("W12"));
+        std::unique_ptr<TfrmLeistungenListe> f(
+            openWith(QStringLiteral("Weit"), QStringLiteral("M14")));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungenListe::ColValue,
+                                  QStringLiteral("500"), false);
+        QStringList texts;
+        QString status;
+        report::Preview::ZoomMode zoom = report::Preview::ZoomMode::Factor;
+        testsupport::ModalDriver::when(QStringLiteral("frmPreviewFR"), [&](QWidget *w) {
+            auto *preview = static_cast<TfrmPreviewFR *>(w);
+            for (const report::PreparedItem &item :
+                 preview->frxPreview1->report().pages.front().items)
+                texts << item.text;
+            zoom = preview->frxPreview1->zoomMode();
+            status = preview->pnFormular->text();
+            preview->reject();
+        });
+        QPushButton *print = f->findChild<QPushButton *>(QStringLiteral("btnDrucken"));
+        QVERIFY(print->isVisible() && print->isEnabled());
+        print->click();
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 5.0);
+        QVERIFY2(texts.contains(QStringLiteral("Leistungen - Weitsprung [M14]")),
+                 qPrintable(texts.join('|')));
+        QVERIFY(texts.contains(QStringLiteral("5,00  m")));
+        QVERIFY(texts.contains(QStringLiteral("Carl, Vorname  (2010)")));
+        QVERIFY(!texts.join('|').contains(QStringLiteral("Emma")));
+        QCOMPARE(zoom, report::Preview::ZoomMode::WholePage);
+        QCOMPARE(status, QStringLiteral("Formular:  Leistungen Einzeldisziplin"));
+        QVERIFY(!dmData->Qy->Active());
+        QVERIFY(!frmQRErgebnislisteDZ && !frmPreviewFR);
+    }
+
+    // A selection that cannot be read is said as such and prints nothing, never an empty sheet.
+    void printSelectionFailureIsReported()
+    {
+        add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        // The participant table as an older competition left it: without the relay members'
+        // names, which only the print reads.
+        QStringList columns;
+        for (const QString &c : dmData->tbDaten->FieldNames())
+            if (c != QLatin1String("N4Name") && c != QLatin1String("NameVorname"))
+                columns << QLatin1Char('"') + c + QLatin1Char('"');
+        dmData->DataBase.exec(
+            QStringLiteral("CREATE TEMP TABLE wettkampfdaten AS SELECT %1 FROM main.wettkampfdaten")
+                .arg(columns.join(QLatin1Char(','))));
+        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
+        QCOMPARE(listedNames(f->grid()), QStringList({"Adam"}));
+        bool previewShown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget();
+                w && w->objectName() == QLatin1String("frmPreviewFR")) {
+                previewShown = true;
+                w->close();
+            }
+        });
+        ui->clear();
+        f->findChild<QPushButton *>(QStringLiteral("btnDrucken"))->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!previewShown);
+        const testsupport::UiCall *task = ui->last(QStringLiteral("task"));
+        QVERIFY(task);
+        QCOMPARE(task->instruction, QStringLiteral("Fehler bei Auswahl der Druckdaten"));
+        QVERIFY(!dmData->Qy->Active());
+        dmData->DataBase.exec(QStringLiteral("DROP TABLE temp.wettkampfdaten"));
     }
 
     void sampleCompetitionScreenshot()
