@@ -12,11 +12,11 @@
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
 
@@ -134,10 +134,11 @@ private Q_SLOTS:
         bool ran = false;
         ModalDriver::when(dlg->objectName(), [&](QWidget *w) {
             ran = true;
+            // Confirmed however the checks end, so that the dialog never stays open.
+            const auto weiter =
+                qScopeGuard([w] { w->findChild<QPushButton *>("btnWeiter")->click(); });
             QCOMPARE(w->windowTitle(), QStringLiteral(" Drucken"));
-            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                 : QString(),
-                     focus);
+            QCOMPARE(w->focusWidget() ? w->focusWidget()->objectName() : QString(), focus);
             const QRect screen = w->screen()->availableGeometry();
             QVERIFY(w->frameGeometry().width() <= 1366 && w->frameGeometry().height() <= 768);
             QVERIFY(screen.contains(w->geometry()));
@@ -173,7 +174,6 @@ private Q_SLOTS:
                 w->grab().save(
                     QDir(dir).filePath(QStringLiteral("dialog_%1.png").arg(w->objectName())));
             }
-            w->findChild<QPushButton *>("btnWeiter")->click();
         });
         QVERIFY(dlg->execute());
         QVERIFY(ran);

@@ -8,17 +8,21 @@
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
 #include "platform/db/Query.h"
+#include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
+#include "reports/PreviewFR.h"
 #include "reports/PrintState.h"
 #include "reports/QRErgebnislisten.h"
 #include "storage/Data.h"
 #include "support/DataFixture.h"
+#include "support/ModalDriver.h"
 #include "support/ParticipantRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -632,6 +636,38 @@ private Q_SLOTS:
                  qPrintable(pdf));
         list.PlatzMax = 0;
         screenshot(list.Prepare(&qy), QStringLiteral("Ergebnisliste"));
+    }
+
+    // With the run's print choice on preview, the list opens in the preview window at the page
+    // width, named in the status bar; the query is read again from its first row.
+    void executeOpensThePreview()
+    {
+        jumpersAndRunners();
+        db::Query &qy = *dmData->Qy;
+        open(qy, disciplineSelect("Weit"));
+        qy.Last();
+        PrintState.PrintPreview = true;
+        QStringList texts;
+        report::Preview::ZoomMode zoom = report::Preview::ZoomMode::Factor;
+        QString status;
+        bool maximised = false;
+        testsupport::ModalDriver::when(QStringLiteral("frmPreviewFR"), [&](QWidget *w) {
+            auto *preview = static_cast<TfrmPreviewFR *>(w);
+            texts = pageTexts(preview->frxPreview1->report());
+            zoom = preview->frxPreview1->zoomMode();
+            status = preview->pnFormular->text();
+            maximised = preview->windowState().testFlag(Qt::WindowMaximized);
+            preview->reject();
+        });
+        TfrmQRErgebnislisteDisziplin list;
+        list.ADisziplin = QStringLiteral("Weit");
+        list.Execute(&qy);
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QVERIFY(texts.contains("Adam, Vorname   (1)"));
+        QCOMPARE(zoom, report::Preview::ZoomMode::PageWidth);
+        QCOMPARE(status, QStringLiteral("Formular:  Ergebnisliste Einzeldisziplin"));
+        QVERIFY(maximised);
+        QVERIFY(!frmPreviewFR);
     }
 
     void directPrintGoesToThePrinter()
