@@ -19,26 +19,15 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <sqlcipher/sqlite3.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using Clock = benchsupport::BenchClock;
+using benchsupport::median;
+using benchsupport::msSince;
 
 const char *const kWhere =
     "WHERE (IFNULL(MAbwesend,0)<>1) AND (IFNULL(MOhneWertung,0)<>1) AND (IFNULL(MStaffel,0)<>1) ";
