@@ -8,8 +8,12 @@
 #include "frame/VLProg.h"
 #include "frame/VLSplash.h"
 #include "frame/VLUtils.h"
+#include "latent/vlBrief.h"
+#include "latent/vlWeb.h"
+#include "latent/vlbundesjugendspiele.h"
 #include "reports/PrintState.h"
 #include "storage/Data.h"
+#include "ui/VLFTPOptions.h"
 #include "ui/fmain.h"
 
 #include <QApplication>
@@ -50,12 +54,21 @@ void InitUnits(const QString &progFile)
     // distinct-value lists.
     ApplyGermanFormatDefaults();
     InitDataUnit();
+    // The letter record, the youth-games settings with their layouts and rule tables, the
+    // picture upload with its options window.
+    InitBriefUnit();
+    InitBundesjugendspieleUnit();
+    InitWebUnit();
+    InstallFTPOptionsDialog();
 }
 
 void DoneUnits()
 {
     // The print choices of the run end with it.
     PrintState.reset();
+    DoneWebUnit();
+    DoneBundesjugendspieleUnit();
+    DoneBriefUnit();
     DoneDataUnit();
     // The competition model: AgeFactorTable, DisciplineCatalog, Competition.
     FinalizeCompetitionModel();
