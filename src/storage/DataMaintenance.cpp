@@ -264,7 +264,8 @@ private:
     QString m_path;
 };
 
-// Row counts of every table, as a check that a copied file holds what its source held.
+// Row counts of every table, as a check that a copied file holds what its source held; read
+// from the tables themselves, whatever state their indexes are in.
 QHash<QString, qint64> rowCounts(db::Connection &c, const QString &schema)
 {
     QHash<QString, qint64> counts;
@@ -276,7 +277,7 @@ QHash<QString, qint64> rowCounts(db::Connection &c, const QString &schema)
     }
     for (const QString &t : tables)
         counts.insert(t.toUpper(),
-                      c.scalar(QStringLiteral("SELECT count(*) FROM %1.%2").arg(quoteIdent(schema), quoteIdent(t))).toLongLong());
+                      c.scalar(QStringLiteral("SELECT count(*) FROM %1.%2 NOT INDEXED").arg(quoteIdent(schema), quoteIdent(t))).toLongLong());
     return counts;
 }
 
@@ -287,6 +288,82 @@ void requireWhole(db::Connection &c, bool quick = false)
         c.scalar(quick ? QStringLiteral("PRAGMA quick_check(1)") : QStringLiteral("PRAGMA integrity_check(1)")).toString();
     if (check != u"ok")
         throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
+}
+
+// Copies every table of the main file into the attached schema row by row from the table itself,
+// then builds the indexes anew there: unlike the engine's own export, which copies a table's
+// index pages along with it, this leaves a damaged index behind.
+void copyTablesRowByRow(db::Connection &src, const QString &to)
+{
+    const auto statements = [&src](const QString &type) {
+        QList<QPair<QString, QString>> l;
+        db::Statement st(src, QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = ? AND sql IS NOT "
+                                             "NULL AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
+        st.bind(1, type);
+        while (st.step())
+            l << qMakePair(st.column(0).toString(), st.column(1).toString());
+        return l;
+    };
+    // SQLite keeps each statement as "CREATE TABLE name …", "CREATE [UNIQUE] INDEX name …"
+    const auto inSchema = [&to](QString sql, const QString &lead) {
+        return sql.insert(lead.size(), quoteIdent(to) + QLatin1Char('.'));
+    };
+    for (const auto &[name, sql] : statements(QStringLiteral("table"))) {
+        src.exec(inSchema(sql, QStringLiteral("CREATE TABLE ")));
+        src.exec(QStringLiteral("INSERT INTO %1.%2 SELECT * FROM main.%2 NOT INDEXED WHERE 1")
+                     .arg(quoteIdent(to), quoteIdent(name)));
+    }
+    for (const auto &[name, sql] : statements(QStringLiteral("index")))
+        src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
+                                                                               : QStringLiteral("CREATE INDEX ")));
+    if (schemaHasTable(src, QStringLiteral("main"), QStringLiteral("sqlite_sequence")))
+        src.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM "
+                                "main.sqlite_sequence")
+                     .arg(quoteIdent(to)));
+}
+
+// Writes the tables of the open file anew into a file beside it, encrypted with the key (empty:
+// plain): by the engine's export, or row by row where a damaged index must stay behind. The new
+// file is changed by `adjust`, checked whole and for every row, and then takes the old one's
+// place in one step. The connection keeps the old file locked against writers until then; the
+// caller closes it afterwards.
+enum class Copy { Export, RowByRow };
+void rewriteFile(db::Connection &src, const QString &file, const QString &key, Copy how,
+                 const std::function<void(db::Connection &)> &adjust = {})
+{
+    const QHash<QString, qint64> counts = rowCounts(src, QStringLiteral("main"));
+    const WorkFile work(file + QStringLiteral(".neu"));
+    // The connection may not create files: the new one is made empty first, which SQLite takes
+    // for a new database.
+    QFile empty(work.path());
+    if (!empty.open(QIODevice::NewOnly))
+        throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
+    empty.close();
+    attach(src, work.path(), QStringLiteral("neu"), key);
+    if (how == Copy::Export) {
+        src.exec(QStringLiteral("SELECT sqlcipher_export('neu')"));
+    } else {
+        db::Transaction tr(src, db::TransactionMode::Immediate);
+        copyTablesRowByRow(src, QStringLiteral("neu"));
+        tr.commit();
+    }
+    detach(src, QStringLiteral("neu"));
+    {
+        db::Connection fresh;
+        db::OpenOptions o;
+        o.create = false;
+        o.key = key;
+        fresh.open(work.path(), o);
+        if (adjust)
+            adjust(fresh);
+        requireWhole(fresh);
+        if (rowCounts(fresh, QStringLiteral("main")) != counts)
+            throw db::Error(QStringLiteral("Die neue Datei enthält nicht alle Zeilen der alten."));
+        fresh.close();
+    }
+    QString reason;
+    if (!os::replaceFile(work.path(), file, &reason))
+        throw db::Error(os::withReason(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(file), reason));
 }
 
 // ---- Repair ----------------------------------------------------------------------------------
@@ -452,7 +529,16 @@ void TdmData::DBRepair(const QString &sDataBase)
     MakeFolderWritable(sDataBase);
     WaitCursor cursor;
     db::Connection c;
-    openForMaintenance(c, file);
+    const QString key = openForMaintenance(c, file);
+    // A file with a damaged page is written anew first: an index whose pages are damaged can
+    // neither be rebuilt nor dropped where it lies, but the rows of its table can be read.
+    try {
+        requireWhole(c, true);
+    } catch (const db::Error &) {
+        rewriteFile(c, file, key, Copy::RowByRow);
+        c.close();
+        openForMaintenance(c, file);
+    }
     // The other tables get their indexes rebuilt; one that fails stays as it was, and the
     // integrity check of the participant table below still speaks for the file.
     for (const QString &t : c.tableNames()) {
@@ -517,47 +603,22 @@ bool TdmData::DBSetPassword(const QString &NewPassword)
         if (!Prog || Prog->AFileName().isEmpty() || !QFileInfo(file).isFile())
             throw db::Error(QStringLiteral("Es ist keine Datenbank ausgewählt."), db::CannotOpen);
         WaitCursor cursor;
-        // The old file stays locked against writers until the new one has replaced it.
         db::Connection src;
         openForMaintenance(src, file);
-        // a damaged index is left behind by the export, which rebuilds every index
         requireWhole(src, true);
-        const QHash<QString, qint64> counts = rowCounts(src, QStringLiteral("main"));
-        const WorkFile work(file + QStringLiteral(".neu"));
-        // The connection may not create files: the new one is made empty first, which SQLite
-        // takes for a new database.
-        QFile empty(work.path());
-        if (!empty.open(QIODevice::NewOnly))
-            throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
-        empty.close();
-        attach(src, work.path(), QStringLiteral("neu"), NewPassword);
-        src.exec(QStringLiteral("SELECT sqlcipher_export('neu')"));
-        detach(src, QStringLiteral("neu"));
-        {
-            db::Connection fresh;
-            db::OpenOptions o;
-            o.create = false;
-            o.key = NewPassword;
-            fresh.open(work.path(), o);
+        rewriteFile(src, file, NewPassword, Copy::Export, [](db::Connection &fresh) {
             // The version stays: a change of password is no upgrade of an older table.
-            if (fresh.tableExists(WettkampfdatenTable)) {
-                db::TableMeta meta = fresh.tableMeta(WettkampfdatenTable);
-                meta.description = QStringLiteral("Datenbank");
-                meta.locale = 1031;
-                if (!meta.present || !NeedsUpgrade(meta.majorVersion, meta.minorVersion)) {
-                    meta.majorVersion = DBStatus ? DBStatus->DBMajorVersion : WettkampfdatenMajorVersion;
-                    meta.minorVersion = DBStatus ? DBStatus->DBMinorVersion : WettkampfdatenMinorVersion;
-                }
-                fresh.setTableMeta(WettkampfdatenTable, meta);
+            if (!fresh.tableExists(WettkampfdatenTable))
+                return;
+            db::TableMeta meta = fresh.tableMeta(WettkampfdatenTable);
+            meta.description = QStringLiteral("Datenbank");
+            meta.locale = 1031;
+            if (!meta.present || !NeedsUpgrade(meta.majorVersion, meta.minorVersion)) {
+                meta.majorVersion = DBStatus ? DBStatus->DBMajorVersion : WettkampfdatenMajorVersion;
+                meta.minorVersion = DBStatus ? DBStatus->DBMinorVersion : WettkampfdatenMinorVersion;
             }
-            requireWhole(fresh);
-            if (rowCounts(fresh, QStringLiteral("main")) != counts)
-                throw db::Error(QStringLiteral("Die neue Datei enthält nicht alle Zeilen der alten."));
-            fresh.close();
-        }
-        QString reason;
-        if (!os::replaceFile(work.path(), file, &reason))
-            throw db::Error(os::withReason(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(file), reason));
+            fresh.setTableMeta(WettkampfdatenTable, meta);
+        });
         src.close();
     } catch (const std::exception &e) {
         ui::showError(QStringLiteral("Fehler beim Ändern des Datenbank-Kennworts"), e);

@@ -107,30 +107,6 @@ QString makeForeignFolder(const testsupport::DataFixture &fx)
     return foreign;
 }
 
-// A few bytes changed on a page of the club index, which opening reads nothing of: only a
-// check of the whole file finds them before the club order fails later.
-void damageClubIndexPage(const QString &file)
-{
-    {
-        db::Connection c;
-        c.open(file);
-        c.exec(QStringLiteral("UPDATE wettkampfdaten SET Verein = 'KAPUTTVEREIN', Strasse = 'KAPUTTMARKE' "
-                              "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
-    }
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    const int pageSize = testsupport::BrokenFiles::pageSize(file);
-    for (qint64 at = bytes.indexOf("KAPUTTVEREIN"); at >= 0; at = bytes.indexOf("KAPUTTVEREIN", at + 1)) {
-        const qint64 page = at / pageSize;
-        if (!bytes.mid(page * pageSize, pageSize).contains("KAPUTTMARKE")) {
-            testsupport::BrokenFiles::breakPage(file, page);
-            return;
-        }
-    }
-    QFAIL("no index page holds the club");
-}
-
 // Answers the lock question: before the answer the other user's write ends (or not).
 class LockUi : public testsupport::ScriptedUi {
 public:
@@ -467,7 +443,7 @@ void TestData::hostileContentGivesError200()
     testsupport::GenerateCompetition(folder, 300);
     const QString file = folder + WettkampfdatenFile;
     if (sql.isEmpty()) {
-        damageClubIndexPage(file);
+        testsupport::BrokenFiles::breakClubIndexPage(file);
     } else {
         db::Connection c;
         c.open(file);

@@ -8,6 +8,7 @@
 #include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
 #include "support/Clock.h"
+#include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
 #include "support/FailingWriter.h"
 #include "support/ScriptedUi.h"
@@ -174,6 +175,7 @@ private Q_SLOTS:
     void olderTableUpgradedOnOpen_data();
     void olderTableUpgradedOnOpen();
     void repairKeepsPasswordAndAddsNothingTwice();
+    void repairMendsDamagedIndex();
     void passwordSetChangedRemoved();
     void failedPasswordChangeKeepsOldPassword();
     void backupNameAndDescription_data();
@@ -264,6 +266,39 @@ void TestDataMaintenance::repairKeepsPasswordAndAddsNothingTwice()
     c.close();
     QVERIFY(ui.callsOf(QStringLiteral("message")).isEmpty());
     QVERIFY(ui.callsOf(QStringLiteral("password")).isEmpty());
+}
+
+void TestDataMaintenance::repairMendsDamagedIndex()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Kaputt"));
+    testsupport::GenerateCompetition(folder, 300);
+    const QString file = folder + WettkampfdatenFile;
+    const QMap<int, QString> rows = participants(file);
+    const auto counter = [&file] {
+        db::Connection c;
+        c.open(file);
+        return c.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'wettkampfdaten'")).toInt();
+    };
+    {
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("DELETE FROM wettkampfdaten WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
+    }
+    const int next = counter();
+    testsupport::BrokenFiles::breakClubIndexPage(file);
+    QVERIFY(!fx.open(QStringLiteral("Kaputt")));
+    Prog->SetAFileName(QStringLiteral("Kaputt"));
+    dmData->DBRepair(folder);
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Kaputt")));
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    dmData->DBClose();
+    QMap<int, QString> left = rows;
+    left.remove(left.lastKey());
+    QCOMPARE(participants(file), left);
+    QCOMPARE(counter(), next);
 }
 
 void TestDataMaintenance::passwordSetChangedRemoved()

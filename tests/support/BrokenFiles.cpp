@@ -1,5 +1,7 @@
 #include "support/BrokenFiles.h"
 
+#include "platform/db/Connection.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -130,6 +132,28 @@ void BrokenFiles::breakPage(const QString &file, qint64 page)
     char bytes[4];
     qToBigEndian(n, bytes);
     f.write(bytes, 4);
+}
+
+void BrokenFiles::breakClubIndexPage(const QString &file)
+{
+    {
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("UPDATE wettkampfdaten SET Verein = 'KAPUTTVEREIN', Strasse = 'KAPUTTMARKE' "
+                              "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const int size = pageSize(file);
+    for (qint64 at = bytes.indexOf("KAPUTTVEREIN"); at >= 0; at = bytes.indexOf("KAPUTTVEREIN", at + 1)) {
+        const qint64 page = at / size;
+        if (!bytes.mid(page * size, size).contains("KAPUTTMARKE")) {
+            breakPage(file, page);
+            return;
+        }
+    }
+    QFAIL("no index page holds the club");
 }
 
 QString BrokenFiles::dir() const

@@ -55,6 +55,10 @@ public:
     // first bytes of the page's b-tree header become 0xFF. The file's change counter moves on,
     // so that a connection that has the file open reads the damaged page again.
     static void breakPage(const QString &file, qint64 page);
+    // Damages a page of the club index (ixVerein) of a competition file that only the club
+    // index holds: opening reads nothing of it, only a check of the whole file finds it. The
+    // last participant's club becomes "KAPUTTVEREIN" for that.
+    static void breakClubIndexPage(const QString &competitionFile);
     // The page size of an SQLite file from its header; 0 when it has none.
     static int pageSize(const QString &file);
 
