@@ -93,6 +93,9 @@ public:
     // Lets the user choose or create a competition in the selection dialog and opens the
     // chosen one (storage/DataSelect.cpp).
     void DBSelect();
+    // Closes the database, runs the data-backup dialog for the current database and opens the
+    // current database again, also when the dialog fails (storage/VLDBBackup.cpp).
+    void DBBackup();
     void DBFlushBuffers();
 
     // Table maintenance of a competition folder (storage/DataMaintenance.cpp). Each closes the

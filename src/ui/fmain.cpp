@@ -175,7 +175,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actImport, &F::grpDatenaustausch, "actImport", "Import", "", "document-import", QStyle::SP_ArrowRight, nullptr},
     {&F::actExport, &F::grpDatenaustausch, "actExport", "Export", "", "document-export", QStyle::SP_ArrowLeft, nullptr},
     {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
-    {&F::actDatensicherung, &F::grpProgramm, "actDatensicherung", "Datensicherung", "Daten sichern und wiederherstellen", "document-save", QStyle::SP_DialogSaveButton, nullptr},
+    {&F::actDatensicherung, &F::grpProgramm, "actDatensicherung", "Datensicherung", "Daten sichern und wiederherstellen", "document-save", QStyle::SP_DialogSaveButton, &F::actDatensicherungExecute},
     {&F::actZusatz, &F::grpHilfsmittel, "actZusatz", "Zusatz", "", "applications-utilities", QStyle::SP_ComputerIcon, &F::actZusatzExecute},
     {&F::actUpdates, &F::grpInstallation, "actUpdates", "Updates", "Softwareupdates installieren", "system-software-update", QStyle::SP_BrowserReload, nullptr},
     {&F::actDesktopsymbol, &F::grpInstallation, "actDesktopsymbol", "Desktopsymbol", "Programmsymbol auf Desktop anlegen", "user-desktop", QStyle::SP_DesktopIcon, &F::actDesktopsymbolExecute},
@@ -850,6 +850,15 @@ void TfrmMain::actRiegenExecute()
     widgets::runModal(frmRiegen, this);
     dmData->SetRiegen();
     ReloadFromFirstRow();
+}
+
+void TfrmMain::actDatensicherungExecute()
+{
+    dmData->DBClose();
+    RefreshView();
+    // The dialog opens the current database again when it closes.
+    dmData->DBBackup();
+    RefreshView();
 }
 
 void TfrmMain::actFilterExecute()

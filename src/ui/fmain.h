@@ -65,6 +65,7 @@ public:
     void actTeilnehmerExecute();
     void actSuchenExecute();
     void actFilterExecute();
+    void actDatensicherungExecute();
     void actDesktopsymbolExecute();
     void actZusatzExecute();
     void actKlassenExecute();

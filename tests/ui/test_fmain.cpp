@@ -170,7 +170,7 @@ private Q_SLOTS:
                     if (b->isVisibleTo(frmMain))
                         shown << b->text();
         QCOMPARE(shown, QStringList({"Öffnen"}));
-        // The second page holds the backup only, which waits for its window.
+        // The second page holds the backup only.
         shown.clear();
         // (a page not shown: what counts is what the page would show)
         for (widgets::RibbonGroup *g : frmMain->pgVorbereitung->groups())
@@ -179,7 +179,7 @@ private Q_SLOTS:
                     if (b->isVisibleTo(frmMain->pgVorbereitung))
                         shown << b->text();
         QCOMPARE(shown, QStringList({"Datensicherung"}));
-        QVERIFY(!frmMain->actDatensicherung->isEnabled());
+        QVERIFY(frmMain->actDatensicherung->isEnabled());
         // The help page stays whole.
         for (widgets::RibbonGroup *g : frmMain->pgHilfe->groups())
             QVERIFY(g->isVisibleTo(frmMain->pgHilfe));
@@ -230,10 +230,10 @@ private Q_SLOTS:
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
-                                      "Ergebnisse", "Statistik", "Klassen", "Riegen", "Zusatz", "Desktopsymbol",
-                                      "Info"}));
+                                      "Ergebnisse", "Statistik", "Klassen", "Riegen", "Datensicherung", "Zusatz",
+                                      "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
-        QVERIFY(!frmMain->actMenuDatensicherung->isEnabled());
+        QVERIFY(frmMain->actMenuDatensicherung->isEnabled());
         QVERIFY(frmMain->actBeenden->isEnabled());
     }
 
@@ -635,6 +635,24 @@ private Q_SLOTS:
         closeWindow();
         startWindow(QStringLiteral("Musterdaten"));
         QCOMPARE(frmMain->geometry(), where);
+        QCOMPARE(frmMain->windowTitle(), QStringLiteral("VLK Pistomatikum - [Musterdaten]"));
+    }
+
+    void backupCommandReopensTheCompetition()
+    {
+        startWithSample();
+        // The dialog runs with the competition closed and names it; afterwards it is open again.
+        ModalDriver drv;
+        drv.inspect([](QWidget *w) {
+               QCOMPARE(w->objectName(), QStringLiteral("frmVLDBBackup"));
+               QVERIFY(!Prog->DBOpen);
+               QCOMPARE(child<QLabel>(w, QStringLiteral("lbDatenbank"))->text(),
+                        QStringLiteral("Datenbank:  Musterdaten"));
+           })
+            .press(QStringLiteral("btnSchliessen"));
+        frmMain->actDatensicherung->trigger();
+        QVERIFY2(drv.finished(), qPrintable(drv.error()));
+        QVERIFY(Prog->DBOpen);
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("VLK Pistomatikum - [Musterdaten]"));
     }
 

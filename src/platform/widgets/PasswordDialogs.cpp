@@ -202,4 +202,54 @@ QString TfrmVLKennwortChange::execute()
     return m_accepted ? edPassword->text() : QString();
 }
 
+TfrmVLPasswordSet::TfrmVLPasswordSet(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmVLPasswordSet"));
+    setWindowTitle(QStringLiteral("Kennwort ändern"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    edPassword = passwordField(this, "edPassword");
+    edPasswordWDH = passwordField(this, "edPasswordWDH");
+    edPassword->setMinimumWidth(200);
+    form->addRow(QStringLiteral("neues Kennwort"), edPassword);
+    form->addRow(QStringLiteral("Wiederholung"), edPasswordWDH);
+    lay->addLayout(form);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    btnOK = button(QStringLiteral("&OK"), this, "btnOK");
+    btnAbbrechen = button(QStringLiteral("Abbrechen"), this, "btnAbbrechen");
+    btnAbbrechen->setDefault(true);
+    row->addWidget(btnOK);
+    row->addWidget(btnAbbrechen);
+    lay->addLayout(row);
+    connect(edPassword, &QLineEdit::textChanged, this, &TfrmVLPasswordSet::updateOK);
+    connect(edPasswordWDH, &QLineEdit::textChanged, this, &TfrmVLPasswordSet::updateOK);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (btnOK->isEnabled())
+            accept();
+    });
+    connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmVLPasswordSet::updateOK()
+{
+    btnOK->setEnabled(edPassword->text() == edPasswordWDH->text());
+}
+
+QString TfrmVLPasswordSet::password() const
+{
+    return edPassword->text();
+}
+
+bool TfrmVLPasswordSet::execute()
+{
+    edPassword->clear();
+    edPasswordWDH->clear();
+    updateOK();
+    edPassword->setFocus();
+    centreOnMainWindow(this);
+    return exec() == QDialog::Accepted;
+}
+
 } // namespace widgets

@@ -77,4 +77,23 @@ private:
     bool m_accepted = false;
 };
 
+// Sets, changes or (both fields empty) removes a database password: caption "Kennwort ändern",
+// "&OK" only while both fields agree, also when both are empty; "Abbrechen" is the default.
+class TfrmVLPasswordSet : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmVLPasswordSet(QWidget *parent = nullptr);
+    // True on "&OK"; the new password is then in password() (empty = none).
+    bool execute();
+    QString password() const;
+
+    QLineEdit *edPassword;
+    QLineEdit *edPasswordWDH;
+    QPushButton *btnOK;
+    QPushButton *btnAbbrechen;
+
+private:
+    void updateOK();
+};
+
 } // namespace widgets
