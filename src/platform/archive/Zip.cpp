@@ -456,7 +456,9 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
                 throw Error(Error::Refused, QStringLiteral("\"%1\" kommt im ZIP-Archiv doppelt vor.").arg(e.name));
             throw cannotWrite();
         }
-        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+        // libzip takes its strongest level unless told; the normal one packs almost as small in a
+        // fraction of the time.
+        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
     }
     if (zip_set_archive_comment(z, commentBytes.constData(), zip_uint16_t(commentBytes.size())) != 0)
         throw cannotWrite();
