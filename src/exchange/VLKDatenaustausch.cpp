@@ -13,7 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -91,42 +90,17 @@ QString textAt(const db::Statement &st, int i)
     return st.column(i).toString().trimmed();
 }
 
-// Rows of the participant table by their key, to find a participant of the file without a
-// search per record.
-using RowKeys = QHash<QString, qint64>;
-
-RowKeys existingRows(db::Connection &c, const QString &thirdColumn)
+// The participants by the key of the import: name, given name and the third column (a birth
+// date as its day number, or a birth year).
+importrun::RowIndex rowsByKey(const QString &thirdColumn)
 {
-    RowKeys keys;
-    db::Statement st(
-        c, QStringLiteral("SELECT rowid, Name, Vorname, %1 FROM wettkampfdaten").arg(thirdColumn));
-    db::Statement::Resetter reset(st);
-    while (st.step()) {
-        const QVariant third = st.column(3);
-        const qint64 k = thirdColumn == u"Geburtsdatum" ? qint64(dayNumber(third.toDouble()))
-                                                        : third.toLongLong();
-        // The first row of a key is the one a search in start-number order finds.
-        const QString key =
-            importrun::matchKey(st.column(1).toString(), st.column(2).toString(), k);
-        if (!keys.contains(key))
-            keys.insert(key, st.columnInt64(0));
-    }
-    return keys;
-}
-
-// Puts the participant of the key into edit, or appends a new row.
-void editOrAppend(db::Table &tb, const RowKeys &keys, const QString &key)
-{
-    const auto it = keys.constFind(key);
-    if (it != keys.constEnd()) {
-        const int pos = tb.positionOfRowId(*it);
-        if (pos >= 0) {
-            tb.setCurrentRow(pos);
-            tb.Edit();
-            return;
-        }
-    }
-    tb.Append();
+    const bool date = thirdColumn == u"Geburtsdatum";
+    return importrun::RowIndex(
+        dmData->DataBase, thirdColumn,
+        [date](const QString &n, const QString &v, const QVariant &third) {
+            return importrun::matchKey(
+                n, v, date ? qint64(dayNumber(third.toDouble())) : third.toLongLong());
+        });
 }
 
 // Where the columns the imports write sit in the table, looked up once per run.
@@ -298,7 +272,7 @@ db::Table &opened(db::Table &tb)
 // rows found by their key; the competition values; the wait box; the run.
 struct Target {
     Target(const QString &keyColumn, const QString &waitText)
-        : tb(&dmData->DataBase), col(opened(tb)), keys(existingRows(dmData->DataBase, keyColumn)),
+        : tb(&dmData->DataBase), col(opened(tb)), keys(rowsByKey(keyColumn)),
           facts(rowrules::factsFromCompetition()), wait(waitText), run(tb)
     {}
     // Stores the record under its key: the participant of the key is edited, otherwise a row is
@@ -306,15 +280,15 @@ struct Target {
     void put(const QString &key, const std::function<void(db::Table &)> &fill)
     {
         const auto outcome = run.store([&](db::Table &t) {
-            editOrAppend(t, keys, key);
+            keys.editOrAppend(t, key);
             fill(t);
         });
         if (outcome == importrun::ImportRun::Inserted)
-            keys.insert(key, tb.currentRowId());
+            keys.add(key, tb.currentRowId());
     }
     db::Table tb;
     const Columns col;
-    RowKeys keys;
+    importrun::RowIndex keys;
     const rowrules::CompetitionFacts facts;
     WaitBox wait;
     importrun::ImportRun run;

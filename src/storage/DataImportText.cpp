@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 namespace textimport {
 
@@ -72,19 +71,10 @@ QList<Line> ParseParticipantText(const QString &text)
 
 void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines)
 {
-    // The participants by their key, read once instead of a search per line.
-    QHash<QString, qint64> keys;
-    {
-        db::Statement st(
-            c, QStringLiteral("SELECT rowid, Name, Vorname, Jahrgang FROM wettkampfdaten"));
-        db::Statement::Resetter reset(st);
-        while (st.step()) {
-            const QString key = importrun::matchKey(st.column(1).toString(),
-                                                    st.column(2).toString(), st.column(3).toInt());
-            if (!keys.contains(key))
-                keys.insert(key, st.columnInt64(0));
-        }
-    }
+    importrun::RowIndex keys(c, QStringLiteral("Jahrgang"),
+                             [](const QString &n, const QString &v, const QVariant &y) {
+                                 return importrun::matchKey(n, v, y.toInt());
+                             });
     const auto field = [&tb](const char *name) {
         return tb.FieldByName(QLatin1String(name)).Index();
     };
@@ -97,14 +87,7 @@ void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> 
     for (const Line &l : lines) {
         const QString key = importrun::matchKey(l.name, l.vorname, l.jahrgang);
         const auto outcome = run.store([&](db::Table &t) {
-            const auto it = keys.constFind(key);
-            const int pos = it == keys.constEnd() ? -1 : t.positionOfRowId(*it);
-            if (pos >= 0) {
-                t.setCurrentRow(pos);
-                t.Edit();
-            } else {
-                t.Append();
-            }
+            keys.editOrAppend(t, key);
             t.Fields(fName).SetAsString(l.name);
             t.Fields(fVorname).SetAsString(l.vorname);
             t.Fields(fGeschlecht).SetAsString(l.geschlecht);
@@ -124,7 +107,7 @@ void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> 
                     .arg(l.text, run.refused().constLast().message));
         }
         if (outcome == importrun::ImportRun::Inserted)
-            keys.insert(key, tb.currentRowId());
+            keys.add(key, tb.currentRowId());
     }
     run.commit();
 }

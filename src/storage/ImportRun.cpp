@@ -72,6 +72,35 @@ void ImportRun::commit()
     m_committed = true;
 }
 
+RowIndex::RowIndex(db::Connection &c, const QString &thirdColumn, const KeyOf &keyOf)
+{
+    db::Statement st(
+        c, QStringLiteral("SELECT rowid, Name, Vorname, %1 FROM wettkampfdaten ORDER BY rowid")
+               .arg(db::quoteIdent(thirdColumn)));
+    db::Statement::Resetter reset(st);
+    while (st.step())
+        add(keyOf(st.column(1).toString(), st.column(2).toString(), st.column(3)),
+            st.columnInt64(0));
+}
+
+void RowIndex::editOrAppend(db::Table &tb, const QString &key) const
+{
+    const auto it = m_rows.constFind(key);
+    const int pos = it == m_rows.constEnd() ? -1 : tb.positionOfRowId(*it);
+    if (pos >= 0) {
+        tb.setCurrentRow(pos);
+        tb.Edit();
+    } else {
+        tb.Append();
+    }
+}
+
+void RowIndex::add(const QString &key, qint64 rowId)
+{
+    if (!m_rows.contains(key))
+        m_rows.insert(key, rowId);
+}
+
 QString matchKey(const QString &name, const QString &vorname, qint64 third)
 {
     return name.toCaseFolded() + QChar(0x1F) + vorname.toCaseFolded() + QChar(0x1F)

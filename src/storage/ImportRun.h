@@ -12,6 +12,8 @@
 
 #include "storage/DataRowRules.h"
 
+#include <QHash>
+
 #include <functional>
 
 namespace importrun {
@@ -56,6 +58,25 @@ private:
     int m_inserted = 0;
     int m_updated = 0;
     bool m_committed = false;
+};
+
+// The participants an import may meet again, by key: read once with the import's key of every
+// row, so that a record needs no search of its own.
+class RowIndex {
+public:
+    using KeyOf =
+        std::function<QString(const QString &name, const QString &vorname, const QVariant &third)>;
+    // Every row of wettkampfdaten under keyOf(Name, Vorname, thirdColumn); the first row of a key
+    // in start-number order is the one found.
+    RowIndex(db::Connection &c, const QString &thirdColumn, const KeyOf &keyOf);
+    // Puts the row of the key into edit, or appends a new row when there is none (or the table
+    // does not show it).
+    void editOrAppend(db::Table &tb, const QString &key) const;
+    // A row stored by the import, found by its key from now on.
+    void add(const QString &key, qint64 rowId);
+
+private:
+    QHash<QString, qint64> m_rows;
 };
 
 // The key by which an import finds a participant it has met before: name and given name without

@@ -19,6 +19,8 @@
 #include "ui/SuchenTeilnehmer.h"
 #include "ui/fDBFilter.h"
 #include "ui/fDatenblatt.h"
+#include "ui/fDatenexport.h"
+#include "ui/fDatenimport.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
 #include "ui/fRangliste.h"
@@ -172,8 +174,8 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actDisziplinen, &F::grpWettkampfvorbereitung, "actDisziplinen", "Disziplinen", "", "view-list-details", QStyle::SP_FileDialogListView, nullptr},
     {&F::actKlassen, &F::grpWettkampfvorbereitung, "actKlassen", "Klassen", "", "system-users", QStyle::SP_DirIcon, &F::actKlassenExecute},
     {&F::actRiegen, &F::grpWettkampfvorbereitung, "actRiegen", "Riegen", "", "address-book-new", QStyle::SP_DirLinkIcon, &F::actRiegenExecute},
-    {&F::actImport, &F::grpDatenaustausch, "actImport", "Import", "", "document-import", QStyle::SP_ArrowRight, nullptr},
-    {&F::actExport, &F::grpDatenaustausch, "actExport", "Export", "", "document-export", QStyle::SP_ArrowLeft, nullptr},
+    {&F::actImport, &F::grpDatenaustausch, "actImport", "Import", "", "document-import", QStyle::SP_ArrowRight, &F::actImportExecute},
+    {&F::actExport, &F::grpDatenaustausch, "actExport", "Export", "", "document-export", QStyle::SP_ArrowLeft, &F::actExportExecute},
     {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
     {&F::actDatensicherung, &F::grpProgramm, "actDatensicherung", "Datensicherung", "Daten sichern und wiederherstellen", "document-save", QStyle::SP_DialogSaveButton, &F::actDatensicherungExecute},
     {&F::actZusatz, &F::grpHilfsmittel, "actZusatz", "Zusatz", "", "applications-utilities", QStyle::SP_ComputerIcon, &F::actZusatzExecute},
@@ -859,6 +861,22 @@ void TfrmMain::actDatensicherungExecute()
     // The dialog opens the current database again when it closes.
     dmData->DBBackup();
     RefreshView();
+}
+
+void TfrmMain::actImportExecute()
+{
+    if (!Prog->DBOpen || !dmData->tbDaten->Active() || !Prog->CheckPWAdmin())
+        return;
+    widgets::runModal(frmDatenimport, this);
+    dmData->DBFlushBuffers();
+    RefreshData();
+}
+
+void TfrmMain::actExportExecute()
+{
+    if (!Prog->DBOpen || !dmData->tbDaten->Active() || !Prog->CheckPWAdmin())
+        return;
+    widgets::runModal(frmDatenexport, this);
 }
 
 void TfrmMain::actFilterExecute()

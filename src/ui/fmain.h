@@ -70,6 +70,8 @@ public:
     void actZusatzExecute();
     void actKlassenExecute();
     void actRiegenExecute();
+    void actImportExecute();
+    void actExportExecute();
     void actTabelleExecute();
     void actErgebnisseExecute();
     void actStatistikExecute();

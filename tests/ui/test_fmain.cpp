@@ -230,7 +230,8 @@ private Q_SLOTS:
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
-                                      "Ergebnisse", "Statistik", "Klassen", "Riegen", "Datensicherung", "Zusatz",
+                                      "Ergebnisse", "Statistik", "Klassen", "Riegen", "Import", "Export",
+                                      "Datensicherung", "Zusatz",
                                       "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(frmMain->actMenuDatensicherung->isEnabled());
