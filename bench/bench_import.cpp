@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
 #include "storage/Data.h"
+#include "support/BenchCompetition.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -21,20 +22,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::median;
+using benchsupport::msSince;
+using Clock = benchsupport::BenchClock;
 constexpr int Participants = 10000;
 constexpr int Year = 2024;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Person {
     QString name, vorname, geschlecht, verein;
