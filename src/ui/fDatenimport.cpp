@@ -2,6 +2,8 @@
 
 #include "competition/vlWettkampf.h"
 #include "exchange/VLKDatenaustausch.h"
+#include "exchange/fImportData.h"
+#include "frame/Progini.h"
 #include "frame/VLProg.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
@@ -82,8 +84,6 @@ TfrmDatenimport::TfrmDatenimport(QWidget *parent) : QDialog(parent)
     connect(btnOnlineAnmeldungen, &QPushButton::clicked, this, &TfrmDatenimport::OnlineAnmeldungen);
     connect(btnDBF, &QPushButton::clicked, this, &TfrmDatenimport::DBFImport);
     connect(btnTXT, &QPushButton::clicked, this, &TfrmDatenimport::TXTImport);
-    // The dBase import window is not part of the program yet.
-    btnDBF->setEnabled(false);
 }
 
 bool TfrmDatenimport::execute()
@@ -115,6 +115,11 @@ void TfrmDatenimport::DBFImport()
     if (!checkWettkampfdatum() || !Prog->CheckPWAdmin())
         return;
     clearFilter();
+    widgets::runModal(frmImportData, this, [](TfrmImportData &w) {
+        w.ImportFileName = LastImportFile;
+        w.execute();
+        LastImportFile = w.ImportFileName;
+    });
 }
 
 void TfrmDatenimport::TXTImport()

@@ -54,7 +54,7 @@ private Q_SLOTS:
     void clubForAll();
     void textExportReadsBack_data();
     void textExportReadsBack();
-    void textImportNeedsCompetitionDate();
+    void textAndDbaseImportNeedCompetitionDate();
     void screens();
 };
 
@@ -198,7 +198,7 @@ void TestDatenaustausch::textExportReadsBack()
     QCOMPARE(ui.calls.size(), 1);
 }
 
-void TestDatenaustausch::textImportNeedsCompetitionDate()
+void TestDatenaustausch::textAndDbaseImportNeedCompetitionDate()
 {
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
@@ -206,9 +206,12 @@ void TestDatenaustausch::textImportNeedsCompetitionDate()
     Competition->Wettkampfdatum = 0;
     TfrmDatenimport w;
     w.TXTImport();
-    QCOMPARE(ui.calls.size(), 1);
-    QCOMPARE(ui.calls.at(0).instruction, QStringLiteral("Zunächst Wettkampfdaten eintragen"));
+    w.DBFImport();
+    QCOMPARE(ui.calls.size(), 2);
+    for (const testsupport::UiCall &c : ui.calls)
+        QCOMPARE(c.instruction, QStringLiteral("Zunächst Wettkampfdaten eintragen"));
     QVERIFY(!w.btnXML->isEnabled());
+    QVERIFY(w.btnDBF->isEnabled());
 }
 
 void TestDatenaustausch::screens()
