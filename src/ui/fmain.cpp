@@ -11,6 +11,8 @@
 #include "platform/widgets/ModalWindow.h"
 #include "platform/widgets/PanelStatusBar.h"
 #include "platform/widgets/Ribbon.h"
+#include "reports/PreviewFR.h"
+#include "reports/VLFormularAuswahlFR.h"
 #include <QToolButton>
 #include "storage/Data.h"
 #include "storage/DataRowRules.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -176,7 +179,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actRiegen, &F::grpWettkampfvorbereitung, "actRiegen", "Riegen", "", "address-book-new", QStyle::SP_DirLinkIcon, &F::actRiegenExecute},
     {&F::actImport, &F::grpDatenaustausch, "actImport", "Import", "", "document-import", QStyle::SP_ArrowRight, &F::actImportExecute},
     {&F::actExport, &F::grpDatenaustausch, "actExport", "Export", "", "document-export", QStyle::SP_ArrowLeft, &F::actExportExecute},
-    {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
+    {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, &F::actBearbeitenExecute},
     {&F::actDatensicherung, &F::grpProgramm, "actDatensicherung", "Datensicherung", "Daten sichern und wiederherstellen", "document-save", QStyle::SP_DialogSaveButton, &F::actDatensicherungExecute},
     {&F::actZusatz, &F::grpHilfsmittel, "actZusatz", "Zusatz", "", "applications-utilities", QStyle::SP_ComputerIcon, &F::actZusatzExecute},
     {&F::actUpdates, &F::grpInstallation, "actUpdates", "Updates", "Softwareupdates installieren", "system-software-update", QStyle::SP_BrowserReload, nullptr},
@@ -764,6 +767,24 @@ void TfrmMain::actStatistikExecute()
         w.setGeometry(g.left(), g.top(), w.width(), g.height());
         return w.execute();
     });
+}
+
+void TfrmMain::actBearbeitenExecute()
+{
+    // Editing a template writes into the template folder: a folder the user may not change
+    // stops here with its own message, before anything is chosen.
+    const QString folder = Prog->TemplateDir();
+    if (!TestFolderWritable(folder, true))
+        return;
+    const QString file = widgets::runModal(frmVLFormularAuswahlFR, this,
+                                           [&folder](TfrmVLFormularAuswahlFR &w) {
+                                               w.RootDir = folder;
+                                               return w.Execute(QString()) ? w.FileName : QString();
+                                           });
+    const QFileInfo chosen(file);
+    if (file.isEmpty() || !chosen.isFile() || chosen.suffix().toLower() != QLatin1String("fr3"))
+        return;
+    widgets::runModal(frmPreviewFR, this, [&file](TfrmPreviewFR &w) { w.executeEdit(file); });
 }
 
 void TfrmMain::PlaceByBounds(QWidget *w, const int bounds[4]) const

@@ -75,6 +75,7 @@ public:
     void actTabelleExecute();
     void actErgebnisseExecute();
     void actStatistikExecute();
+    void actBearbeitenExecute();
     void actInfoExecute();
     void runLeistungen();
     void SetPrintMark(bool on);

@@ -4,7 +4,10 @@
 #include "platform/db/Table.h"
 #include "platform/os/Settings.h"
 #include "platform/widgets/PanelStatusBar.h"
+#include "platform/report/Designer.h"
 #include "platform/widgets/Ribbon.h"
+#include "reports/PreviewFR.h"
+#include "reports/VLFormularAuswahlFR.h"
 #include "storage/Data.h"
 #include "storage/DataRowRules.h"
 #include "storage/Wettkampfdaten.h"
@@ -231,7 +234,7 @@ private Q_SLOTS:
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
                                       "Ergebnisse", "Statistik", "Klassen", "Riegen", "Import", "Export",
-                                      "Datensicherung", "Zusatz",
+                                      "Bearbeiten", "Datensicherung", "Zusatz",
                                       "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(frmMain->actMenuDatensicherung->isEnabled());
@@ -984,6 +987,60 @@ private Q_SLOTS:
         QTest::mouseClick(frmMain->AdvToolBarPager->helpButton(), Qt::LeftButton);
         QVERIFY(infoShown);
         QCOMPARE(frmMain->AdvToolBarPager->currentPage(), frmMain->pgHilfe);
+    }
+
+    void editCommandOpensTheChosenTemplateInTheDesigner()
+    {
+        startWithSample();
+        const QString file = Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Teilnehmerliste.fr3");
+        QVERIFY(QFile::exists(file));
+        QString root;
+        ModalDriver::when(QStringLiteral("frmVLFormularAuswahlFR"), [&root](QWidget *w) {
+            auto *d = static_cast<TfrmVLFormularAuswahlFR *>(w);
+            root = d->RootDir;
+            // Selecting the folder opens it.
+            QTreeWidgetItem *folder = d->tvFormulare->findItems(QStringLiteral("Wettkampfvorbereitung"), Qt::MatchExactly).value(0);
+            QVERIFY(folder);
+            d->tvFormulare->setCurrentItem(folder);
+            for (int i = 0; i < folder->childCount(); ++i)
+                if (folder->child(i)->text(0) == QStringLiteral("Teilnehmerliste"))
+                    d->tvFormulare->setCurrentItem(folder->child(i));
+            d->btnOK->click();
+        });
+        // The designer runs its own loop: look for it until it is up, then close it.
+        QString opened;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<report::Designer *>(top); d && d->isVisible()) {
+                    opened = d->model()->fileName();
+                    d->close();
+                }
+        });
+        poll.start(50);
+        frmMain->actBearbeiten->trigger();
+        poll.stop();
+        QVERIFY(ModalDriver::allDone());
+        QCOMPARE(root, Prog->TemplateDir());
+        QCOMPARE(QFileInfo(opened).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+        QVERIFY(!frmVLFormularAuswahlFR && !frmPreviewFR);
+
+        // A template folder that is not there opens nothing.
+        Prog->SetTemplateDir(m_fx->dataDir() + QStringLiteral("fehlt"));
+        bool shown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&shown] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                shown = true;
+                d->reject();
+            }
+        });
+        watch.start(50);
+        frmMain->actBearbeiten->trigger();
+        QTest::qWait(100);
+        watch.stop();
+        QVERIFY(!shown);
+        QCOMPARE(m_ui->callsOf("message").size(), 0);
     }
 
     void enterAndSpaceOpenTheResultEntry_data()
