@@ -6,7 +6,6 @@
 #include "storage/ImportRun.h"
 #include "storage/Wettkampfdaten.h"
 
-#include <QHash>
 #include <QVector>
 
 #include <algorithm>
@@ -106,30 +105,11 @@ QVariant convert(const formats::DbaseFile &file, int record, const Source &s)
     return QVariant();
 }
 
-// Participants are found by name and given name without regard to case.
-QString matchKey(const QString &name, const QString &vorname)
+// Participants are found by name and given name without regard to case; the file has no third
+// value to tell them apart.
+QString keyOf(const QString &name, const QString &vorname)
 {
-    return name.toCaseFolded() + QChar(0x1F) + vorname.toCaseFolded();
-}
-
-// The participants there are, by their key; the first in the cursor's order where several share
-// one, as a search from the top would find it.
-QHash<QString, qint64> existingRows(db::Table &tb)
-{
-    QHash<QString, qint64> rows;
-    db::Statement st(*tb.connection(),
-                     QStringLiteral("SELECT rowid, Name, Vorname FROM %1").arg(WettkampfdatenTable));
-    db::Statement::Resetter resetter(st);
-    QHash<qint64, QString> keyOf;
-    while (st.step())
-        keyOf.insert(st.columnInt64(0), matchKey(st.column(1).toString(), st.column(2).toString()));
-    for (int i = 0; i < tb.RecordCount(); ++i) {
-        const qint64 id = tb.rowIdAt(i);
-        const auto k = keyOf.constFind(id);
-        if (k != keyOf.constEnd() && !rows.contains(*k))
-            rows.insert(*k, id);
-    }
-    return rows;
+    return importrun::matchKey(name, vorname, 0);
 }
 
 } // namespace
@@ -191,7 +171,10 @@ Result DbfParticipants::importInto(db::Table &tb, bool emptyFirst, const Progres
         tb.connection()->exec(sql);
         tb.connection()->notifyExternalChange(sql);
     }
-    QHash<QString, qint64> rows = existingRows(tb);
+    importrun::RowIndex rows(*tb.connection(), QStringLiteral("Name"),
+                             [](const QString &name, const QString &vorname, const QVariant &) {
+                                 return keyOf(name, vorname);
+                             });
     db::Field &geburtsdatum = tb.FieldByName(QStringLiteral("Geburtsdatum"));
     db::Field &jahrgang = tb.FieldByName(QStringLiteral("Jahrgang"));
     QVector<db::Field *> fields;
@@ -205,16 +188,9 @@ Result DbfParticipants::importInto(db::Table &tb, bool emptyFirst, const Progres
             run.skip(who.isEmpty() ? QStringLiteral("Datensatz %1").arg(rec.number) : who,
                      QStringLiteral("Der Datensatz hat keinen Namen."));
         } else {
-            const QString key = matchKey(rec.name, rec.vorname);
-            const qint64 found = rows.value(key, -1);
+            const QString key = keyOf(rec.name, rec.vorname);
             const auto outcome = run.store([&](db::Table &t) {
-                const int at = found >= 0 ? t.positionOfRowId(found) : -1;
-                if (at >= 0) {
-                    t.setCurrentRow(at);
-                    t.Edit();
-                } else {
-                    t.Append();
-                }
+                rows.editOrAppend(t, key);
                 for (int i = 0; i < fields.size(); ++i) {
                     const QVariant &v = rec.values[i];
                     if (sources[i].conversion == Conversion::Date
@@ -232,8 +208,8 @@ Result DbfParticipants::importInto(db::Table &tb, bool emptyFirst, const Progres
                 if (born > EncodeDate(1900, 1, 9))
                     jahrgang.SetAsInteger(YearOf(born));
             });
-            if (outcome == importrun::ImportRun::Inserted && !rows.contains(key))
-                rows.insert(key, tb.currentRowId());
+            if (outcome == importrun::ImportRun::Inserted)
+                rows.add(key, tb.currentRowId());
         }
         ++done;
         if (progress)
