@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
 
 namespace testsupport {
@@ -192,6 +193,12 @@ bool ModalDriver::runStep(QWidget *dialog, const Step &s)
     }
     case Step::Inspect:
         s.fn(dialog);
+        // A failed QCOMPARE returns from the check before it closes its window: close it here,
+        // or the test waits in that window until ctest kills it.
+        if (QTest::currentTestFailed() && dialog->isVisible()) {
+            fail(dialog, QStringLiteral("a check in \"%1\" failed").arg(dialog->objectName()));
+            return false;
+        }
         return true;
     case Step::Close:
         if (auto *d = qobject_cast<QDialog *>(dialog))

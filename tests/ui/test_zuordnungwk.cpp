@@ -287,7 +287,9 @@ private Q_SLOTS:
         bool enabled = true;
         testsupport::ModalDriver::when(QStringLiteral("frmZuordnungWK"), [&](QWidget *dlg) {
             enabled = w.btnAusfuehren->isEnabled();
-            QCOMPARE(QApplication::focusWidget(), w.rbDLV);
+            // The window's own focus: the application's waits for the window system to activate
+            // the window, which a loaded machine may not have done yet.
+            QCOMPARE(dlg->focusWidget(), w.rbDLV);
             w.Ausfuehren();
             dlg->findChild<QPushButton *>(QStringLiteral("btnSchliessen"))->click();
         });
