@@ -348,13 +348,13 @@ TdmVLKDatenaustausch::~TdmVLKDatenaustausch() = default;
 
 void TdmVLKDatenaustausch::DLGImportAustauschdatei()
 {
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Datenaustauschdatei öffnen");
-    spec.directory = FOpenDir;
-    spec.filter =
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("Datenaustauschdatei öffnen");
+    request.directory = FOpenDir;
+    request.filter =
         QStringLiteral("VLK Austauschdatei) (*.nq7dat *.vlkdat);;NQ7 Austauschdatei (*.nq7dat);;"
                        "VLK Austauschdatei (*.vlkdat)");
-    const QString file = ui::Ui().openFileName(spec);
+    const QString file = ui::Ui().openFileName(request);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     FOpenDir = QFileInfo(file).absolutePath();
@@ -363,11 +363,11 @@ void TdmVLKDatenaustausch::DLGImportAustauschdatei()
 
 void TdmVLKDatenaustausch::DLGImportOnlineAnmeldungen()
 {
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Datendatei öffnen");
-    spec.directory = FOpenDir;
-    spec.filter = QStringLiteral("Datendatei (*.db)");
-    const QString file = ui::Ui().openFileName(spec);
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("Datendatei öffnen");
+    request.directory = FOpenDir;
+    request.filter = QStringLiteral("Datendatei (*.db)");
+    const QString file = ui::Ui().openFileName(request);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     FOpenDir = QFileInfo(file).absolutePath();

@@ -128,10 +128,10 @@ void TdmData::DBImportTeilnehmerTXT()
             "Beispiel 2:<br><br>Mustermann;Manfred;M;10.4.1998<br>Meier;Martha;W;5.10.1997<br>Müller;Luise;W;"
             "5.8.1997<br><br>(Trennzeichen \";\")"),
         ui::Icon::Information);
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Textdatei öffnen...");
-    spec.filter = QStringLiteral("Textdateien (*.txt *.csv);;alle Dateien (*)");
-    const QString fileName = ui::Ui().openFileName(spec);
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("Textdatei öffnen...");
+    request.filter = QStringLiteral("Textdateien (*.txt *.csv);;alle Dateien (*)");
+    const QString fileName = ui::Ui().openFileName(request);
     if (fileName.isEmpty())
         return;
     const QString shownName =

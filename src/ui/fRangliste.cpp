@@ -371,13 +371,13 @@ void TfrmRangliste::AdjustLook()
 
 void TfrmRangliste::SaveExcel()
 {
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Speichern unter...");
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("Speichern unter...");
     const QString dir = FExportDir.isEmpty() ? GetMyDocumentsDir() : FExportDir;
-    spec.directory = QDir(dir).filePath(QStringLiteral("Wettkampfergebnisse.xlsx"));
-    spec.filter = QStringLiteral("Excel-Tabelle (*.xlsx)");
-    spec.defaultSuffix = QStringLiteral("xlsx");
-    QString fileName = ui::Ui().saveFileName(spec);
+    request.directory = QDir(dir).filePath(QStringLiteral("Wettkampfergebnisse.xlsx"));
+    request.filter = QStringLiteral("Excel-Tabelle (*.xlsx)");
+    request.defaultSuffix = QStringLiteral("xlsx");
+    QString fileName = ui::Ui().saveFileName(request);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())

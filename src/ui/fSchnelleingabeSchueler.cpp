@@ -209,19 +209,19 @@ void TfrmSchnelleingabeSchueler::PasteText(const QString &text)
 
 void TfrmSchnelleingabeSchueler::EinfuegenAusZwischenablage()
 {
-    ui::TaskDialogSpec spec;
-    spec.title = QStringLiteral("Import Schülerdaten");
-    spec.instruction = QStringLiteral("Teilnehmerdaten aus der Zwischenablage einfügen?");
-    spec.content = QStringLiteral(
+    ui::TaskDialogSpec request;
+    request.title = QStringLiteral("Import Schülerdaten");
+    request.instruction = QStringLiteral("Teilnehmerdaten aus der Zwischenablage einfügen?");
+    request.content = QStringLiteral(
         "Tabellarische Daten, die Sie in einem Tabellenkalkulationsprogramm (z. B. Excel) "
         "kopiert haben, werden hier ab der aktuellen Zelle eingefügt.<br><br>Reihenfolge und "
         "Anzahl der Spalten müssen mit dieser Tabelle übereinstimmen: Name, Vorname, m/w, "
         "Jahrgang, Verein.");
-    spec.icon = ui::Icon::Warning;
-    spec.commonButtons = 0;
-    spec.customButtons = {QStringLiteral("Inhalt aus Zwischenablage übernehmen"),
+    request.icon = ui::Icon::Warning;
+    request.commonButtons = 0;
+    request.customButtons = {QStringLiteral("Inhalt aus Zwischenablage übernehmen"),
                           QStringLiteral("Abbrechen")};
-    if (ui::Ui().taskDialog(spec) != ui::ResultCustom1)
+    if (ui::Ui().taskDialog(request) != ui::ResultCustom1)
         return;
     PasteText(QApplication::clipboard()->text());
 }
@@ -229,14 +229,14 @@ void TfrmSchnelleingabeSchueler::EinfuegenAusZwischenablage()
 void TfrmSchnelleingabeSchueler::VereinFuerAlle()
 {
     const QString club = cellText(0, colVerein);
-    ui::TaskDialogSpec spec;
-    spec.title = QStringLiteral("Teilnehmerdaten");
-    spec.instruction = QStringLiteral("Verein [") + club + QStringLiteral("] für alle eintragen");
-    spec.content = QStringLiteral(
+    ui::TaskDialogSpec request;
+    request.title = QStringLiteral("Teilnehmerdaten");
+    request.instruction = QStringLiteral("Verein [") + club + QStringLiteral("] für alle eintragen");
+    request.content = QStringLiteral(
         "Alle Teilnehmer werden dem Verein zugeordnet, der beim 1. Teilnehmer eingetragen ist.");
-    spec.commonButtons = 0;
-    spec.customButtons = {QStringLiteral("Verein für alle eintragen"), QStringLiteral("Abbrechen")};
-    if (ui::Ui().taskDialog(spec) != ui::ResultCustom1)
+    request.commonButtons = 0;
+    request.customButtons = {QStringLiteral("Verein für alle eintragen"), QStringLiteral("Abbrechen")};
+    if (ui::Ui().taskDialog(request) != ui::ResultCustom1)
         return;
     for (int row = 0; row < sg->rowCount(); ++row)
         if (!cellText(row, colVorname).isEmpty())
@@ -260,17 +260,17 @@ void TfrmSchnelleingabeSchueler::Hilfe()
 
 void TfrmSchnelleingabeSchueler::Uebernehmen()
 {
-    ui::TaskDialogSpec spec;
-    spec.title = QStringLiteral("Import Teilnehmerdaten");
-    spec.instruction = QStringLiteral("Teilnehmerdaten übernehmen?");
-    spec.content = QStringLiteral(
+    ui::TaskDialogSpec request;
+    request.title = QStringLiteral("Import Teilnehmerdaten");
+    request.instruction = QStringLiteral("Teilnehmerdaten übernehmen?");
+    request.content = QStringLiteral(
         "Die in dieser Tabelle eingetragenen Teilnehmerdaten werden in die Wettkampfdatenbank "
         "übernommen.<br><br>Falls Teilnehmer mit gleichem Namen darin bereits vorhanden sind, "
         "werden diese aktualisiert. Neue Teilnehmer werden zusätzlich eingefügt.");
-    spec.icon = ui::Icon::Warning;
-    spec.commonButtons = 0;
-    spec.customButtons = {QStringLiteral("Übernehmen"), QStringLiteral("Abbrechen")};
-    if (ui::Ui().taskDialog(spec) != ui::ResultCustom1)
+    request.icon = ui::Icon::Warning;
+    request.commonButtons = 0;
+    request.customButtons = {QStringLiteral("Übernehmen"), QStringLiteral("Abbrechen")};
+    if (ui::Ui().taskDialog(request) != ui::ResultCustom1)
         return;
     if (!dmData || !dmData->tbDaten->Active() || (Prog && Prog->ReadOnly))
         return;
