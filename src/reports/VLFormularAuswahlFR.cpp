@@ -1,10 +1,13 @@
 #include "reports/VLFormularAuswahlFR.h"
 
 #include "platform/os/Shell.h"
+#include "platform/widgets/ModalWindow.h"
+#include "reports/PreviewFR.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ScreenPlacement.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -206,4 +209,18 @@ void TfrmVLFormularAuswahlFR::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     tvFormulare->scrollToTop();
+}
+
+QString ChooseAndEditTemplate(QWidget *parent, const QString &rootDir)
+{
+    const QString file = widgets::runModal(frmVLFormularAuswahlFR, parent,
+                                           [&rootDir](TfrmVLFormularAuswahlFR &w) {
+                                               w.RootDir = rootDir;
+                                               return w.Execute(QString()) ? w.FileName : QString();
+                                           });
+    const QFileInfo chosen(file);
+    if (file.isEmpty() || !chosen.isFile() || chosen.suffix().toLower() != QLatin1String("fr3"))
+        return QString();
+    widgets::runModal(frmPreviewFR, parent, [&file](TfrmPreviewFR &w) { w.executeEdit(file); });
+    return file;
 }

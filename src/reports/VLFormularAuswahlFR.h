@@ -60,3 +60,8 @@ private:
 };
 
 extern TfrmVLFormularAuswahlFR *frmVLFormularAuswahlFR;
+
+// Lets the user choose a template below rootDir and opens it in the designer. Only an existing
+// ".fr3" file (any case) opens; anything else chosen is ignored. Returns the file opened, empty
+// when none. The callers check the template folder's write permission first.
+QString ChooseAndEditTemplate(QWidget *parent, const QString &rootDir);

@@ -776,15 +776,7 @@ void TfrmMain::actBearbeitenExecute()
     const QString folder = Prog->TemplateDir();
     if (!TestFolderWritable(folder, true))
         return;
-    const QString file = widgets::runModal(frmVLFormularAuswahlFR, this,
-                                           [&folder](TfrmVLFormularAuswahlFR &w) {
-                                               w.RootDir = folder;
-                                               return w.Execute(QString()) ? w.FileName : QString();
-                                           });
-    const QFileInfo chosen(file);
-    if (file.isEmpty() || !chosen.isFile() || chosen.suffix().toLower() != QLatin1String("fr3"))
-        return;
-    widgets::runModal(frmPreviewFR, this, [&file](TfrmPreviewFR &w) { w.executeEdit(file); });
+    ChooseAndEditTemplate(this, folder);
 }
 
 void TfrmMain::PlaceByBounds(QWidget *w, const int bounds[4]) const
