@@ -5,6 +5,7 @@
 #include "reports/PreviewFR.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ScreenPlacement.h"
+#include "reports/TemplateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +23,6 @@ TfrmVLFormularAuswahlFR *frmVLFormularAuswahlFR = nullptr;
 namespace {
 
 const QString KeinFormular = QStringLiteral("kein Formular installiert");
-const QString TemplateSuffix = QStringLiteral(".fr3");
 constexpr int ImageRole = Qt::UserRole;
 constexpr int PathRole = Qt::UserRole + 1;
 
@@ -43,14 +43,10 @@ QIcon placeholderImage(bool pale)
     return QIcon(pm);
 }
 
-// Folder entries sorted by name without regard to letter case, as the tree lists them.
-QStringList entries(const QString &folder, QDir::Filters filters, const QStringList &patterns = {})
+// Sub-folders sorted by name without regard to letter case, as the tree lists them.
+QStringList subFolders(const QString &folder)
 {
-    QDir dir(folder);
-    // Name patterns of a QDir ignore letter case unless told otherwise: "Urkunde.FR3" is a
-    // template as well.
-    dir.setNameFilters(patterns);
-    return dir.entryList(filters, QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 }
 
 } // namespace
@@ -132,14 +128,14 @@ void TfrmVLFormularAuswahlFR::addFolderContent(QTreeWidgetItem *parent, const QS
                                                int placeholderImage)
 {
     const QDir dir(folder);
-    for (const QString &name : entries(folder, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &name : subFolders(folder)) {
         QTreeWidgetItem *sub = addNode(parent, name, imgFolder, dir.filePath(name));
         addNode(sub, KeinFormular, placeholderImage);
     }
     // The node shows the name without its extension but keeps the file's real path, so that
     // "Urkunde.alt.fr3" is listed as "Urkunde.alt" and chosen as itself.
-    for (const QString &name : entries(folder, QDir::Files, {QStringLiteral("*") + TemplateSuffix}))
-        addNode(parent, name.chopped(TemplateSuffix.size()), imgTemplate, dir.filePath(name));
+    for (const QString &name : TemplateFileNames(folder))
+        addNode(parent, TemplateNodeText(name), imgTemplate, dir.filePath(name));
 }
 
 void TfrmVLFormularAuswahlFR::FillTree()

@@ -8,6 +8,7 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ScreenPlacement.h"
 #include "platform/widgets/SingleLine.h"
+#include "reports/PrintFormular.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 
@@ -331,8 +332,6 @@ void TfrmDatenblatt::buildUi()
     btnWettkampfkarte = new QPushButton(QStringLiteral(" Wettkampfkarte"), this);
     btnWettkampfkarte->setObjectName(QStringLiteral("btnWettkampfkarte"));
     btnWettkampfkarte->setToolTip(QStringLiteral("Wettkampfkarte mit ausgewählten Disziplinen drucken"));
-    // Printing the card comes with the competition cards.
-    btnWettkampfkarte->setEnabled(false);
     btnSchliessen = new QPushButton(QStringLiteral(" Schließen"), this);
     btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
     for (QPushButton *b : {btnWettkampfkarte, btnSchliessen}) {
@@ -377,6 +376,12 @@ void TfrmDatenblatt::buildUi()
         loadWidgets();
     });
     connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnWettkampfkarte, &QPushButton::clicked, this, [this] {
+        // The card shows the row as saved: a change that cannot be saved prints nothing.
+        if (tableEditing() && !PostRow())
+            return;
+        PrintFormular(QStringLiteral("Wettkampfkarte.fr3"), true);
+    });
     setFixedSize(sizeHint().expandedTo(QSize(720, 560)));
 }
 

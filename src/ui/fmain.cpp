@@ -11,7 +11,10 @@
 #include "platform/widgets/ModalWindow.h"
 #include "platform/widgets/PanelStatusBar.h"
 #include "platform/widgets/Ribbon.h"
+#include "reports/DBPrint.h"
 #include "reports/PreviewFR.h"
+#include "reports/PrintFormular.h"
+#include "reports/PrintState.h"
 #include "reports/VLFormularAuswahlFR.h"
 #include <QToolButton>
 #include "storage/Data.h"
@@ -173,7 +176,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actFilter, &F::grpTeilnehmerauswahl, "actFilter", "Filter", "", "view-filter", QStyle::SP_FileDialogListView, &F::actFilterExecute},
     {&F::actErgebnisse, &F::grpAuswertung, "actErgebnisse", "Ergebnisse", "", "view-sort-descending", QStyle::SP_ArrowDown, &F::actErgebnisseExecute},
     {&F::actStatistik, &F::grpAuswertung, "actStatistik", "Statistik", "", "x-office-presentation", QStyle::SP_FileDialogInfoView, &F::actStatistikExecute},
-    {&F::actDrucken, &F::grpDrucken, "actDrucken", "Drucken", "", "document-print", QStyle::SP_FileIcon, nullptr},
+    {&F::actDrucken, &F::grpDrucken, "actDrucken", "Drucken", "", "document-print", QStyle::SP_FileIcon, &F::actDruckenExecute},
     {&F::actDisziplinen, &F::grpWettkampfvorbereitung, "actDisziplinen", "Disziplinen", "", "view-list-details", QStyle::SP_FileDialogListView, nullptr},
     {&F::actKlassen, &F::grpWettkampfvorbereitung, "actKlassen", "Klassen", "", "system-users", QStyle::SP_DirIcon, &F::actKlassenExecute},
     {&F::actRiegen, &F::grpWettkampfvorbereitung, "actRiegen", "Riegen", "", "address-book-new", QStyle::SP_DirLinkIcon, &F::actRiegenExecute},
@@ -767,6 +770,28 @@ void TfrmMain::actStatistikExecute()
         w.setGeometry(g.left(), g.top(), w.width(), g.height());
         return w.execute();
     });
+}
+
+void TfrmMain::actDruckenExecute()
+{
+    QString formular;
+    bool preview = false;
+    widgets::runModal(DBPrintFRM, this, [&](TDBPrintFRM &w) {
+        if (w.execute(PrintState.LastTemplateGroup)) {
+            formular = w.Formular();
+            preview = w.Preview;
+        }
+    });
+    dmData->Qy->Close();
+    if (!formular.isEmpty())
+        PrintFormular(formular, preview);
+    db::Table *t = dmData->tbDaten;
+    if (t->Active()) {
+        t->Refresh();
+        t->First();
+    }
+    dbgDaten->viewport()->update();
+    RefreshView();
 }
 
 void TfrmMain::actBearbeitenExecute()

@@ -75,6 +75,7 @@ public:
     void actTabelleExecute();
     void actErgebnisseExecute();
     void actStatistikExecute();
+    void actDruckenExecute();
     void actBearbeitenExecute();
     void actInfoExecute();
     void runLeistungen();

@@ -24,4 +24,14 @@ report::Band band(report::BandKind kind, const QString &name, double height)
     return b;
 }
 
+QStringList preparedTexts(const report::PreparedReport &prepared)
+{
+    QStringList texts;
+    for (const report::PreparedPage &page : prepared.pages)
+        for (const report::PreparedItem &item : page.items)
+            if (item.kind == report::ItemKind::Text && !item.text.isEmpty())
+                texts << item.text;
+    return texts;
+}
+
 } // namespace testsupport

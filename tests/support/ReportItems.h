@@ -1,13 +1,18 @@
 #pragma once
-// Building blocks for report templates in tests: a text item and a band of a given size.
+// Building blocks for report templates in tests: a text item and a band of a given size; and
+// the texts a prepared report prints.
 
 #include "platform/report/Document.h"
+#include "platform/report/Engine.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
 report::Item textItem(const QString &name, double x, double y, double w, double h, const QString &text);
 report::Band band(report::BandKind kind, const QString &name, double height);
+// The non-empty texts of every page, in print order.
+QStringList preparedTexts(const report::PreparedReport &prepared);
 
 } // namespace testsupport

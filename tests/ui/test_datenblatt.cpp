@@ -4,6 +4,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
+#include "reports/PrintState.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/DataFixture.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -244,6 +246,29 @@ private Q_SLOTS:
         f->reject();
         QVERIFY(!f->isVisible());
         QCOMPARE(enteredColumns(nr), QStringList({"DHoch_M"}));
+    }
+
+    // The competition card prints the row as saved: a pending change is saved first.
+    void competitionCardSavesThePendingChange()
+    {
+        const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        auto f = open();
+        tick(f->checkList(), QStringLiteral("Weit"));
+        QPushButton *card = w<QPushButton>(f.get(), "btnWettkampfkarte");
+        QVERIFY(card->isEnabled());
+        PrintState.PrintPreview = false;
+        // The card job's own windows are not looked at here: each one is cancelled.
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [f = f.get()] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != f)
+                d->reject();
+        });
+        cancel.start(50);
+        card->click();
+        cancel.stop();
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
+        QCOMPARE(enteredColumns(nr), QStringList({"DWeit_M"}));
+        QVERIFY(PrintState.PrintPreview);
     }
 
     void f9DoesNotPostANewRow()

@@ -6,7 +6,10 @@
 #include "platform/widgets/PanelStatusBar.h"
 #include "platform/report/Designer.h"
 #include "platform/widgets/Ribbon.h"
+#include "reports/DBPrint.h"
 #include "reports/PreviewFR.h"
+#include "reports/PrintState.h"
+#include "reports/fPrintErgebnisliste.h"
 #include "reports/VLFormularAuswahlFR.h"
 #include "storage/Data.h"
 #include "storage/DataRowRules.h"
@@ -233,7 +236,7 @@ private Q_SLOTS:
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
-                                      "Ergebnisse", "Statistik", "Klassen", "Riegen", "Import", "Export",
+                                      "Ergebnisse", "Statistik", "Drucken", "Klassen", "Riegen", "Import", "Export",
                                       "Bearbeiten", "Datensicherung", "Zusatz",
                                       "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
@@ -987,6 +990,38 @@ private Q_SLOTS:
         QTest::mouseClick(frmMain->AdvToolBarPager->helpButton(), Qt::LeftButton);
         QVERIFY(infoShown);
         QCOMPARE(frmMain->AdvToolBarPager->currentPage(), frmMain->pgHilfe);
+    }
+
+    // "Drucken" opens the tree after the group of the last print job and runs the chosen form;
+    // the general query is closed before the job.
+    void printCommandRunsTheChosenForm()
+    {
+        startWithSample();
+        PrintState.LastTemplateGroup = QStringLiteral("Ergebnislisten");
+        dmData->Qy->setSQL(QStringLiteral("SELECT 1"));
+        dmData->Qy->Open();
+        bool queryClosed = false;
+        QString title;
+        ModalDriver::when(QStringLiteral("DBPrintFRM"), [&](QWidget *w) {
+            auto *d = static_cast<TDBPrintFRM *>(w);
+            QVERIFY(d->tvFormulare->currentItem());
+            QCOMPARE(d->tvFormulare->currentItem()->parent()->text(0), QStringLiteral("Ergebnislisten"));
+            for (QTreeWidgetItem *i : d->tvFormulare->findItems(QStringLiteral("Ergebnisliste Mehrkampf"),
+                                                                Qt::MatchExactly | Qt::MatchRecursive))
+                d->tvFormulare->setCurrentItem(i);
+            d->btnDrucken->click();
+        });
+        ModalDriver::when(QStringLiteral("frmPrintErgebnisliste"), [&](QWidget *w) {
+            queryClosed = !dmData->Qy->Active();
+            title = static_cast<TfrmPrintErgebnisliste *>(w)->lbFormular->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        frmMain->actDrucken->trigger();
+        QVERIFY(ModalDriver::allDone());
+        QVERIFY(queryClosed);
+        QCOMPARE(title, QStringLiteral("Ergebnisliste Mehrkampf"));
+        QVERIFY(!DBPrintFRM && !frmPrintErgebnisliste);
+        QVERIFY(PrintState.PrintPreview);
     }
 
     void editCommandOpensTheChosenTemplateInTheDesigner()
