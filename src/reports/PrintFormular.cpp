@@ -8,6 +8,7 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
 #include "reports/PrintState.h"
+#include "reports/PrintWettkampfkarten.h"
 #include "reports/QRErgebnislisten.h"
 #include "reports/TemplateFiles.h"
 #include "reports/fPrintErgebnisliste.h"
@@ -45,7 +46,7 @@ const TPrintForm PrintForms[] = {
 // The jobs of the user's templates: certificates for a template of the folder "Urkunden",
 // competition cards for every other one. Null while the job is not part of the program.
 const TTemplateJob CertificateJob = nullptr;
-const TTemplateJob CardJob = nullptr;
+const TTemplateJob CardJob = PrintWettkampfkarten;
 
 const QString Ergebnislisten = QStringLiteral("Ergebnislisten");
 const QString KeineTeilnehmer = QStringLiteral("Es sind keine entprechenden Teilnehmer vorhanden.");

@@ -270,8 +270,8 @@ private Q_SLOTS:
         QTest::newRow("certificate") << "Urkunde Sieger.fr3" << certificates << -1;
         QTest::newRow("in both folders: certificate") << "Beide.fr3" << certificates << -1;
         QTest::newRow("certificate in another case") << "BEIDE.FR3" << certificates << -1;
-        QTest::newRow("card") << "Wettkampfkarte.fr3" << cards << -1;
-        QTest::newRow("a template nowhere: card") << "Fehlt.fr3" << cards << -1;
+        QTest::newRow("card") << "Wettkampfkarte.fr3" << cards << 1;
+        QTest::newRow("a template nowhere: card") << "Fehlt.fr3" << cards << 1;
     }
     void routing()
     {

@@ -248,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(enteredColumns(nr), QStringList({"DHoch_M"}));
     }
 
-    // The competition card prints the row as saved: a pending change is saved first.
+    // The competition card prints the row as saved: a pending change is saved first, then the
+    // card job asks whose cards to print.
     void competitionCardSavesThePendingChange()
     {
         const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
@@ -257,15 +258,19 @@ private Q_SLOTS:
         QPushButton *card = w<QPushButton>(f.get(), "btnWettkampfkarte");
         QVERIFY(card->isEnabled());
         PrintState.PrintPreview = false;
-        // The card job's own windows are not looked at here: each one is cancelled.
+        // The card job's dialog opens over the sheet; it is cancelled here.
+        QString opened;
         QTimer cancel;
-        connect(&cancel, &QTimer::timeout, [f = f.get()] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != f)
+        connect(&cancel, &QTimer::timeout, [f = f.get(), &opened] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != f) {
+                opened = d->objectName();
                 d->reject();
+            }
         });
         cancel.start(50);
         card->click();
         cancel.stop();
+        QCOMPARE(opened, QStringLiteral("frmPrintWettkampfkarten"));
         QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
         QCOMPARE(enteredColumns(nr), QStringList({"DWeit_M"}));
         QVERIFY(PrintState.PrintPreview);
