@@ -4,6 +4,7 @@
 // PISTO_SCREENSHOT_DIR set, the tree is written there as a PNG.
 
 #include "frame/VLProg.h"
+#include "platform/os/Printers.h"
 #include "reports/DBPrint.h"
 #include "reports/PrintFormular.h"
 #include "reports/PrintState.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -293,6 +296,38 @@ private Q_SLOTS:
             QVERIFY(!QApplication::activeModalWidget());
             QCOMPARE(PrintState.PrintPreview, false);
         }
+    }
+
+    // "Drucker...": the printer confirmed in the printer dialog becomes the program's default
+    // printer for this run; a cancelled dialog leaves it alone.
+    void printerChoice_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void printerChoice()
+    {
+        QFETCH(bool, confirm);
+        os::setProgramDefaultPrinter(QStringLiteral("Früherer Drucker"));
+        TDBPrintFRM dlg;
+        QString chosen;
+        ModalDriver::when(QStringLiteral("PrintDialog"), [&](QWidget *w) {
+            auto *d = static_cast<QPrintDialog *>(w);
+            if (confirm) {
+                d->accept();
+                chosen = d->printer()->printerName();
+            } else {
+                d->reject();
+            }
+        });
+        dlg.btnDrucker->click();
+        QVERIFY(ModalDriver::allDone());
+        const QString expected = !confirm ? QStringLiteral("Früherer Drucker")
+                                 : os::printerNames().contains(chosen) ? chosen
+                                                                       : QString();
+        QCOMPARE(os::programDefaultPrinter(), expected);
+        os::setProgramDefaultPrinter(QString());
     }
 
     void windowOnScreen()
