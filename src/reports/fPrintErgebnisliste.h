@@ -4,15 +4,13 @@
 // The job creates one, sets lbFormular to the list's name, runs execute, reads the choices and
 // frees it. The dialogs change no data.
 
-#include <QDialog>
+#include "reports/fPrintDialog.h"
+
 #include <QString>
 
 class QComboBox;
-class QGridLayout;
-class QLabel;
-class QPushButton;
 
-class TfrmPrintErgebnislisteBase : public QDialog {
+class TfrmPrintErgebnislisteBase : public TfrmPrintDialog {
     Q_OBJECT
 public:
     ~TfrmPrintErgebnislisteBase() override;
@@ -36,7 +34,6 @@ public:
     QString AuswahlRiege;
     QString AuswahlWertungsgruppe;
 
-    QLabel *lbFormular = nullptr;
     QComboBox *cbDisziplin = nullptr;
     QComboBox *cbWertungsgruppe = nullptr;
     QComboBox *cbWettkampfklasse = nullptr;
@@ -45,8 +42,6 @@ public:
     QComboBox *cbSort = nullptr;
     QComboBox *cbAnzDS = nullptr;
     QComboBox *cbPlatzMax = nullptr;
-    QPushButton *btnWeiter = nullptr;
-    QPushButton *btnAbbrechen = nullptr;
 
 protected:
     enum Control {
@@ -69,10 +64,6 @@ protected:
     bool run();
     // The control that has the focus when the dialog opens.
     QWidget *m_first = nullptr;
-
-private:
-    QComboBox *addList(QGridLayout *grid, const QString &label, const QString &name,
-                       const QString &hint);
 };
 
 // "Leistungen Einzeldisziplin": discipline, scoring group, class, club, squad, order.
