@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
+#include "reports/PrintListen.h"
 #include "reports/PrintState.h"
 #include "reports/PrintWettkampfkarten.h"
 #include "reports/QRErgebnislisten.h"
@@ -32,9 +33,9 @@ struct TPrintForm {
 // The built-in print forms, compared letter case included; the first match runs. The three
 // template lists stand here too, so that their names never reach the template jobs below.
 const TPrintForm PrintForms[] = {
-    {"Meldeliste.fr3", nullptr},
-    {"Teilnehmerliste.fr3", nullptr},
-    {"Wettkampfliste Einzeldisziplin.fr3", nullptr},
+    {"Meldeliste.fr3", PrintMeldeliste},
+    {"Teilnehmerliste.fr3", PrintTeilnehmerliste},
+    {"Wettkampfliste Einzeldisziplin.fr3", PrintWettkampflisteDisziplin},
     {"Leistungen Einzeldisziplin", PrintLeistungenEinzeldisziplin},
     {"Ergebnisliste", nullptr},
     {"Ergebnisliste Mehrkampf", PrintErgebnislisteMehrkampf},

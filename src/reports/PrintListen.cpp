@@ -8,6 +8,7 @@
 #include "platform/widgets/ModalWindow.h"
 #include "reports/PreviewFR.h"
 #include "reports/PrintState.h"
+#include "reports/TemplateFiles.h"
 #include "reports/fPrintListen.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
 
@@ -26,16 +26,13 @@ namespace {
 
 const QString Alle = QStringLiteral("<alle>");
 
-QString templateFile(const QString &name)
-{
-    return Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/") + name;
-}
-
-// The list's template, or empty after telling the user that it is missing.
+// The list's template, or empty after telling the user that it is missing. The folder is the
+// user's, so the letter case of the file's name does not matter.
 QString existingTemplate(const QString &name)
 {
-    const QString file = templateFile(name);
-    if (QFileInfo(file).isFile())
+    const QString file =
+        FindTemplateFile(Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung"), name);
+    if (!file.isEmpty())
         return file;
     ui::Ui().message(QStringLiteral("Das ausgewählte Formular wurde nicht gefunden."));
     return QString();

@@ -269,7 +269,9 @@ private Q_SLOTS:
         QTest::newRow("lower-case list runs nothing") << "ergebnisliste mehrkampf" << none << 0;
         QTest::newRow("registration list without .fr3") << "Meldeliste" << none << 0;
         QTest::newRow("a group's name") << "Urkunden" << none << 0;
-        QTest::newRow("registration list is no card") << "Meldeliste.fr3" << list << -1;
+        QTest::newRow("registration list is no card") << "Meldeliste.fr3" << list << 1;
+        QTest::newRow("participant list") << "Teilnehmerliste.fr3" << list << 1;
+        QTest::newRow("competition list") << "Wettkampfliste Einzeldisziplin.fr3" << list << 1;
         QTest::newRow("certificate") << "Urkunde Sieger.fr3" << certificates << -1;
         QTest::newRow("in both folders: certificate") << "Beide.fr3" << certificates << -1;
         QTest::newRow("certificate in another case") << "BEIDE.FR3" << certificates << -1;
