@@ -70,6 +70,7 @@ Round runJob(const QString &pdf)
     testsupport::ModalDriver::when(QStringLiteral("frmPrintUrkunden"), [&](QWidget *w) {
         auto *d = qobject_cast<TfrmPrintUrkunden *>(w);
         d->cbDisziplin->setCurrentText(kCode);
+        d->cbWettkampfklasse->setCurrentIndex(0); // "<Alle>"; it opens at the current class
         d->cbmUrkundeOhneLeistung->setChecked(true);
         t0 = Clock::now();
         d->btnWeiter->click();

@@ -331,6 +331,23 @@ private Q_SLOTS:
         QCOMPARE(printed(c).join(QLatin1Char(' ')), expected);
     }
 
+    // Every discipline the dialog offers selects without an error (codes such as "50mHü" or
+    // "4x100m" name their columns); without values, the run says so.
+    void everyDisciplineSelects()
+    {
+        for (int i = 0; i < DisciplineCatalog->Count(); ++i) {
+            const QString code = DisciplineCatalog->Items(i).Code;
+            if (code == QLatin1String("100m") || code == QLatin1String("Weit"))
+                continue;
+            ui->clear();
+            Choice c;
+            c.disziplin = code;
+            runJob(kEinzel, c);
+            QVERIFY2(ui->callsOf(QStringLiteral("message")).size() == 1, qPrintable(code));
+            QCOMPARE(PrintState.PrintDisciplineCode, code);
+        }
+    }
+
     // The dialog opens at the current participant's class, "<Mehrkampf>" and the option of the
     // last run.
     void dialogStartsFromTheLastRun()
