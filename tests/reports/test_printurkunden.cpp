@@ -12,6 +12,7 @@
 #include "reports/PreviewFR.h"
 #include "reports/PrintState.h"
 #include "reports/PrintUrkunden.h"
+#include "reports/VLFormularAuswahlFR.h"
 #include "reports/fPrintUrkunden.h"
 #include "storage/Data.h"
 #include "support/BrokenFiles.h"
@@ -506,6 +507,25 @@ private Q_SLOTS:
         QCOMPARE(afterSID, QString::number(dirk));
         QCOMPARE(bisAfterSID, QString::number(dirk));
         QCOMPARE(keptBis, QStringLiteral("%1-99").arg(dirk));
+    }
+
+    // " Formulare anpassen..." opens the chooser on the certificate folder, and only behind the
+    // administrator password.
+    void formulareAnpassen()
+    {
+        Prog->PWAdmin = QStringLiteral("admin");
+        QStringList roots;
+        TfrmPrintUrkunden w;
+        ui->answer(QStringLiteral("falsch"));
+        w.btnFormulareClick();
+        ui->clear();
+        ui->answer(QStringLiteral("admin"));
+        ModalDriver::when(QStringLiteral("frmVLFormularAuswahlFR"), [&roots](QWidget *dlg) {
+            roots << QDir::cleanPath(static_cast<TfrmVLFormularAuswahlFR *>(dlg)->RootDir);
+            static_cast<QDialog *>(dlg)->reject();
+        });
+        w.btnFormulareClick();
+        QCOMPARE(roots, QStringList{QDir::cleanPath(Prog->TemplateDir() + QStringLiteral("Urkunden"))});
     }
 
     // The installed certificate as PDF: the text a reader finds on its first page.
