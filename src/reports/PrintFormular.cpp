@@ -9,6 +9,7 @@
 #include "platform/widgets/ModalWindow.h"
 #include "reports/PrintListen.h"
 #include "reports/PrintState.h"
+#include "reports/PrintUrkunden.h"
 #include "reports/PrintWettkampfkarten.h"
 #include "reports/QRErgebnislisten.h"
 #include "reports/TemplateFiles.h"
@@ -46,7 +47,7 @@ const TPrintForm PrintForms[] = {
 
 // The jobs of the user's templates: certificates for a template of the folder "Urkunden",
 // competition cards for every other one. Null while the job is not part of the program.
-const TTemplateJob CertificateJob = nullptr;
+const TTemplateJob CertificateJob = PrintUrkunden;
 const TTemplateJob CardJob = PrintWettkampfkarten;
 
 const QString Ergebnislisten = QStringLiteral("Ergebnislisten");

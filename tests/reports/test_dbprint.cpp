@@ -272,9 +272,9 @@ private Q_SLOTS:
         QTest::newRow("registration list is no card") << "Meldeliste.fr3" << list << 1;
         QTest::newRow("participant list") << "Teilnehmerliste.fr3" << list << 1;
         QTest::newRow("competition list") << "Wettkampfliste Einzeldisziplin.fr3" << list << 1;
-        QTest::newRow("certificate") << "Urkunde Sieger.fr3" << certificates << -1;
-        QTest::newRow("in both folders: certificate") << "Beide.fr3" << certificates << -1;
-        QTest::newRow("certificate in another case") << "BEIDE.FR3" << certificates << -1;
+        QTest::newRow("certificate") << "Urkunde Sieger.fr3" << certificates << 1;
+        QTest::newRow("in both folders: certificate") << "Beide.fr3" << certificates << 1;
+        QTest::newRow("certificate in another case") << "BEIDE.FR3" << certificates << 1;
         QTest::newRow("card") << "Wettkampfkarte.fr3" << cards << 1;
         QTest::newRow("a template nowhere: card") << "Fehlt.fr3" << cards << 1;
     }

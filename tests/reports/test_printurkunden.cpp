@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/Renderer.h"
 #include "reports/PreviewFR.h"
+#include "reports/PrintFormular.h"
 #include "reports/PrintState.h"
 #include "reports/PrintUrkunden.h"
 #include "reports/VLFormularAuswahlFR.h"
@@ -478,6 +479,29 @@ private Q_SLOTS:
         PrintUrkunden(QStringLiteral("Fehlt.fr3"), QString());
         QCOMPARE(ui->last(QStringLiteral("message"))->instruction,
                  QStringLiteral("Das ausgewählte Formular wurde nicht gefunden."));
+    }
+
+    // From the report-form tree: a certificate template runs the job, and an error of its
+    // report is shown there, the table gone all the same.
+    void throughTheDispatcher()
+    {
+        QString seen;
+        ModalDriver::when(QStringLiteral("frmPrintUrkunden"), [&](QWidget *w) {
+            seen = qobject_cast<TfrmPrintUrkunden *>(w)->lbFormular->text();
+            w->close();
+        });
+        PrintFormular(kEinzel, true);
+        QCOMPARE(seen, QStringLiteral("Urkunden drucken"));
+
+        QFile broken(Prog->TemplateDir() + QStringLiteral("Urkunden/Kaputt.fr3"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<vlreport");
+        broken.close();
+        ModalDriver::when(QStringLiteral("frmPrintUrkunden"), [](QWidget *w) {
+            qobject_cast<TfrmPrintUrkunden *>(w)->btnWeiter->click();
+        });
+        PrintFormular(QStringLiteral("Kaputt.fr3"), true);
+        QCOMPARE(ui->callsOf(QStringLiteral("task")).size(), 1);
     }
 
     // Only a click into the start-number field "von" fills the range with the current
