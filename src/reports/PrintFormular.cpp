@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
+#include "reports/PrintErgebnislisteGesamt.h"
 #include "reports/PrintListen.h"
 #include "reports/PrintState.h"
 #include "reports/PrintUrkunden.h"
@@ -38,7 +39,7 @@ const TPrintForm PrintForms[] = {
     {"Teilnehmerliste.fr3", PrintTeilnehmerliste},
     {"Wettkampfliste Einzeldisziplin.fr3", PrintWettkampflisteDisziplin},
     {"Leistungen Einzeldisziplin", PrintLeistungenEinzeldisziplin},
-    {"Ergebnisliste", nullptr},
+    {"Ergebnisliste", PrintErgebnislisteGesamt},
     {"Ergebnisliste Mehrkampf", PrintErgebnislisteMehrkampf},
     {"Ergebnisliste Mehrkampf (Kurzform)", PrintErgebnislisteMehrkampfKurzform},
     {"Ergebnisliste Einzeldisziplin", PrintErgebnislisteEinzeldisziplin},

@@ -76,6 +76,10 @@ public:
 
     virtual report::Preview::ZoomMode Zoom() const { return report::Preview::ZoomMode::PageWidth; }
 
+    // The titles the lists with places take from the competition settings: the competition's
+    // name, the organiser, and the date ("d.m.yyyy") with the place when there is one.
+    void SetCompetitionTitles();
+
 protected:
     // Called at the start of every run, before the rows are read.
     virtual void QRBeforePrint() {}
@@ -84,9 +88,6 @@ protected:
     // The report's page with its bands; the rows outlive the preparing.
     virtual report::Page Layout(const TQRZeilen &rows) const = 0;
 
-    // The titles the lists with places take from the competition settings: the competition's
-    // name, the organiser, and the date ("d.m.yyyy") with the place when there is one.
-    void SetCompetitionTitles();
 
     // Building blocks of the layouts (mm on an A4 portrait page with 10 mm margins).
     static constexpr double kWidth = 190.0;

@@ -10,6 +10,7 @@
 #include "platform/os/Shell.h"
 #include "reports/PreviewFR.h"
 #include "reports/PrintFormular.h"
+#include "reports/PrintMemoryTable.h"
 #include "reports/PrintState.h"
 #include "reports/QRErgebnislisten.h"
 #include "reports/fPrintErgebnisliste.h"
@@ -65,6 +66,9 @@ void jobRows()
         << "Ergebnisliste Einzeldisziplin" << "frmPrintErgebnislisteDisziplin"
         << QStringList{"cbDisziplin=50m", "cbWettkampfklasse=M U12"}
         << QStringList{"Ergebnisse 50 m Sprint", "M U12", "1.", "Kaiser, Finn   (1)"};
+    QTest::newRow("Ergebnisliste") << "Ergebnisliste" << "frmPrintErgebnislisteGesamt"
+                                   << QStringList{"cbWettkampfklasse=M U12"}
+                                   << QStringList{"[M U12]", "M U12 - 50 m Sprint", "Kaiser, Finn  (1)"};
 }
 
 // Closes a list's preview should one open where none may, so that the test goes on to fail.
@@ -97,9 +101,11 @@ class TestPrintFormular : public QObject {
     void verifyCleanedUp()
     {
         QVERIFY(!dmData->Qy->Active());
-        QVERIFY(!frmPrintErgebnislisteDZ && !frmPrintErgebnisliste && !frmPrintErgebnislisteDisziplin);
+        QVERIFY(!frmPrintErgebnislisteDZ && !frmPrintErgebnisliste && !frmPrintErgebnislisteDisziplin
+                && !frmPrintErgebnislisteGesamt);
         QVERIFY(!frmQRErgebnislisteDZ && !frmQRErgebnislistePunkte && !frmQRErgebnislistePunkteKF
-                && !frmQRErgebnislisteDisziplin && !frmPreviewFR);
+                && !frmQRErgebnislisteDisziplin && !frmQRErgebnislisteGesamt && !frmPreviewFR);
+        QVERIFY(!TPrintMemoryTable::Exists(dmData->DataBase));
     }
 
 private Q_SLOTS:
@@ -214,6 +220,9 @@ private Q_SLOTS:
         QTest::newRow("single discipline, everyone absent")
             << "Ergebnisliste Einzeldisziplin" << "frmPrintErgebnislisteDisziplin"
             << QStringList{"cbDisziplin=50m"} << absent << keine;
+        QTest::newRow("overall list, everyone absent")
+            << "Ergebnisliste" << "frmPrintErgebnislisteGesamt" << QStringList() << absent
+            << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
     }
     void nobodySelected()
     {

@@ -17,6 +17,7 @@
 #include "support/DataFixture.h"
 #include "support/ModalDriver.h"
 #include "support/ParticipantRows.h"
+#include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -33,6 +34,7 @@
 namespace {
 
 using testsupport::secs;
+using testsupport::preparedTexts;
 
 struct Person {
     QString verein;
@@ -85,16 +87,6 @@ QStringList shownRows(const TQRZeilen &rows)
         if (r.shown)
             out << r.cells.join(QLatin1Char('|'));
     return out;
-}
-
-QStringList pageTexts(const report::PreparedReport &prepared)
-{
-    QStringList texts;
-    for (const report::PreparedPage &page : prepared.pages)
-        for (const report::PreparedItem &item : page.items)
-            if (item.kind == report::ItemKind::Text && !item.text.isEmpty())
-                texts << item.text;
-    return texts;
 }
 
 QString squeezed(QString text)
@@ -286,7 +278,7 @@ private Q_SLOTS:
 
         const report::PreparedReport prepared = list.Prepare(&qy);
         QCOMPARE(prepared.pageCount(), 1);
-        const QStringList texts = pageTexts(prepared);
+        const QStringList texts = preparedTexts(prepared);
         // Titles, filter line, the class headers in their order, footer.
         const QStringList expected{kTitle, kOrganiser, "3.6.2025 - Musterstadt", filter, "M14"};
         QCOMPARE(texts.mid(0, 5), expected);
@@ -416,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(longList.lbFilter, longFilter);
 
         const report::PreparedReport prepared = longList.Prepare(&qy);
-        const QStringList texts = pageTexts(prepared);
+        const QStringList texts = preparedTexts(prepared);
         QCOMPARE(texts.contains("M14"), classHeader);
         QCOMPARE(texts.contains("Punkte"), classHeader);
         if (!longFilter.isEmpty())
@@ -439,7 +431,7 @@ private Q_SLOTS:
         QCOMPARE(shortList.lbFilter, shortFilter);
         const report::PreparedReport shortPrepared = shortList.Prepare(&qy);
         // The short form keeps its class headers.
-        QVERIFY(pageTexts(shortPrepared).contains("M14"));
+        QVERIFY(preparedTexts(shortPrepared).contains("M14"));
         const QString shortPdf = pdfText(shortList, qy, &title);
         QCOMPARE(title, QStringLiteral("Ergebnisliste Mehrkampf (Kurzform)"));
         QVERIFY2(shortPdf.contains(squeezed(shortFilter)), qPrintable(shortPdf));
@@ -509,7 +501,7 @@ private Q_SLOTS:
         }
 
         const report::PreparedReport prepared = list.Prepare(&qy);
-        const QStringList texts = pageTexts(prepared);
+        const QStringList texts = preparedTexts(prepared);
         QCOMPARE(texts.mid(0, 7),
                  QStringList({kTitle, kOrganiser, "Leistungen - Weitsprung", "Start-Nr.", "Name",
                               "Wettkampfklasse", "Leistung"}));
@@ -622,7 +614,7 @@ private Q_SLOTS:
         list.lbFilter = QStringLiteral("[Platz 1 bis 3]");
         QCOMPARE(int(shownRows(list.Rows(&qy)).size()), 5);
         const report::PreparedReport prepared = list.Prepare(&qy);
-        const QStringList texts = pageTexts(prepared);
+        const QStringList texts = preparedTexts(prepared);
         QCOMPARE(texts.mid(0, 5), QStringList({kTitle, kOrganiser, "3.6.2025 - Musterstadt",
                                                "[Platz 1 bis 3]", "W14 - Staffel 4x100 m"}));
         QVERIFY(texts.contains(kugel));
@@ -653,7 +645,7 @@ private Q_SLOTS:
         bool maximised = false;
         testsupport::ModalDriver::when(QStringLiteral("frmPreviewFR"), [&](QWidget *w) {
             auto *preview = static_cast<TfrmPreviewFR *>(w);
-            texts = pageTexts(preview->frxPreview1->report());
+            texts = preparedTexts(preview->frxPreview1->report());
             zoom = preview->frxPreview1->zoomMode();
             status = preview->pnFormular->text();
             maximised = preview->windowState().testFlag(Qt::WindowMaximized);

@@ -24,6 +24,18 @@ QVariant stored(int nr, const QString &field)
                                        .arg(field).arg(nr));
 }
 
+void dropParticipantColumn(const QString &column)
+{
+    QStringList kept;
+    for (const db::FieldDef &f : dmData->DataBase.columns(WettkampfdatenTable))
+        if (f.name.compare(column, Qt::CaseInsensitive) != 0)
+            kept << QLatin1Char('"') + f.name + QLatin1Char('"');
+    dmData->DataBase.exec(QStringLiteral("CREATE TABLE wettkampfdaten_neu AS SELECT %1 FROM %2; "
+                                         "DROP TABLE %2; ALTER TABLE wettkampfdaten_neu RENAME TO %2")
+                              .arg(kept.join(QLatin1Char(',')), WettkampfdatenTable));
+    dmData->DataBase.invalidateSchema();
+}
+
 int appendParticipant(const QString &name, const QString &sex, int age, const QStringList &codes,
                       const QString &klasse, const std::function<void(db::Table &)> &more)
 {

@@ -24,6 +24,10 @@ double msOf(TDateTime t);
 // The column of the participant with start number nr, as the database holds it.
 QVariant stored(int nr, const QString &field);
 
+// Rebuilds the participant table without the column, rows kept (this platform's SQLite drops no
+// column itself): a damaged table for the error paths of the jobs that read it.
+void dropParticipantColumn(const QString &column);
+
 // Appends a participant (first name "Vorname", year of birth 2024 - age, age group sex + age)
 // entered for the given discipline codes; more sets further columns before the row is posted.
 // Returns the start number.

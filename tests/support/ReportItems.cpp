@@ -1,5 +1,9 @@
 #include "support/ReportItems.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
 namespace testsupport {
 
 report::Item textItem(const QString &name, double x, double y, double w, double h, const QString &text)
@@ -32,6 +36,23 @@ QStringList preparedTexts(const report::PreparedReport &prepared)
             if (item.kind == report::ItemKind::Text && !item.text.isEmpty())
                 texts << item.text;
     return texts;
+}
+
+bool pdfPageToScreenshot(const QString &pdfFile, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return true;
+    QDir().mkpath(dir);
+    const QString base = QDir(dir).filePath(name);
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                         QStringLiteral("80"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"),
+                                         QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                         pdfFile, base});
+    p.waitForFinished(60000);
+    return QFileInfo(base + QStringLiteral(".png")).size() > 0;
 }
 
 } // namespace testsupport

@@ -15,4 +15,9 @@ report::Band band(report::BandKind kind, const QString &name, double height);
 // The non-empty texts of every page, in print order.
 QStringList preparedTexts(const report::PreparedReport &prepared);
 
+// Writes the first page of a PDF file as a PNG (pdftoppm, 80 dpi) into PISTO_SCREENSHOT_DIR,
+// named name + ".png"; does nothing without that variable. False when it was set but no picture
+// came out.
+bool pdfPageToScreenshot(const QString &pdfFile, const QString &name);
+
 } // namespace testsupport

@@ -1,0 +1,182 @@
+#include "reports/PrintErgebnislisteGesamt.h"
+
+#include "competition/vlWettkampf.h"
+#include "frame/VLUtils.h"
+#include "platform/db/Query.h"
+#include "platform/ui/UiServices.h"
+#include "platform/widgets/ModalWindow.h"
+#include "reports/PrintMemoryTable.h"
+#include "reports/PrintState.h"
+#include "reports/QRErgebnislisten.h"
+#include "reports/fPrintErgebnisliste.h"
+#include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+const QString Alle = QStringLiteral("<alle>");
+
+const QString Columns = QStringLiteral(
+    "Startnummer INTEGER, NameVorname VARCHAR(80), Verein VARCHAR(80), Jahrgang INTEGER, "
+    "Altersgruppe VARCHAR(4), Wettkampfklasse VARCHAR(20), Disziplin VARCHAR(10), "
+    "DisziplinStatus INTEGER, MStaffel BOOLEAN, N1 INTEGER, N2 INTEGER, N3 INTEGER, N4 INTEGER, "
+    "N1Name VARCHAR(80), N2Name VARCHAR(80), N3Name VARCHAR(80), N4Name VARCHAR(80), "
+    "Einheit VARCHAR(6), M VARCHAR(1), W VARCHAR(1), Versuche INTEGER, LeistungL FLOAT, "
+    "LeistungT TIME, MWG BOOLEAN");
+
+// Discipline columns stand bare in the statements: SQLite reads a double-quoted name it does not
+// find as a text, so a table lacking a column would list its name instead of failing.
+
+// The rows of one discipline: every participant entered for it, neither absent nor without
+// scoring. The value columns follow the catalogue's measure kind: a time, a length, or nothing
+// for any other kind.
+QString insertDiscipline(const QString &code, const QString &messart, int wertungsgruppe)
+{
+    const DisciplineColumns c(code);
+    const QString w = QStringLiteral("IFNULL(%1,0)").arg(c.value);
+    const bool time = messart == QLatin1String("T");
+    const bool length = messart == QLatin1String("L");
+    const QString valued =
+        time || length ? QStringLiteral("CASE WHEN %1<>0 THEN 'A' ELSE 'B' END").arg(w)
+                       : QStringLiteral("NULL");
+    return QStringLiteral(
+               "INSERT INTO %1 (Startnummer, NameVorname, Verein, Jahrgang, Altersgruppe, "
+               "Wettkampfklasse, Disziplin, DisziplinStatus, MStaffel, N1, N2, N3, N4, N1Name, "
+               "N2Name, N3Name, N4Name, Einheit, M, W, Versuche, LeistungL, LeistungT, MWG) "
+               "SELECT Startnummer, %10, Verein, Jahrgang, Altersgruppe, Wettkampfklasse, "
+               ":Disziplin, %2, MStaffel, N1, N2, N3, N4, N1Name, N2Name, N3Name, N4Name, "
+               ":Einheit, %3, %4, %5, %6, %7, %8 "
+               "FROM wettkampfdaten WHERE IFNULL(%9,0)<>0 AND IFNULL(MAbwesend,0)=0 "
+               "AND IFNULL(MOhneWertung,0)=0")
+        .arg(TPrintMemoryTable::Name, c.status,
+             time ? QStringLiteral("'T'") : length ? QStringLiteral("'L'") : QStringLiteral("NULL"),
+             valued, c.attempts, length ? w : QStringLiteral("NULL"),
+             time ? w : QStringLiteral("NULL"),
+             wertungsgruppe > 0 ? QStringLiteral("WG%1").arg(wertungsgruppe)
+                                : QStringLiteral("NULL"),
+             c.selected, TPrintMemoryTable::NameVorname);
+}
+
+// "[" + part + "]" after the text, one blank between.
+QString addFilterPart(const QString &text, const QString &part)
+{
+    return JoinNonEmpty(text, QLatin1Char('[') + part + QLatin1Char(']'), QStringLiteral(" "));
+}
+
+QString scoringGroupName(int n)
+{
+    if (!Competition)
+        return QString();
+    switch (n) {
+    case 1: return Competition->WG1;
+    case 2: return Competition->WG2;
+    case 3: return Competition->WG3;
+    case 4: return Competition->WG4;
+    case 5: return Competition->WG5;
+    default: return QString();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TPrintMemoryTable> SelectErgebnislisteGesamt(db::Query &qy,
+                                                             const TErgebnislisteGesamtAuswahl &a)
+{
+    db::Connection &connection = *qy.connection();
+    qy.Close();
+    auto table = std::make_unique<TPrintMemoryTable>(connection, Columns);
+    {
+        db::Transaction transaction(connection);
+        for (const QString &code : WettkampfdatenDisciplineCodes()) {
+            const QString messart =
+                DisciplineCatalog ? DisciplineCatalog->GetMessart(code) : QString();
+            db::Query insert(&connection);
+            insert.setSQL(insertDiscipline(code, messart, a.Wertungsgruppe));
+            insert.ParamByName(QStringLiteral("Disziplin")).SetAsString(code);
+            insert.ParamByName(QStringLiteral("Einheit"))
+                .SetAsString(DisciplineCatalog ? DisciplineCatalog->GetEinheit(code) : QString());
+            insert.ExecSQL();
+        }
+        transaction.commit();
+    }
+    qy.SQLClear();
+    qy.SQLAdd(QStringLiteral("SELECT * FROM ") + TPrintMemoryTable::Name
+              + QStringLiteral(" WHERE Startnummer IS Not Null"));
+    if (a.Wertungsgruppe > 0)
+        qy.SQLAdd(QStringLiteral("AND (MWG=1)"));
+    if (a.Wettkampfklasse != Alle)
+        qy.SQLAdd(QStringLiteral("AND (Wettkampfklasse=:Wettkampfklasse)"));
+    // Rows equal in all of that keep the participants' order.
+    qy.SQLAdd(QStringLiteral("ORDER BY Wettkampfklasse COLLATE DE,Disziplin COLLATE DE,W,"
+                             "LeistungT,LeistungL DESC,Versuche,Startnummer"));
+    if (a.Wettkampfklasse != Alle)
+        qy.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(a.Wettkampfklasse);
+    qy.Open();
+    return table;
+}
+
+void SetupErgebnislisteGesamt(TfrmQRErgebnislisteGesamt &list,
+                              const TErgebnislisteGesamtAuswahl &a)
+{
+    list.PlatzMax = a.PlatzMax;
+    list.SetCompetitionTitles();
+    list.QRFilter = true;
+    QString filter;
+    if (a.Wertungsgruppe >= 1 && a.Wertungsgruppe <= 5)
+        filter = addFilterPart(filter, scoringGroupName(a.Wertungsgruppe));
+    if (a.Wettkampfklasse != Alle)
+        filter = addFilterPart(filter, a.Wettkampfklasse);
+    if (a.PlatzMax > 0)
+        filter = addFilterPart(filter, QStringLiteral("Platz 1 bis %1").arg(a.PlatzMax));
+    list.lbFilter = filter;
+}
+
+void PrintErgebnislisteGesamt()
+{
+    PrintState.LastTemplateGroup = QStringLiteral("Ergebnislisten");
+    QWidget *parent = QApplication::activeWindow();
+    TErgebnislisteGesamtAuswahl a;
+    const bool chosen = widgets::runModal(
+        frmPrintErgebnislisteGesamt, parent, [&](TfrmPrintErgebnislisteGesamt &d) {
+            d.lbFormular->setText(QStringLiteral("Ergebnisliste"));
+            if (!d.execute())
+                return false;
+            a.Wertungsgruppe = d.ScoringGroup();
+            a.Wettkampfklasse = d.cbWettkampfklasse->currentText();
+            a.PlatzMax = d.PlaceLimit();
+            return true;
+        });
+    if (!chosen)
+        return;
+
+    db::Query &qy = *dmData->Qy;
+    struct CloseQuery {
+        db::Query &qy;
+        ~CloseQuery() { qy.Close(); }
+    } closeQuery{qy};
+    std::unique_ptr<TPrintMemoryTable> table;
+    {
+        TPrintWaitInfo wait(QStringLiteral("Ergebnisliste wird berechnet"));
+        try {
+            table = SelectErgebnislisteGesamt(qy, a);
+        } catch (const std::exception &e) {
+            // An empty list would pass for a competition without results.
+            wait.done();
+            ui::showError(QStringLiteral("Fehler bei Auswahl der Druckdaten"), e);
+            return;
+        }
+        if (qy.IsEmpty()) {
+            wait.done();
+            dmData->HinweisKeinTeilnehmerMitLeistungenVorhanden();
+            return;
+        }
+    }
+    widgets::runModal(frmQRErgebnislisteGesamt, parent, [&](TfrmQRErgebnislisteGesamt &list) {
+        SetupErgebnislisteGesamt(list, a);
+        list.Execute(&qy);
+    });
+}
