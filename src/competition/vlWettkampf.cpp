@@ -1,5 +1,6 @@
 #include "competition/vlWettkampf.h"
 
+#include "competition/vlDLVMKAbzeichen.h"
 #include "frame/VLDate.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
@@ -542,6 +543,8 @@ void InitializeCompetitionModel()
         Competition = new TVLWettkampf;
     if (!DisciplineCatalog)
         DisciplineCatalog = new TVLDisziplinen;
+    if (!BadgeTable)
+        BadgeTable = new TVLDLVMKAbzeichen;
     if (!AgeFactorTable)
         AgeFactorTable = new TVLPunkteTabelle;
 }
@@ -550,6 +553,8 @@ void FinalizeCompetitionModel()
 {
     delete AgeFactorTable;
     AgeFactorTable = nullptr;
+    delete BadgeTable;
+    BadgeTable = nullptr;
     delete DisciplineCatalog;
     DisciplineCatalog = nullptr;
     delete Competition;

@@ -151,7 +151,7 @@ TDateTime ParseTimeEntry(const QString &aText);
 // The settings the points formulas take from Competition and AgeFactorTable.
 scoring::Settings CurrentScoringSettings();
 
-// Multi-event badge table; its class comes with its own unit.
+// Multi-event badge table (competition/vlDLVMKAbzeichen.h).
 class TVLDLVMKAbzeichen;
 
 extern TVLWettkampf *Competition;
@@ -159,8 +159,7 @@ extern TVLDisziplinen *DisciplineCatalog;
 extern TVLDLVMKAbzeichen *BadgeTable;
 extern TVLPunkteTabelle *AgeFactorTable;
 
-// Start-up and shutdown of the competition model: creates Competition, DisciplineCatalog and
-// AgeFactorTable in this order (the badge table is created by its own unit), frees them in
-// reverse order.
+// Start-up and shutdown of the competition model: creates Competition, DisciplineCatalog,
+// BadgeTable and AgeFactorTable in this order, frees them in reverse order.
 void InitializeCompetitionModel();
 void FinalizeCompetitionModel();

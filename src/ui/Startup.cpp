@@ -48,7 +48,7 @@ void InitUnits(const QString &progFile)
     InitDateUnit();
     // The settings store Options (before any database is open).
     InitOptionsUnit();
-    // Competition model: Competition, DisciplineCatalog, AgeFactorTable.
+    // Competition model: Competition, DisciplineCatalog, BadgeTable, AgeFactorTable.
     InitializeCompetitionModel();
     // Data unit's share: German date settings, whatever the system says; DBStatus and the
     // distinct-value lists.
@@ -70,7 +70,7 @@ void DoneUnits()
     DoneBundesjugendspieleUnit();
     DoneBriefUnit();
     DoneDataUnit();
-    // The competition model: AgeFactorTable, DisciplineCatalog, Competition.
+    // The competition model: AgeFactorTable, BadgeTable, DisciplineCatalog, Competition.
     FinalizeCompetitionModel();
     DoneOptionsUnit();
     // The date unit clears its default format.

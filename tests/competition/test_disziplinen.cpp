@@ -198,7 +198,7 @@ private Q_SLOTS:
     void globalsCreatedAndFreed()
     {
         FinalizeCompetitionModel();
-        QVERIFY(!Competition && !DisciplineCatalog && !AgeFactorTable);
+        QVERIFY(!Competition && !DisciplineCatalog && !BadgeTable && !AgeFactorTable);
         // Without the settings object the catalogue scores with the construction values:
         // international table, hand timing, no age factors.
         {
@@ -207,8 +207,7 @@ private Q_SLOTS:
             QCOMPARE(cat.GetEMask(QStringLiteral("100m")), QStringLiteral("!99,9;1;_"));
         }
         InitializeCompetitionModel();
-        QVERIFY(Competition && DisciplineCatalog && AgeFactorTable);
-        QVERIFY(!BadgeTable); // created by the badge table's own unit
+        QVERIFY(Competition && DisciplineCatalog && BadgeTable && AgeFactorTable);
         QCOMPARE(AgeFactorTable->Altersfaktoren.RowCount(), 0); // empty until a competition opens
     }
 };
