@@ -183,16 +183,17 @@ bool TfrmVLFormularAuswahlFR::Execute(const QString &aNodeText)
                                         "\"Programmeinstellungen\" oder die Netzwerkverbindung."));
     }
     FillTree();
-    // Only the nodes there are now: opening one adds nodes that are not looked at.
-    QList<QTreeWidgetItem *> nodes;
+    // The matching nodes are found before any is opened: opening a folder deletes its
+    // placeholder children and adds its real ones, which are not looked at.
+    QList<QTreeWidgetItem *> matches;
     for (QTreeWidgetItemIterator it(tvFormulare); *it; ++it)
-        nodes << *it;
-    for (QTreeWidgetItem *node : nodes)
-        if (node->text(0) == FFormular) {
-            tvFormulare->setCurrentItem(node);
-            if (node->childCount() > 0)
-                node->setExpanded(true);
-        }
+        if ((*it)->text(0) == FFormular)
+            matches << *it;
+    for (QTreeWidgetItem *node : matches) {
+        tvFormulare->setCurrentItem(node);
+        if (node->childCount() > 0)
+            node->setExpanded(true);
+    }
     tvFormulare->setFocus();
     widgets::centreOnScreen(this, parentWidget() ? parentWidget()->window()->frameGeometry() : QRect());
     const bool confirmed = exec() == QDialog::Accepted;
