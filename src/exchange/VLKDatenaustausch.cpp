@@ -158,33 +158,6 @@ void fillDerived(db::Table &tb, const Columns &col, const rowrules::CompetitionF
     tb.Fields(col.tArt).SetAsInteger(relay ? 1 : 0);
 }
 
-// Shows the wait box for the run and follows the records in it, at most every 40 ms (a repaint
-// per record would cost more than the record).
-class WaitBox {
-public:
-    explicit WaitBox(const QString &text)
-    {
-        if (Prog)
-            Prog->ShowWaitInfo(text);
-        m_shown.start();
-    }
-    ~WaitBox()
-    {
-        if (Prog)
-            Prog->HideWaitInfo();
-    }
-    void follow(const QString &name, const QString &vorname)
-    {
-        if (Prog && m_shown.elapsed() >= 40) {
-            Prog->WaitInfoSetText(name + QStringLiteral(", ") + vorname);
-            m_shown.restart();
-        }
-    }
-
-private:
-    QElapsedTimer m_shown;
-};
-
 void showResult(const importrun::ImportRun &run)
 {
     ui::showTask(
@@ -454,7 +427,7 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
     writeRecords<Pupil>(
         pupils, QStringLiteral("Geburtsdatum"), QStringLiteral("Schülerdaten einlesen"),
         [](Target &to, const Pupil &p) {
-            to.wait.follow(p.name, p.vorname);
+            to.wait.follow(p.name + QStringLiteral(", ") + p.vorname);
             if (p.name.isEmpty() || p.vorname.isEmpty() || p.geburtsdatum < 2) {
                 to.run.skip(NameVorname(p.name, p.vorname),
                             p.name.isEmpty() || p.vorname.isEmpty()
@@ -534,7 +507,7 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
         [](Target &to, const Registration &r) {
             const QString vorname =
                 r.vorname == u"Staffel" ? QStringLiteral("(Staffel)") : r.vorname;
-            to.wait.follow(r.name, vorname);
+            to.wait.follow(r.name + QStringLiteral(", ") + vorname);
             if (r.name.isEmpty() || vorname.isEmpty()) {
                 to.run.skip(NameVorname(r.name, vorname),
                             QStringLiteral("Name oder Vorname fehlt."));

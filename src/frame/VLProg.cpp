@@ -283,6 +283,29 @@ void TVLProg::WaitInfoSetText(const QString &s)
     FWaitInfo->paintNow();
 }
 
+WaitBox::WaitBox(const QString &text)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (Prog)
+        Prog->ShowWaitInfo(text);
+    m_shown.start();
+}
+
+WaitBox::~WaitBox()
+{
+    if (Prog)
+        Prog->HideWaitInfo();
+    QApplication::restoreOverrideCursor();
+}
+
+void WaitBox::follow(const QString &text)
+{
+    if (Prog && m_shown.elapsed() >= 40) {
+        Prog->WaitInfoSetText(text);
+        m_shown.restart();
+    }
+}
+
 TfrmVLWaitInfo *TVLProg::WaitInfo() const
 {
     return FWaitInfo.data();

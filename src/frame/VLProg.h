@@ -5,6 +5,7 @@
 
 #include "platform/os/DateTime.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -154,6 +155,21 @@ private:
 };
 
 extern TVLProg *Prog;
+
+// Prog's wait box, with the hourglass, for the life of a bulk operation; both go when it ends,
+// before any message the operation shows. follow() names the record at hand at most every
+// 40 ms: a repaint per record would cost more than the record.
+class WaitBox {
+public:
+    explicit WaitBox(const QString &text);
+    ~WaitBox();
+    WaitBox(const WaitBox &) = delete;
+    WaitBox &operator=(const WaitBox &) = delete;
+    void follow(const QString &text);
+
+private:
+    QElapsedTimer m_shown;
+};
 
 // Start of the frame unit: creates Prog, reads the identity, detects portable mode.
 // progFile places the program file elsewhere (tests); empty = the running executable.

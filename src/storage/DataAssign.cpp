@@ -1,11 +1,14 @@
 #include "storage/DataAssign.h"
 
+#include "competition/vlDLVMKAbzeichen.h"
 #include "competition/vlKlassen.h"
+#include "competition/vlWettkampf.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "storage/DataCalc.h"
+#include "storage/Wettkampfdaten.h"
 
 #include <QApplication>
 #include <QHash>
@@ -86,6 +89,25 @@ WalkOutcome saveInTurn(db::Table &tb, const std::function<QVector<qint64>()> &ro
     return outcome;
 }
 
+// Reads the row id and the given columns (as written in SQL) of every participant with one
+// query, which is much cheaper than moving the table's cursor over every column of every row;
+// row is called with the id and the query on that row. The query is closed afterwards.
+void readEveryRow(db::Query &qy, const QString &columns,
+                  const std::function<void(qint64, const db::Query &)> &row)
+{
+    qy.Close();
+    qy.ClearParams();
+    qy.setSQL(QStringLiteral("SELECT rowid AS Zeile, %1 FROM wettkampfdaten").arg(columns));
+    struct Close {
+        db::Query &q;
+        ~Close() { q.Close(); }
+    } close{qy};
+    qy.Open();
+    const db::Field &zeile = qy.FieldByName(QStringLiteral("Zeile"));
+    for (qy.First(); !qy.Eof(); qy.Next())
+        row(zeile.AsLargeInt(), qy);
+}
+
 // The rows of the table in its current order.
 QVector<qint64> rowsInOrder(const db::Table &tb)
 {
@@ -152,21 +174,10 @@ WalkOutcome AssignSquads(db::Table &tb, db::Query &qy, int maxPerSquad)
     QStringList squads;
     const auto plan = [&]() {
         QHash<qint64, QString> classOf;
-        qy.Close();
-        qy.ClearParams();
-        qy.setSQL(QStringLiteral("SELECT rowid AS Zeile, Wettkampfklasse FROM wettkampfdaten"));
-        try {
-            qy.Open();
-            classOf.reserve(qy.RecordCount());
-            const db::Field &zeile = qy.FieldByName(QStringLiteral("Zeile"));
-            const db::Field &klasse = qy.FieldByName(QStringLiteral("Wettkampfklasse"));
-            for (qy.First(); !qy.Eof(); qy.Next())
-                classOf.insert(zeile.AsLargeInt(), klasse.AsString());
-        } catch (...) {
-            qy.Close();
-            throw;
-        }
-        qy.Close();
+        classOf.reserve(tb.RecordCount());
+        readEveryRow(qy, QStringLiteral("Wettkampfklasse"), [&](qint64 id, const db::Query &q) {
+            classOf.insert(id, q.Fields(1).AsString());
+        });
         // The members of each class in start-number order, the order of the table.
         QHash<QString, QVector<qint64>> members;
         QStringList classes;
@@ -207,6 +218,120 @@ WalkOutcome AssignSquads(db::Table &tb, db::Query &qy, int maxPerSquad)
 void DeleteSquads(db::Query &qy)
 {
     rowrules::runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Riege= NULL")});
+}
+
+namespace {
+
+// The disciplines of a badge row as the columns to tick: every alternative of every item, codes
+// without a column left out.
+QVector<db::Field *> badgeTicks(const db::Table &tb, const QString &disziplinen)
+{
+    QVector<db::Field *> ticks;
+    for (const QString &item : disziplinen.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString &code : item.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (db::Field *f = tb.FindField(DisciplineColumn(code, DisciplineField::Selected)))
+                ticks.append(f);
+        }
+    }
+    return ticks;
+}
+
+// The "entered" columns of every discipline the table has columns for.
+QVector<db::Field *> selectedColumns(const db::Table &tb)
+{
+    QVector<db::Field *> columns;
+    // From the second column on (the first is the start number): every column named like a
+    // discipline's, whatever its kind, stands for the code whose "entered" column is unticked.
+    for (int i = 1; i < tb.FieldCount(); ++i) {
+        const QString name = tb.Fields(i).FieldName();
+        if (!name.contains(QLatin1String("_M")))
+            continue;
+        db::Field *f =
+            tb.FindField(DisciplineColumn(DisciplineCodeFromColumn(name), DisciplineField::Selected));
+        if (f && !columns.contains(f))
+            columns.append(f);
+    }
+    return columns;
+}
+
+WalkOutcome badgePass(db::Table &tb, db::Query &qy, int events,
+                      const std::function<void(const QString &)> &shown)
+{
+    const QVector<db::Field *> untick = selectedColumns(tb);
+    // Rows of one age class share their disciplines: each text is split once.
+    QHash<QString, int> listOf;
+    QVector<QVector<db::Field *>> lists;
+    QVector<int> ticks; // the list of each row to save
+    const auto plan = [&]() {
+        QHash<qint64, QString> disciplinesOf;
+        disciplinesOf.reserve(tb.RecordCount());
+        readEveryRow(qy, QStringLiteral("Geschlecht, \"Alter\""), [&](qint64 id, const db::Query &q) {
+            const QString d = BadgeTable->GetDisziplinen(q.Fields(1).AsString(), q.Fields(2).AsInteger(),
+                                                         events);
+            if (!d.isEmpty())
+                disciplinesOf.insert(id, d);
+        });
+        QVector<qint64> ids;
+        ids.reserve(disciplinesOf.size());
+        ticks.clear();
+        ticks.reserve(disciplinesOf.size());
+        for (qint64 id : rowsInOrder(tb)) {
+            const auto it = disciplinesOf.constFind(id);
+            if (it == disciplinesOf.cend())
+                continue; // no such badge for this age class: the row keeps its ticks
+            auto l = listOf.constFind(*it);
+            if (l == listOf.cend()) {
+                l = listOf.insert(*it, int(lists.size()));
+                lists.append(badgeTicks(tb, *it));
+            }
+            ids.append(id);
+            ticks.append(*l);
+        }
+        return ids;
+    };
+    const db::Field &name = tb.FieldByName(QStringLiteral("Name"));
+    return saveInTurn(tb, plan, [&](db::Table &, int k) {
+        if (shown)
+            shown(name.AsString());
+        for (db::Field *f : untick)
+            f->SetAsBoolean(false);
+        for (db::Field *f : lists.at(ticks.at(k)))
+            f->SetAsBoolean(true);
+    });
+}
+
+} // namespace
+
+WalkOutcome AssignBadgeDisciplines(db::Table &tb, db::Query &qy, const QList<int> &passes,
+                                   const std::function<void(const QString &)> &shown)
+{
+    WalkOutcome outcome;
+    for (int events : passes) {
+        const WalkOutcome pass = badgePass(tb, qy, events, shown);
+        outcome.saved += pass.saved;
+        outcome.refused = pass.refused;
+        if (!outcome.refused.isEmpty())
+            break;
+    }
+    return outcome;
+}
+
+void AssignClassDisciplines(db::Query &qy, const std::optional<QString> &klasse,
+                            const QList<std::pair<QString, bool>> &codes)
+{
+    QStringList lines{QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET SUMPunkte=NULL")};
+    for (const auto &[code, ticked] : codes) {
+        const DisciplineColumns c(code);
+        lines << QStringLiteral(", %1=%2").arg(db::quoteIdent(c.selected), ticked ? u"1"_qs : u"0"_qs)
+              << QStringLiteral(", %1=NULL").arg(db::quoteIdent(c.value))
+              << QStringLiteral(", %1=NULL").arg(db::quoteIdent(c.points));
+    }
+    if (klasse)
+        lines << QStringLiteral("WHERE (Wettkampfklasse=:Wettkampfklasse)");
+    rowrules::runStatement(qy, lines, [&](db::Query &q) {
+        if (klasse)
+            q.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(*klasse);
+    });
 }
 
 } // namespace dataassign

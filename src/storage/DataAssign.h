@@ -1,13 +1,18 @@
 #pragma once
-// Competition classes and squads for every participant at once. The class of the federation
-// scheme and the squads are saved row by row through the participant table, so the row rules
-// run for each row; the class from the age group and a class of the user's own are one statement
-// straight on the table, without the row rules, relay rows included.
+// Competition classes, squads and disciplines for every participant at once. The class of the
+// federation scheme, the squads and the disciplines of the multi-event badge are saved row by
+// row through the participant table, so the row rules run for each row; the class from the age
+// group, a class of the user's own and the disciplines of one class are one statement straight
+// on the table, without the row rules, relay rows included.
 
 #include "storage/DataRowRules.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace db {
 class Query;
@@ -52,5 +57,22 @@ QString SquadName(int number);
 WalkOutcome AssignSquads(db::Table &tb, db::Query &qy, int maxPerSquad);
 // Empties the squad of every row.
 void DeleteSquads(db::Query &qy);
+
+// Ticks the disciplines of the multi-event badge (BadgeTable) for every row, one pass per number
+// of events in `passes`, in that order, so that a participant whose age class has both
+// competitions of "4, 5" ends with those of the larger one. A row whose sex and age have a
+// badge of that many events gets exactly its disciplines, both alternatives of an item such as
+// "Weit/Hoch" ticked and every other discipline unticked; any other row is left untouched. Each
+// pass walks the rows in the table's order (its filter must be off) and ends as
+// AssignFederationClasses does; a refused row or a failure also leaves the later passes undone.
+// `shown` is told the name of each row being saved.
+WalkOutcome AssignBadgeDisciplines(db::Table &tb, db::Query &qy, const QList<int> &passes,
+                                   const std::function<void(const QString &)> &shown = {});
+
+// Gives every row of the class (every row when `klasse` is none) the ticks of `codes` (code,
+// ticked) and deletes their results, their points and their points total; statuses and attempts
+// stay. A code without columns in the table makes the statement fail, and nothing is changed.
+void AssignClassDisciplines(db::Query &qy, const std::optional<QString> &klasse,
+                            const QList<std::pair<QString, bool>> &codes);
 
 } // namespace dataassign

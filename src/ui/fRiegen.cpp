@@ -8,6 +8,7 @@
 #include "storage/Data.h"
 #include "storage/DataAssign.h"
 #include "storage/DataRowRules.h"
+#include "ui/AssignmentButtons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,21 +64,12 @@ TfrmRiegen::TfrmRiegen(QWidget *parent) : QDialog(parent)
     layout->addSpacing(12);
     layout->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnAusfuehren = new QPushButton(QStringLiteral(" Ausführen"), this);
-    btnAusfuehren->setObjectName(QStringLiteral("btnAusfuehren"));
-    btnAusfuehren->setToolTip(QStringLiteral("Riegen in die Datenbank eintragen"));
-    btnAusfuehren->setAutoDefault(false);
-    btnSchliessen = new QPushButton(QStringLiteral("&Schließen"), this);
-    btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
-    btnSchliessen->setDefault(true);
-    buttons->addWidget(btnAusfuehren);
-    buttons->addWidget(btnSchliessen);
-    layout->addLayout(buttons);
+    const AssignmentButtons buttons =
+        addAssignmentButtons(this, layout, QStringLiteral("Riegen in die Datenbank eintragen"));
+    btnAusfuehren = buttons.ausfuehren;
+    btnSchliessen = buttons.schliessen;
 
     connect(btnAusfuehren, &QPushButton::clicked, this, &TfrmRiegen::Ausfuehren);
-    connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
     connect(edMaxTeilnehmer, &QLineEdit::textChanged, rbKlassen, [this] { rbKlassen->setChecked(true); });
     connect(rbKlassen, &QRadioButton::clicked, edMaxTeilnehmer, [this] { edMaxTeilnehmer->setEnabled(true); });
 }

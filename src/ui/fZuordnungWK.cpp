@@ -7,6 +7,7 @@
 #include "storage/Data.h"
 #include "storage/DataAssign.h"
 #include "storage/DataRowRules.h"
+#include "ui/AssignmentButtons.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -116,22 +117,12 @@ TfrmZuordnungWK::TfrmZuordnungWK(QWidget *parent) : QDialog(parent)
     layout->addSpacing(12);
     layout->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnAusfuehren = new QPushButton(QStringLiteral(" Ausführen"), this);
-    btnAusfuehren->setObjectName(QStringLiteral("btnAusfuehren"));
-    btnAusfuehren->setToolTip(QStringLiteral(
+    const AssignmentButtons buttons = addAssignmentButtons(this, layout, QStringLiteral(
         "Alle Teilnehmer der ausgewählten Altersgruppe in die angegebene Wettkampfklasse zuordnen."));
-    btnAusfuehren->setAutoDefault(false);
-    btnSchliessen = new QPushButton(QStringLiteral("&Schließen"), this);
-    btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
-    btnSchliessen->setDefault(true);
-    buttons->addWidget(btnAusfuehren);
-    buttons->addWidget(btnSchliessen);
-    layout->addLayout(buttons);
+    btnAusfuehren = buttons.ausfuehren;
+    btnSchliessen = buttons.schliessen;
 
     connect(btnAusfuehren, &QPushButton::clicked, this, &TfrmZuordnungWK::Ausfuehren);
-    connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
     connect(cbGeschlecht, &QComboBox::activated, this, [this] { edAlterVon->setFocus(); });
     // One age typed is a range of one year until the second box says otherwise.
     connect(edAlterVon, &QLineEdit::textChanged, edAlterBis, &QLineEdit::setText);

@@ -25,22 +25,6 @@ const QString BackupAdvice =
     QStringLiteral("Legen Sie zur Sicherheit vorher eine Datensicherung an!<br>"
                    "(Datei>Datensicherung)");
 
-// The wait box and the hourglass while a bulk operation runs; both go before any message.
-struct WaitBox {
-    explicit WaitBox(const QString &text)
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        Prog->ShowWaitInfo(text);
-    }
-    ~WaitBox()
-    {
-        Prog->HideWaitInfo();
-        QApplication::restoreOverrideCursor();
-    }
-    WaitBox(const WaitBox &) = delete;
-    WaitBox &operator=(const WaitBox &) = delete;
-};
-
 } // namespace
 
 int FirstStartNumberOf(const QString &entry)

@@ -23,6 +23,7 @@
 #include "ui/ParticipantModel.h"
 #include "ui/SuchenTeilnehmer.h"
 #include "ui/fDBFilter.h"
+#include "ui/fDisziplinenZuordnung.h"
 #include "ui/fDatenblatt.h"
 #include "ui/fDatenexport.h"
 #include "ui/fDatenimport.h"
@@ -177,7 +178,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actErgebnisse, &F::grpAuswertung, "actErgebnisse", "Ergebnisse", "", "view-sort-descending", QStyle::SP_ArrowDown, &F::actErgebnisseExecute},
     {&F::actStatistik, &F::grpAuswertung, "actStatistik", "Statistik", "", "x-office-presentation", QStyle::SP_FileDialogInfoView, &F::actStatistikExecute},
     {&F::actDrucken, &F::grpDrucken, "actDrucken", "Drucken", "", "document-print", QStyle::SP_FileIcon, &F::actDruckenExecute},
-    {&F::actDisziplinen, &F::grpWettkampfvorbereitung, "actDisziplinen", "Disziplinen", "", "view-list-details", QStyle::SP_FileDialogListView, nullptr},
+    {&F::actDisziplinen, &F::grpWettkampfvorbereitung, "actDisziplinen", "Disziplinen", "", "view-list-details", QStyle::SP_FileDialogListView, &F::actDisziplinenExecute},
     {&F::actKlassen, &F::grpWettkampfvorbereitung, "actKlassen", "Klassen", "", "system-users", QStyle::SP_DirIcon, &F::actKlassenExecute},
     {&F::actRiegen, &F::grpWettkampfvorbereitung, "actRiegen", "Riegen", "", "address-book-new", QStyle::SP_DirLinkIcon, &F::actRiegenExecute},
     {&F::actImport, &F::grpDatenaustausch, "actImport", "Import", "", "document-import", QStyle::SP_ArrowRight, &F::actImportExecute},
@@ -872,6 +873,15 @@ void TfrmMain::ReloadFromFirstRow()
     }
     dbgDaten->viewport()->update();
     RefreshView();
+}
+
+void TfrmMain::actDisziplinenExecute()
+{
+    if (!CheckBulkAssignment())
+        return;
+    widgets::runModal(frmDisziplinenZuordnung, this);
+    dmData->DBFlushBuffers();
+    RefreshData();
 }
 
 void TfrmMain::actKlassenExecute()

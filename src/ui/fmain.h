@@ -68,6 +68,7 @@ public:
     void actDatensicherungExecute();
     void actDesktopsymbolExecute();
     void actZusatzExecute();
+    void actDisziplinenExecute();
     void actKlassenExecute();
     void actRiegenExecute();
     void actImportExecute();

@@ -29,6 +29,7 @@
 #include "ui/fLeistungenListe.h"
 #include "ui/fRangliste.h"
 #include "ui/fStatistik.h"
+#include "ui/fDisziplinenZuordnung.h"
 #include "ui/fRiegen.h"
 #include "ui/fZuordnungWK.h"
 #include "ui/fZusatzfunktionen.h"
@@ -236,7 +237,7 @@ private Q_SLOTS:
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
-                                      "Ergebnisse", "Statistik", "Drucken", "Klassen", "Riegen", "Import", "Export",
+                                      "Ergebnisse", "Statistik", "Drucken", "Disziplinen", "Klassen", "Riegen", "Import", "Export",
                                       "Bearbeiten", "Datensicherung", "Zusatz",
                                       "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
@@ -913,19 +914,23 @@ private Q_SLOTS:
         QVERIFY(statsFrame.width() <= 1366 && statsFrame.height() <= 768);
     }
 
-    // "Klassen" and "Riegen" open their windows only for the administrator and only when there
-    // are participants; afterwards the participants are re-read from the first row.
+    // "Disziplinen", "Klassen" and "Riegen" open their windows only for the administrator and
+    // only when there are participants; afterwards the participants are re-read, for "Klassen"
+    // and "Riegen" from the first row.
     void assignmentCommands_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("window");
-        QTest::newRow("Klassen") << "actKlassen" << "frmZuordnungWK";
-        QTest::newRow("Riegen") << "actRiegen" << "frmRiegen";
+        QTest::addColumn<bool>("fromFirstRow");
+        QTest::newRow("Disziplinen") << "actDisziplinen" << "frmDisziplinenZuordnung" << false;
+        QTest::newRow("Klassen") << "actKlassen" << "frmZuordnungWK" << true;
+        QTest::newRow("Riegen") << "actRiegen" << "frmRiegen" << true;
     }
     void assignmentCommands()
     {
         QFETCH(QString, command);
         QFETCH(QString, window);
+        QFETCH(bool, fromFirstRow);
         QVERIFY(m_fx->openNew(QStringLiteral("Leer")));
         dmData->DBClose();
         startWindow(QStringLiteral("Leer"));
@@ -962,8 +967,8 @@ private Q_SLOTS:
         });
         frmMain->findChild<QAction *>(command)->trigger();
         QVERIFY(opened);
-        QVERIFY(!frmZuordnungWK && !frmRiegen);
-        QCOMPARE(dmData->tbDaten->RecNo(), 1);
+        QVERIFY(!frmZuordnungWK && !frmRiegen && !frmDisziplinenZuordnung);
+        QCOMPARE(dmData->tbDaten->RecNo(), fromFirstRow ? 1 : dmData->tbDaten->RecordCount());
         QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Riege")).AsString(), QStringLiteral("Neu"));
         if (window == QLatin1String("frmRiegen"))
             QCOMPARE(*SquadList, QStringList({"Neu"}));
