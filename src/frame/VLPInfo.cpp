@@ -1,12 +1,12 @@
 #include "frame/VLPInfo.h"
 
 #include "frame/VLProg.h"
+#include "platform/widgets/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -73,11 +73,6 @@ void TfrmVLPInfoFRM::Execute(const QString &aTitle)
                        + (Prog->PPortableVersion ? QStringLiteral(" (P)") : QString()));
     lbCopyright->setText(QStringLiteral("(c) ") + Prog->PCopyright);
     adjustSize();
-    // Centred on the main window.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && qobject_cast<QMainWindow *>(w)) {
-            move(w->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-            break;
-        }
+    widgets::centreOnMainWindow(this);
     exec();
 }

@@ -368,7 +368,7 @@ void ListFilesRecursive(const QString &folder, const QString &mask, QStringList 
     }
 }
 
-void ExtractResourceToFile(const QString &resourceName, const QString &fileName)
+QByteArray ReadResource(const QString &resourceName)
 {
     const QString path = os::findResource(resourceName);
     if (path.isEmpty())
@@ -376,7 +376,12 @@ void ExtractResourceToFile(const QString &resourceName, const QString &fileName)
     QFile src(path);
     if (!src.open(QIODevice::ReadOnly))
         throw EVLError(QStringLiteral("Die Ressource \"%1\" kann nicht gelesen werden.").arg(resourceName));
-    const QByteArray bytes = src.readAll();
+    return src.readAll();
+}
+
+void ExtractResourceToFile(const QString &resourceName, const QString &fileName)
+{
+    const QByteArray bytes = ReadResource(resourceName);
     ForceFolder(QFileInfo(fileName).absolutePath());
     if (QFile::exists(fileName))
         MakeFileWritable(fileName);

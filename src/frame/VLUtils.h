@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,8 @@ bool MakeFolderWritable(const QString &folder);
 // top; sub-folders are walked first, so a folder's own files end up above theirs.
 void ListFilesRecursive(const QString &folder, const QString &mask, QStringList &list,
                         bool relative, bool noExtension);
+// The bytes of a built-in resource; throws EVLError when it does not exist or cannot be read.
+QByteArray ReadResource(const QString &resourceName);
 // Writes a built-in resource to a file (folder created, file left writable); throws EVLError
 // when the resource does not exist or the file cannot be written.
 void ExtractResourceToFile(const QString &resourceName, const QString &fileName);

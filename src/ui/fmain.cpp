@@ -29,6 +29,7 @@
 #include "ui/fDatenimport.h"
 #include "ui/fLeistungen.h"
 #include "ui/fLeistungenListe.h"
+#include "ui/fOptions.h"
 #include "ui/fRangliste.h"
 #include "ui/fStatistik.h"
 #include "ui/fRiegen.h"
@@ -169,7 +170,7 @@ struct RibbonCommand {
 using F = TfrmMain;
 const RibbonCommand RibbonCommands[] = {
     {&F::actOeffnen, &F::grpWettkampf, "actOeffnen", "Öffnen", "Wettkampf auswählen", "document-open", QStyle::SP_DialogOpenButton, &F::actOeffnenExecute},
-    {&F::actEinstellungen, &F::grpWettkampf, "actEinstellungen", "Einstellungen", "", "preferences-system", QStyle::SP_FileDialogDetailedView, nullptr},
+    {&F::actEinstellungen, &F::grpWettkampf, "actEinstellungen", "Einstellungen", "", "preferences-system", QStyle::SP_FileDialogDetailedView, &F::actEinstellungenExecute},
     {&F::actTeilnehmer, &F::grpDateneingabe, "actTeilnehmer", "Teilnehmer", "Teilnehmerdaten eingeben", "contact-new", QStyle::SP_FileDialogContentsView, &F::actTeilnehmerExecute},
     {&F::actLeistungen, &F::grpDateneingabe, "actLeistungen", "Leistungen", "", "accessories-text-editor", QStyle::SP_FileDialogListView, &F::runLeistungen},
     {&F::actTabelle, &F::grpDateneingabe, "actTabelle", "Tabelle", "", "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, &F::actTabelleExecute},
@@ -706,6 +707,18 @@ void TfrmMain::actOeffnenExecute()
     // it tells the user that the folder is missing, where stopping here would say nothing.
     Prog->CheckDataDir(false);
     dmData->DBSelect();
+    RefreshView();
+}
+
+void TfrmMain::actEinstellungenExecute()
+{
+    if (!Prog->DBOpen || !Prog->CheckPWAdmin())
+        return;
+    // Everything that depends on the settings is read again with the competition.
+    if (widgets::runModal(frmOptions, this)) {
+        dmData->DBClose();
+        dmData->DBOpen();
+    }
     RefreshView();
 }
 

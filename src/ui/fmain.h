@@ -62,6 +62,7 @@ public:
 
     // Commands (the ribbon's are wired in the command table of fmain.cpp).
     void actOeffnenExecute();
+    void actEinstellungenExecute();
     void actTeilnehmerExecute();
     void actSuchenExecute();
     void actFilterExecute();

@@ -1,13 +1,13 @@
 #include "platform/widgets/PasswordDialogs.h"
 
-#include <QApplication>
+#include "platform/widgets/ScreenPlacement.h"
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace widgets {
@@ -39,23 +39,6 @@ QPushButton *button(const QString &text, QWidget *parent, const char *name)
     return b;
 }
 
-QWidget *mainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->inherits("QMainWindow"))
-            return w;
-    return nullptr;
-}
-
-void centreOnMainWindow(QDialog *d)
-{
-    d->adjustSize();
-    QWidget *main = mainWindow();
-    const QRect area = main ? main->frameGeometry()
-                            : (d->screen() ? d->screen()->availableGeometry() : QRect());
-    if (area.isValid())
-        d->move(area.center() - QPoint(d->width() / 2, d->height() / 2));
-}
 } // namespace
 
 TfrmVLGetKennwort::TfrmVLGetKennwort(QWidget *parent) : QDialog(parent)
@@ -92,6 +75,7 @@ QString TfrmVLGetKennwort::execute(const QString &aTitel, const QString &aText)
         lbText->setText(aText);
     ePW->clear();
     ePW->setFocus();
+    adjustSize();
     centreOnMainWindow(this);
     m_accepted = exec() == QDialog::Accepted;
     return m_accepted ? ePW->text() : QString();
@@ -140,6 +124,7 @@ QString TfrmVLPasswordGetDB::execute()
     lbDataBase->setText(QStringLiteral("Datenbank: ") + FDataBaseName);
     edPassword->clear();
     edPassword->setFocus();
+    adjustSize();
     centreOnMainWindow(this);
     m_accepted = exec() == QDialog::Accepted;
     return m_accepted ? edPassword->text() : QString();
@@ -197,6 +182,7 @@ QString TfrmVLKennwortChange::execute()
     edPasswordWDH->clear();
     updateSave();
     edPassword->setFocus();
+    adjustSize();
     centreOnMainWindow(this);
     m_accepted = exec() == QDialog::Accepted;
     return m_accepted ? edPassword->text() : QString();
@@ -248,6 +234,7 @@ bool TfrmVLPasswordSet::execute()
     edPasswordWDH->clear();
     updateOK();
     edPassword->setFocus();
+    adjustSize();
     centreOnMainWindow(this);
     return exec() == QDialog::Accepted;
 }

@@ -1,6 +1,7 @@
 #include "platform/widgets/ScreenPlacement.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -31,6 +32,19 @@ void centreOnScreen(QWidget *window, const QRect &around)
     if (frame == window->size())
         frame.rheight() += window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     window->move(centredInside(frame, around.isEmpty() ? area : around, area));
+}
+
+void centreOnMainWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    QRect around;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow *>(w)) {
+            around = w->frameGeometry();
+            break;
+        }
+    centreOnScreen(window, around);
 }
 
 } // namespace widgets

@@ -19,4 +19,8 @@ QPoint centredInside(const QSize &frameSize, const QRect &around, const QRect &a
 // included.
 void centreOnScreen(QWidget *window, const QRect &around);
 
+// The same around the visible main window of the program (the screen's available area when
+// none is up).
+void centreOnMainWindow(QWidget *window);
+
 } // namespace widgets
