@@ -161,8 +161,9 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent)
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btStandard, &QPushButton::clicked, this, &TfrmOptions::Standardwerte);
-    connect(btPrintEinstellungen, &QPushButton::clicked, this, &TfrmOptions::PrintEinstellungen);
-    connect(btHelp, &QPushButton::clicked, this, &TfrmOptions::Berechnungsformeln);
+    // The settings print and the coefficient view are not part of the program yet.
+    btPrintEinstellungen->setEnabled(false);
+    btHelp->setEnabled(false);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmOptions::FormulareBearbeiten);
     connect(btFormularordner, &QPushButton::clicked, this, &TfrmOptions::FormularordnerOeffnen);
 
@@ -534,12 +535,4 @@ void TfrmOptions::FormularordnerOeffnen()
     if (!Prog->CheckPWAdmin())
         return;
     os::openFolder(Prog->TemplateDir());
-}
-
-void TfrmOptions::PrintEinstellungen()
-{
-}
-
-void TfrmOptions::Berechnungsformeln()
-{
 }

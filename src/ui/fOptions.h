@@ -77,10 +77,6 @@ public Q_SLOTS:
     void FormulareBearbeiten();
     // "Formularordner öffnen", behind the administrator password.
     void FormularordnerOeffnen();
-    // The settings print of every category.
-    void PrintEinstellungen();
-    // The scoring-coefficient view.
-    void Berechnungsformeln();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
