@@ -9,6 +9,7 @@
 #include "frame/VLSplash.h"
 #include "frame/VLUtils.h"
 #include "latent/vlBrief.h"
+#include "latent/vlSchule.h"
 #include "latent/vlWeb.h"
 #include "latent/vlbundesjugendspiele.h"
 #include "reports/PrintState.h"
@@ -46,6 +47,8 @@ void InitUnits(const QString &progFile)
     InitProgUnit(progFile);
     // Date routines: the remembered date of the date entry is today.
     InitDateUnit();
+    // The school records: grade settings, report card, school and pupil.
+    InitSchuleUnit();
     // The settings store Options (before any database is open).
     InitOptionsUnit();
     // Competition model: Competition, DisciplineCatalog, BadgeTable, AgeFactorTable.
@@ -73,6 +76,7 @@ void DoneUnits()
     // The competition model: AgeFactorTable, BadgeTable, DisciplineCatalog, Competition.
     FinalizeCompetitionModel();
     DoneOptionsUnit();
+    DoneSchuleUnit();
     // The date unit clears its default format.
     DoneDateUnit();
     // The frame unit frees Prog (and with it a wait box still up).

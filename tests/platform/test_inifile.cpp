@@ -115,6 +115,35 @@ private Q_SLOTS:
         QCOMPARE(readBytes(legacy), QByteArray("[Schule]\nName=Gymnasium M\xc3\xbc" "nchen \xe2\x82\xac\nOrt=K\xc3\xb6ln\n"));
     }
 
+    // The files shared with the Windows programs: bytes that happen to be valid UTF-8 are still
+    // windows-1252 without a byte-order mark; a letter windows-1252 lacks switches to UTF-8 with
+    // one, and the file reads back the same either way.
+    void windowsEncoding()
+    {
+        QTemporaryDir tmp;
+        const QString file = tmp.path() + "/schule.ini";
+        const auto mode = os::IniFile::Encoding::Windows1252;
+        writeBytes(file, "[SCHULE]\r\nOrt=M\xc3\xbc" "nchen\r\n");
+        os::IniFile a(file, false, mode);
+        QCOMPARE(a.readString("SCHULE", "Ort"), QString::fromUtf8("MÃ¼nchen"));
+        a.writeString("SCHULE", "Ort", QString::fromUtf8("Köln €"));
+        QVERIFY(a.save());
+        QCOMPARE(readBytes(file), QByteArray("[SCHULE]\r\nOrt=K\xf6ln \x80\r\n"));
+
+        a.writeString("SCHULE", "Name", QString::fromUtf8("Łódź"));
+        QVERIFY(a.save());
+        QVERIFY(readBytes(file).startsWith("\xef\xbb\xbf[SCHULE]\r\nOrt=K\xc3\xb6ln \xe2\x82\xac\r\n"));
+        os::IniFile b(file, false, mode);
+        QCOMPARE(b.readString("schule", "name"), QString::fromUtf8("Łódź"));
+        QCOMPARE(b.readString("schule", "ort"), QString::fromUtf8("Köln €"));
+
+        // A new file gets the Windows line ends.
+        os::IniFile c(tmp.path() + "/neu.ini", false, mode);
+        c.writeString("A", "k", "v");
+        QVERIFY(c.save());
+        QCOMPARE(readBytes(tmp.path() + "/neu.ini"), QByteArray("[A]\r\nk=v\r\n"));
+    }
+
     void missingAndUnwritable()
     {
         QTemporaryDir tmp;

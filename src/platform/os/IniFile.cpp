@@ -16,8 +16,8 @@ bool sameName(const QString &a, const QString &b)
 }
 } // namespace
 
-IniFile::IniFile(const QString &fileName, bool autoSave)
-    : m_fileName(fileName), m_autoSave(autoSave)
+IniFile::IniFile(const QString &fileName, bool autoSave, Encoding encoding)
+    : m_fileName(fileName), m_autoSave(autoSave), m_encoding(encoding)
 {
     reload();
 }
@@ -46,11 +46,20 @@ void IniFile::reload()
     m_preamble.clear();
     m_sections.clear();
     m_legacy = false;
+    // A new file for the Windows programs gets their line ends.
+    m_crlf = m_encoding == Encoding::Windows1252;
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
-    m_crlf = bytes.contains("\r\n");
+    if (!bytes.isEmpty())
+        m_crlf = bytes.contains("\r\n");
+    if (m_encoding == Encoding::Windows1252) {
+        const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+        m_legacy = !bom && !bytes.isEmpty();
+        setText(bom ? QString::fromUtf8(bytes.mid(3)) : decodeWindows1252(bytes));
+        return;
+    }
     setText(decode(bytes, &m_legacy));
 }
 
@@ -120,6 +129,13 @@ QString IniFile::toText() const
 
 bool IniFile::save()
 {
+    if (m_encoding == Encoding::Windows1252) {
+        TextEncoding chosen = TextEncoding::Windows1252;
+        if (!writeFileSafely(m_fileName, encodeTextForExchange(toText(), &chosen)))
+            return false;
+        m_legacy = chosen == TextEncoding::Windows1252;
+        return true;
+    }
     if (!writeFileSafely(m_fileName, toText().toUtf8()))
         return false;
     m_legacy = false;

@@ -4,7 +4,8 @@
 // values are kept exactly as written (no list or escape handling), the order of sections and
 // keys is kept, and comment lines survive a rewrite. Files are read as UTF-8, or as windows-1252
 // when they are not valid UTF-8 (files written by older Windows versions of our programs);
-// they are written as UTF-8 through a temporary file.
+// they are written as UTF-8 through a temporary file. Files shared with the family's Windows
+// programs take the encoding Windows1252 instead.
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,19 @@ namespace os {
 
 class IniFile {
 public:
+    enum class Encoding {
+        // Read as UTF-8, or windows-1252 when the bytes are no UTF-8; written as UTF-8.
+        Utf8,
+        // The Windows programs' own: read as windows-1252 unless the file starts with a UTF-8
+        // byte-order mark; written in windows-1252 with CR LF, or as UTF-8 with a byte-order
+        // mark when a character has no windows-1252 byte (no letter becomes "?").
+        Windows1252,
+    };
+
     // Loads the file when it exists. With autoSave on (the default), every write goes to the
     // file at once, as callers of single settings expect; otherwise call save().
-    explicit IniFile(const QString &fileName, bool autoSave = true);
+    explicit IniFile(const QString &fileName, bool autoSave = true,
+                     Encoding encoding = Encoding::Utf8);
 
     QString fileName() const { return m_fileName; }
     bool autoSave() const { return m_autoSave; }
@@ -80,6 +91,7 @@ private:
 
     QString m_fileName;
     bool m_autoSave = true;
+    Encoding m_encoding = Encoding::Utf8;
     bool m_legacy = false;
     bool m_crlf = false;
     QList<Line> m_preamble; // lines before the first section

@@ -116,9 +116,10 @@ void RegistryKey::deleteValue(const QString &name)
     m_settings->remove(fullName(name));
 }
 
-void RegistryKey::sync()
+bool RegistryKey::sync()
 {
     m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
 }
 
 } // namespace os

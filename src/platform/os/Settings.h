@@ -48,8 +48,8 @@ public:
     void writeBool(const QString &name, bool value) { write(name, value ? 1 : 0); }
     void writeBinary(const QString &name, const QByteArray &value) { write(name, value); }
     void deleteValue(const QString &name);
-    // Writes pending changes to disk at once.
-    void sync();
+    // Writes pending changes to disk at once; false when the store could not be written.
+    bool sync();
 
 private:
     QString fullName(const QString &name) const;
