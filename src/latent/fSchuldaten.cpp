@@ -1,14 +1,12 @@
 #include "latent/fSchuldaten.h"
 
 #include "frame/VLDate.h"
-#include "frame/VLEinstellungen.h"
 #include "latent/vlSchule.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ScreenPlacement.h"
 #include "platform/widgets/TitleLabel.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -206,7 +204,8 @@ QWidget *TfrmSchuldaten::mainTab()
     btnSchulformen->setToolTip(QStringLiteral("Schulformen auswählen"));
     if (btnSchulformen->icon().isNull())
         btnSchulformen->setText(QStringLiteral("..."));
-    connect(btnSchulformen, &QPushButton::clicked, this, &TfrmSchuldaten::chooseSchoolForms);
+    // The pick-list picker is not built yet: the button stays visible and disabled.
+    btnSchulformen->setEnabled(false);
     auto *forms = new QHBoxLayout;
     forms->addWidget(edSchulformen);
     forms->addWidget(btnSchulformen);
@@ -349,6 +348,9 @@ QWidget *TfrmSchuldaten::datesTab()
     sgTermine->setObjectName(QStringLiteral("sgTermine"));
     sgTermine->setHorizontalHeaderLabels({QStringLiteral("Ereignis"), QStringLiteral("Datum")});
     sgTermine->verticalHeader()->hide();
+    sgTermine->verticalHeader()->setDefaultSectionSize(24);
+    // All twelve dates at once.
+    sgTermine->setMinimumHeight(24 * int(std::size(kDateRows)) + sgTermine->horizontalHeader()->sizeHint().height() + 6);
     sgTermine->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     sgTermine->setColumnWidth(1, 140);
     sgTermine->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -404,7 +406,7 @@ bool TfrmSchuldaten::eventFilter(QObject *watched, QEvent *event)
 {
     // Not while a date is being edited: the keys then belong to the editor.
     if (watched == sgTermine && event->type() == QEvent::KeyRelease
-        && QApplication::focusWidget() == sgTermine) {
+        && !sgTermine->viewport()->findChild<QDateEdit *>()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
             clearCurrentDate();
@@ -435,15 +437,6 @@ void TfrmSchuldaten::chooseSchoolYear(const QString &year)
     // tabs keep what they show.
     m_school->LoadData(year);
     fillDates();
-}
-
-void TfrmSchuldaten::chooseSchoolForms()
-{
-    if (!Options || !m_school)
-        return;
-    const QString chosen = edSchulformen->text(); // PICKLISTS-PENDING Options->DLGAuswahldatenToString(QStringLiteral("SCHULFORM"), edSchulformen->text(), true);
-    // An empty pick list gives "{EMPTY}": the field shows the school's forms again.
-    setLimitedText(edSchulformen, chosen == QLatin1String("{EMPTY}") ? m_school->schulformen : chosen, 8);
 }
 
 void TfrmSchuldaten::load()

@@ -99,7 +99,6 @@ private:
     QWidget *datesTab();
     void fillDates();
     void clearCurrentDate();
-    void chooseSchoolForms();
     void accept() override;
 
     TVLSchule *m_school = nullptr;

@@ -358,7 +358,7 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
         const QString und = QStringLiteral(" und ");
         if (EB1Name != EB2Name)
             return JoinNonEmpty(JoinNonEmpty(EB2Name, EB2Vorname, comma), JoinNonEmpty(EB1Name, EB1Vorname, comma), und);
-        return EB1Name + comma + JoinNonEmpty(EB2Vorname, EB1Vorname, und);
+        return JoinNonEmpty(EB1Name, JoinNonEmpty(EB2Vorname, EB1Vorname, und), comma);
     }
     const QString eb1 = JoinNonEmpty(JoinNonEmpty(EB1Anrede, EB1Vorname, blank), EB1Name, blank).trimmed();
     const QString eb2 = JoinNonEmpty(JoinNonEmpty(EB2Anrede, EB2Vorname, blank), EB2Name, blank).trimmed();

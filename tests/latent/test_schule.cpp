@@ -4,8 +4,7 @@
 #include "latent/vlSchule.h"
 #include "platform/Error.h"
 #include "platform/os/Settings.h"
-#include "support/Clock.h"
-#include "support/DataFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/FailingWriter.h"
 #include "support/TestMain.h"
 
@@ -140,24 +139,18 @@ QStringList storedFields(const TVLSchule &s, bool withAccountAndYear = true)
 
 class TestSchule : public QObject {
     Q_OBJECT
-    testsupport::FrameFixture *m_fx = nullptr;
-    testsupport::FixedClock *m_clock = nullptr;
+    testsupport::SchoolFixture *m_fx = nullptr;
     QString m_ini;
 
 private Q_SLOTS:
     void init()
     {
-        m_clock = new testsupport::FixedClock(2026, 12, 12);
-        m_fx = new testsupport::FrameFixture;
-        InitSchuleUnit();
-        m_ini = m_fx->root() + "/schule/pistomatikum.ini";
-        DefaultDateFormat = "dd.mm.yyyy";
+        m_fx = new testsupport::SchoolFixture;
+        m_ini = m_fx->frame().root() + "/schule/pistomatikum.ini";
     }
     void cleanup()
     {
-        DoneSchuleUnit();
         delete m_fx;
-        delete m_clock;
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velka Software", "Schule").clear();
     }
 
@@ -370,7 +363,7 @@ private Q_SLOTS:
     {
         TVLSchule s = filledSchool(m_ini);
         s.DatZeugniskonferenz = 0; // left out
-        const QString file = m_fx->root() + "/schule.xml";
+        const QString file = m_fx->frame().root() + "/schule.xml";
         writeBytes(file, "alt");
         s.SaveDataXML(file);
         QFile f(file);
