@@ -2,6 +2,7 @@
 
 #include "competition/vlWettkampf.h"
 #include "frame/VLUtils.h"
+#include "frame/VLProg.h"
 #include "platform/db/Query.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
@@ -13,6 +14,8 @@
 #include "storage/Wettkampfdaten.h"
 
 #include <QApplication>
+
+#include <optional>
 #include <QComboBox>
 #include <QLabel>
 
@@ -160,17 +163,17 @@ void PrintErgebnislisteGesamt()
     } closeQuery{qy};
     std::unique_ptr<TPrintMemoryTable> table;
     {
-        TPrintWaitInfo wait(QStringLiteral("Ergebnisliste wird berechnet"));
+        std::optional<WaitBox> wait(std::in_place, QStringLiteral("Ergebnisliste wird berechnet"));
         try {
             table = SelectErgebnislisteGesamt(qy, a);
         } catch (const std::exception &e) {
             // An empty list would pass for a competition without results.
-            wait.done();
+            wait.reset();
             ui::showError(QStringLiteral("Fehler bei Auswahl der Druckdaten"), e);
             return;
         }
         if (qy.IsEmpty()) {
-            wait.done();
+            wait.reset();
             dmData->HinweisKeinTeilnehmerMitLeistungenVorhanden();
             return;
         }

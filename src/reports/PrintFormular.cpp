@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
+#include "reports/PrintDLVMehrkampfabzeichen.h"
 #include "reports/PrintErgebnislisteGesamt.h"
 #include "reports/PrintListen.h"
 #include "reports/PrintState.h"
@@ -43,7 +44,7 @@ const TPrintForm PrintForms[] = {
     {"Ergebnisliste Mehrkampf", PrintErgebnislisteMehrkampf},
     {"Ergebnisliste Mehrkampf (Kurzform)", PrintErgebnislisteMehrkampfKurzform},
     {"Ergebnisliste Einzeldisziplin", PrintErgebnislisteEinzeldisziplin},
-    {"Auswertung DLV-Mehrkampfabzeichen", nullptr},
+    {"Auswertung DLV-Mehrkampfabzeichen", PrintDLVMehrkampfabzeichen},
 };
 
 // The jobs of the user's templates: certificates for a template of the folder "Urkunden",

@@ -1,6 +1,5 @@
 #include "reports/PrintMemoryTable.h"
 
-#include "frame/VLProg.h"
 #include "platform/db/Connection.h"
 
 #include <exception>
@@ -45,32 +44,4 @@ bool TPrintMemoryTable::Exists(db::Connection &connection)
                    "SELECT COUNT(*) FROM sqlite_temp_master WHERE type='table' AND name='TB_tmp'"))
                .toInt()
            > 0;
-}
-
-TPrintWaitInfo::TPrintWaitInfo(const QString &text)
-{
-    m_cursor.emplace();
-    if (Prog)
-        Prog->ShowWaitInfo(text);
-}
-
-TPrintWaitInfo::~TPrintWaitInfo()
-{
-    done();
-}
-
-void TPrintWaitInfo::setText(const QString &text)
-{
-    if (m_on && Prog)
-        Prog->ShowWaitInfo(text);
-}
-
-void TPrintWaitInfo::done()
-{
-    if (!m_on)
-        return;
-    m_on = false;
-    if (Prog)
-        Prog->HideWaitInfo();
-    m_cursor.reset();
 }

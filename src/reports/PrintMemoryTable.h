@@ -1,20 +1,12 @@
 #pragma once
-// What the two print jobs that turn participant rows into rows of their own share (the overall
-// result list and the badge evaluation).
-//
-// TPrintMemoryTable is their memory table "TB_tmp": it lives in the connection's temporary
+// The memory table "TB_tmp" of the two print jobs that turn participant rows into rows of their
+// own (the overall result list and the badge evaluation). It lives in the connection's temporary
 // schema, so only this connection sees it and nothing of it reaches the competition's file, and
 // it is writable on a write-protected competition too. The guard creates it anew (a table of
 // that name left over is dropped first) and drops it when it goes out of scope, on every path:
 // after the report, on an empty selection, and when an error ends the job midway.
-//
-// TPrintWaitInfo shows the hourglass and the wait box for its life.
-
-#include "frame/VLUtils.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace db {
 class Connection;
@@ -37,19 +29,4 @@ public:
 
 private:
     db::Connection &m_connection;
-};
-
-class TPrintWaitInfo {
-public:
-    explicit TPrintWaitInfo(const QString &text);
-    ~TPrintWaitInfo();
-    TPrintWaitInfo(const TPrintWaitInfo &) = delete;
-    TPrintWaitInfo &operator=(const TPrintWaitInfo &) = delete;
-    void setText(const QString &text);
-    // Ends the wait early (the cursor and the box); the destructor then does nothing.
-    void done();
-
-private:
-    std::optional<WaitCursor> m_cursor;
-    bool m_on = true;
 };
