@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/Progini.h"
 #include "frame/VLProg.h"
+#include "frame/VLUpdates.h"
 #include "frame/VLUtils.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -187,7 +188,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actBearbeiten, &F::grpFormulare, "actBearbeiten", "Bearbeiten", "Listen und Formulare bearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, &F::actBearbeitenExecute},
     {&F::actDatensicherung, &F::grpProgramm, "actDatensicherung", "Datensicherung", "Daten sichern und wiederherstellen", "document-save", QStyle::SP_DialogSaveButton, &F::actDatensicherungExecute},
     {&F::actZusatz, &F::grpHilfsmittel, "actZusatz", "Zusatz", "", "applications-utilities", QStyle::SP_ComputerIcon, &F::actZusatzExecute},
-    {&F::actUpdates, &F::grpInstallation, "actUpdates", "Updates", "Softwareupdates installieren", "system-software-update", QStyle::SP_BrowserReload, nullptr},
+    {&F::actUpdates, &F::grpInstallation, "actUpdates", "Updates", "Softwareupdates installieren", "system-software-update", QStyle::SP_BrowserReload, &F::actUpdatesExecute},
     {&F::actDesktopsymbol, &F::grpInstallation, "actDesktopsymbol", "Desktopsymbol", "Programmsymbol auf Desktop anlegen", "user-desktop", QStyle::SP_DesktopIcon, &F::actDesktopsymbolExecute},
     {&F::actInfo, &F::grpHilfen, "actInfo", "Info", "", "help-about", QStyle::SP_MessageBoxInformation, &F::actInfoExecute},
 };
@@ -834,6 +835,17 @@ void TfrmMain::StoreBounds(const QWidget *w, int bounds[4])
     bounds[1] = r.top();
     bounds[2] = r.left() + r.width();
     bounds[3] = r.top() + r.height();
+}
+
+void TfrmMain::actUpdatesExecute()
+{
+    if (!Prog->CheckPWAdmin())
+        return;
+    widgets::runModal(frmUpdates, this, [](TfrmUpdates &w) {
+        w.OnDataBaseBackup = [] { return dmData->DataBaseBackup(); };
+        return w.execute();
+    });
+    RefreshView();
 }
 
 void TfrmMain::actInfoExecute()

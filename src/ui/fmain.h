@@ -68,6 +68,7 @@ public:
     void actFilterExecute();
     void actDatensicherungExecute();
     void actDesktopsymbolExecute();
+    void actUpdatesExecute();
     void actZusatzExecute();
     void actDisziplinenExecute();
     void actKlassenExecute();

@@ -1,5 +1,6 @@
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
+#include "frame/VLUpdates.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Settings.h"
@@ -139,6 +140,25 @@ class TestFmain : public QObject {
         QVERIFY(Prog->DBOpen);
     }
 
+    // The administrator password "geheim" is set and not yet entered in this run; the command,
+    // given a wrong one, opens no window.
+    void refusedWithAWrongAdminPassword(QAction *command)
+    {
+        Prog->PWAdmin = QStringLiteral("geheim");
+        Prog->PWAdminTMP.clear();
+        bool opened = false;
+        QTimer::singleShot(300, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = true;
+                w->close();
+            }
+        });
+        m_ui->answer(QStringLiteral("falsch"));
+        command->trigger();
+        QTest::qWait(400);
+        QVERIFY(!opened);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -239,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
                                       "Ergebnisse", "Statistik", "Drucken", "Disziplinen", "Klassen", "Riegen", "Import", "Export",
                                       "Bearbeiten", "Datensicherung", "Zusatz",
-                                      "Desktopsymbol", "Info"}));
+                                      "Updates", "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(frmMain->actMenuDatensicherung->isEnabled());
         QVERIFY(frmMain->actBeenden->isEnabled());
@@ -815,20 +835,9 @@ private Q_SLOTS:
     {
         startWithSample();
         QVERIFY(frmMain->actZusatz->isEnabled());
-        Prog->PWAdmin = QStringLiteral("geheim");
-        Prog->PWAdminTMP.clear();
-        bool opened = false;
-        QTimer::singleShot(300, [&] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                opened = true;
-                w->close();
-            }
-        });
-        m_ui->answer(QStringLiteral("falsch"));
-        frmMain->actZusatz->trigger();
-        QTest::qWait(400);
-        QVERIFY(!opened);
+        refusedWithAWrongAdminPassword(frmMain->actZusatz);
         QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), 1);
+        bool opened = false;
 
         m_ui->answer(QStringLiteral("geheim"));
         ModalDriver::when(QStringLiteral("frmZusatzfunktionen"), [&](QWidget *w) {
@@ -842,6 +851,25 @@ private Q_SLOTS:
         QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), 2);
         QCOMPARE(dmData->tbDaten->RecordCount(), 0);
         QCOMPARE(panel(1), QStringLiteral(" 0 Teilnehmer"));
+    }
+
+    void updatesBehindTheAdministratorPassword()
+    {
+        startWindow(QString());
+        QVERIFY(frmMain->actUpdates->isEnabled());
+        refusedWithAWrongAdminPassword(frmMain->actUpdates);
+        bool opened = false;
+
+        m_ui->answer(QStringLiteral("geheim"));
+        ModalDriver::when(QStringLiteral("frmUpdates"), [&](QWidget *w) {
+            opened = true;
+            QCOMPARE(w->windowTitle(), Prog->PName);
+            child<QPushButton>(w, QStringLiteral("btnSchliessen"))->click();
+        });
+        frmMain->actUpdates->trigger();
+        QVERIFY(opened);
+        QVERIFY(!frmUpdates);
+        QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), 2);
     }
 
     void resultTableOpensWhereItWasClosed()

@@ -1,22 +1,13 @@
 #include "platform/net/FtpUpload.h"
 
+#include "platform/net/Curl.h"
+
 #include <QFile>
 #include <QUrl>
-
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
 
 namespace net {
 
 namespace {
-
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool hasControl(const QString &s)
 {
@@ -81,30 +72,6 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
     return 0;
 }
 
-bool isConnectError(CURLcode rc)
-{
-    switch (rc) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_LOGIN_DENIED:
-    case CURLE_FTP_WEIRD_SERVER_REPLY:
-    case CURLE_FTP_WEIRD_PASS_REPLY:
-    case CURLE_FTP_ACCEPT_FAILED:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_GOT_NOTHING:
-        return true;
-    default:
-        return false;
-    }
-}
-
-struct EasyFree {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-
 } // namespace
 
 QString ftpHostName(const QString &host)
@@ -127,29 +94,23 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
         result.detail = QStringLiteral("invalid host name");
         return result;
     }
-    globalInit();
-    std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
-    if (!curl) {
+    char errorText[CURL_ERROR_SIZE] = {};
+    const long timeout = account.timeoutSeconds > 0 ? account.timeoutSeconds : 60;
+    const curl::Easy easy = curl::newEasy(errorText, timeout);
+    if (!easy) {
         result.outcome = FtpOutcome::ConnectFailed;
         result.detail = QStringLiteral("curl_easy_init failed");
         return result;
     }
-    CURL *c = curl.get();
-    char errorText[CURL_ERROR_SIZE] = {};
+    CURL *c = easy.get();
     const QByteArray user = account.user.toUtf8();
     const QByteArray password = account.password.toUtf8();
-    const long timeout = account.timeoutSeconds > 0 ? account.timeoutSeconds : 60;
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
     // Active mode: the server connects back to the address this connection came from.
     curl_easy_setopt(c, CURLOPT_FTPPORT, account.passive ? static_cast<const char *>(nullptr) : "-");
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readChunk);
@@ -187,11 +148,11 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
         if (rc != CURLE_OK) {
             if (t.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
                 result.outcome = FtpOutcome::Cancelled;
-            else if (isConnectError(rc) || (rc == CURLE_OPERATION_TIMEDOUT && result.filesSent == 0))
+            else if (curl::isConnectError(rc) || (rc == CURLE_OPERATION_TIMEDOUT && result.filesSent == 0))
                 result.outcome = FtpOutcome::ConnectFailed;
             else
                 result.outcome = FtpOutcome::TransferFailed;
-            result.detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+            result.detail = curl::failureText(rc, errorText);
             return result;
         }
         ++result.filesSent;

@@ -48,6 +48,9 @@ void IniFile::reload()
     m_legacy = false;
     // A new file for the Windows programs gets their line ends.
     m_crlf = m_encoding == Encoding::Windows1252;
+    // A store without a file is filled by setText (texts fetched from elsewhere).
+    if (m_fileName.isEmpty())
+        return;
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;

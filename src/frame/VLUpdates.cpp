@@ -1,0 +1,346 @@
+#include "frame/VLUpdates.h"
+
+#include "frame/VLProg.h"
+#include "frame/VLUpdateControl.h"
+#include "platform/net/HttpFetch.h"
+#include "platform/os/SafeWrite.h"
+#include "platform/ui/UiServices.h"
+#include "platform/widgets/ScreenPlacement.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TfrmUpdates *frmUpdates = nullptr;
+
+namespace {
+
+const QString AgentName = QStringLiteral("TWebUpdate");
+// The program with its libraries is a few dozen megabytes; a larger answer is no file of ours.
+constexpr qint64 MaxFileBytes = 512LL * 1024 * 1024;
+
+QLabel *label(const QString &text, QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton *button(const QString &text, const QString &hint, QWidget *parent, const char *name)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    return b;
+}
+
+void showFailure(const QString &instruction, const QString &content)
+{
+    ui::Ui().beep();
+    ui::showTask(Prog->PName, instruction, content, ui::Icon::Error);
+}
+
+QString html(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+// What the user is told when an address gave no usable answer.
+void showFetchFailure(const net::HttpResult &r, const QUrl &url, const QString &notFound,
+                      const QString &suffix)
+{
+    const QString address = QStringLiteral("<b>") + html(url.toString()) + QStringLiteral("</b>");
+    if (r.outcome == net::HttpOutcome::HttpError && r.status == 404)
+        showFailure(notFound, QStringLiteral("Adresse: ") + address + suffix);
+    else if (r.outcome == net::HttpOutcome::HttpError)
+        showFailure(QStringLiteral("Konnte den Updateserver nicht erreichen"),
+                    QStringLiteral("Der Server antwortete auf ") + address
+                        + QStringLiteral(" mit dem Fehler %1.").arg(r.status) + suffix);
+    else if (r.outcome == net::HttpOutcome::Cancelled)
+        showFailure(QStringLiteral("Abbruch"), QStringLiteral("Das Update wurde abgebrochen.") + suffix);
+    else if (r.outcome == net::HttpOutcome::TooLarge)
+        showFailure(QStringLiteral("Fehler beim Download des Updates"),
+                    QStringLiteral("Die Antwort auf ") + address
+                        + QStringLiteral(" ist zu groß für eine Datei des Updates.") + suffix);
+    else
+        showFailure(QStringLiteral("Konnte den Updateserver nicht erreichen"),
+                    QStringLiteral("Unter der Adresse ") + address
+                        + QStringLiteral(" antwortet kein Server, oder die Verbindung brach ab.<br><br>"
+                                         "Prüfen Sie die Internetverbindung und die Adresse des "
+                                         "Updateservers in den Programmeinstellungen.")
+                        + suffix);
+}
+
+} // namespace
+
+TfrmUpdates::TfrmUpdates(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmUpdates"));
+    // A dialog border without the buttons of the system menu: " Schließen" ends it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    auto *outer = new QVBoxLayout(this);
+
+    auto *heading = new QFrame(this);
+    heading->setObjectName(QStringLiteral("pnlTitel"));
+    heading->setFrameShape(QFrame::StyledPanel);
+    heading->setAutoFillBackground(true);
+    heading->setBackgroundRole(QPalette::Base);
+    auto *headRow = new QHBoxLayout(heading);
+    imgUpdates = label(QString(), heading, "imgUpdates");
+    imgUpdates->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
+    headRow->addWidget(imgUpdates);
+    lbTitel = label(QStringLiteral("Softwareupdates"), heading, "lbTitel");
+    QFont big = lbTitel->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    lbTitel->setFont(big);
+    headRow->addWidget(lbTitel, 1);
+    outer->addWidget(heading);
+
+    lbAktuelleVersion = label(QString(), this, "lbAktuelleVersion");
+    outer->addWidget(lbAktuelleVersion);
+
+    pcUpdates = new QTabWidget(this);
+    pcUpdates->setObjectName(QStringLiteral("pcUpdates"));
+    tsProgrammupdate = new QWidget(pcUpdates);
+    tsProgrammupdate->setObjectName(QStringLiteral("tsProgrammupdate"));
+    auto *tab = new QVBoxLayout(tsProgrammupdate);
+    lbOnlineUpdate = label(QStringLiteral("Online-Update"), tsProgrammupdate, "lbOnlineUpdate");
+    QFont bold = lbOnlineUpdate->font();
+    bold.setBold(true);
+    lbOnlineUpdate->setFont(bold);
+    tab->addWidget(lbOnlineUpdate);
+    lbInternet = label(QStringLiteral("Die neuesten Programme und Informationen finden Sie unter ")
+                           + TVLProg::WebHost(),
+                       tsProgrammupdate, "lbInternet");
+    lbInternet->setTextFormat(Qt::PlainText);
+    tab->addWidget(lbInternet);
+    tab->addSpacing(8);
+    const QString explanation = QStringLiteral(
+        "Hier können Sie Programmupdates direkt über das Internet herunterladen und automatisch "
+        "installieren.\r\n\r\nKlicken Sie auf [Ausführen], um zu prüfen, ob ein neues Updates "
+        "verfügar ist.\r\nAnschließend können Sie entscheiden, ob Sie dieses installieren "
+        "möchten.\r\n\r\nNach dem Update wird das Programm einmal automatisch neu gestartet.\r\n\r\n"
+        "Zur Installation von Updates muss das Programm von einem Windows-Administrator gestartet "
+        "werden.");
+    lbErklaerung = label(QString(explanation).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                         tsProgrammupdate, "lbErklaerung");
+    lbErklaerung->setTextFormat(Qt::PlainText);
+    lbErklaerung->setWordWrap(true);
+    tab->addWidget(lbErklaerung);
+    auto *runRow = new QHBoxLayout;
+    btnAusfuehren = button(QStringLiteral(" Ausführen"), QStringLiteral("Automatisches Online-Update starten"),
+                           tsProgrammupdate, "btnAusfuehren");
+    btnAusfuehren->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    runRow->addWidget(btnAusfuehren);
+    runRow->addStretch(1);
+    tab->addLayout(runRow);
+    lbStatus = label(QString(), tsProgrammupdate, "lbStatus");
+    lbStatus->setTextFormat(Qt::PlainText);
+    tab->addWidget(lbStatus);
+    pbDownload = new QProgressBar(tsProgrammupdate);
+    pbDownload->setObjectName(QStringLiteral("pbDownload"));
+    pbDownload->setToolTip(QStringLiteral("Verlauf Dateidownload"));
+    pbDownload->setVisible(false);
+    tab->addWidget(pbDownload);
+    tab->addStretch(1);
+    pcUpdates->addTab(tsProgrammupdate, QStringLiteral("Programmupdate"));
+    outer->addWidget(pcUpdates, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    btnSchliessen = button(QStringLiteral(" Schließen"), QStringLiteral("Fenster schließen"), this,
+                           "btnSchliessen");
+    btnSchliessen->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    bottom->addWidget(btnSchliessen);
+    outer->addLayout(bottom);
+
+    connect(btnAusfuehren, &QPushButton::clicked, this, &TfrmUpdates::btnAusfuehrenClick);
+    connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumWidth(560);
+}
+
+bool TfrmUpdates::execute()
+{
+    setWindowTitle(Prog->PName);
+    lbAktuelleVersion->setText(QStringLiteral("installierte Version:    ") + Prog->PVersion);
+    adjustSize();
+    widgets::centreOnMainWindow(this);
+    return exec() == QDialog::Accepted;
+}
+
+void TfrmUpdates::btnAusfuehrenClick()
+{
+    btnAusfuehren->setEnabled(false);
+    struct Enable {
+        QPushButton *b;
+        ~Enable() { b->setEnabled(true); }
+    } enable{btnAusfuehren};
+
+    if (Prog->DBOpen) {
+        ui::TaskDialogSpec ask;
+        ask.title = Prog->PName;
+        ask.icon = ui::Icon::Question;
+        ask.commonButtons = 0;
+        ask.commandLinks = true;
+        ask.instruction = QStringLiteral("Datensicherung anlegen?");
+        ask.content = QStringLiteral("Vor dem Start des Programmupdates wird eine automatische "
+                                     "Datensicherung angelegt.");
+        ask.customButtons = {QStringLiteral("Datensicherung anlegen"),
+                             QStringLiteral("Ohne Datensicherung weiter")};
+        ask.defaultResult = ui::ResultCustom1;
+        const int answer = ui::Ui().taskDialog(ask);
+        if (answer == ui::ResultCustom1) {
+            // The engine backup names its own failure; without the backup asked for, no update.
+            if (!OnDataBaseBackup || !OnDataBaseBackup())
+                return;
+        } else if (answer != ui::ResultCustom2) {
+            return;
+        }
+    }
+    RunUpdate();
+    lbStatus->clear();
+    pbDownload->setVisible(false);
+}
+
+bool TfrmUpdates::Progress(qint64 received, qint64 total)
+{
+    if (total > 0) {
+        pbDownload->setMaximum(1000);
+        pbDownload->setValue(int(qMin<qint64>(1000, received * 1000 / total)));
+    }
+    // Lets the window repaint and notices Escape, which stops the transfer.
+    return !Prog->EscapePressed();
+}
+
+void TfrmUpdates::RunUpdate()
+{
+    const QString server = update::UpdateServer();
+    const update::Folders folders = update::currentFolders();
+    const auto progress = [this](const net::HttpProgress &p) { return Progress(p.received, p.total); };
+
+    lbStatus->setText(QStringLiteral("Verbindung zum Updateserver ..."));
+    Prog->EscapePressed(); // an Escape from before does not stop this run
+    net::HttpRequest control;
+    const QUrl controlUrl = update::controlFileUrl(server);
+    control.url = controlUrl.toString();
+    control.userAgent = AgentName;
+    // Anything larger is refused by the check of the control file itself.
+    control.maxBytes = 1024 * 1024;
+    const net::HttpResult answer = net::httpFetch(control, progress);
+    if (answer.outcome != net::HttpOutcome::Done) {
+        showFetchFailure(answer, controlUrl, QStringLiteral("Kein Update vorhanden auf Server ..."),
+                         QString());
+        return;
+    }
+
+    // The server counts the checks by program and version; whether it took the note changes
+    // nothing for the update itself.
+    net::HttpRequest note;
+    note.url = update::postUrl(server).toString();
+    note.post = true;
+    note.postData = update::postData(Prog->PName, Prog->PVersion);
+    note.userAgent = AgentName;
+    note.maxBytes = 64 * 1024;
+    note.timeoutSeconds = 10;
+    net::httpFetch(note);
+
+    update::Control c;
+    QString why;
+    if (!update::parseControl(answer.body, controlUrl, folders, &c, &why)) {
+        showFailure(QStringLiteral("Ungültige Update-Steuerdatei"),
+                    html(why) + QStringLiteral("<br><br>Es wurde nichts geändert."));
+        return;
+    }
+    if (update::compareVersions(c.version, Prog->PVersion) <= 0) {
+        ui::showTask(Prog->PName, QStringLiteral("Keine neue Version verfügbar."),
+                     QStringLiteral("Aktuelle Version: ") + html(Prog->PVersion), ui::Icon::Information);
+        return;
+    }
+
+    ui::TaskDialogSpec offer;
+    offer.title = Prog->PName;
+    offer.icon = ui::Icon::Question;
+    offer.commonButtons = 0;
+    offer.instruction = QStringLiteral("Neue Version verfügbar");
+    offer.content = QStringLiteral("Neue Version: <b>") + html(c.version)
+                    + QStringLiteral("</b><br>Aktuelle Version: ") + html(Prog->PVersion);
+    if (!c.news.isEmpty())
+        offer.content += QStringLiteral("<br><br><b>Was ist neu?</b><br>") + html(c.news);
+    offer.customButtons = {QStringLiteral("Update"), QStringLiteral("Abbruch")};
+    if (ui::Ui().taskDialog(offer) != ui::ResultCustom1)
+        return;
+
+    // Every file is fetched and checked before the first one is stored.
+    lbStatus->setText(QStringLiteral("Lade Dateien"));
+    pbDownload->setValue(0);
+    pbDownload->setVisible(true);
+    QList<QByteArray> bytes;
+    const QString nothingStored = QStringLiteral("<br><br>Es wurde nichts gespeichert.");
+    for (const update::File &f : std::as_const(c.files)) {
+        net::HttpRequest get;
+        get.url = f.url.toString();
+        get.userAgent = AgentName;
+        get.maxBytes = MaxFileBytes;
+        get.timeoutSeconds = 60;
+        const net::HttpResult r = net::httpFetch(get, progress);
+        if (r.outcome != net::HttpOutcome::Done) {
+            showFetchFailure(r, f.url, QStringLiteral("Auf dem Server wurden keine Dateien gefunden"),
+                             nothingStored);
+            return;
+        }
+        if (QCryptographicHash::hash(r.body, QCryptographicHash::Sha256) != f.sha256) {
+            showFailure(QStringLiteral("Fehler beim Download des Updates"),
+                        QStringLiteral("Die Prüfsumme der Datei <b>") + html(f.source)
+                            + QStringLiteral("</b> stimmt nicht: die Datei ist beschädigt oder "
+                                             "nicht die des Updates.")
+                            + nothingStored);
+            return;
+        }
+        bytes.append(r.body);
+    }
+
+    lbStatus->setText(QStringLiteral("Verlauf Update"));
+    QStringList stored;
+    QString programCopy;
+    const QString programFile = Prog->ProgFile();
+    for (qsizetype i = 0; i < c.files.size(); ++i) {
+        const QString path = update::storagePath(c.files.at(i).targetPath, programFile);
+        QString reason;
+        const bool folderThere = QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!folderThere || !os::writeFileSafely(path, bytes.at(i), &reason)) {
+            QString content = html(os::writeErrorMessage(path, reason));
+            if (!stored.isEmpty())
+                content += QStringLiteral("<br><br>Bereits gespeichert:<br>") + stored.join(QStringLiteral("<br>"));
+            showFailure(QStringLiteral("Update konnte nicht gespeichert werden"), content);
+            return;
+        }
+        if (path != c.files.at(i).targetPath) {
+            // The new program must be startable like the old one once it takes its place.
+            QFile::setPermissions(path, QFile::permissions(programFile));
+            programCopy = path;
+        }
+        stored.append(html(QDir::toNativeSeparators(path)));
+    }
+
+    QString content = QStringLiteral("Version <b>") + html(c.version)
+                      + QStringLiteral("</b> wurde gespeichert:<br>") + stored.join(QStringLiteral("<br>"));
+    if (!programCopy.isEmpty())
+        content += QStringLiteral("<br><br>Das laufende Programm kann sich nicht selbst ersetzen: die neue "
+                                  "Programmdatei liegt als <b>")
+                   + html(QFileInfo(programCopy).fileName())
+                   + QStringLiteral("</b> daneben. Beenden Sie das Programm und ersetzen Sie <b>")
+                   + html(QFileInfo(programFile).fileName())
+                   + QStringLiteral("</b> durch diese Datei; danach startet die neue Version.");
+    ui::showTask(Prog->PName, QStringLiteral("Update ist komplett ..."), content, ui::Icon::Information);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// A small HTTP server for the tests of the program update, in-process on 127.0.0.1 on a port the
+// system picks. It runs on a thread of its own, so code under test may fetch from it with a
+// blocking call on the test's thread. Each path answers with a status and a body; every request
+// is recorded.
+//
+//   testsupport::HttpServer server;
+//   QVERIFY(server.start());
+//   server.serve("/updates/x.inf", "[Update]...");
+//   server.url("/")                          // "http://127.0.0.1:<port>/"
+//   server.requests()                        // method, path, body
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+class QSemaphore;
+
+namespace testsupport {
+
+struct HttpRequestSeen {
+    QString method;
+    QString path;
+    QByteArray body;
+    QByteArray userAgent;
+};
+
+class HttpServer : public QThread {
+public:
+    HttpServer() = default;
+    ~HttpServer() override;
+
+    // Listens; false when no port could be taken.
+    bool start();
+    // Stops listening and ends the thread; the port then refuses connections.
+    void stopServer();
+    int port() const { return m_port; }
+    QString url(const QString &path) const;
+
+    // The answer for a path; paths not served answer 404.
+    void serve(const QString &path, const QByteArray &body, int status = 200);
+    QList<HttpRequestSeen> requests() const;
+    QList<HttpRequestSeen> requestsTo(const QString &path) const;
+
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+    };
+
+protected:
+    void run() override;
+
+private:
+    Answer answerFor(const HttpRequestSeen &request);
+
+    mutable QMutex m_mutex;
+    QMap<QString, Answer> m_answers;
+    QList<HttpRequestSeen> m_requests;
+    QSemaphore *m_ready = nullptr;
+    int m_port = 0;
+    bool m_listening = false;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort();
+
+} // namespace testsupport
