@@ -18,6 +18,7 @@
 #include "support/TestMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -137,8 +138,11 @@ int main(int argc, char **argv)
         const Timed prepare = timed([&] { prepared = window.prepareReport(card, QString(), &qy); });
         const report::PreparedReport &cards = window.frxPreview1->report();
 
+        // A folder given as argument keeps the cards' PDF to look at.
         QTemporaryDir out;
-        const QString pdf = out.filePath(QStringLiteral("Wettkampfkarten.pdf"));
+        const QString keep = QCoreApplication::arguments().value(1);
+        const QString pdf = QDir(keep.isEmpty() ? out.path() : keep)
+                                .filePath(QStringLiteral("Wettkampfkarten.pdf"));
         QString error;
         bool ok = false;
         const Timed exported = timed([&] {

@@ -1,8 +1,12 @@
+#include "platform/report/PdfMerge.h"
 #include "platform/report/Renderer.h"
 #include "support/FailingWriter.h"
+#include "support/ReportItems.h"
 #include "support/TestMain.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -11,19 +15,27 @@ using namespace report;
 
 namespace {
 
+// The document prepared with one row per name, "[Teilnehmer.Name]" giving the row's name.
+PreparedReport prepareNames(const Document &d, const QStringList &names)
+{
+    TableSource rows({QStringLiteral("Name")});
+    for (const QString &name : names)
+        rows.addRow({name});
+    const ValueProvider provider = [&rows](const QString &n) -> std::optional<QString> {
+        if (n == QLatin1String("Teilnehmer.Name"))
+            return rows.field(rows.currentRow(), QStringLiteral("Name")).toString();
+        return std::nullopt;
+    };
+    return Engine::prepare(d, &rows, provider);
+}
+
 PreparedReport twoPages()
 {
     Document d = Document::createDefault();
-    Band m;
-    m.kind = BandKind::MasterData;
-    m.name = QStringLiteral("Teilnehmer");
-    m.height = 130;
-    Item t;
-    t.name = QStringLiteral("Memo1");
-    t.width = 150;
-    t.height = 10;
+    Band m = testsupport::band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 130);
+    Item t = testsupport::textItem(QStringLiteral("Memo1"), 0, 0, 150, 10,
+                                   QStringLiteral("Urkunde für [Teilnehmer.Name] – Seite [PAGE#] von [TOTALPAGES#]"));
     t.font.pointSize = 14;
-    t.text = QStringLiteral("Urkunde für [Teilnehmer.Name] – Seite [PAGE#] von [TOTALPAGES#]");
     m.items.push_back(t);
     Item bc;
     bc.kind = ItemKind::Barcode;
@@ -34,16 +46,44 @@ PreparedReport twoPages()
     bc.text = QStringLiteral("0815");
     m.items.push_back(bc);
     d.pages[0].bands.push_back(m);
-    TableSource rows({QStringLiteral("Name")});
-    rows.addRow({QStringLiteral("Jörg Müller")});
-    rows.addRow({QStringLiteral("Anna Weiß")});
-    rows.addRow({QStringLiteral("Zoë Groß")});
-    const ValueProvider provider = [&rows](const QString &n) -> std::optional<QString> {
-        if (n == QLatin1String("Teilnehmer.Name"))
-            return rows.field(rows.currentRow(), QStringLiteral("Name")).toString();
-        return std::nullopt;
-    };
-    return Engine::prepare(d, &rows, provider);
+    return prepareNames(d, {QStringLiteral("Jörg Müller"), QStringLiteral("Anna Weiß"), QStringLiteral("Zoë Groß")});
+}
+
+// One page per row with its name and a half-transparent picture, for a report written in parts.
+PreparedReport manyPages(int count)
+{
+    Document d = Document::createDefault();
+    Band m = testsupport::band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 250);
+    m.items.push_back(testsupport::textItem(
+        QStringLiteral("Memo1"), 0, 0, 150, 10,
+        QStringLiteral("Karte [Teilnehmer.Name] – Seite [PAGE#] von [TOTALPAGES#]")));
+    Item pic;
+    pic.kind = ItemKind::Picture;
+    pic.name = QStringLiteral("Picture1");
+    pic.y = 20;
+    pic.width = 20;
+    pic.height = 20;
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 30, 128));
+    QBuffer png(&pic.picture);
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    m.items.push_back(pic);
+    d.pages[0].bands.push_back(m);
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("Nr%1").arg(i);
+    return prepareNames(d, names);
+}
+
+QString run(const QString &program, const QStringList &args, QString *errors = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (errors)
+        *errors = QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -87,6 +127,78 @@ private Q_SLOTS:
         QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+VLK Pistomatikum"))), qPrintable(meta));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+595"))));
+    }
+
+    // A long report is written in parts at once and joined: every page in its order, its picture
+    // on each, the progress told up to the last page, and a file the reader finds no fault in.
+    // Stopped, it writes nothing.
+    void longReportInParts()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const int count = 450;
+        const PreparedReport r = manyPages(count);
+        QCOMPARE(r.pageCount(), count);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Karten.pdf"));
+        int last = 0;
+        QVERIFY(exportPdf(r, file, QStringLiteral("VLK Pistomatikum"), QStringLiteral("Karten"),
+                          [&last](int done, int total) {
+                              last = done;
+                              return total == count;
+                          }));
+        QCOMPARE(last, count);
+
+        QString errors;
+        const QString meta = run(QStringLiteral("pdfinfo"), {file}, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(count))),
+                 qPrintable(meta));
+        QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+Karten"))));
+        QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+VLK Pistomatikum"))));
+        const QStringList pages = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &errors)
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QCOMPARE(pages.size(), count);
+        for (int i = 0; i < count; ++i)
+            QVERIFY2(pages[i].contains(QStringLiteral("Karte Nr%1 – Seite %1 von %2").arg(i + 1).arg(count)),
+                     qPrintable(pages[i]));
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()) {
+            const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}, &errors)
+                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors));
+            // Two heading lines, then the picture and its transparency mask on every page.
+            QCOMPARE(images.size(), 2 + 2 * count);
+        }
+
+        QFile old(file);
+        const QByteArray before = [&] {
+            old.open(QIODevice::ReadOnly);
+            return old.readAll();
+        }();
+        old.close();
+        QString error;
+        QVERIFY(!exportPdf(r, file, QStringLiteral("P"), QString(),
+                           [](int done, int) { return done < 50; }, &error));
+        QCOMPARE(error, QStringLiteral("Der Export wurde abgebrochen."));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), before);
+    }
+
+    // Parts that are no PDF of Qt's writer are not joined.
+    void foreignPartsAreNotJoined()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.pdf"));
+        QVERIFY(exportPdf(twoPages(), file, QStringLiteral("P")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        QVERIFY(!detail::mergePdfParts({good, good}).isEmpty());
+        QByteArray outlined = good;
+        outlined.replace("/Type /Catalog\n", "/Type /Catalog\n/Outlines 1 0 R\n");
+        for (const QByteArray &bad : {QByteArray("junk"), good.left(good.size() / 2), outlined})
+            QVERIFY(detail::mergePdfParts({good, bad}).isEmpty());
     }
 
     void unwritableFileFailsAndKeepsTheOldOne()

@@ -842,6 +842,7 @@ private:
 PreparedReport Engine::prepare(const Document &doc, DataSource *data, const ValueProvider &provider,
                                const PrepareOptions &options)
 {
+    const detail::TextCache texts;
     Preparer p(doc, data, provider, options);
     return p.run();
 }

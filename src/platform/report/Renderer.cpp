@@ -1,6 +1,7 @@
 #include "platform/report/Renderer.h"
 
 #include "platform/os/SafeWrite.h"
+#include "platform/report/PdfMerge.h"
 #include "platform/report/TextMeasure.h"
 
 #include <QBuffer>
@@ -10,6 +11,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace report {
 
@@ -56,18 +62,15 @@ void paintText(QPainter &p, const PreparedItem &it)
     Font font = it.font;
     if (it.shrinkToFit)
         font.pointSize = detail::fittingPointSize(it.text, it.font, inner.size(), it.wordWrap);
-    QTextLayout layout;
-    double natural = 0;
-    const double hPx = detail::layoutText(layout, it.text, detail::qfontFor(font),
-                                          detail::mmToRef(std::max(0.5, inner.width())), it.wordWrap,
-                                          it.hAlign, &natural);
-    const double hMm = detail::refToMm(hPx);
+    const detail::LaidOutText laid = detail::laidOut(
+        it.text, font, detail::mmToRef(std::max(0.5, inner.width())), it.wordWrap, it.hAlign);
+    const double hMm = detail::refToMm(laid.heightPx);
     double top = inner.top();
     if (it.vAlign == VAlign::Center)
         top += (inner.height() - hMm) / 2;
     else if (it.vAlign == VAlign::Bottom)
         top += inner.height() - hMm;
-    const bool clip = detail::overflows(hMm, detail::refToMm(natural), inner.size());
+    const bool clip = detail::overflows(hMm, detail::refToMm(laid.naturalWidthPx), inner.size());
     p.save();
     if (clip)
         p.setClipRect(it.rect, Qt::IntersectClip);
@@ -75,7 +78,7 @@ void paintText(QPainter &p, const PreparedItem &it)
     p.translate(inner.left(), top);
     const double s = 25.4 / Engine::referenceDpi;
     p.scale(s, s);
-    layout.draw(&p, QPointF(0, 0));
+    laid.layout->draw(&p, QPointF(0, 0));
     p.restore();
 }
 
@@ -240,6 +243,7 @@ void Renderer::paintPage(QPainter &painter, const PreparedPage &page, const QRec
 {
     if (page.sizeMm.isEmpty())
         return;
+    const detail::TextCache texts;
     painter.save();
     if (paper)
         painter.fillRect(target, Qt::white);
@@ -269,48 +273,128 @@ QPageLayout layoutFor(const PreparedPage &page)
 
 } // namespace
 
+namespace {
+
+// Pages [from, to) as one PDF in memory; pageDone after each page, false stops the writing.
+bool writePdf(const PreparedReport &report, int from, int to, const QString &creator,
+              const QString &title, QBuffer &file, const std::function<bool()> &pageDone)
+{
+    const detail::TextCache texts;
+    QPdfWriter writer(&file);
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+    writer.setCreator(creator);
+    writer.setTitle(title);
+    writer.setResolution(1200);
+    if (from < to)
+        writer.setPageLayout(layoutFor(report.pages[size_t(from)]));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    const double pxPerMm = writer.resolution() / 25.4;
+    for (int i = from; i < to; ++i) {
+        const PreparedPage &page = report.pages[size_t(i)];
+        if (i > from) {
+            writer.setPageLayout(layoutFor(page));
+            writer.newPage();
+        }
+        Renderer::paintPage(painter, page,
+                            QRectF(0, 0, page.sizeMm.width() * pxPerMm, page.sizeMm.height() * pxPerMm));
+        if (!pageDone()) {
+            painter.end();
+            return false;
+        }
+    }
+    return painter.end();
+}
+
+// Pages per part below which a report is written in one piece: a part costs its own fonts.
+constexpr int kPagesPerPart = 100;
+
+// Long reports are written in parts side by side, one per processor, and joined: the PDF writer
+// spends most of its time compressing each page, and the pages do not depend on each other.
+// An empty result (stopped, failed, or parts that would not join) says so through *stopped.
+QByteArray writePdfInParts(const PreparedReport &report, int parts, const QString &creator,
+                           const QString &title, const ProgressFunc &progress, bool *stopped)
+{
+    const int total = report.pageCount();
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::vector<QByteArray> pdfs(static_cast<size_t>(parts));
+    std::vector<char> ok(static_cast<size_t>(parts), 0);
+    std::vector<std::thread> workers;
+    for (int p = 0; p < parts; ++p) {
+        const int from = int(qint64(total) * p / parts);
+        const int to = int(qint64(total) * (p + 1) / parts);
+        workers.emplace_back([&, p, from, to] {
+            QBuffer file;
+            file.open(QIODevice::WriteOnly);
+            ok[size_t(p)] = writePdf(report, from, to, creator, title, file, [&] {
+                ++done;
+                return !stop.load();
+            });
+            file.close();
+            pdfs[size_t(p)] = file.data();
+        });
+    }
+    // The caller's progress runs on this thread, where its window lives.
+    int shown = 0;
+    for (;;) {
+        const int now = done.load();
+        if (progress && now != shown) {
+            shown = now;
+            if (!progress(now, total))
+                stop = true;
+        }
+        if (now >= total || stop)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread &w : workers)
+        w.join();
+    *stopped = stop.load();
+    if (*stopped || std::find(ok.begin(), ok.end(), 0) != ok.end())
+        return QByteArray();
+    return detail::mergePdfParts(pdfs);
+}
+
+} // namespace
+
 bool exportPdf(const PreparedReport &report, const QString &fileName, const QString &creator,
                const QString &title, const ProgressFunc &progress, QString *error)
 {
     const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
-    // Rendered into memory and written in one piece, so a full disk cannot leave half a PDF.
-    QBuffer file;
-    file.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&file);
-        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
-        writer.setCreator(creator);
-        writer.setTitle(title);
-        writer.setResolution(1200);
-        const int total = report.pageCount();
-        if (total > 0)
-            writer.setPageLayout(layoutFor(report.pages.front()));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
+    const int total = report.pageCount();
+    QByteArray data;
+    const int parts = std::min(int(std::thread::hardware_concurrency()), total / kPagesPerPart);
+    if (parts > 1) {
+        bool stopped = false;
+        data = writePdfInParts(report, parts, creator, title, progress, &stopped);
+        if (stopped) {
             if (error)
-                *error = failed;
+                *error = QStringLiteral("Der Export wurde abgebrochen.");
             return false;
         }
-        const double pxPerMm = writer.resolution() / 25.4;
-        for (int i = 0; i < total; ++i) {
-            const PreparedPage &page = report.pages[size_t(i)];
-            if (i > 0) {
-                writer.setPageLayout(layoutFor(page));
-                writer.newPage();
-            }
-            Renderer::paintPage(painter, page,
-                                QRectF(0, 0, page.sizeMm.width() * pxPerMm, page.sizeMm.height() * pxPerMm));
-            if (progress && !progress(i + 1, total)) {
-                painter.end();
-                if (error)
-                    *error = QStringLiteral("Der Export wurde abgebrochen.");
-                return false;
-            }
+    }
+    // Rendered into memory and written in one piece, so a full disk cannot leave half a PDF.
+    if (data.isEmpty()) {
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        int page = 0;
+        bool stopped = false;
+        const bool written = writePdf(report, 0, total, creator, title, file, [&] {
+            stopped = progress && !progress(++page, total);
+            return !stopped;
+        });
+        if (!written) {
+            if (error)
+                *error = stopped ? QStringLiteral("Der Export wurde abgebrochen.") : failed;
+            return false;
         }
-        painter.end();
+        file.close();
+        data = file.data();
     }
     QString reason;
-    if (!os::writeFileSafely(fileName, file.data(), &reason)) {
+    if (!os::writeFileSafely(fileName, data, &reason)) {
         if (error)
             *error = os::withReason(failed, reason);
         return false;

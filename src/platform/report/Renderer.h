@@ -29,10 +29,12 @@ public:
 // beginning with a bar. Empty when the text cannot be encoded.
 std::vector<int> code128Modules(const QString &text);
 
-// Called after each page; returning false stops the output.
+// Told how many pages are done as the output goes on (after each page while it is written in
+// one piece); returning false stops the output.
 using ProgressFunc = std::function<bool(int done, int total)>;
 
-// Writes the prepared pages as a PDF file (version 1.6, fonts embedded). The file is written
+// Writes the prepared pages as a PDF file (version 1.6, fonts embedded); a long report is written
+// in parts at the same time and joined. The file is written
 // through a temporary file, so a failed export leaves an existing file as it was. Returns false
 // and the reason in *error when the file cannot be written or the user stopped it.
 bool exportPdf(const PreparedReport &report, const QString &fileName, const QString &creator,

@@ -3,12 +3,69 @@
 #include "platform/report/Engine.h"
 
 #include <QImage>
+#include <QHash>
 #include <QTextOption>
+
+#include <utility>
+
+#include <vector>
 
 namespace report::detail {
 
+namespace {
+
+struct LayoutKey {
+    QString text;
+    Font font;
+    double widthPx;
+    bool wordWrap;
+    HAlign align;
+    bool operator==(const LayoutKey &) const = default;
+};
+
+size_t qHash(const LayoutKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font.family, k.font.pointSize, k.font.bold, k.widthPx,
+                      int(k.align));
+}
+
+struct Cache {
+    // Shrinking texts try many sizes; beyond this many fonts the fonts start afresh.
+    static constexpr size_t kMaxFonts = 64;
+    std::vector<std::pair<Font, QFont>> fonts;
+    // Two generations: a text used again moves to the young one; when that is full, the old one
+    // goes, so that the texts every page prints stay while names and numbers pass through.
+    static constexpr qsizetype kMaxLayouts = 2000;
+    QHash<LayoutKey, LaidOutText> young, old;
+};
+
+// The cache of the TextCache living on this thread; null while there is none.
+thread_local Cache *t_cache = nullptr;
+
+} // namespace
+
+TextCache::TextCache()
+{
+    if (!t_cache) {
+        t_cache = new Cache;
+        m_owner = true;
+    }
+}
+
+TextCache::~TextCache()
+{
+    if (m_owner) {
+        delete t_cache;
+        t_cache = nullptr;
+    }
+}
+
 QFont qfontFor(const Font &font)
 {
+    if (t_cache)
+        for (const auto &[key, cached] : t_cache->fonts)
+            if (key == font)
+                return cached;
     QFont f(font.family);
     f.setPointSizeF(font.pointSize);
     f.setBold(font.bold);
@@ -16,7 +73,41 @@ QFont qfontFor(const Font &font)
     f.setUnderline(font.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);
-    return f;
+    // Bound to the reference device here, so that layoutText's binding keeps this very font.
+    const QFont bound(f, referenceDevice());
+    if (t_cache) {
+        if (t_cache->fonts.size() >= Cache::kMaxFonts)
+            t_cache->fonts.clear();
+        t_cache->fonts.emplace_back(font, bound);
+    }
+    return bound;
+}
+
+LaidOutText laidOut(const QString &text, const Font &font, double widthPx, bool wordWrap,
+                    HAlign align)
+{
+    auto layOut = [&] {
+        auto layout = std::make_shared<QTextLayout>();
+        LaidOutText t;
+        t.heightPx = layoutText(*layout, text, qfontFor(font), widthPx, wordWrap, align,
+                                &t.naturalWidthPx);
+        t.layout = std::move(layout);
+        return t;
+    };
+    if (!t_cache)
+        return layOut();
+    LayoutKey key{text, font, widthPx, wordWrap, align};
+    if (const auto it = t_cache->young.constFind(key); it != t_cache->young.constEnd())
+        return *it;
+    LaidOutText t;
+    if (const auto it = t_cache->old.constFind(key); it != t_cache->old.constEnd())
+        t = *it;
+    else
+        t = layOut();
+    if (t_cache->young.size() >= Cache::kMaxLayouts)
+        t_cache->old = std::exchange(t_cache->young, {});
+    t_cache->young.insert(std::move(key), t);
+    return t;
 }
 
 QPaintDevice *referenceDevice()
