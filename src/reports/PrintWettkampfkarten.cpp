@@ -7,13 +7,12 @@
 #include "platform/widgets/ModalWindow.h"
 #include "reports/PreviewFR.h"
 #include "reports/PrintState.h"
+#include "reports/TemplateFiles.h"
 #include "reports/fPrintWettkampfkarten.h"
 #include "storage/Data.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -23,20 +22,6 @@
 namespace {
 
 const QString Alle = QStringLiteral("<alle>");
-
-// The file name below folder, found whatever the case of its letters; empty when there is none.
-QString findTemplate(const QString &folder, const QString &name)
-{
-    const QFileInfo exact(QDir(folder).filePath(name));
-    if (exact.isFile())
-        return exact.filePath();
-    const QDir dir = exact.absoluteDir();
-    const QString fileName = exact.fileName();
-    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return QString();
-}
 
 // A list's text, empty for "<alle>".
 QString chosen(const QComboBox *cb)
@@ -149,9 +134,9 @@ void PrintWettkampfkarten(const QString &name, const QString &resName)
     QString fileName;
     if (!name.isEmpty()) {
         const QString root = Prog->TemplateDir();
-        fileName = findTemplate(root + QStringLiteral("Wettkampfvorbereitung"), name);
+        fileName = FindTemplateFile(root + QStringLiteral("Wettkampfvorbereitung"), name);
         if (fileName.isEmpty())
-            fileName = findTemplate(root, name);
+            fileName = FindTemplateFile(root, name);
     }
     if (fileName.isEmpty() && resName.isEmpty()) {
         ui::Ui().message(QStringLiteral("Das ausgewählte Formular wurde nicht gefunden."));

@@ -471,8 +471,9 @@ private Q_SLOTS:
                for (const QString &name : all)
                    QVERIFY2(ModalDriver::find(w, name)->isVisible() == visible.contains(name),
                             qPrintable(name));
+               // The window's own focus child: the window need not be active for it.
                if (!focus.isEmpty())
-                   QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+                   QCOMPARE(w->focusWidget() ? w->focusWidget()->objectName() : QString(), focus);
            })
             .press("btnAbbrechen");
         QVERIFY(!dlg.execute());

@@ -5,6 +5,7 @@
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
 #include "reports/PrintState.h"
+#include "reports/PreviewFR.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/DataFixture.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -248,32 +250,45 @@ private Q_SLOTS:
         QCOMPARE(enteredColumns(nr), QStringList({"DHoch_M"}));
     }
 
-    // The competition card prints the row as saved: a pending change is saved first, then the
-    // card job asks whose cards to print.
+    // The competition card prints the row as saved: a pending change is saved first. Confirmed
+    // with its preset option, the card dialog prints the card of the participant shown.
     void competitionCardSavesThePendingChange()
     {
+        add(QStringLiteral("Berta"), QStringLiteral("Britta"), 2012);
         const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
         auto f = open();
         tick(f->checkList(), QStringLiteral("Weit"));
         QPushButton *card = w<QPushButton>(f.get(), "btnWettkampfkarte");
         QVERIFY(card->isEnabled());
         PrintState.PrintPreview = false;
-        // The card job's dialog opens over the sheet; it is cancelled here.
-        QString opened;
-        QTimer cancel;
-        connect(&cancel, &QTimer::timeout, [f = f.get(), &opened] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != f) {
-                opened = d->objectName();
-                d->reject();
+        QString option;
+        QStringList printed;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || d == f.get())
+                return;
+            if (d->objectName() == QLatin1String("frmPrintWettkampfkarten")) {
+                auto *preset = d->findChild<QRadioButton *>("rbTeilnehmer");
+                option = preset->isChecked() ? preset->text() : QString();
+                d->findChild<QPushButton *>("btnWeiter")->click();
+                return;
             }
+            if (auto *preview = qobject_cast<TfrmPreviewFR *>(d))
+                for (const report::PreparedPage &page : preview->frxPreview1->report().pages)
+                    for (const report::PreparedItem &item : page.items)
+                        if (item.name == QLatin1String("Memo4"))
+                            printed << item.text;
+            d->reject();
         });
-        cancel.start(50);
+        answer.start(50);
         card->click();
-        cancel.stop();
-        QCOMPARE(opened, QStringLiteral("frmPrintWettkampfkarten"));
+        answer.stop();
         QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
         QCOMPARE(enteredColumns(nr), QStringList({"DWeit_M"}));
         QVERIFY(PrintState.PrintPreview);
+        QCOMPARE(option, QStringLiteral(" Adam, Anton"));
+        QCOMPARE(printed, QStringList{QString::number(nr)});
     }
 
     void f9DoesNotPostANewRow()
