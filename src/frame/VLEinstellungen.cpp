@@ -1,11 +1,16 @@
 #include "frame/VLEinstellungen.h"
 
+#include "frame/DLGAuswahldatenDBEdit.h"
+#include "frame/DLGAuswahldatenDBSelect.h"
+#include "frame/VLAuswahldatenDBPrint.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "frame/VLWaitInfo.h"
 #include "platform/os/Resources.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ModalWindow.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -420,6 +425,54 @@ void TVLOptions::AuswahldatenImportFromStringList(const QStringList &AStringList
         }
     }
     QY.Close();
+}
+
+void TVLOptions::DLGAuswahldatenEdit(const QString &AKategorie, const QString &ABezeichung)
+{
+    TfrmDLGAuswahldatenDBEdit *window = nullptr;
+    widgets::runModal(window, QApplication::activeWindow(), [&](TfrmDLGAuswahldatenDBEdit &w) {
+        return w.execute(AKategorie, ABezeichung);
+    });
+}
+
+QString TVLOptions::DLGAuswahldatenToString(const QString &AKategorie, const QString &AVorgabeKZ,
+                                            bool AEinzelauswahl)
+{
+    TfrmDLGAuswahldatenDBSelect *window = nullptr;
+    return widgets::runModal(window, QApplication::activeWindow(), [&](TfrmDLGAuswahldatenDBSelect &w) {
+        return w.execute(AKategorie, AVorgabeKZ, AEinzelauswahl);
+    });
+}
+
+bool TVLOptions::AuswahldatenPrint(const QString &AKategorie)
+{
+    QY.Close();
+    QY.SQLClear();
+    QY.SQLAdd(QStringLiteral("SELECT *, VS AS Bezeichnung FROM Einstellungen"));
+    QY.SQLAdd(QStringLiteral("WHERE UPPER(Kategorie) <> :KatDatei"));
+    if (!AKategorie.isEmpty())
+        QY.SQLAdd(QStringLiteral("AND Kategorie = :Kategorie"));
+    QY.SQLAdd(QStringLiteral("ORDER BY Kategorie, \"POS\" ,Name"));
+    QY.ParamByName(QStringLiteral("KatDatei")).SetAsString(QStringLiteral("DATEI"));
+    if (!AKategorie.isEmpty())
+        QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(AKategorie);
+    try {
+        QY.Open();
+    } catch (const db::Error &) {
+        // the caller tells the user (an older table lacks a column such as POS)
+        QY.Close();
+        return false;
+    }
+    struct CloseQuery {
+        db::Query &q;
+        ~CloseQuery() { q.Close(); }
+    } closeQuery{QY};
+    if (!QY.IsEmpty()) {
+        TfrmVLAuswahldatenDBPrint *window = nullptr;
+        widgets::runModal(window, QApplication::activeWindow(),
+                          [this](TfrmVLAuswahldatenDBPrint &w) { return w.execute(&QY); });
+    }
+    return true;
 }
 
 void InitOptionsUnit()

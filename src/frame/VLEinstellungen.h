@@ -68,6 +68,19 @@ public:
     void AuswahldatenImportFromText(const QString &AText, const QString &AKategorie, int AMaxLengthKZ);
     void AuswahldatenImportFromStringList(const QStringList &AStringList, const QString &AKategorie, int AMaxLengthKZ);
 
+    // The pick-list editor on the category, under the heading ABezeichung.
+    void DLGAuswahldatenEdit(const QString &AKategorie, const QString &ABezeichung);
+    // The check-box picker on the category with the preset codes (comma-separated): the ticked
+    // codes joined by ",", only the first one unless AEinzelauswahl is true (the flag lets
+    // several entries be ticked, as its callers have always used it), "{EMPTY}" when the list
+    // has no entries, the preset unchanged when the user cancels.
+    QString DLGAuswahldatenToString(const QString &AKategorie, const QString &AVorgabeKZ, bool AEinzelauswahl);
+
+    // The print preview of the settings of one category, or of every category but "DATEI" when
+    // AKategorie is empty (nothing is shown when there is no row). False only when the rows
+    // could not be read (an older table without POS: the repair adds it).
+    bool AuswahldatenPrint(const QString &AKategorie);
+
 private:
     template <class Bind>
     void writeValue(const QString &kat, const QString &name, int typ, const char *column, Bind bind);

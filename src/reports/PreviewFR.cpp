@@ -1,50 +1,28 @@
 #include "reports/PreviewFR.h"
 
+#include "frame/ReportOutput.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
-#include "platform/os/Printers.h"
-#include "platform/os/Shell.h"
 #include "platform/report/DataSetSource.h"
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
-#include "platform/report/Renderer.h"
 #include "platform/ui/UiServices.h"
 #include "reports/FREditTextfeld.h"
 #include "reports/PrintState.h"
 #include "reports/ReportVariables.h"
 #include "storage/Data.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProgressDialog>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
 
 TfrmPreviewFR *frmPreviewFR = nullptr;
 
 namespace {
-QToolButton *topButton(QWidget *parent, const QString &name, const QString &text,
-                       const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 // How many participants the designer's preview prints: enough to show how rows repeat and a
 // page breaks, few enough to open at once.
 constexpr int kDesignerPreviewRows = 40;
@@ -66,81 +44,38 @@ TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
     f.setPixelSize(12);
     setFont(f);
 
-    pnTop = new QWidget(this);
-    pnTop->setObjectName(QStringLiteral("pnTop"));
-    btnSchliessen = topButton(pnTop, QStringLiteral("btnSchliessen"), QStringLiteral("Schließen"),
-                              QStringLiteral("Fenster schließen [ESC]"));
-    btnDrucken = topButton(pnTop, QStringLiteral("btnDrucken"), QStringLiteral("Drucken"),
-                           QStringLiteral("Formular drucken"));
-    btnPDF = topButton(pnTop, QStringLiteral("btnPDF"), QStringLiteral("PDF"),
-                       QStringLiteral("Formular als PDF-Datei speichern"));
-    btnEdit = topButton(pnTop, QStringLiteral("btnEdit"), QStringLiteral("\u270E"),
-                        QString::fromUtf8(kEditHint).replace(QStringLiteral("\r\n"),
-                                                             QStringLiteral("\n")));
+    const PreviewParts parts = PreviewParts::create(this, QStringLiteral("pnSeite"), QStringLiteral("pnFormular"));
+    pnTop = parts.top;
+    btnSchliessen = parts.button(QStringLiteral("btnSchliessen"), QStringLiteral("Schließen"),
+                                 QStringLiteral("Fenster schließen [ESC]"));
+    btnDrucken = parts.button(QStringLiteral("btnDrucken"), QStringLiteral("Drucken"),
+                              QStringLiteral("Formular drucken"));
+    btnPDF = parts.button(QStringLiteral("btnPDF"), QStringLiteral("PDF"),
+                          QStringLiteral("Formular als PDF-Datei speichern"));
+    btnEdit = parts.button(QStringLiteral("btnEdit"), QStringLiteral("\u270E"),
+                           QString::fromUtf8(kEditHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     btnEdit->setCheckable(true);
-    btnZoom100 = topButton(pnTop, QStringLiteral("btnZoom100"), QStringLiteral("Zoom 100%"),
-                           QStringLiteral("Zoom 100%"));
-    btnZoomBreite = topButton(pnTop, QStringLiteral("btnZoomBreite"),
-                              QStringLiteral("Zoom Seitenbreite"), QStringLiteral("Zoom Seitenbreite"));
-    btnZoomSeite = topButton(pnTop, QStringLiteral("btnZoomSeite"), QStringLiteral("Zoom ganze Seite"),
-                             QStringLiteral("Zoom ganze Seite"));
-    auto *top = new QHBoxLayout(pnTop);
-    // The four right-hand buttons stay at the right edge: 5 px from it, 2 px between the zoom
-    // buttons, 5 px before the text-editing toggle.
-    top->setContentsMargins(2, 2, 5, 2);
-    top->setSpacing(2);
-    top->addWidget(btnSchliessen);
-    top->addWidget(btnDrucken);
-    top->addWidget(btnPDF);
-    top->addStretch(1);
-    top->addWidget(btnEdit);
-    top->addSpacing(5 - top->spacing());
-    top->addWidget(btnZoom100);
-    top->addWidget(btnZoomBreite);
-    top->addWidget(btnZoomSeite);
+    btnZoom100 = parts.zoom100;
+    btnZoomBreite = parts.zoomWidth;
+    btnZoomSeite = parts.zoomPage;
+    parts.layOut(this, {btnSchliessen, btnDrucken, btnPDF}, btnEdit);
 
-    frxPreview1 = new report::Preview(this);
-    frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
+    frxPreview1 = parts.preview;
     frxPreview1->setTextEditor(
         [this](const report::PreparedItem &item, QString *text) { return EditText(item, text); });
-    frxPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    pmPreview = new QMenu(this);
-    pmPreview->setObjectName(QStringLiteral("pmPreview"));
-    miDeletePage = pmPreview->addAction(QStringLiteral("aktuelle Seite löschen"));
-    miDeletePage->setObjectName(QStringLiteral("miDeletePage"));
-    connect(frxPreview1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { pmPreview->popup(frxPreview1->mapToGlobal(pos)); });
+    pmPreview = parts.pageMenu;
+    miDeletePage = parts.deletePage;
     connect(miDeletePage, &QAction::triggered, this, &TfrmPreviewFR::DeleteCurrentPage);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    pnSeite = new QLabel(QStringLiteral("Seite"), StatusBar1);
-    pnSeite->setObjectName(QStringLiteral("pnSeite"));
-    pnSeite->setFixedWidth(110);
-    pnFormular = new QLabel(QStringLiteral("Formular"), StatusBar1);
-    pnFormular->setObjectName(QStringLiteral("pnFormular"));
-    pnFormular->setMinimumWidth(50);
-    StatusBar1->addWidget(pnSeite);
-    StatusBar1->addWidget(pnFormular, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(pnTop);
-    layout->addWidget(frxPreview1, 1);
-    layout->addWidget(StatusBar1);
+    StatusBar1 = parts.status;
+    pnSeite = parts.panel0;
+    pnSeite->setText(QStringLiteral("Seite"));
+    pnFormular = parts.panel1;
+    pnFormular->setText(QStringLiteral("Formular"));
 
     connect(btnSchliessen, &QToolButton::clicked, this, &QDialog::reject);
     connect(btnDrucken, &QToolButton::clicked, this, &TfrmPreviewFR::Drucken);
     connect(btnPDF, &QToolButton::clicked, this, &TfrmPreviewFR::PDF);
     connect(btnEdit, &QToolButton::toggled, this, &TfrmPreviewFR::editToggled);
-    connect(btnZoom100, &QToolButton::clicked, this, [this] { frxPreview1->setZoomFactor(1.0); });
-    connect(btnZoomBreite, &QToolButton::clicked, this,
-            [this] { frxPreview1->setZoomMode(report::Preview::ZoomMode::PageWidth); });
-    connect(btnZoomSeite, &QToolButton::clicked, this,
-            [this] { frxPreview1->setZoomMode(report::Preview::ZoomMode::WholePage); });
 }
 
 TfrmPreviewFR::~TfrmPreviewFR() = default;
@@ -298,23 +233,7 @@ bool TfrmPreviewFR::DeleteCurrentPage()
 
 bool TfrmPreviewFR::Drucken()
 {
-    const report::PreparedReport &prepared = frxPreview1->report();
-    if (prepared.pageCount() == 0)
-        return false;
-    QPrinter printer(QPrinter::HighResolution);
-    // The program's default printer (chosen in the options) comes first; empty = the system's.
-    const QString preferred = os::programDefaultPrinter();
-    if (!preferred.isEmpty())
-        printer.setPrinterName(preferred);
-    printer.setDocName(QFileInfo(FFormular).completeBaseName());
-    printer.setFromTo(1, prepared.pageCount());
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    dialog.setMinMax(1, prepared.pageCount());
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    if (!report::printReport(prepared, printer))
+    if (!PrintPreparedReport(frxPreview1->report(), this, QFileInfo(FFormular).completeBaseName()))
         return false;
     accept();
     return true;
@@ -322,51 +241,9 @@ bool TfrmPreviewFR::Drucken()
 
 bool TfrmPreviewFR::PDF()
 {
-    const report::PreparedReport &prepared = frxPreview1->report();
-    ui::FileDialogSpec dialogSpec;
-    dialogSpec.title = QStringLiteral("PDF-Datei speichern");
-    dialogSpec.directory = QDir(GetMyDocumentsDir()).filePath(QStringLiteral("Formular.pdf"));
-    dialogSpec.filter = QStringLiteral("PDF-Dateien (*.pdf)");
-    dialogSpec.defaultSuffix = QStringLiteral("pdf");
-    QString fileName = ui::Ui().saveFileName(dialogSpec);
-    if (fileName.isEmpty())
+    if (!SavePreparedReportAsPdf(frxPreview1->report(), this, QStringLiteral("Formular.pdf"), FTitle,
+                                 QStringLiteral(" Druckvorschau")))
         return false;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
-
-    const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
-    // The file is written beside itself and renamed; a write-protected file would otherwise be
-    // replaced, and a missing or read-only folder fails only at the end.
-    const QFileInfo target(fileName);
-    const QFileInfo folder(target.absolutePath());
-    if ((target.exists() && (!target.isFile() || !target.isWritable())) || !folder.isDir()
-        || !folder.isWritable()) {
-        ui::Ui().message(failed);
-        return false;
-    }
-
-    QProgressDialog progress(QStringLiteral("PDF-Datei wird erstellt ..."),
-                             QStringLiteral("Abbrechen"), 0, prepared.pageCount(), this);
-    progress.setWindowTitle(QStringLiteral(" Druckvorschau"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    QString error;
-    const bool ok = report::exportPdf(
-        prepared, fileName, Prog->PName, FTitle,
-        [&progress](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        },
-        &error);
-    progress.reset();
-    if (!ok) {
-        // A stopped export keeps the window open without a message.
-        if (!progress.wasCanceled())
-            ui::Ui().message(failed);
-        return false;
-    }
-    os::openUrl(QUrl::fromLocalFile(target.absoluteFilePath()));
     accept();
     return true;
 }

@@ -1,10 +1,10 @@
 #include "reports/ReportVariables.h"
 
 #include "competition/vlWettkampf.h"
+#include "frame/ReportValues.h"
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
 #include "platform/db/Row.h"
-#include "platform/os/DateTime.h"
 #include "reports/PrintState.h"
 #include "storage/DataCalc.h"
 #include "storage/ResultRow.h"
@@ -172,22 +172,6 @@ QString participantValue(const QString &member, const db::Row &row)
     return QString();
 }
 
-std::optional<QString> plainValue(const QString &name)
-{
-    const QDate today = os::currentDateTime().date();
-    if (name.compare(QLatin1String("Datum"), Qt::CaseInsensitive) == 0)
-        return today.toString(QStringLiteral("dd.MM.yyyy"));
-    if (name.compare(QLatin1String("Jahr"), Qt::CaseInsensitive) == 0)
-        return today.toString(QStringLiteral("yyyy"));
-    if (name.compare(QLatin1String("Monat"), Qt::CaseInsensitive) == 0)
-        return today.toString(QStringLiteral("MM"));
-    if (name.compare(QLatin1String("PName"), Qt::CaseInsensitive) == 0)
-        return Prog ? Prog->PName : QString();
-    if (name.compare(QLatin1String("PVersion"), Qt::CaseInsensitive) == 0)
-        return Prog ? Prog->PVersion : QString();
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<QString> ReportVariables(const QString &VarName, const db::Row *row)
@@ -216,7 +200,7 @@ std::optional<QString> ReportVariables(const QString &VarName, const db::Row *ro
         // an empty field; the report goes on.
         return QString();
     }
-    return plainValue(VarName);
+    return ProgramReportValue(VarName);
 }
 
 QStringList ReportVariableNames()

@@ -1,0 +1,56 @@
+#pragma once
+// What every preview window has and does: a bar of buttons over the pages with the zoom buttons
+// kept at its right edge, the page menu with "aktuelle Seite löschen", a status bar of two
+// panels; printing on the printer the user picks (the program's default printer first) and
+// saving as a PDF file that opens afterwards.
+
+#include "platform/report/Engine.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+class QAction;
+class QDialog;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+class QWidget;
+namespace report {
+class Preview;
+}
+
+struct PreviewParts {
+    QWidget *top = nullptr; // the button bar
+    QToolButton *zoom100 = nullptr;
+    QToolButton *zoomWidth = nullptr;
+    QToolButton *zoomPage = nullptr;
+    report::Preview *preview = nullptr;
+    QMenu *pageMenu = nullptr;
+    QAction *deletePage = nullptr;
+    QStatusBar *status = nullptr;
+    QLabel *panel0 = nullptr; // 110 pixels wide
+    QLabel *panel1 = nullptr; // the rest
+
+    // Creates the parts as children of window (panels named as given); the zoom buttons work at
+    // once, "aktuelle Seite löschen" is the caller's to connect.
+    static PreviewParts create(QDialog *window, const QString &panel0Name, const QString &panel1Name);
+    // A text button of the bar.
+    QToolButton *button(const QString &name, const QString &text, const QString &hint) const;
+    // Lays the window out: the left buttons, then right-aligned the extra button (when given)
+    // and the zoom buttons; the pages below, the status bar at the bottom.
+    void layOut(QDialog *window, std::initializer_list<QToolButton *> left, QToolButton *extra = nullptr) const;
+};
+
+// Asks for the printer and prints; false when there are no pages or the dialog was cancelled.
+bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent,
+                         const QString &documentName);
+
+// Asks for the file (suggested in the documents folder under suggestedName), writes it with a
+// progress window over parent and opens it. False when the user cancelled or stopped; a file that
+// cannot be written is reported and gives false too.
+bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *parent,
+                             const QString &suggestedName, const QString &title,
+                             const QString &progressCaption);
