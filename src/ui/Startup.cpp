@@ -10,6 +10,7 @@
 #include "frame/VLUtils.h"
 #include "latent/vlBrief.h"
 #include "latent/vlSchule.h"
+#include "latent/vlTextbausteine.h"
 #include "latent/vlWeb.h"
 #include "latent/vlbundesjugendspiele.h"
 #include "reports/PrintState.h"
@@ -63,12 +64,14 @@ void InitUnits(const QString &progFile)
     InitBundesjugendspieleUnit();
     InitWebUnit();
     InstallFTPOptionsDialog();
+    InitTextbausteineUnit();
 }
 
 void DoneUnits()
 {
     // The print choices of the run end with it.
     PrintState.reset();
+    DoneTextbausteineUnit();
     DoneWebUnit();
     DoneBundesjugendspieleUnit();
     DoneBriefUnit();

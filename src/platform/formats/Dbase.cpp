@@ -1,6 +1,7 @@
 #include "platform/formats/Dbase.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QVariant>
 
@@ -301,6 +302,36 @@ QDate DbaseFile::date(int record, int field) const
     return ok ? QDate(parts[0], parts[1], parts[2]) : QDate();
 }
 
+QString DbaseFile::memo(int record, int field) const
+{
+    if (field < 0 || field >= m_fields.size() || m_fields[field].type != 'M')
+        return QString();
+    const char *s = DBFReadStringAttribute(m_shp->h, record, field);
+    if (!s)
+        throw platform::Error(QStringLiteral("Der Datensatz %1 der Datei \"%2\" kann nicht gelesen werden.")
+                                  .arg(record + 1)
+                                  .arg(QFileInfo(m_fileName).fileName()));
+    const QByteArray ref = QByteArray(s).trimmed();
+    if (ref.isEmpty())
+        return QString();
+    bool ok = false;
+    const quint32 block = ref.toUInt(&ok);
+    if (!ok)
+        throw platform::Error(refused(m_fileName, QStringLiteral("das Memofeld des Datensatzes %1 "
+                                                                 "nennt keinen Block.")
+                                                      .arg(record + 1)));
+    if (block == 0)
+        return QString();
+    if (!m_memo) {
+        const QFileInfo fi(m_fileName);
+        QString dbt = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".dbt"));
+        if (!QFileInfo::exists(dbt))
+            dbt = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".DBT"));
+        m_memo = std::make_unique<DbaseMemoReader>(dbt);
+    }
+    return decode(m_codePage, m_memo->memo(block));
+}
+
 // ---- writing ----
 
 struct DbaseWriter::Shp {
@@ -330,6 +361,11 @@ DbaseWriter::DbaseWriter(const QVector<DbaseFieldDef> &fields, quint8 languageDr
             fd.width = 8;
         else if (fd.type == 'L')
             fd.width = 1;
+        else if (fd.type == 'M') {
+            fd.width = 10;
+            if (!m_memoWriter)
+                m_memoWriter = std::make_unique<DbaseMemoWriter>();
+        }
         const QByteArray name = fd.name.toLatin1();
         if (DBFAddNativeFieldType(m_shp->h, name.constData(), fd.type, fd.width, 0) < 0)
             throw platform::Error(QStringLiteral("Das Feld \"%1\" der dBase-Tabelle kann nicht angelegt werden.")
@@ -377,6 +413,10 @@ bool DbaseWriter::append(const QVector<QVariant> &values, QString *reason)
         case 'L':
             cell = empty ? QByteArray("?") : QByteArray(v.toBool() ? "T" : "F");
             break;
+        case 'M':
+            // Kept aside until the record is known to fit; its block is filled in below.
+            cell = empty ? QByteArray() : encode(m_codePage, v.toString());
+            break;
         default:
             cell = encode(m_codePage, empty ? QString() : v.toString()).left(fd.width);
             cell = cell.leftJustified(fd.width, ' ');
@@ -384,6 +424,11 @@ bool DbaseWriter::append(const QVector<QVariant> &values, QString *reason)
         }
         cells[i] = cell;
     }
+    for (int i = 0; i < cells.size(); ++i)
+        if (m_fields[i].type == 'M') {
+            const quint32 block = m_memoWriter->add(cells[i]);
+            cells[i] = (block ? QByteArray::number(block) : QByteArray()).rightJustified(10, ' ');
+        }
     const int rec = m_shp->records;
     for (int i = 0; i < cells.size(); ++i)
         if (!DBFWriteAttributeDirectly(m_shp->h, rec, i, cells[i].data()))
@@ -402,6 +447,10 @@ QByteArray DbaseWriter::finish()
     m_shp->h = nullptr;
     if (m_shp->buf.size() < HeaderSize)
         throw platform::Error(QStringLiteral("Die dBase-Tabelle kann nicht angelegt werden."));
+    if (m_memoWriter) {
+        m_shp->buf[0] = char(0x8B); // dBase IV with a memo file
+        m_memoFile = m_memoWriter->finish();
+    }
     return m_shp->buf;
 }
 

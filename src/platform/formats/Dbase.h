@@ -8,6 +8,7 @@
 
 #include "platform/Error.h"
 #include "platform/formats/CodePages.h"
+#include "platform/formats/DbaseMemo.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -53,9 +54,14 @@ public:
     QString text(int record, int field) const;
     // A 'D' field ("YYYYMMDD") as a date; invalid when empty or no date.
     QDate date(int record, int field) const;
+    // An 'M' field's text from the memo file beside the table (same name, ".dbt"), decoded;
+    // empty when the field names no block. A missing memo file or a block outside it throws
+    // platform::Error.
+    QString memo(int record, int field) const;
 
 private:
     struct Shp;
+    mutable std::unique_ptr<DbaseMemoReader> m_memo;
     QByteArray m_bytes;
     std::unique_ptr<Shp> m_shp;
     QVector<DbaseField> m_fields;
@@ -69,7 +75,7 @@ private:
 // code page; number fields hold whole numbers.
 struct DbaseFieldDef {
     QString name; // up to 10 ASCII characters
-    char type = 'C'; // 'C', 'N' (whole numbers), 'D' or 'L'
+    char type = 'C'; // 'C', 'N' (whole numbers), 'D', 'L' or 'M' (text in the memo file)
     int width = 0;
 };
 
@@ -81,17 +87,22 @@ public:
     DbaseWriter &operator=(const DbaseWriter &) = delete;
 
     // One record; values in the order of the fields (QString for 'C', a whole number for 'N',
-    // QDate for 'D', bool for 'L'; a missing or null value leaves the field empty). False, with
+    // QDate for 'D', bool for 'L', QString for 'M'; a missing or null value leaves the field empty). False, with
     // *reason in German, when a value does not fit its field: the record is then not written.
     bool append(const QVector<QVariant> &values, QString *reason = nullptr);
     int recordCount() const;
     // The whole file, header with the record count and today's date included. Throws
     // platform::Error when the table could not be built.
     QByteArray finish();
+    // The memo file (".dbt") to write beside the table; empty when no field is a memo. Valid
+    // after finish().
+    QByteArray memoFile() const { return m_memoFile; }
 
 private:
     struct Shp;
     std::unique_ptr<Shp> m_shp;
+    std::unique_ptr<DbaseMemoWriter> m_memoWriter;
+    QByteArray m_memoFile;
     QVector<DbaseFieldDef> m_fields;
     CodePage m_codePage;
 };

@@ -1,0 +1,15 @@
+CREATE TABLE IF NOT EXISTS Textbausteine (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  SammlungID INTEGER,
+  GruppeID INTEGER,
+  Nummer INTEGER,
+  M BOOLEAN NOT NULL DEFAULT 0,
+  Fachbereich VARCHAR(100),
+  KZ VARCHAR(40),
+  Text TEXT,
+  Format VARCHAR(8),
+  Wertung INTEGER,
+  "Pos" INTEGER,
+  Titel VARCHAR(200)
+);
+CREATE INDEX IF NOT EXISTS ixKZ ON Textbausteine (SammlungID, KZ)

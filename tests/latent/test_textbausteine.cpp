@@ -1,0 +1,481 @@
+#include "frame/VLProg.h"
+#include "latent/vlTextbausteine.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/formats/CodePages.h"
+#include "storage/Data.h"
+#include "support/BrokenFiles.h"
+#include "support/Clock.h"
+#include "support/DataFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The message of the error the call throws; empty when it throws none.
+template <class F>
+QString refusal(F &&f)
+{
+    try {
+        f();
+    } catch (const platform::Error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every module of the table as "collection|code|text|area|rating", ordered by code.
+QStringList tableRows()
+{
+    db::Query q(&dmData->DataBase);
+    q.SQLAdd(QStringLiteral("SELECT * FROM Textbausteine ORDER BY SammlungID, KZ"));
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next())
+        rows << QStringList{q.FieldByName("SammlungID").AsString(), q.FieldByName("KZ").AsString(),
+                            q.FieldByName("Text").AsString(), q.FieldByName("Fachbereich").AsString(),
+                            q.FieldByName("Wertung").AsString()}
+                    .join('|');
+    return rows;
+}
+
+const QString kText1 = QStringLiteral("Er hat im Sport gut mitgearbeitet.\r\nWeiter so; danke.");
+const QString kText2 = QStringLiteral("Übungen mit Ausdauer");
+
+} // namespace
+
+class TestTextbausteine : public QObject {
+    Q_OBJECT
+    testsupport::ScriptedUi *m_ui = nullptr;
+    testsupport::DataFixture *m_fx = nullptr;
+    TVLTextbausteine *tb = nullptr;
+
+    void fill()
+    {
+        tb->ASammlungID = 1;
+        tb->AddTBString("5", "Fünf", "Sport", 2);
+        tb->AddTBString("12", "Zwölf", "Sport", 0);
+        tb->AddTBString("AB", "Groß geschrieben", "Deutsch", 1);
+        tb->ASammlungID = 2;
+        tb->AddTBString("X", "Aus der zweiten", "Sport", 0);
+        tb->ASammlungID = 1;
+    }
+    // Two modules for the exchange files: a text of two lines with ";" and one with an umlaut.
+    void fillExchange()
+    {
+        tb->ASammlungID = 1;
+        tb->AddTBString("LOB", kText1, "Sport", 3);
+        tb->AddTBString("AUS", kText2, "Sport", 0);
+    }
+    QString exportAll(const QString &name)
+    {
+        const QString file = QDir(m_fx->dataDir()).filePath(name);
+        if (!tb->ExportFileWith(file, 0, "<alle>", 0, false))
+            return QString();
+        return file;
+    }
+
+private slots:
+    void init()
+    {
+        m_ui = new testsupport::ScriptedUi;
+        m_fx = new testsupport::DataFixture;
+        QVERIFY(m_fx->openNew("Sportfest"));
+        tb = new TVLTextbausteine;
+        QVERIFY(tb->Setup());
+    }
+    void cleanup()
+    {
+        delete tb;
+        delete m_fx;
+        delete m_ui;
+    }
+
+    void codesGiveTheirTexts_data()
+    {
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << "5" << "Fünf";
+        QTest::newRow("two joined by a blank") << "12+5" << "Zwölf Fünf";
+        QTest::newRow("unknown adds nothing") << "12+99+5" << "Zwölf Fünf";
+        QTest::newRow("lower case finds upper") << "ab" << "Groß geschrieben";
+        QTest::newRow("other collection unseen") << "X" << "";
+    }
+    void codesGiveTheirTexts()
+    {
+        QFETCH(QString, codes);
+        QFETCH(QString, text);
+        fill();
+        QCOMPARE(tb->GetTBTexte(codes), text);
+    }
+
+    void codeLookUpKeepsToItsCollection()
+    {
+        fill();
+        QVERIFY(tb->GetBausteinIDFromCode("x", -1) > 0);
+        QCOMPARE(tb->GetBausteinIDFromCode("x", 1), -1);
+        QVERIFY(tb->GetBausteinIDFromCode("x", 2) > 0);
+        // The exact code of another collection is not found either.
+        QCOMPARE(tb->GetBausteinIDFromCode("X", 1), -1);
+        QVERIFY(tb->TBExists("ab"));
+        QCOMPARE(tb->TBAnzahl(), 4);
+        QCOMPARE(tb->Sammlungen, QStringList());
+        tb->SetSammlungen();
+        tb->SetFachbereiche();
+        QCOMPARE(tb->Sammlungen, QStringList({"1", "2"}));
+        QCOMPARE(tb->Bereiche, QStringList({"Deutsch", "Sport"}));
+    }
+
+    void saveUpdatesByCodeAndSkipsEmptyText()
+    {
+        fill();
+        tb->ABausteinLoadID(-1);
+        tb->ABaustein.Code = "neu";
+        QVERIFY(!tb->ABausteinSaveID(-1));
+        QCOMPARE(tb->TBAnzahl(), 4);
+
+        // A new record under an existing code (other case) updates that module.
+        tb->ABaustein.Code = "ab";
+        tb->ABaustein.Text = "Neuer Text";
+        tb->ABaustein.Bereich = "Kunst";
+        QVERIFY(tb->ABausteinSaveID(-1));
+        QCOMPARE(tb->TBAnzahl(), 4);
+        QCOMPARE(tb->GetTBText("AB"), "Neuer Text");
+        QVERIFY(tb->Bereiche.contains("Kunst"));
+
+        // Loaded, changed and saved by its id.
+        const int id = tb->GetBausteinIDFromCode("5", 1);
+        tb->ABausteinLoadID(id);
+        QCOMPARE(tb->ABaustein.Text, "Fünf");
+        QCOMPARE(tb->ABereich, "Sport");
+        QCOMPARE(tb->AWertung, 2);
+        tb->ABaustein.Text = "Fünfe";
+        QVERIFY(tb->ABausteinSaveID(id));
+        QCOMPARE(tb->GetTBText("5"), "Fünfe");
+
+        // Without a code an equal text is the module to update.
+        tb->ABaustein.Clear();
+        tb->ABaustein.Text = "Zwölf";
+        tb->ABaustein.Wertung = 7;
+        QCOMPARE(tb->AddTBABaustein(), 1);
+        QCOMPARE(tb->TBAnzahl(), 4);
+
+        QCOMPARE(tb->DeleteBaustein(id), 1);
+        QCOMPARE(tb->DeleteAll(2), 1);
+        QCOMPARE(tb->TBAnzahl(), 2);
+    }
+
+    void marksMoveAndDelete()
+    {
+        fill();
+        tb->BausteinMarkID(tb->GetBausteinIDFromCode("5", 1), true);
+        tb->BausteinMarkID(tb->GetBausteinIDFromCode("X", 2), true);
+        tb->BausteinMoveFachbereichMark("Kunst");
+        QVERIFY(tb->Bereiche.contains("Kunst"));
+        QCOMPARE(tb->DeleteBausteinAllMark(), 2);
+        QCOMPARE(tb->TBAnzahl(), 2);
+    }
+
+    void recentListHoldsTwentyNewestFirst()
+    {
+        for (int i = 1; i <= 21; ++i)
+            tb->ListeLetzteBausteineAdd(QStringLiteral("Text %1").arg(i));
+        QCOMPARE(tb->ListeLetzteBausteine.size(), 20);
+        QCOMPARE(tb->ListeLetzteBausteine.first(), "Text 21");
+        QCOMPARE(tb->ListeLetzteBausteine.last(), "Text 2");
+        tb->ListeLetzteBausteineAdd("TEXT 5");
+        QCOMPARE(tb->ListeLetzteBausteine.size(), 20);
+        QCOMPARE(tb->ListeLetzteBausteine.first(), "TEXT 5");
+        QVERIFY(!tb->ListeLetzteBausteine.contains("Text 5"));
+        tb->ListeLetzteBausteineAdd(QString());
+        QCOMPARE(tb->ListeLetzteBausteine.first(), "TEXT 5");
+    }
+
+    void expansion_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expanded");
+        const QString rtf = "{\\rtf1 <Er/Sie> <Schülername>}";
+        for (const QString sex : {"W", "m"}) {
+            const bool m = sex == "m";
+            const QByteArray s = sex.toLatin1();
+            QTest::newRow(s + " pair") << sex << "<Er/Sie> läuft." << (m ? "Er läuft." : "Sie läuft.");
+            QTest::newRow(s + " every occurrence") << sex << "<Er/Sie> springt, <Er/Sie> wirft."
+                                                   << (m ? "Er springt, Er wirft." : "Sie springt, Sie wirft.");
+            QTest::newRow(s + " token without slash stays")
+                << sex << "<Fach> und <Er/Sie>" << (m ? "<Fach> und Er" : "<Fach> und Sie");
+            QTest::newRow(s + " > before the first <")
+                << sex << "3 > 2, <Text-Junge/Text-Mädchen>" << (m ? "3 > 2, Text-Junge" : "3 > 2, Text-Mädchen");
+            QTest::newRow(s + " < before a pair") << sex << "a < b <ihm/ihr>" << (m ? "a < b ihm" : "a < b ihr");
+            QTest::newRow(s + " lone <") << sex << "x <y\r\nz\r" << "x <y\nz";
+            QTest::newRow(s + " pupil values") << sex << "<Schülervornames> Lauf, <Schülername>"
+                                               << "Max’ Lauf, Muster";
+            QTest::newRow(s + " date") << sex << "am <Tag>, <Datum> (<Monat> <Jahr>)"
+                                       << "am Donnerstag, 05.03.2026 (März 2026)";
+            QTest::newRow(s + " formatted unchanged") << sex << rtf << rtf;
+        }
+    }
+    void expansion()
+    {
+        QFETCH(QString, sex);
+        QFETCH(QString, text);
+        QFETCH(QString, expanded);
+        testsupport::FixedClock clock(2026, 3, 5);
+        tb->MergeValues = [sex] {
+            TBMergeValues v;
+            v.Geschlecht = sex;
+            v.values = {{"<Schülername>", "Muster"}, {"<Schülervornames>", "Max’"}};
+            return v;
+        };
+        QCOMPARE(tb->TrimTBString(text), expanded);
+    }
+
+    void tbsStreamLayout()
+    {
+        std::vector<std::unique_ptr<TVLTextbaustein>> items;
+        auto b = std::make_unique<TVLTextbaustein>();
+        b->Code = "A1";
+        b->Text = "€ab";
+        b->Bereich = "€a";
+        b->Wertung = 3;
+        b->GruppeVon = 200;
+        b->GruppeBis = 70000;
+        items.push_back(std::move(b));
+        auto deleted = std::make_unique<TVLTextbaustein>();
+        deleted->Code = "WEG";
+        deleted->Text = "gelöscht";
+        deleted->Bereich = "*DEL*";
+        items.push_back(std::move(deleted));
+
+        const QByteArray expected = QByteArray("\x06\x12Textbausteine - V1", 20) + QByteArray("\x01", 1)
+                                    + QByteArray("\x06\x02" "A1", 4)                                 // ASCII
+                                    + QByteArray("\x14\x05\x00\x00\x00\xE2\x82\xAC" "ab", 10)        // UTF-8
+                                    + QByteArray("\x12\x02\x00\x00\x00\xAC\x20" "a\x00", 9)          // UTF-16
+                                    + QByteArray("\x02\x03", 2) + QByteArray("\x03\xC8\x00", 3)
+                                    + QByteArray("\x04\x70\x11\x01\x00", 5) + QByteArray("\x00", 1)
+                                    + QByteArray("\x06\x04" "ENDE", 6);
+        QCOMPARE(TBS_Stream(items).toHex(' '), expected.toHex(' '));
+
+        const auto back = TBS_Read(expected);
+        QCOMPARE(back.size(), size_t(1));
+        QCOMPARE(back[0].Text, "€ab");
+        QCOMPARE(back[0].Bereich, "€a");
+        QCOMPARE(back[0].GruppeBis, 70000);
+
+        // The empty text is a UTF-16 text of no characters; ASCII from 256 bytes a long text.
+        items.clear();
+        auto e = std::make_unique<TVLTextbaustein>();
+        e->Text = QString(300, 'x');
+        items.push_back(std::move(e));
+        const QByteArray s = TBS_Stream(items);
+        QCOMPARE(s.mid(21, 5).toHex(), QByteArray("1200000000"));
+        QCOMPARE(s.mid(26, 5).toHex(), QByteArray("0c2c010000"));
+    }
+
+    void hostileTbsRefused_data()
+    {
+        testsupport::BrokenFiles::addRows();
+        QTest::newRow("length past the end") << testsupport::Damage::Empty;
+        QTest::newRow("UTF-16 count past the end") << testsupport::Damage::Empty;
+        QTest::newRow("other head") << testsupport::Damage::Empty;
+    }
+    void hostileTbsRefused()
+    {
+        QFETCH(testsupport::Damage, damage);
+        fillExchange();
+        const QString good = exportAll("gut.tbs");
+        QVERIFY(!good.isEmpty());
+        testsupport::BrokenFiles broken;
+        QString file;
+        const QByteArray tag = QTest::currentDataTag();
+        QByteArray bytes = readAll(good);
+        if (tag.startsWith("length")) {
+            // The first text of the first module claims 16 MB.
+            bytes = bytes.left(21) + QByteArray("\x0C\x00\x00\x00\x01", 5) + bytes.mid(21);
+            file = broken.dir() + "lang.tbs";
+            writeAll(file, bytes);
+        } else if (tag.startsWith("UTF-16")) {
+            bytes = bytes.left(21) + QByteArray("\x12\xFF\xFF\xFF\x7F", 5) + bytes.mid(21);
+            file = broken.dir() + "lang16.tbs";
+            writeAll(file, bytes);
+        } else if (tag.startsWith("other")) {
+            bytes[5] = 'X';
+            file = broken.dir() + "kopf.tbs";
+            writeAll(file, bytes);
+        } else {
+            file = broken.from(good, damage);
+        }
+        tb->DeleteAll(-1);
+        tb->AddTBString("BLEIBT", "Schon da", "Sport", 0);
+        const QStringList before = tableRows();
+        const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+        QCOMPARE(refusal([&] { tb->ImportFileWith(file, 0, "<Angaben aus Datei übernehmen>", true); }),
+                 "Ungültiges Format der Textbausteindatei");
+        QCOMPARE(tableRows(), before);
+        QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+    }
+
+    void hostileFilesRefused_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<testsupport::Damage>("damage");
+        for (const QString ext : {"vltbs", "dbf"})
+            for (const auto d : testsupport::BrokenFiles::all())
+                QTest::newRow(qPrintable(ext + " " + testsupport::BrokenFiles::name(d))) << ext << d;
+    }
+    void hostileFilesRefused()
+    {
+        QFETCH(QString, ext);
+        QFETCH(testsupport::Damage, damage);
+        fillExchange();
+        const QString good = exportAll("gut." + ext);
+        QVERIFY(!good.isEmpty());
+        testsupport::BrokenFiles broken;
+        const QString file = broken.from(good, damage);
+        tb->DeleteAll(-1);
+        tb->AddTBString("BLEIBT", "Schon da", "Sport", 0);
+        const QStringList before = tableRows();
+        // Random bytes look like an encrypted file: a wrong password is tried on them.
+        m_ui->answer(QString("falsch"));
+        const QString message = refusal([&] { tb->ImportFileWith(file, 0, "", true); });
+        QVERIFY2(message.startsWith("Die Datei") || message.startsWith("Die Memodatei"), qPrintable(message));
+        QCOMPARE(tableRows(), before);
+    }
+
+    void memoPastTheMemoFileRefused()
+    {
+        fillExchange();
+        const QString good = exportAll("gut.dbf");
+        const QString dbt = QDir(m_fx->dataDir()).filePath("gut.dbt");
+        QVERIFY(QFile::exists(dbt));
+        // The memo file keeps its header block only: both memos point past its end.
+        writeAll(dbt, readAll(dbt).left(512));
+        tb->DeleteAll(-1);
+        QVERIFY(refusal([&] { tb->ImportFileWith(good, 0, "", false); }).startsWith("Die Memodatei \"gut.dbt\""));
+        QCOMPARE(tb->TBAnzahl(), 0);
+        // A memo whose length runs past the end of the file.
+        fillExchange();
+        exportAll("gut.dbf");
+        QByteArray bytes = readAll(dbt);
+        bytes[512 + 5] = '\x7F';
+        writeAll(dbt, bytes);
+        tb->DeleteAll(-1);
+        QVERIFY(refusal([&] { tb->ImportFileWith(good, 0, "", false); }).contains("Länge eines Memos"));
+        QCOMPARE(tb->TBAnzahl(), 0);
+    }
+
+    void roundTrips_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("keepsArea");
+        QTest::newRow("tbs") << "runde.tbs" << true;
+        QTest::newRow("sqlite") << "runde.vltbs" << true;
+        QTest::newRow("dbase with memo") << "runde.dbf" << false;
+    }
+    void roundTrips()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, keepsArea);
+        fillExchange();
+        const QStringList before = tableRows();
+        const QString path = exportAll(file);
+        QVERIFY(!path.isEmpty());
+        tb->DeleteAll(-1);
+        // Empty collection field: the file's collection, or collection 1.
+        tb->ImportFileWith(path, 0, "<Angaben aus Datei übernehmen>", false);
+        QStringList expected = before;
+        if (!keepsArea)
+            expected.replaceInStrings("|Sport|", "||");
+        QCOMPARE(tableRows(), expected);
+        // A second import matches by code: nothing doubles.
+        tb->ImportFileWith(path, 0, "", false);
+        QCOMPARE(tableRows(), expected);
+        QCOMPARE(m_ui->callsOf("beep").size(), 3); // export, two imports
+    }
+
+    void csvAndExcel()
+    {
+        fillExchange();
+        const QString csv = exportAll("liste.csv");
+        const QString expected = QStringLiteral("Kürzel;Text;Gruppe;Wertung\r\n"
+                                                "AUS;Übungen mit Ausdauer;Sport;0\r\n"
+                                                "LOB;Er hat im Sport gut mitgearbeitet.\r\nWeiter so, danke.;Sport;3\r\n");
+        QCOMPARE(readAll(csv), formats::encode(formats::CodePage::Windows1252, expected));
+        for (const QString name : {"liste.xlsx", "liste.XLS"}) {
+            const QString x = exportAll(name);
+            QVERIFY(readAll(x).startsWith("PK\x03\x04"));
+        }
+    }
+
+    void emptySelectionSaysSo()
+    {
+        fillExchange();
+        const QString file = QDir(m_fx->dataDir()).filePath("leer.tbs");
+        QVERIFY(!tb->ExportFileWith(file, 0, "Kunst", 0, false));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(m_ui->callsOf("message").size(), 1);
+        QCOMPARE(m_ui->callsOf("message")[0].instruction, "Keine Textbausteine für den Export ausgewählt.");
+        QVERIFY(m_ui->callsOf("beep").isEmpty());
+    }
+
+    void sqliteWithoutCollectionsAndEncrypted()
+    {
+        QTemporaryDir dir;
+        // A foreign file without collection columns, encrypted.
+        const QString file = dir.filePath("fremd.vltbs");
+        {
+            db::Connection c;
+            db::OpenOptions o;
+            o.key = "geheim";
+            c.open(file, o);
+            db::Query q(&c);
+            q.setSQL("CREATE TABLE Textbausteine (KZ TEXT, Text TEXT, Wertung INTEGER);"
+                     "INSERT INTO Textbausteine VALUES ('f1', 'Fremd eins', 4);"
+                     "INSERT INTO Textbausteine VALUES ('F2', '', 0)");
+            q.ExecSQL();
+        }
+        m_ui->answer(QString("geheim"));
+        QVERIFY(tb->ImportSQLite(file, 0, 0, QString()));
+        QCOMPARE(tableRows(), QStringList({"1|f1|Fremd eins||4"}));
+        m_ui->answer(QString("geheim"));
+        QVERIFY(tb->ImportSQLite(file, 0, 0, "Kunst"));
+        QCOMPARE(tableRows(), QStringList({"1|f1|Fremd eins|Kunst|4"}));
+        // A cancelled password imports nothing.
+        m_ui->answer(QVariant());
+        QVERIFY(!tb->ImportSQLite(file, 3, 0, QString()));
+        QCOMPARE(tb->TBAnzahl(), 1);
+    }
+
+    void setupTakesTheDataFoldersFile()
+    {
+        fillExchange();
+        exportAll("Textbausteine.tbs");
+        tb->DeleteAll(-1);
+        TVLTextbausteine fresh;
+        QVERIFY(fresh.Setup());
+        QCOMPARE(fresh.TBAnzahl(), 2);
+        QCOMPARE(fresh.Sammlungen, QStringList({"1"}));
+        QCOMPARE(fresh.GetTBText("lob"), kText1);
+    }
+};
+
+PISTO_TEST_MAIN(TestTextbausteine)
+#include "test_textbausteine.moc"
