@@ -207,6 +207,42 @@ private Q_SLOTS:
         }
     }
 
+    void memosOfDbaseThreeAndFour_data()
+    {
+        QTest::addColumn<bool>("dbase3");
+        QTest::newRow("dBase IV as written") << false;
+        QTest::newRow("dBase III") << true;
+    }
+    void memosOfDbaseThreeAndFour()
+    {
+        QFETCH(bool, dbase3);
+        const QString first = QStringLiteral("Zeile eins\r\nZeile zwei mit Ä");
+        const QString second = QString(600, QLatin1Char('x')); // over a block
+        formats::DbaseWriter w({{"KZ", 'C', 4}, {"TEXT", 'M', 10}}, 0x10);
+        w.append({QStringLiteral("A"), first});
+        w.append({QStringLiteral("B"), QString()});
+        w.append({QStringLiteral("C"), second});
+        QByteArray table = w.finish();
+        QByteArray memo = w.memoFile();
+        QCOMPARE(quint8(table[0]), quint8(0x8B));
+        QCOMPARE(memo.size(), 512 * 4);
+        if (dbase3) {
+            // Same blocks, texts ended by 1A 1A, no block size in the header.
+            table[0] = char(0x83);
+            const QByteArray t1 = formats::encode(CodePage::Ibm850, first) + "\x1A\x1A";
+            const QByteArray t2 = second.toLatin1() + "\x1A\x1A";
+            memo = QByteArray(512, '\0') + t1.leftJustified(512, '\0') + t2.leftJustified(1024, '\0');
+        }
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "memo.dbf", table);
+        writeFile(dir, "memo.dbt", memo);
+        formats::DbaseFile f(path);
+        QCOMPARE(f.memo(0, 1), first);
+        QCOMPARE(f.memo(1, 1), QString());
+        QCOMPARE(f.memo(2, 1), second);
+        QCOMPARE(f.text(0, 0), QStringLiteral("A"));
+    }
+
     void missingFile()
     {
         try {
