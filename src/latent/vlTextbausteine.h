@@ -16,6 +16,7 @@
 #include <vector>
 
 class QIODevice;
+class QWidget;
 
 struct TTBCodeText {
     QString Code;
@@ -105,6 +106,28 @@ public:
     void SetSammlungen();
     void SetFachbereiche();
     void ListeLetzteBausteineAdd(const QString &aBaustein);
+
+    // Dialogs: each is created, run modally and freed, also on an error.
+    TTBCodeText GetTB();
+    QString GetTBString();
+    TTBCodeText GetTBFromTable(bool aTBTrim);
+    QString GetTBCodeFromTable();
+    QString GetTBTextFromTable(bool aTBTrim);
+    bool DLGTBEdit(int FTBID, bool aOnlyTextChange, QWidget *Sender = nullptr);
+    bool DLGTBNewFromText(const QString &ACode, const QString &AText, const QString &ABereich,
+                          int aWertung, bool aOnlyTextChange, QWidget *ASender = nullptr);
+    bool DLGTBEditProgrammBaustein(const QString &ACode, QWidget *ASender = nullptr);
+    // The table editor over SenderForm (the main window when none); empty text.
+    QString ShowTBTable(QWidget *SenderForm = nullptr);
+    void DLGBereichRename(const QString &ABezeichnungAlt, const QString &ABezeichnungNeu,
+                          QWidget *ASender = nullptr);
+    // The import and export dialogs, then the exchange by the file's extension.
+    void ImportFile(const QString &AFile);
+    void ExportFile();
+    // The print preview of the current collection, area and rating.
+    void PrintTBListe();
+    // The quick entry placed over Sender; false.
+    bool DLGImportTabelle(QWidget *Sender = nullptr);
 
     // Binds QY to the open competition, creates the table when missing and fills an empty one
     // from "Textbausteine.tbs" in the data folder or the sample collection in the program folder.
