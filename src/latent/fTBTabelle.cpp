@@ -114,9 +114,8 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
                          "Die Schulprogramme von VLK verwenden ein gemeinsames Format für "
                          "Textbausteine.<br><br>Exportieren Sie eine Sammlung über "
                          "<i>Textbausteine exportieren</i> in eine Datei \"*.vltbs\" oder \"*.tbs\" "
-                         "und lesen Sie diese im anderen Programm über <i>Textbausteine "
-                         "importieren</i> ein.<br><br>Programme: VLK Zeugnis, VLK Schulverwaltung, "
-                         "VLK Pistomatikum"),
+                         "und lesen Sie diese im anderen VLK-Schulprogramm über <i>Textbausteine "
+                         "importieren</i> ein."),
                      ui::Icon::Information);
     });
     acMuster = mnImport->addAction(QStringLiteral("Mustertextbausteinsammlung importieren..."), this, [this] {
