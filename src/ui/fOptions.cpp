@@ -8,7 +8,9 @@
 #include "frame/VLUtils.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ModalWindow.h"
 #include "reports/VLFormularAuswahlFR.h"
+#include "ui/fBerechnungsformeln.h"
 #include "storage/Data.h"
 
 #include <QCheckBox>
@@ -161,9 +163,10 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent)
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btStandard, &QPushButton::clicked, this, &TfrmOptions::Standardwerte);
-    // The settings print and the coefficient view are not part of the program yet.
-    btPrintEinstellungen->setEnabled(false);
-    btHelp->setEnabled(false);
+    connect(btPrintEinstellungen, &QPushButton::clicked, this, &TfrmOptions::EinstellungenDrucken);
+    connect(btHelp, &QPushButton::clicked, this, [this] {
+        widgets::runModal(frmBerechnungsformeln, this);
+    });
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmOptions::FormulareBearbeiten);
     connect(btFormularordner, &QPushButton::clicked, this, &TfrmOptions::FormularordnerOeffnen);
 
@@ -528,6 +531,19 @@ void TfrmOptions::FormulareBearbeiten()
     if (!TestFolderWritable(folder, true))
         return;
     ChooseAndEditTemplate(this, folder);
+}
+
+void TfrmOptions::EinstellungenDrucken()
+{
+    // A settings table the print cannot read points at a damaged database: the repair is the
+    // user's way out.
+    if (Options->AuswahldatenPrint(QString()))
+        return;
+    ui::Ui().beep();
+    ui::showTask(Prog->PName, QStringLiteral("Einige wichtige Daten fehlen"),
+                 QStringLiteral("Bitte führen Sie die Datenbankreparaturfunktion aus <BR><BR>"
+                                "(Datei>Datensicherung>Reparieren)"),
+                 ui::Icon::Warning);
 }
 
 void TfrmOptions::FormularordnerOeffnen()

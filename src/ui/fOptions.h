@@ -76,6 +76,8 @@ public Q_SLOTS:
     // "Formulare bearbeiten": template chooser on the template folder, then the designer.
     void FormulareBearbeiten();
     // "Formularordner öffnen", behind the administrator password.
+    // The overview of the pick lists and program settings, through the print preview.
+    void EinstellungenDrucken();
     void FormularordnerOeffnen();
 
 protected:

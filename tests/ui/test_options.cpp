@@ -557,6 +557,27 @@ private Q_SLOTS:
         QVERIFY(!shown);
     }
 
+    // The print button and "?" open the settings print and the coefficient view.
+    void printAndCoefficientButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Einstellungen drucken") << "btPrintEinstellungen" << "frmVLAuswahldatenDBPrint";
+        QTest::newRow("Berechnungsformeln") << "btHelp" << "frmBerechnungsformeln";
+    }
+    void printAndCoefficientButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        bool opened = false;
+        ModalDriver::when(window, [&opened](QWidget *w) {
+            opened = true;
+            w->close();
+        });
+        QVERIFY(!runOptions([&button](QWidget *w) { child<QPushButton>(w, button)->click(); }, false));
+        QVERIFY(opened);
+    }
+
     void templateFolderBehindTheAdministratorPassword_data()
     {
         QTest::addColumn<QString>("password");
