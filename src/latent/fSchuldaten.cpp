@@ -1,6 +1,7 @@
 #include "latent/fSchuldaten.h"
 
 #include "frame/VLDate.h"
+#include "frame/VLEinstellungen.h"
 #include "latent/vlSchule.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ScreenPlacement.h"
@@ -204,8 +205,13 @@ QWidget *TfrmSchuldaten::mainTab()
     btnSchulformen->setToolTip(QStringLiteral("Schulformen auswählen"));
     if (btnSchulformen->icon().isNull())
         btnSchulformen->setText(QStringLiteral("..."));
-    // The pick-list picker is not built yet: the button stays visible and disabled.
-    btnSchulformen->setEnabled(false);
+    connect(btnSchulformen, &QPushButton::clicked, this, [this] {
+        // Several forms may be chosen; an empty pick list answers "{EMPTY}" and leaves the
+        // stored forms shown.
+        const QString stored = m_school ? m_school->schulformen : QString();
+        const QString chosen = Options->DLGAuswahldatenToString(QStringLiteral("SCHULFORM"), stored, true);
+        setLimitedText(edSchulformen, chosen == QLatin1String("{EMPTY}") ? stored : chosen, 8);
+    });
     auto *forms = new QHBoxLayout;
     forms->addWidget(edSchulformen);
     forms->addWidget(btnSchulformen);
