@@ -341,12 +341,12 @@ std::optional<QString> TfrmTBPreviewFR::value(const QString &name) const
 
 bool TfrmTBPreviewFR::pdf()
 {
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("PDF-Datei speichern");
-    spec.directory = GetMyDocumentsDir() + QStringLiteral("/Textbausteine.pdf");
-    spec.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    spec.defaultSuffix = QStringLiteral("pdf");
-    const QString file = ui::Ui().saveFileName(spec);
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("PDF-Datei speichern");
+    request.directory = GetMyDocumentsDir() + QStringLiteral("/Textbausteine.pdf");
+    request.filter = QStringLiteral("PDF-Datei (*.pdf)");
+    request.defaultSuffix = QStringLiteral("pdf");
+    const QString file = ui::Ui().saveFileName(request);
     if (file.isEmpty())
         return false;
     QString error;

@@ -481,13 +481,13 @@ void TfrmTBTabelle::importDatei()
 {
     if (!Prog->CheckPWAdmin())
         return;
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Textbausteindatei importieren");
-    spec.directory = startFolder();
-    spec.filter = QStringLiteral("Textbausteine (*.vltbs *.tbs *.db *.dbf);;VLK Textbausteindatei (*.vltbs);;"
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("Textbausteindatei importieren");
+    request.directory = startFolder();
+    request.filter = QStringLiteral("Textbausteine (*.vltbs *.tbs *.db *.dbf);;VLK Textbausteindatei (*.vltbs);;"
                                  "Textbausteindatei (*.tbs);;DBF-Datei (*.dbf);;SQLite-Datei (*.db);;"
                                  "Alle Dateien (*)");
-    const QString file = ui::Ui().openFileName(spec);
+    const QString file = ui::Ui().openFileName(request);
     if (file.isEmpty())
         return;
     folderOfNextDialog = QFileInfo(file).absolutePath();
@@ -732,17 +732,17 @@ int TfrmDLGTBExport::chosenSammlung() const
 void TfrmDLGTBExport::speichern()
 {
     SammlungID = chosenSammlung();
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Textbausteindatei speichern unter...");
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("Textbausteindatei speichern unter...");
     const QString name = SammlungID <= 0
         ? QStringLiteral("VLK_Textbausteine.vltbs")
         : QStringLiteral("VLK_Textbausteine-") + QString::number(SammlungID) + QStringLiteral(".vltbs");
-    spec.directory = startFolder() + (startFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
-    spec.defaultSuffix = QStringLiteral("tbs");
-    spec.filter = QStringLiteral("VLK Textbausteindatei (*.vltbs);;Textbausteindatei (*.tbs);;"
+    request.directory = startFolder() + (startFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
+    request.defaultSuffix = QStringLiteral("tbs");
+    request.filter = QStringLiteral("VLK Textbausteindatei (*.vltbs);;Textbausteindatei (*.tbs);;"
                                  "Exceldatei (*.xlsx);;CSV-Datei (*.csv);;DBF-Datei (*.dbf);;"
                                  "SQLite-Datei (*.db)");
-    const QString file = ui::Ui().saveFileName(spec);
+    const QString file = ui::Ui().saveFileName(request);
     if (file.isEmpty())
         return;
     ExportFile = file;
