@@ -129,6 +129,8 @@ int main(int argc, char **argv)
                     median(ours), *std::max_element(ours.begin(), ours.end()), shown);
         std::printf("  raw SQLite query of the same rows:                  median %.1f ms (%d rows)\n",
                     median(raw), rawRows);
+        // Closing would offer the ZIP backup in a modal window nobody answers here.
+        Prog->AutoBackup = false;
         frmMain->close();
         delete frmMain;
         frmMain = nullptr;

@@ -116,6 +116,8 @@ int main(int argc, char **argv)
 
         windowSize = frmMain->size();
         grid->viewport()->removeEventFilter(&spy);
+        // Closing would offer the ZIP backup in a modal window nobody answers here.
+        Prog->AutoBackup = false;
         frmMain->close();
         startup::FreeModules();
         if (i == 0)
