@@ -1,5 +1,5 @@
-// Assigning the federation classes and the squads (40 a squad) to a competition of 10,000
-// participants from their windows' "Ausführen", each row saved through the data module's tbDaten
+// Assigning the federation classes and the squads (40 a squad) to a competition of
+// PISTO_BENCH_N participants (10,000 unless set) from their windows' "Ausführen", each row saved through the data module's tbDaten
 // with its row rules, against the same values written by one raw prepared UPDATE per row in one
 // transaction in the same process.
 
@@ -34,7 +34,7 @@ namespace {
 using benchsupport::median;
 using benchsupport::msSince;
 using Clock = benchsupport::BenchClock;
-constexpr int Participants = 10000;
+const int Participants = benchsupport::participantCount();
 constexpr int Rounds = 5;
 
 void exec(sqlite3 *h, const char *sql)
@@ -108,10 +108,12 @@ bool report(const char *what, const Figures &f)
                 ours, oursBest, *std::max_element(f.ours.begin(), f.ours.end()));
     std::printf("  raw prepared UPDATE per row in one transaction:       median %.1f ms, best %.1f ms\n",
                 raw, rawBest);
-    std::printf("  ratio of the medians %.2f, of the best %.2f (goal: under 2000 ms and at most 5 times "
+    // 2 seconds for 10,000 participants, growing with the competition.
+    const double goal = 2000.0 * Participants / 10000;
+    std::printf("  ratio of the medians %.2f, of the best %.2f (goal: under %.0f ms and at most 5 times "
                 "the raw UPDATE)\n",
-                ours / raw, oursBest / rawBest);
-    return ours < 2000 && ours <= 5 * raw;
+                ours / raw, oursBest / rawBest, goal);
+    return ours < goal && ours <= 5 * raw;
 }
 
 } // namespace
@@ -162,7 +164,7 @@ int main(int argc, char **argv)
             met = false;
         }
 
-        // Classes of 500 each (M8 to W17), 40 a squad.
+        // Twenty classes of a twentieth each (M8 to W17), 40 a squad.
         dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse=Altersgruppe"));
         Figures squads;
         {

@@ -1,4 +1,5 @@
-// The dBase IV and XML side of the data exchange with 10,000 participants: importing a dBase
+// The dBase IV and XML side of the data exchange with PISTO_BENCH_N participants (10,000 unless
+// set): importing a dBase
 // file (read, checked and written through tbDaten with its row rules in one transaction), once
 // into an empty competition and once more as an update of the same participants, beside the
 // same rows written by one raw prepared INSERT; exporting the participants as dBase IV and as
@@ -34,7 +35,7 @@ namespace {
 using benchsupport::msSince;
 using Clock = benchsupport::BenchClock;
 
-constexpr int N = 10000;
+const int N = benchsupport::participantCount();
 
 struct Person {
     QString name, vorname, geschlecht, verein;

@@ -1,4 +1,4 @@
-// The multi-event result list of a competition of 10,000 participants with their points: the
+// The multi-event result list of a competition of PISTO_BENCH_N participants (10,000 unless set) with their points: the
 // job's selection opened in the general query, the places counted, the rows with places, cells
 // and discipline lines read, the pages prepared and exported as PDF; beside the place count the
 // raw SQLite query that orders the same rows, in the same process.
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testsupport::prepareTestApplication();
     InitializeCompetitionModel();
-    const int participants = 10000;
+    const int participants = benchsupport::participantCount();
     int failed = 0;
     {
         testsupport::ScriptedUi ui;

@@ -1,4 +1,5 @@
-// Filtering the main window's participant list of a competition of 10,000 participants: the
+// Filtering the main window's participant list of a competition of PISTO_BENCH_N participants
+// (10,000 unless set): the
 // expression the filter dialog builds, applied through the data module and the grid repainted
 // with the status bar, against the same selection as one raw SQLite query in the same process.
 
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testsupport::prepareTestApplication();
     InitializeCompetitionModel();
-    const int participants = 10000;
+    const int participants = benchsupport::participantCount();
     int shown = 0;
     {
         testsupport::ScriptedUi ui;

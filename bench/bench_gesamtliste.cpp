@@ -1,4 +1,4 @@
-// The two print jobs that turn a competition of 10,000 participants into rows of their own, each
+// The two print jobs that turn a competition of PISTO_BENCH_N participants (10,000 unless set) into rows of their own, each
 // from the participant table to the PDF: the overall result list (one row per participant and
 // entered discipline, places per class and discipline) and the multi-event badge evaluation
 // (five passes over the participants, the badges reached in the built-in template). Beside them
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testsupport::prepareTestApplication();
     InitializeCompetitionModel();
-    const int participants = 10000;
+    const int participants = benchsupport::participantCount();
     int failed = 0;
     {
         testsupport::ScriptedUi ui;

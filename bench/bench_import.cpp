@@ -1,4 +1,4 @@
-// Importing 10,000 participants into an empty competition, from an exchange file of the
+// Importing PISTO_BENCH_N participants (10,000 unless set) into an empty competition, from an exchange file of the
 // program family and from a semicolon text file, each beside the same rows written with one
 // prepared raw INSERT in one transaction in the same run.
 
@@ -25,7 +25,7 @@ namespace {
 using benchsupport::median;
 using benchsupport::msSince;
 using Clock = benchsupport::BenchClock;
-constexpr int Participants = 10000;
+const int Participants = benchsupport::participantCount();
 constexpr int Year = 2024;
 
 struct Person {

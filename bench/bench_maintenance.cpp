@@ -1,10 +1,11 @@
-// Table maintenance on a competition of 10,000 participants: the repair (of a current and of an
+// Table maintenance on a competition of PISTO_BENCH_N participants (10,000 unless set): the repair (of a current and of an
 // older table), setting and removing the database password, the engine backup and restore,
 // each beside the raw SQLite work of the same kind in the same run.
 
 #include "frame/VLProg.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
+#include "support/BenchCompetition.h"
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
     testsupport::DataFixture fx; // Prog, the settings store and dmData in a temporary data folder
     const QString dataDir = fx.dataDir();
     const QString folder = fx.competitionDir(QStringLiteral("Sportfest"));
-    constexpr int N = 10000;
+    const int N = benchsupport::participantCount();
     testsupport::GenerateCompetition(folder, N);
     const QString file = folder + WettkampfdatenFile;
     writeOlderCompetition(file, dataDir + QStringLiteral("Alt"));

@@ -1,9 +1,10 @@
-// The main window over a large competition: opening a competition of 10,000 participants in
-// the main window up to the first painted screen of the grid, and scrolling the grid from the
+// The main window over a large competition: opening a competition of PISTO_BENCH_N
+// participants (10,000 unless set) in the main window up to the first painted screen of the grid, and scrolling the grid from the
 // top to the bottom page by page (each page painted). Plain timed runs, medians printed.
 
 #include "frame/VLProg.h"
 #include "platform/os/Settings.h"
+#include "support/BenchCompetition.h"
 #include "support/CompetitionGenerator.h"
 #include "support/TestMain.h"
 #include "ui/Startup.h"
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     QDir().mkpath(tmp.path() + QStringLiteral("/Programm"));
     startup::InitUnits(tmp.path() + QStringLiteral("/Programm/pistomatikum"));
 
-    const int participants = 10000;
+    const int participants = benchsupport::participantCount();
     QElapsedTimer gen;
     gen.start();
     testsupport::GenerateCompetition(dataDir + QStringLiteral("Grossveranstaltung"), participants);

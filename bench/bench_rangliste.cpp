@@ -1,6 +1,7 @@
-// The results view over a competition of 10,000 participants: F5 refilling the ranking of a
-// class of 2,000 (points total and a time discipline), against the same rows read with one raw
-// SQLite query; and the Excel workbook of a ranking of all 10,000, against raw libxlsxwriter
+// The results view over a competition of PISTO_BENCH_N participants (10,000 unless set): F5
+// refilling the ranking of a class of a fifth of them (points total and a time discipline),
+// against the same rows read with one raw SQLite query; and the Excel workbook of a ranking of
+// all of them, against raw libxlsxwriter
 // writing the same cells straight into a file, in the same process.
 
 #include "competition/vlWettkampf.h"
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
     testsupport::prepareTestApplication();
     InitializeCompetitionModel();
     Competition->EMessung = true;
-    const int participants = 10000;
+    const int participants = benchsupport::participantCount();
     bool ok = true;
     {
         testsupport::ScriptedUi ui;
@@ -92,9 +93,12 @@ int main(int argc, char **argv)
         if (!fx.openNew(QStringLiteral("Rangliste")))
             return 1;
         benchsupport::FillCompetition(dmData->DataBase, participants);
-        // One class of 2,000, and points spread so that places vary.
+        // One class of a fifth of the participants, and points spread so that places vary.
         dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse='Bench' WHERE Startnummer % 5 = 0"));
         dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=1 + (Startnummer * 7919) % 2500"));
+        const int classSize = dmData->DataBase
+                                  .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE Wettkampfklasse='Bench'"))
+                                  .toInt();
         dmData->tbDaten->Refresh();
 
         TfrmRangliste f;
@@ -103,7 +107,7 @@ int main(int argc, char **argv)
         f.show();
         QCoreApplication::processEvents();
         f.cbWettkampfklasse->setCurrentIndex(f.cbWettkampfklasse->findText(QStringLiteral("Bench")));
-        std::printf("results view over %d participants, class of 2,000 (goal: F5 under 50 ms)\n", participants);
+        std::printf("results view over %d participants, class of %d (goal: F5 under 50 ms)\n", participants, classSize);
         for (const char *code : {"Gesamtpunktzahl", "50m"}) {
             f.cbDisziplin->setCurrentIndex(f.cbDisziplin->findText(QString::fromLatin1(code)));
             const bool total = QLatin1String(code) == QLatin1String("Gesamtpunktzahl");
@@ -127,7 +131,7 @@ int main(int argc, char **argv)
                         median(ours), *std::max_element(ours.begin(), ours.end()), f.sg->rowCount());
             std::printf("  %-16s raw SQLite query of the same rows: median %.1f ms (%d rows)\n", code, median(raw),
                         rawRows);
-            ok = ok && f.sg->rowCount() == 2000;
+            ok = ok && f.sg->rowCount() == classSize;
         }
 
         f.cbWettkampfklasse->setCurrentIndex(0);

@@ -1,8 +1,10 @@
-// Prepares a 10,000-row participant list (about 250 pages), exports it as PDF and paints the
+// Prepares a participant list of PISTO_BENCH_N rows (10,000 unless set; about 250 pages each
+// 10,000), exports it as PDF and paints the
 // first preview page; prints the times.
 
 #include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
+#include "support/BenchCompetition.h"
 #include "support/TestMain.h"
 
 #include <QApplication>
@@ -35,10 +37,13 @@ int main(int argc, char **argv)
                                  QStringLiteral("Jahrgang"), QStringLiteral("Verein"), QStringLiteral("Riege"),
                                  QStringLiteral("Wettkampfklasse")};
     TableSource rows(columns);
-    for (int i = 0; i < 10000; ++i)
+    const int participants = benchsupport::participantCount();
+    // Four classes, each a quarter of the list.
+    const int perClass = benchsupport::scaled(2500);
+    for (int i = 0; i < participants; ++i)
         rows.addRow({i + 1, QStringLiteral("Mustermann%1").arg(i % 97), QStringLiteral("Max%1").arg(i % 13),
                      2010 + i % 6, QStringLiteral("TSV Musterstadt %1").arg(i % 7), QStringLiteral("Riege %1").arg(i % 12),
-                     QStringLiteral("M%1").arg(10 + i / 2500)});
+                     QStringLiteral("M%1").arg(10 + i / perClass)});
     const ValueProvider provider = [&rows](const QString &name) -> std::optional<QString> {
         if (name.startsWith(QLatin1String("Teilnehmer.")))
             return rows.field(rows.currentRow(), name.mid(11)).toString();

@@ -1,6 +1,6 @@
-// Recalculating a competition of 10,000 participants with five results each through the table
+// Recalculating a competition of PISTO_BENCH_N participants (10,000 unless set) with five results each through the table
 // cursor (edit, points, post per row, one transaction), against a raw SQLite update of the same
-// rows with the same points in the same process; and saving a 500-row result table.
+// rows with the same points in the same process; and saving a result table of a twentieth as many rows (500 at 10,000).
 
 #include "competition/vlWettkampf.h"
 #include "platform/db/Connection.h"
@@ -76,7 +76,7 @@ double rawUpdate(db::Connection &conn)
     return msSince(t0);
 }
 
-// Types a distance into each of 500 rows of the result table, then times saving the list
+// Types a distance into each row of the result table, then times saving the list
 // (value, status, attempts and points per row, the row's total recalculated, one transaction).
 void saveResultTable()
 {
@@ -84,7 +84,7 @@ void saveResultTable()
     testsupport::DataFixture fx;
     if (!fx.openNew(QStringLiteral("Bench")))
         return;
-    benchsupport::FillCompetition(dmData->DataBase, 500);
+    benchsupport::FillCompetition(dmData->DataBase, benchsupport::scaled(500));
     dmData->tbDaten->Refresh();
     ShowAttempts = true;
     TfrmLeistungenListe f;
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
         Competition->Berechnungsformeln1 = 1;
         Competition->Berechnungsformeln2 = 0;
         Competition->EMessung = true;
-        benchsupport::FillCompetition(dmData->DataBase, 10000);
+        benchsupport::FillCompetition(dmData->DataBase, benchsupport::participantCount());
         dmData->tbDaten->Refresh();
         for (int round = 0; round < 3; ++round) {
             Prog->ShowWaitInfo(QStringLiteral("Punkte werden berechnet"));

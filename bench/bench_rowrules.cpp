@@ -1,4 +1,4 @@
-// Inserting 10,000 participants through the data module's tbDaten with its row rules (new-row
+// Inserting PISTO_BENCH_N participants (10,000 unless set) through the data module's tbDaten with its row rules (new-row
 // defaults, the save rule with age, age group, automatic class and the clean-up of empty
 // results) in one transaction, against the same rows written by one raw prepared INSERT.
 
@@ -28,7 +28,7 @@ double ms(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-constexpr int N = 10000;
+const int N = benchsupport::participantCount();
 
 struct Person {
     QString name, vorname, geschlecht, verein;

@@ -1,4 +1,4 @@
-// Walking a competition of 10,000 participants through the table cursor in name order,
+// Walking a competition of PISTO_BENCH_N participants (10,000 unless set) through the table cursor in name order,
 // against a raw SQLite SELECT of the same rows in the same process.
 
 #include "competition/vlWettkampf.h"
@@ -9,6 +9,7 @@
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
+#include "support/BenchCompetition.h"
 #include "support/CompetitionGenerator.h"
 #include "support/ScriptedUi.h"
 #include "ui/Startup.h"
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString dataDir = dir.filePath(QStringLiteral("Daten/"));
     const QString folder = dataDir + QStringLiteral("Sportfest");
-    constexpr int N = 10000;
+    const int N = benchsupport::participantCount();
     const auto g0 = Clock::now();
     testsupport::GenerateCompetition(folder, N);
     std::printf("generate %d participants: %.1f ms\n", N, ms(g0, Clock::now()));
@@ -198,13 +199,14 @@ int main(int argc, char **argv)
         tr.commit();
         editAll = ms(t0, Clock::now());
     }
-    // appending 1,000 participants one by one through the cursor, each post on its own
+    // appending a tenth as many participants one by one through the cursor, each post on its own
+    const int appended = benchsupport::scaled(1000);
     double append = 0;
     {
         db::Table &t = *dmData->tbDaten;
         const auto t0 = Clock::now();
         db::Transaction tr(dmData->DataBase);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < appended; ++i) {
             t.Append();
             t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu%1").arg(i % 97));
             t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname%1").arg(i));
@@ -233,7 +235,7 @@ int main(int argc, char **argv)
     std::printf("DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n", N, openOnly);
     std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N, open);
     std::printf("tbDaten edit + post of all %d rows in ixName order (one transaction): %.1f ms\n", N, editAll);
-    std::printf("tbDaten append + post of 1,000 rows in ixName order (one transaction): %.1f ms\n", append);
+    std::printf("tbDaten append + post of %d rows in ixName order (one transaction): %.1f ms\n", appended, append);
     std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N, firstScreen);
     std::printf("tbDaten walk in ixName order, all 308 fields (NameVorname included): %.1f ms (%.2fx raw; target <= 3x)\n",
                 walk, walk / raw);

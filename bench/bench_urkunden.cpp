@@ -1,4 +1,5 @@
-// Certificates for 1,000 participants: the certificate job run from its dialog (the selection
+// Certificates for a tenth of a competition of PISTO_BENCH_N participants (10,000 unless set;
+// the others marked as printed already): the certificate job run from its dialog (the selection
 // written into the temporary table, the places numbered, the installed single-discipline
 // certificate prepared in the preview) and the prepared pages exported as PDF; beside it the
 // raw SQLite query that orders the same rows, in the same process.
@@ -98,8 +99,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testsupport::prepareTestApplication();
     InitializeCompetitionModel();
-    const int participants = 1000;
+    const int participants = benchsupport::participantCount();
     int failed = 0;
+    int certificates = 0;
     {
         testsupport::ScriptedUi ui;
         testsupport::DataFixture fx;
@@ -107,6 +109,8 @@ int main(int argc, char **argv)
             return 1;
         benchsupport::FillCompetition(dmData->DataBase, participants);
         dmData->DBCalcNew();
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET MDruck=CASE WHEN Startnummer % 10 = 0 THEN 0 ELSE 1 END"));
+        certificates = dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE MDruck=0")).toInt();
         dmData->tbDaten->Refresh();
         Competition->Bezeichnung = QStringLiteral("Bundesjugendspiele 2024");
         Competition->VAName = QStringLiteral("Goethe-Schule");
@@ -127,21 +131,23 @@ int main(int argc, char **argv)
             pdf.push_back(last.pdf);
             total.push_back(last.toPreview + last.pdf);
             raw.push_back(rawMs);
-            failed |= !last.exported || last.pages != participants;
+            failed |= !last.exported || last.pages != certificates;
         }
 
-        std::printf("certificates for %d participants (%d pages, %s, %lld KB)\n", participants,
-                    last.pages, last.exported ? "PDF ok" : "PDF failed",
+        std::printf("certificates for %d of %d participants (%d pages, %s, %lld KB)\n", certificates,
+                    participants, last.pages, last.exported ? "PDF ok" : "PDF failed",
                     static_cast<long long>(last.bytes / 1024));
         std::printf("  selected, numbered and prepared in the preview:  median %7.1f ms\n",
                     median(toPreview));
         std::printf("  exported as PDF:                                 median %7.1f ms\n",
                     median(pdf));
-        std::printf("  prepared + PDF:                                  median %7.1f ms (goal under 5000)\n",
-                    median(total));
+        // 5 seconds for 1,000 certificates, growing with their number.
+        const double goal = 5.0 * certificates;
+        std::printf("  prepared + PDF:                                  median %7.1f ms (goal under %.0f)\n",
+                    median(total), goal);
         std::printf("  raw SQLite query ordering the same rows:         median %7.2f ms (%d rows)\n",
                     median(raw), rawRows);
-        failed |= median(total) >= 5000;
+        failed |= median(total) >= goal;
     }
     FinalizeCompetitionModel();
     return failed;

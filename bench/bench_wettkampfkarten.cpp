@@ -1,6 +1,7 @@
-// Competition cards for everybody in a competition of 10,000 participants: the card job's
-// selection opened in the print query, the general card ("Wettkampfkarte.fr3", one page per
-// participant, six discipline slots) prepared in the report window and exported as PDF. Beside
+// Competition cards for everybody in a competition of PISTO_BENCH_N participants (10,000 unless
+// set): the card job's selection opened in the print query, the general card
+// ("Wettkampfkarte.fr3", one page per participant, six discipline slots) prepared in the report
+// window and exported as PDF. Beside
 // them, in the same process: the raw SQLite query reading the same rows, and raw QPdfWriter
 // writing the same number of pages with the card's texts drawn straight on them.
 
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testsupport::prepareTestApplication();
     InitializeCompetitionModel();
-    const int participants = 10000;
+    const int participants = benchsupport::participantCount();
     int failed = 0;
     {
         testsupport::ScriptedUi ui;

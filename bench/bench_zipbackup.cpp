@@ -1,4 +1,4 @@
-// ZIP backup and restore of a competition of 10,000 participants (its table and the built-in
+// ZIP backup and restore of a competition of PISTO_BENCH_N participants (10,000 unless set) (its table and the built-in
 // templates), each beside the system's own tool on the same folder in the same run: `zip -r`
 // for the backup, `unzip` for the restore.
 
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     // A competition as the program leaves it: created and opened once (templates unpacked), closed.
     if (!fx.openNew(Name) || !dmData->DBClose())
         return 1;
-    testsupport::GenerateCompetition(fx.competitionDir(Name), 10000);
+    testsupport::GenerateCompetition(fx.competitionDir(Name), benchsupport::participantCount());
     const QString dataDir = fx.dataDir();
     const QString code = QStringLiteral("VLK Pistomatikum");
     QTemporaryDir work;

@@ -6,9 +6,37 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace benchsupport {
+
+int participantCount()
+{
+    static const int count = [] {
+        constexpr int Default = 10000;
+        const QByteArray text = qgetenv("PISTO_BENCH_N").trimmed();
+        bool ok = true;
+        const int n = text.isEmpty() ? Default : text.toInt(&ok);
+        if (!ok || n <= 0) {
+            std::fprintf(stderr,
+                         "PISTO_BENCH_N must be a positive whole number of participants (e.g. 100000), "
+                         "not \"%s\"\n",
+                         text.constData());
+            std::exit(2);
+        }
+        std::printf("participants: %d (PISTO_BENCH_N%s)\n", n, text.isEmpty() ? " not set" : "");
+        std::fflush(stdout);
+        return n;
+    }();
+    return count;
+}
+
+int scaled(int countAt10000)
+{
+    return std::max(1, int(qint64(countAt10000) * participantCount() / 10000));
+}
 
 QStringList BenchCodes()
 {

@@ -17,6 +17,14 @@ class Connection;
 
 namespace benchsupport {
 
+// The number of participants every benchmark generates: PISTO_BENCH_N, 10,000 when it is not
+// set. The first call prints the count; a value that is not a positive whole number ends the
+// benchmark with a message and exit status 2, which tells the bench runner to stop.
+int participantCount();
+// A count that stands to participantCount() as countAt10000 stands to 10,000 (at least 1): a
+// class, a selection or a batch that grows with the competition.
+int scaled(int countAt10000);
+
 // The five disciplines every generated participant is entered for.
 QStringList BenchCodes();
 // Appends count participants (alternating sex, ages 8 to 17 in the competition year, five
