@@ -415,6 +415,8 @@ bool TVLSchueler::GetLernfelder(QStringList &SL, const QString &AText) const
     if (!os::writeFileSafely(file, AText.toUtf8(), &reason))
         throw platform::Error(os::writeErrorMessage(file, reason));
     const os::IniFile ini(file, false);
-    SL = ini.sectionValues(QStringLiteral("Ausbildung-") + AusbildungsberufKZ);
+    // The occupation is that of the pupil in hand, whichever record asks.
+    const QString occupation = Pupil ? Pupil->AusbildungsberufKZ : AusbildungsberufKZ;
+    SL = ini.sectionValues(QStringLiteral("Ausbildung-") + occupation);
     return true;
 }

@@ -103,6 +103,9 @@ public:
     // Between two cards: the school names, the state, the pupil's record number and the deputy's
     // signature stay.
     void Clear();
+    // "Versetzungsvermerk" is the text module of VersetzungsvermerkKZ in the text-module store's
+    // current collection, expanded (empty when there is none); the store's errors (no
+    // competition open) reach the caller.
     QString GetFieldText(const QString &FieldName, const QString &OldText, const QString &aCR) const;
 };
 
@@ -240,8 +243,8 @@ public:
     void Clear();
     // Names compared exactly.
     QString GetFieldText(const QString &FieldName, const QString &OldText, const QString &aCR) const;
-    // The "key=value" lines of the section "Ausbildung-<AusbildungsberufKZ>" of the INI text
-    // AText, which is written to the program's own temporary folder first. Throws
+    // The "key=value" lines of the section "Ausbildung-<AusbildungsberufKZ of Pupil>" of the INI
+    // text AText, which is written to the program's own temporary folder first. Throws
     // platform::Error when that file cannot be written.
     bool GetLernfelder(QStringList &SL, const QString &AText) const;
 };

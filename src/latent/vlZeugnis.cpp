@@ -3,6 +3,7 @@
 #include "frame/VLDate.h"
 #include "frame/VLUtils.h"
 #include "latent/vlSchule.h"
+#include "latent/vlTextbausteine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -218,6 +219,13 @@ QString TVLZeugnis::GetFieldText(const QString &FieldName, const QString &OldTex
         return DateToText(Konferenzdatum);
     if (exactly("Text_Abgangsdatum"))
         return Pupil && Pupil->Abgangdatum > 0 ? DateToText(Pupil->Abgangdatum) : OldText;
+    if (is({"Versetzungsvermerk"})) {
+        // A card without a promotion code has no note; asked for, the store would give the text
+        // of any module that has no code.
+        if (VersetzungsvermerkKZ.isEmpty() || !TextModuleStore)
+            return QString();
+        return TextModuleStore->GetTBFromCode(VersetzungsvermerkKZ);
+    }
     if (is({"FTGE"}))
         return countOrEmpty(FTGE);
     if (is({"FTGUE"}))

@@ -2,7 +2,8 @@
 #include "frame/VLEinstellungen.h"
 #include "frame/VLUtils.h"
 #include "latent/vlSchule.h"
-#include "support/DataFixture.h"
+#include "latent/vlTextbausteine.h"
+#include "platform/Error.h"
 #include "support/SchoolFixture.h"
 #include "support/TestMain.h"
 
@@ -185,9 +186,8 @@ private Q_SLOTS:
     void pickListLabels()
     {
         delete m_fx;
-        auto *fx = new testsupport::DataFixture;
-        m_fx = new testsupport::SchoolFixture(fx);
-        QVERIFY(fx->openNew("Schule"));
+        m_fx = testsupport::SchoolFixture::withCompetition("Schule");
+        QVERIFY(m_fx);
         Options->AuswahldatenImportFromStringList({"FB=Fußball"}, "AG", 10);
         Options->AuswahldatenImportFromStringList({"ELE=Elektroniker/Elektronikerin"}, "BERUF", 10);
         Options->AuswahldatenImportFromStringList({"R=Realschulabschluss"}, "ABSCHLUSS", 10);
@@ -210,6 +210,11 @@ private Q_SLOTS:
         QStringList lines{"alt"};
         QVERIFY(Pupil->GetLernfelder(lines, "[Ausbildung-KFZ]\nLF1=Motor\n[Ausbildung-ELE]\nLF1=Grundlagen\nLF2=Anlagen\n"));
         QCOMPARE(lines, (QStringList{"LF1=Grundlagen", "LF2=Anlagen"}));
+        // Any record asks for the occupation of the pupil in hand.
+        TVLSchueler other;
+        other.AusbildungsberufKZ = "KFZ";
+        QVERIFY(other.GetLernfelder(lines, "[Ausbildung-KFZ]\nLF1=Motor\n[Ausbildung-ELE]\nLF1=Grundlagen\n"));
+        QCOMPARE(lines, QStringList{"LF1=Grundlagen"});
         const QString file = SchuleTempDir() + "VLK_Lernfelder.ini";
         QVERIFY(QFileInfo::exists(file));
         QVERIFY(QFileInfo(file).absolutePath() != QFileInfo(GetTempDir()).absoluteFilePath());
@@ -271,6 +276,61 @@ private Q_SLOTS:
         z.Ausstellungsort = "Hildesheim";
         z.Ausstellungsdatum = D(2025, 1, 29);
         QTEST(z.GetFieldText(field, "alt", "|"), "expected");
+    }
+
+    // The promotion note is the text module of the card's code in the store's current
+    // collection, found as the code look-ups find it, expanded and remembered as used.
+    void promotionNote_data()
+    {
+        QTest::addColumn<int>("sammlung");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("code in lower case") << 1 << "vs" << "Sie wird versetzt.";
+        QTest::newRow("other collection") << 2 << "VS" << "Versetzt (Sammlung 2).";
+        QTest::newRow("code only in the other collection") << 1 << "NV" << "";
+        QTest::newRow("two codes") << 2 << "VS+NV" << "Versetzt (Sammlung 2). Nicht versetzt.";
+        QTest::newRow("no code") << 1 << "" << "";
+    }
+    void promotionNote()
+    {
+        QFETCH(int, sammlung);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        delete m_fx;
+        m_fx = testsupport::SchoolFixture::withCompetition("Schule");
+        QVERIFY(m_fx);
+        InitTextbausteineUnit();
+        struct Done {
+            ~Done() { DoneTextbausteineUnit(); }
+        } done;
+        TVLTextbausteine &store = *TextModuleStore;
+        QVERIFY(store.Setup());
+        store.ASammlungID = 1;
+        store.AddTBString("VS", "<Er/Sie> wird versetzt.", "Zeugnis", 0);
+        store.AddTBString("", "Ohne Kürzel", "Zeugnis", 0);
+        store.ASammlungID = 2;
+        store.AddTBString("VS", "Versetzt (Sammlung 2).", "Zeugnis", 0);
+        store.AddTBString("NV", "Nicht versetzt.", "Zeugnis", 0);
+        store.ASammlungID = sammlung;
+        store.ListeLetzteBausteine.clear();
+
+        Pupil->Geschlecht = "W";
+        ReportCard->Clear();
+        ReportCard->VersetzungsvermerkKZ = code;
+        QCOMPARE(ReportCard->GetFieldText("versetzungsvermerk", "alt", "|"), expected);
+        QCOMPARE(ReportCard->GetFieldText("VersetzungsvermerkKZ", "alt", "|"), code);
+        QCOMPARE(store.ListeLetzteBausteine.size(), expected.isEmpty() ? 0 : 1);
+    }
+
+    // Without a competition the store cannot look, and says so rather than printing no note.
+    void promotionNoteWithoutCompetition()
+    {
+        InitTextbausteineUnit();
+        struct Done {
+            ~Done() { DoneTextbausteineUnit(); }
+        } done;
+        ReportCard->VersetzungsvermerkKZ = "VS";
+        QVERIFY_THROWS_EXCEPTION(platform::Error, ReportCard->GetFieldText("Versetzungsvermerk", "alt", "|"));
     }
 
     // Grades as the 32-bit values the card holds them: the shortest decimal is what counts, so

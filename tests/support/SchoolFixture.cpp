@@ -1,6 +1,7 @@
 #include "support/SchoolFixture.h"
 
 #include "frame/VLDate.h"
+#include "support/DataFixture.h"
 #include "latent/vlSchule.h"
 
 namespace testsupport {
@@ -10,6 +11,16 @@ SchoolFixture::SchoolFixture(FrameFixture *frame)
 {
     InitSchuleUnit();
     DefaultDateFormat = QStringLiteral("dd.mm.yyyy");
+}
+
+SchoolFixture *SchoolFixture::withCompetition(const QString &name)
+{
+    auto *data = new DataFixture;
+    auto *fx = new SchoolFixture(data);
+    if (data->openNew(name))
+        return fx;
+    delete fx;
+    return nullptr;
 }
 
 SchoolFixture::~SchoolFixture()

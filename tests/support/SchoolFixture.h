@@ -7,6 +7,8 @@
 #include "support/Clock.h"
 #include "support/FrameFixture.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace testsupport {
@@ -20,6 +22,10 @@ public:
     SchoolFixture &operator=(const SchoolFixture &) = delete;
 
     FrameFixture &frame() { return *m_frame; }
+
+    // Over a new competition of that name (pick lists, text modules); null when it could not be
+    // made.
+    static SchoolFixture *withCompetition(const QString &name);
 
 private:
     FixedClock m_clock{2026, 12, 12};
