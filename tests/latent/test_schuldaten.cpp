@@ -1,4 +1,6 @@
+#include "frame/DLGAuswahldatenDBSelect.h"
 #include "frame/VLDate.h"
+#include "frame/VLEinstellungen.h"
 #include "latent/fSchuldaten.h"
 #include "latent/vlSchule.h"
 #include "support/SchoolFixture.h"
@@ -267,6 +269,52 @@ private Q_SLOTS:
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(School->schulname1, QString("Grundschule Am Teich"));
         QCOMPARE(ui.callsOf("message").size(), 1);
+    }
+
+    // The school-form button: the forms ticked in the pick list replace what the field shows;
+    // a cancelled picker or an empty pick list shows the stored forms again.
+    void schoolFormPicker_data()
+    {
+        QTest::addColumn<bool>("entries");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("several chosen") << true << false << "GS,HS,RS";
+        QTest::newRow("cancelled") << true << true << "GS";
+        QTest::newRow("empty pick list") << false << false << "GS";
+    }
+    void schoolFormPicker()
+    {
+        QFETCH(bool, entries);
+        QFETCH(bool, cancel);
+        delete m_fx;
+        m_fx = testsupport::SchoolFixture::withCompetition("Schule");
+        QVERIFY(m_fx);
+        if (entries)
+            Options->AuswahldatenImportFromStringList(
+                {"GS=Grundschule", "HS=Hauptschule", "RS=Realschule", "OBS=Oberschule"}, "SCHULFORM", 10);
+        School->schulformen = "GS";
+        ModalDriver::when("frmDLGAuswahldatenDBSelect", [entries, cancel](QWidget *w) {
+            auto *picker = qobject_cast<TfrmDLGAuswahldatenDBSelect *>(w);
+            QVERIFY(picker);
+            if (entries) {
+                QVERIFY(picker->Ticked(0)); // the stored form is the preset
+                picker->SetTicked(1, true);
+                picker->SetTicked(2, true);
+            }
+            if (cancel)
+                QTest::keyClick(picker->sg, Qt::Key_Escape);
+            else
+                picker->BitBtn1->click();
+        });
+        ModalDriver drv;
+        drv.fill("edSchulformen", "XY")
+            .press("btnSchulformen")
+            .inspect([](QWidget *w) { QTEST(child<QLineEdit>(w, "edSchulformen")->text(), "shown"); })
+            .press("btnOK");
+        QVERIFY(School->ShowDialog());
+        QVERIFY2(drv.finished(), qPrintable(drv.error()));
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QTEST(School->schulformen, "shown");
     }
 
     void tabsOnScreen()
