@@ -3,6 +3,7 @@
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "latent/vlSchule.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
 #include "storage/SQLiteFiles.h"
@@ -158,6 +159,76 @@ QString TVLTextbausteine::GetTBFromCode(const QString &aTBCode)
     const QString text = GetTBTexte(aTBCode);
     ListeLetzteBausteineAdd(text);
     return TrimTBString(text);
+}
+
+namespace {
+
+QString dateText(TDateTime date, const QString &format)
+{
+    return date <= 0 ? QString() : FormatDateTime(format, date);
+}
+
+// German genitive of a name: "Annas", but "Max’" for names ending in s, x, z or ß.
+QString genitive(const QString &name)
+{
+    const QString last = name.right(1).toLower();
+    if (last == QLatin1String("s") || last == QLatin1String("x") || last == QLatin1String("z")
+        || last == QStringLiteral("ß"))
+        return name + QChar(0x2019);
+    return name + QLatin1Char('s');
+}
+
+} // namespace
+
+TBMergeValues TextModuleMergeValues(const TVLSchueler &p, const TVLSchule &s)
+{
+    const QString day = QStringLiteral("dd.mm.yyyy");
+    const QString year = QStringLiteral("yyyy");
+    TBMergeValues v;
+    v.Geschlecht = p.Geschlecht;
+    v.values = {
+        {QStringLiteral("<Schülername>"), p.Name},
+        {QStringLiteral("<Schülernames>"), genitive(p.Name)},
+        {QStringLiteral("<Schülervorname>"), p.Vorname},
+        {QStringLiteral("<Schülervorname1>"), GetToken(p.Vorname, QLatin1Char(' '), 1)},
+        {QStringLiteral("<Schülervornames>"), genitive(p.Vorname)},
+        {QStringLiteral("<SchülerGeburtsjahr>"), dateText(p.Geburtsdatum, year)},
+        {QStringLiteral("<SchülerGeburtsdatum>"), dateText(p.Geburtsdatum, day)},
+        {QStringLiteral("<SchülerGeburtsort>"), p.Geburtsort},
+        {QStringLiteral("<SchülerEinschuldatum>"), dateText(p.Einschuldatum, day)},
+        {QStringLiteral("<SchülerEinschuljahr>"), QString::number(p.Einschuljahr)},
+        {QStringLiteral("<SchülerZugangdatum>"), dateText(p.Zugangdatum, day)},
+        {QStringLiteral("<SchülerZugangjahr>"), dateText(p.Zugangdatum, year)},
+        {QStringLiteral("<SchülerAbgangdatum>"), dateText(p.Abgangdatum, day)},
+        {QStringLiteral("<SchülerAbgangjahr>"), dateText(p.Abgangdatum, year)},
+        {QStringLiteral("<SchülerSchulform>"), p.Schulform},
+        {QStringLiteral("<SchülerStufe>"), QString::number(p.Stufe)},
+        {QStringLiteral("<SchülerNeueStufe>"), QString::number(p.Stufe + 1)},
+        {QStringLiteral("<NeueStufe>"), QString::number(p.Stufe + 1)},
+        {QStringLiteral("<SchülerKlasse>"), p.Klasse},
+        {QStringLiteral("<SchülerAbschlussKZ>"), p.Abschluss},
+        {QStringLiteral("<SchülerAbschluss>"), QualificationLabel(p.Abschluss)},
+        {QStringLiteral("<SchülerAusbildungsberuf>"),
+         SelectGenderText(PickListLabel(QStringLiteral("BERUF"), p.AusbildungsberufKZ), p.Geschlecht,
+                          QLatin1Char('/'))},
+        {QStringLiteral("<Schulname1>"), s.schulname1},
+        {QStringLiteral("<Schulname2>"), s.schulname2},
+        {QStringLiteral("<Schulname3>"), s.schulname3},
+        {QStringLiteral("<SchuleStrasse>"), s.strasse},
+        {QStringLiteral("<SchulePLZ>"), s.plz},
+        {QStringLiteral("<SchuleOrt>"), s.ort},
+        {QStringLiteral("<SchuleTelefon>"), s.telefon},
+        {QStringLiteral("<SchuleEMail>"), s.email},
+        {QStringLiteral("<SchuleInternet>"), s.internet},
+        {QStringLiteral("<Schuljahr>"), s.Schuljahr},
+        {QStringLiteral("<Halbjahr>"), QString::number(s.Halbjahr)},
+        {QStringLiteral("<Konferenzdatum>"), dateText(s.DatZeugniskonferenz, day)},
+        {QStringLiteral("<DatumZeugniskonferenz>"), dateText(s.DatZeugniskonferenz, day)},
+        {QStringLiteral("<DatumZeugnisausgabe>"), dateText(s.DatZeugnisausgabe, day)},
+        {QStringLiteral("<Unterrichtsbeginn>"), s.Unterrichtsbeginn},
+        {QStringLiteral("<Elternsprechtag>"), s.Elternsprechtag},
+    };
+    return v;
 }
 
 QString TVLTextbausteine::TrimTBString(const QString &text) const
@@ -490,6 +561,11 @@ bool TVLTextbausteine::Setup()
 void InitTextbausteineUnit()
 {
     TextModuleStore = new TVLTextbausteine;
+    // The pupil and the school in hand are read at each expansion, so the values are always
+    // those of the record loaded last.
+    TextModuleStore->MergeValues = [] {
+        return Pupil && School ? TextModuleMergeValues(*Pupil, *School) : TBMergeValues();
+    };
 }
 
 void DoneTextbausteineUnit()

@@ -52,6 +52,13 @@ struct TBMergeValues {
     QList<QPair<QString, QString>> values;
 };
 
+class TVLSchueler;
+class TVLSchule;
+
+// The placeholders of a pupil and a school with their values, as the store expands them; a
+// missing date gives an empty text rather than the zero date.
+TBMergeValues TextModuleMergeValues(const TVLSchueler &pupil, const TVLSchule &school);
+
 class TVLTextbausteine {
 public:
     TVLTextbausteine();

@@ -13,6 +13,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -326,6 +327,32 @@ private slots:
         tb->ABausteinLoadID(tb->GetBausteinIDFromCode("9", 1));
         QCOMPARE(tb->ABaustein.Bereich, QStringLiteral("Mathe"));
         QCOMPARE(tb->ABaustein.Wertung, 4);
+    }
+
+    // "Bereich 1. Baustein für alle eintragen" gives every row with a text the first row's area,
+    // only once confirmed; rows without a text stay as they are.
+    void quickEntryAreaOfTheFirstForAll()
+    {
+        TfrmTBImportTabelle dlg;
+        dlg.PasteText("A\tSport\tEins\t\r\nB\tMathe\tZwei\t\r\nC\tKunst\t\t\r\n");
+        QAction *forAll = nullptr;
+        for (QAction *a : dlg.findChild<QMenu *>("pmTabelle")->actions())
+            if (a->text() == QStringLiteral("Bereich 1. Baustein für alle eintragen"))
+                forAll = a;
+        QVERIFY(forAll);
+        const auto areas = [&] {
+            QStringList list;
+            for (int r = 0; r < 3; ++r)
+                list << dlg.sgTB->item(r, 1)->text();
+            return list;
+        };
+        m_ui->answer(int(ui::ResultCustom2));
+        forAll->trigger();
+        QCOMPARE(areas(), (QStringList{"Sport", "Mathe", "Kunst"}));
+        m_ui->answer(int(ui::ResultCustom1));
+        forAll->trigger();
+        QCOMPARE(m_ui->callsOf("task").last().instruction, QStringLiteral("Bereich [Sport] für alle eintragen"));
+        QCOMPARE(areas(), (QStringList{"Sport", "Sport", "Kunst"}));
     }
 
     void quickEntryOnScreen()

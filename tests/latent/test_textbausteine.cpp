@@ -1,4 +1,6 @@
 #include "frame/VLProg.h"
+#include "frame/VLDate.h"
+#include "latent/vlSchule.h"
 #include "latent/vlTextbausteine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -246,6 +248,75 @@ private slots:
             return v;
         };
         QCOMPARE(tb->TrimTBString(text), expanded);
+    }
+
+    // The values come from the pupil and the school in hand; "<Schülernames>" and
+    // "<Schulname3>" are offered by the edit dialog and must expand too.
+    void pupilAndSchoolPlaceholders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expanded");
+        QTest::newRow("genitives ending in s")
+            << "Voß" << "W" << "<Schülernames> und <Schülervornames> Heft" << "Voß’ und Anna Lenas Heft";
+        QTest::newRow("genitive of a plain name") << "Berg" << "M" << "Familie <Schülernames>" << "Familie Bergs";
+        QTest::newRow("first given name") << "Berg" << "M" << "<Schülervorname1> <Schülername>" << "Anna Berg";
+        QTest::newRow("dates, missing date empty")
+            << "Berg" << "W" << "<SchülerGeburtsdatum>|<SchülerGeburtsjahr>|<SchülerZugangdatum>|<SchülerZugangjahr>"
+            << "07.04.2012|2012||";
+        QTest::newRow("grades and class")
+            << "Berg" << "W" << "<SchülerStufe> <SchülerNeueStufe> <NeueStufe> <SchülerKlasse>" << "6 7 7 6b";
+        QTest::newRow("qualification without a label is its code")
+            << "Berg" << "W" << "<SchülerAbschlussKZ>=<SchülerAbschluss>" << "HA=HA";
+        QTest::newRow("school")
+            << "Berg" << "W" << "<Schulname1>, <Schulname3>, <SchulePLZ> <SchuleOrt>"
+            << "Grundschule am Park, Außenstelle Nord, 12345 Musterstadt";
+        QTest::newRow("school year and report dates")
+            << "Berg" << "M" << "<Schuljahr> <Halbjahr>. Hj., <DatumZeugnisausgabe>, <Konferenzdatum>"
+            << "2025/2026 2. Hj., 10.07.2026, ";
+        QTest::newRow("pair after values, by the pupil's sex")
+            << "Berg" << "M" << "<Er/Sie> (<Schülervorname>) läuft." << "Er (Anna Lena) läuft.";
+    }
+    void pupilAndSchoolPlaceholders()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, sex);
+        QFETCH(QString, text);
+        QFETCH(QString, expanded);
+        TVLSchueler pupil;
+        pupil.Name = name;
+        pupil.Vorname = "Anna Lena";
+        pupil.Geschlecht = sex;
+        pupil.Geburtsdatum = EncodeDate(2012, 4, 7);
+        pupil.Stufe = 6;
+        pupil.Klasse = "6b";
+        pupil.Abschluss = "HA";
+        TVLSchule school;
+        school.schulname1 = "Grundschule am Park";
+        school.schulname3 = "Außenstelle Nord";
+        school.plz = "12345";
+        school.ort = "Musterstadt";
+        school.Schuljahr = "2025/2026";
+        school.Halbjahr = 2;
+        school.DatZeugnisausgabe = EncodeDate(2026, 7, 10);
+        tb->MergeValues = [&] { return TextModuleMergeValues(pupil, school); };
+        QCOMPARE(tb->TrimTBString(text), expanded);
+    }
+
+    // The store the program creates at start reads the global pupil at each expansion.
+    void unitStoreReadsThePupilInHand()
+    {
+        InitSchuleUnit();
+        InitTextbausteineUnit();
+        Pupil->Vorname = "Lea";
+        Pupil->Geschlecht = "W";
+        QCOMPARE(TextModuleStore->TrimTBString("<Schülervorname>: <Er/Sie>"), "Lea: Sie");
+        Pupil->Vorname = "Tom";
+        Pupil->Geschlecht = "M";
+        QCOMPARE(TextModuleStore->TrimTBString("<Schülervorname>: <Er/Sie>"), "Tom: Er");
+        DoneTextbausteineUnit();
+        DoneSchuleUnit();
     }
 
     void tbsStreamLayout()
