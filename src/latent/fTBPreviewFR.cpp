@@ -133,7 +133,6 @@ TfrmTBPreviewFR::TfrmTBPreviewFR(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmTBPreviewFR"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    setMinimumHeight(300);
     auto *lay = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *close = new QPushButton(QStringLiteral(" Schließen"), this);
@@ -189,6 +188,9 @@ TfrmTBPreviewFR::TfrmTBPreviewFR(QWidget *parent)
     sbStatus->addPanel(200, Qt::AlignLeft | Qt::AlignVCenter);
     sbStatus->addPanel(0, Qt::AlignLeft | Qt::AlignVCenter);
     lay->addWidget(sbStatus);
+    // At least 700 by 300, and never so narrow that the top row's buttons are cut off when the
+    // maximised window is restored.
+    setMinimumSize(qMax(700, lay->minimumSize().width()), 300);
 
     auto *popup = new QMenu(this);
     acSeiteLoeschen = popup->addAction(QStringLiteral("aktuelle Seite löschen"), this, [this] {
