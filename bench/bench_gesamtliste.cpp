@@ -21,6 +21,7 @@
 #include "support/TestMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -94,7 +95,10 @@ int main(int argc, char **argv)
         Competition->VAName = QStringLiteral("Goethe-Schule");
         Competition->GewichteDLV = true;
 
-        QTemporaryDir out;
+        // A folder given as argument keeps the two PDFs to look at.
+        QTemporaryDir temporary;
+        const QString keep = QCoreApplication::arguments().value(1);
+        const QDir out(keep.isEmpty() ? temporary.path() : keep);
         db::Query &qy = *dmData->Qy;
         std::vector<double> raw;
         Figures overall, badges;

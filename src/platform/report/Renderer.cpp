@@ -21,10 +21,25 @@ namespace report {
 
 namespace {
 
+// Pages are painted in reference pixels, the unit texts are laid out in: a text is then drawn
+// where it stands without a change of the painter's transform, which the PDF writer would answer
+// with a whole graphics state written anew for every text. Items keep their places in mm.
+constexpr double kRefPerMm = Engine::referenceDpi / 25.4;
+
+QPointF ref(const QPointF &mm)
+{
+    return mm * kRefPerMm;
+}
+
+QRectF ref(const QRectF &mm)
+{
+    return QRectF(mm.topLeft() * kRefPerMm, mm.size() * kRefPerMm);
+}
+
 QPen mmPen(const QColor &c, double widthMm)
 {
     QPen pen(c);
-    pen.setWidthF(widthMm);
+    pen.setWidthF(widthMm * kRefPerMm);
     pen.setCosmetic(false);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -36,7 +51,7 @@ void paintFrame(QPainter &p, const PreparedItem &it)
     if (!it.frame.any() || it.frame.width <= 0)
         return;
     p.setPen(mmPen(it.frame.color, it.frame.width));
-    const QRectF r = it.rect;
+    const QRectF r = ref(it.rect);
     const Frame &f = it.frame;
     if (f.left && f.top && f.right && f.bottom) {
         p.setBrush(Qt::NoBrush);
@@ -71,15 +86,14 @@ void paintText(QPainter &p, const PreparedItem &it)
     else if (it.vAlign == VAlign::Bottom)
         top += inner.height() - hMm;
     const bool clip = detail::overflows(hMm, detail::refToMm(laid.naturalWidthPx), inner.size());
-    p.save();
-    if (clip)
-        p.setClipRect(it.rect, Qt::IntersectClip);
+    if (clip) {
+        p.save();
+        p.setClipRect(ref(it.rect), Qt::IntersectClip);
+    }
     p.setPen(it.color.isValid() ? it.color : QColor(Qt::black));
-    p.translate(inner.left(), top);
-    const double s = 25.4 / Engine::referenceDpi;
-    p.scale(s, s);
-    laid.layout->draw(&p, QPointF(0, 0));
-    p.restore();
+    laid.layout->draw(&p, ref(QPointF(inner.left(), top)));
+    if (clip)
+        p.restore();
 }
 
 void paintCheckBox(QPainter &p, const PreparedItem &it)
@@ -89,13 +103,13 @@ void paintCheckBox(QPainter &p, const PreparedItem &it)
     p.setBrush(Qt::NoBrush);
     if (!it.frame.any()) {
         p.setPen(mmPen(Qt::black, std::max(0.15, side * 0.05)));
-        p.drawRect(box);
+        p.drawRect(ref(box));
     }
     if (it.checked) {
         QPainterPath path;
-        path.moveTo(box.left() + side * 0.2, box.top() + side * 0.55);
-        path.lineTo(box.left() + side * 0.42, box.top() + side * 0.78);
-        path.lineTo(box.left() + side * 0.82, box.top() + side * 0.22);
+        path.moveTo(ref(QPointF(box.left() + side * 0.2, box.top() + side * 0.55)));
+        path.lineTo(ref(QPointF(box.left() + side * 0.42, box.top() + side * 0.78)));
+        path.lineTo(ref(QPointF(box.left() + side * 0.82, box.top() + side * 0.22)));
         QPen pen = mmPen(it.color.isValid() ? it.color : QColor(Qt::black), side * 0.12);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
@@ -114,7 +128,7 @@ void paintPicture(QPainter &p, const PreparedItem &it)
         s.scale(it.rect.size(), Qt::KeepAspectRatio);
         target = QRectF(QPointF(it.rect.center().x() - s.width() / 2, it.rect.center().y() - s.height() / 2), s);
     }
-    p.drawImage(target, *it.picture);
+    p.drawImage(ref(target), *it.picture);
 }
 
 void paintBarcode(QPainter &p, const PreparedItem &it)
@@ -137,7 +151,7 @@ void paintBarcode(QPainter &p, const PreparedItem &it)
     for (size_t i = 0; i < modules.size(); ++i) {
         const double w = modules[i] * unit;
         if (i % 2 == 0)
-            p.drawRect(QRectF(x, bars.top(), w, bars.height()));
+            p.drawRect(ref(QRectF(x, bars.top(), w, bars.height())));
         x += w;
     }
     if (it.showText) {
@@ -150,6 +164,42 @@ void paintBarcode(QPainter &p, const PreparedItem &it)
         label.fill = QColor();
         paintText(p, label);
     }
+}
+
+// One item on a painter that maps 1 unit to one reference pixel.
+void paintInRef(QPainter &p, const PreparedItem &it)
+{
+    if (it.fill.isValid() && it.kind != ItemKind::Line) {
+        p.fillRect(ref(it.rect.normalized()), it.fill);
+    }
+    switch (it.kind) {
+    case ItemKind::Text:
+        paintText(p, it);
+        break;
+    case ItemKind::Line:
+        if (it.lineWidth > 0) {
+            p.setPen(mmPen(it.color, it.lineWidth));
+            p.drawLine(ref(it.rect.topLeft()), ref(it.rect.bottomRight()));
+        }
+        return;
+    case ItemKind::Rectangle:
+        if (it.lineWidth > 0) {
+            p.setPen(mmPen(it.color, it.lineWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(ref(it.rect.normalized()));
+        }
+        break;
+    case ItemKind::Picture:
+        paintPicture(p, it);
+        break;
+    case ItemKind::CheckBox:
+        paintCheckBox(p, it);
+        break;
+    case ItemKind::Barcode:
+        paintBarcode(p, it);
+        break;
+    }
+    paintFrame(p, it);
 }
 
 // Module widths of the 107 Code 128 symbols (0..105, 106 = stop with its final bar).
@@ -206,37 +256,10 @@ std::vector<int> code128Modules(const QString &text)
 
 void Renderer::paintItem(QPainter &p, const PreparedItem &it)
 {
-    if (it.fill.isValid() && it.kind != ItemKind::Line) {
-        p.fillRect(it.rect.normalized(), it.fill);
-    }
-    switch (it.kind) {
-    case ItemKind::Text:
-        paintText(p, it);
-        break;
-    case ItemKind::Line:
-        if (it.lineWidth > 0) {
-            p.setPen(mmPen(it.color, it.lineWidth));
-            p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
-        }
-        return;
-    case ItemKind::Rectangle:
-        if (it.lineWidth > 0) {
-            p.setPen(mmPen(it.color, it.lineWidth));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(it.rect.normalized());
-        }
-        break;
-    case ItemKind::Picture:
-        paintPicture(p, it);
-        break;
-    case ItemKind::CheckBox:
-        paintCheckBox(p, it);
-        break;
-    case ItemKind::Barcode:
-        paintBarcode(p, it);
-        break;
-    }
-    paintFrame(p, it);
+    p.save();
+    p.scale(1 / kRefPerMm, 1 / kRefPerMm);
+    paintInRef(p, it);
+    p.restore();
 }
 
 void Renderer::paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target, bool paper)
@@ -248,12 +271,13 @@ void Renderer::paintPage(QPainter &painter, const PreparedPage &page, const QRec
     if (paper)
         painter.fillRect(target, Qt::white);
     painter.translate(target.topLeft());
-    painter.scale(target.width() / page.sizeMm.width(), target.height() / page.sizeMm.height());
+    painter.scale(target.width() / (page.sizeMm.width() * kRefPerMm),
+                  target.height() / (page.sizeMm.height() * kRefPerMm));
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const PreparedItem &it : page.items)
-        paintItem(painter, it);
+        paintInRef(painter, it);
     painter.restore();
 }
 
