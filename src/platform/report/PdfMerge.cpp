@@ -1,23 +1,26 @@
 #include "platform/report/PdfMerge.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <map>
+#include <cstdio>
 #include <optional>
 
 namespace report::detail {
 
 namespace {
 
-// One object: its number and what follows "N 0 obj" up to and including "endobj".
+// One object: its number and what follows "N 0 obj" up to and including "endobj", seen in the
+// part it comes from (a report of thousands of pages has tens of thousands of objects, so they
+// are read in place and copied once, into the joined file).
 struct PdfObject {
     int number = 0;
-    QByteArray body;
+    QByteArrayView body;
 };
 
 struct Part {
-    QByteArray header; // "%PDF-1.6" and the binary marker line
+    QByteArrayView header; // "%PDF-1.6" and the binary marker line
     std::vector<PdfObject> objects;
     int info = 0;
     int root = 0;
@@ -26,7 +29,7 @@ struct Part {
     QByteArray procSet;
 };
 
-int refNumber(const QByteArray &text, const char *key)
+int refNumber(QByteArrayView text, const char *key)
 {
     const QRegularExpression re(QStringLiteral("%1\\s+(\\d+)\\s+0\\s+R").arg(QLatin1String(key)));
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(text));
@@ -41,6 +44,52 @@ const PdfObject *findObject(const Part &part, int number)
     return nullptr;
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isWordChar(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// A whole number of digits only, as the cross-reference table writes them.
+std::optional<qint64> digitsValue(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (char c : text) {
+        if (!isDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The entries of a line separated by white space.
+std::vector<QByteArrayView> words(QByteArrayView line)
+{
+    std::vector<QByteArrayView> out;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isSpace(line[i]))
+            ++i;
+        const qsizetype from = i;
+        while (i < line.size() && !isSpace(line[i]))
+            ++i;
+        if (i > from)
+            out.push_back(line.sliced(from, i - from));
+    }
+    return out;
+}
+
 std::optional<Part> parsePart(const QByteArray &pdf)
 {
     Part part;
@@ -51,42 +100,58 @@ std::optional<Part> parsePart(const QByteArray &pdf)
     const qsizetype xref =
         pdf.mid(startxref + 9, 40).simplified().split(' ').value(0).toLongLong(&ok);
     const qsizetype trailer = pdf.indexOf("trailer", xref);
-    if (!ok || xref <= 0 || xref >= startxref || !pdf.mid(xref).startsWith("xref") || trailer < 0)
+    if (!ok || xref <= 0 || xref >= startxref || !pdf.mid(xref, 4).startsWith("xref") || trailer < 0)
         return std::nullopt;
 
     // One subsection from object 0, one entry per line.
-    const QList<QByteArray> lines = pdf.mid(xref, trailer - xref).split('\n');
-    const QList<QByteArray> range = lines.value(1).simplified().split(' ');
-    const int count = range.value(1).toInt(&ok);
-    if (lines.size() < count + 2 || range.value(0) != "0" || !ok || count < 2)
+    const QByteArrayView table = QByteArrayView(pdf).sliced(xref, trailer - xref);
+    std::vector<QByteArrayView> lines;
+    for (qsizetype from = 0; from <= table.size();) {
+        qsizetype end = table.indexOf('\n', from);
+        if (end < 0)
+            end = table.size();
+        lines.push_back(table.sliced(from, end - from));
+        from = end + 1;
+    }
+    const std::vector<QByteArrayView> range = words(lines.size() > 1 ? lines[1] : QByteArrayView());
+    const qint64 size = range.size() > 1 ? digitsValue(range[1]).value_or(0) : 0;
+    if (range.empty() || range[0] != "0" || size < 2 || size > 100000000
+        || qsizetype(lines.size()) < size + 2)
         return std::nullopt;
+    const int count = int(size);
     std::vector<std::pair<qsizetype, int>> used; // offset, number
+    used.reserve(size_t(count));
     for (int n = 1; n < count; ++n) {
-        const QList<QByteArray> entry = lines[n + 2].simplified().split(' ');
+        const std::vector<QByteArrayView> entry = words(lines[size_t(n) + 2]);
         if (entry.size() != 3)
             return std::nullopt;
-        if (entry[2] == "n")
-            used.emplace_back(entry[0].toLongLong(), n);
-        else if (entry[2] != "f")
+        if (entry[2] == "n") {
+            const std::optional<qint64> offset = digitsValue(entry[0]);
+            if (!offset || *offset >= xref)
+                return std::nullopt;
+            used.emplace_back(*offset, n);
+        } else if (entry[2] != "f") {
             return std::nullopt;
+        }
     }
     std::sort(used.begin(), used.end());
     if (used.empty())
         return std::nullopt;
-    part.header = pdf.left(used.front().first);
+    part.header = QByteArrayView(pdf).first(used.front().first);
+    part.objects.reserve(used.size());
     for (size_t i = 0; i < used.size(); ++i) {
         const qsizetype from = used[i].first;
         const qsizetype to = i + 1 < used.size() ? used[i + 1].first : xref;
         const QByteArray start = QByteArray::number(used[i].second) + " 0 obj";
-        QByteArray span = pdf.mid(from, to - from);
+        QByteArrayView span = QByteArrayView(pdf).sliced(from, to - from);
         while (!span.isEmpty() && (span.endsWith('\n') || span.endsWith('\r') || span.endsWith(' ')))
             span.chop(1);
         if (!span.startsWith(start) || !span.endsWith("endobj"))
             return std::nullopt;
-        part.objects.push_back({used[i].second, span.mid(start.size())});
+        part.objects.push_back({used[i].second, span.sliced(start.size())});
     }
 
-    const QByteArray trailerText = pdf.mid(trailer, startxref - trailer);
+    const QByteArrayView trailerText = QByteArrayView(pdf).sliced(trailer, startxref - trailer);
     part.root = refNumber(trailerText, "/Root");
     part.info = refNumber(trailerText, "/Info");
     const PdfObject *root = findObject(part, part.root);
@@ -118,30 +183,70 @@ std::optional<Part> parsePart(const QByteArray &pdf)
     return part;
 }
 
-// The object's text with every reference "N 0 R" of its dictionary renumbered; stream data
-// stays as it is. Empty when it names an object the map does not know.
-std::optional<QByteArray> renumbered(const QByteArray &body, const std::map<int, int> &numbers)
+// The length of a reference "N G R" (white space between, R ending a word) starting at i in
+// text, 0 when there is none; its object number through *number and whether its generation
+// is 0 through *plain.
+qsizetype referenceAt(QByteArrayView text, qsizetype i, int *number, bool *plain)
+{
+    const qsizetype n = text.size();
+    qsizetype j = i;
+    while (j < n && isDigit(text[j]))
+        ++j;
+    if (j == i)
+        return 0;
+    const QByteArrayView objectNumber = text.sliced(i, j - i);
+    const qsizetype space1 = j;
+    while (j < n && isSpace(text[j]))
+        ++j;
+    if (j == space1)
+        return 0;
+    const qsizetype generation = j;
+    while (j < n && isDigit(text[j]))
+        ++j;
+    if (j == generation)
+        return 0;
+    const QByteArrayView generationText = text.sliced(generation, j - generation);
+    const qsizetype space2 = j;
+    while (j < n && isSpace(text[j]))
+        ++j;
+    if (j == space2 || j >= n || text[j] != 'R' || (j + 1 < n && isWordChar(text[j + 1])))
+        return 0;
+    // A number too long for any object this writer makes names none of them.
+    *number = objectNumber.size() <= 9 ? int(*digitsValue(objectNumber)) : -1;
+    *plain = generationText == "0";
+    return j + 1 - i;
+}
+
+// Appends the object's text with every reference "N 0 R" of its dictionary renumbered; stream
+// data stays as it is. False when it names an object the numbering does not know.
+bool appendRenumbered(QByteArray &out, QByteArrayView body, const std::vector<int> &numbers)
 {
     const qsizetype stream = body.indexOf("stream");
-    const QByteArray dict = stream < 0 ? body : body.left(stream);
-    const QByteArray rest = stream < 0 ? QByteArray() : body.mid(stream);
-    if (stream >= 0 && !rest.trimmed().endsWith("endstream\nendobj")
-        && !rest.trimmed().endsWith("endstream\r\nendobj"))
-        return std::nullopt;
-    static const QRegularExpression ref(QStringLiteral("(\\d+)(\\s+)(\\d+)(\\s+)R\\b"));
-    const QString text = QString::fromLatin1(dict);
-    QString out;
-    qsizetype last = 0;
-    for (const QRegularExpressionMatch &m : ref.globalMatch(text)) {
-        const auto it = numbers.find(m.captured(1).toInt());
-        if (it == numbers.end() || m.captured(3) != QLatin1String("0"))
-            return std::nullopt;
-        out += QStringView(text).mid(last, m.capturedStart(0) - last);
-        out += QString::number(it->second) + QStringLiteral(" 0 R");
-        last = m.capturedEnd(0);
+    const QByteArrayView dict = stream < 0 ? body : body.first(stream);
+    if (stream >= 0) {
+        const QByteArrayView rest = body.sliced(stream).trimmed();
+        if (!rest.endsWith("endstream\nendobj") && !rest.endsWith("endstream\r\nendobj"))
+            return false;
     }
-    out += QStringView(text).mid(last);
-    return out.toLatin1() + rest;
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < dict.size(); ++i) {
+        if (!isDigit(dict[i]))
+            continue;
+        int number = 0;
+        bool plain = false;
+        const qsizetype length = referenceAt(dict, i, &number, &plain);
+        if (length == 0)
+            continue;
+        if (!plain || number <= 0 || size_t(number) >= numbers.size() || numbers[size_t(number)] == 0)
+            return false;
+        out += dict.sliced(last, i - last);
+        out += QByteArray::number(numbers[size_t(number)]);
+        out += " 0 R";
+        i += length - 1;
+        last = i + 1;
+    }
+    out += body.sliced(last);
+    return true;
 }
 
 } // namespace
@@ -149,43 +254,59 @@ std::optional<QByteArray> renumbered(const QByteArray &body, const std::map<int,
 QByteArray mergePdfParts(const std::vector<QByteArray> &parts)
 {
     std::vector<Part> parsed;
+    qsizetype bytes = 0;
     for (const QByteArray &pdf : parts) {
         std::optional<Part> p = parsePart(pdf);
         if (!p)
             return QByteArray();
         parsed.push_back(std::move(*p));
+        bytes += pdf.size();
     }
     if (parsed.empty())
         return QByteArray();
 
     // 1 the information, 2 the catalogue, 3 the page tree; then every other object of each part.
+    // A part's old numbers index its new ones; 0 for a number it does not use.
     constexpr int kInfo = 1, kCatalog = 2, kPages = 3;
     int next = kPages + 1;
-    std::vector<std::map<int, int>> numbers(parsed.size());
+    std::vector<std::vector<int>> numbers(parsed.size());
     std::vector<int> kids;
     for (size_t i = 0; i < parsed.size(); ++i) {
-        numbers[i][parsed[i].pages] = kPages;
+        int highest = parsed[i].pages;
+        for (const PdfObject &o : parsed[i].objects)
+            highest = std::max(highest, o.number);
+        numbers[i].assign(size_t(highest) + 1, 0);
+        numbers[i][size_t(parsed[i].pages)] = kPages;
         for (const PdfObject &o : parsed[i].objects)
             if (o.number != parsed[i].info && o.number != parsed[i].root && o.number != parsed[i].pages)
-                numbers[i][o.number] = next++;
+                numbers[i][size_t(o.number)] = next++;
         for (int kid : parsed[i].kids) {
-            const auto it = numbers[i].find(kid);
-            if (it == numbers[i].end() || it->second == kPages)
+            if (kid <= 0 || size_t(kid) >= numbers[i].size())
                 return QByteArray();
-            kids.push_back(it->second);
+            const int number = numbers[i][size_t(kid)];
+            if (number == 0 || number == kPages)
+                return QByteArray();
+            kids.push_back(number);
         }
     }
 
-    QByteArray out = parsed.front().header;
+    QByteArray out;
+    // The parts' objects, the page list and the cross-reference table, in one piece.
+    out.reserve(bytes + qsizetype(kids.size()) * 12 + qsizetype(next) * 20 + 4096);
+    out += parsed.front().header;
     std::vector<qsizetype> offsets(size_t(next), 0);
-    auto write = [&](int number, const QByteArray &body) {
+    auto begin = [&](int number) {
         offsets[size_t(number)] = out.size();
-        out += QByteArray::number(number) + " 0 obj";
+        out += QByteArray::number(number);
+        out += " 0 obj";
+    };
+    auto write = [&](int number, QByteArrayView body) {
+        begin(number);
         out += body;
         out += '\n';
     };
     const PdfObject *info = findObject(parsed.front(), parsed.front().info);
-    write(kInfo, info ? info->body : QByteArray("\n<<\n>>\nendobj"));
+    write(kInfo, info ? info->body : QByteArrayView("\n<<\n>>\nendobj"));
     write(kCatalog, "\n<<\n/Type /Catalog\n/Pages 3 0 R\n>>\nendobj");
     QByteArray tree = "\n<<\n/Type /Pages\n/Kids \n[\n";
     for (int kid : kids)
@@ -195,19 +316,22 @@ QByteArray mergePdfParts(const std::vector<QByteArray> &parts)
     write(kPages, tree);
     for (size_t i = 0; i < parsed.size(); ++i)
         for (const PdfObject &o : parsed[i].objects) {
-            const auto it = numbers[i].find(o.number);
-            if (it == numbers[i].end() || it->second == kPages)
+            const int number = numbers[i][size_t(o.number)];
+            if (number == 0 || number == kPages)
                 continue;
-            const std::optional<QByteArray> body = renumbered(o.body, numbers[i]);
-            if (!body)
+            begin(number);
+            if (!appendRenumbered(out, o.body, numbers[i]))
                 return QByteArray();
-            write(it->second, *body);
+            out += '\n';
         }
 
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(next) + "\n0000000000 65535 f \n";
-    for (int n = 1; n < next; ++n)
-        out += QByteArray::number(offsets[size_t(n)]).rightJustified(10, '0') + " 00000 n \n";
+    char entry[21];
+    for (int n = 1; n < next; ++n) {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets[size_t(n)]));
+        out.append(entry, 20);
+    }
     out += "trailer\n<<\n/Size " + QByteArray::number(next) + "\n/Info 1 0 R\n/Root 2 0 R\n>>\n";
     out += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
