@@ -1,6 +1,9 @@
 // Recalculating a competition of PISTO_BENCH_N participants (10,000 unless set) with five results each through the table
 // cursor (edit, points, post per row, one transaction), against a raw SQLite update of the same
 // rows with the same points in the same process; and saving a result table of a twentieth as many rows (500 at 10,000).
+// Before every timed run, of either kind, the points and totals are emptied, so that both write
+// the same six columns of every row; the rounds alternate which of the two goes first and the
+// medians are compared.
 
 #include "competition/vlWettkampf.h"
 #include "platform/db/Connection.h"
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -76,6 +80,34 @@ double rawUpdate(db::Connection &conn)
     return msSince(t0);
 }
 
+// Empties the points and totals of every row, so that the next run has all of them to write.
+void clearPoints(db::Connection &conn)
+{
+    QString sql = QStringLiteral("UPDATE wettkampfdaten SET ");
+    for (const QString &c : benchsupport::BenchCodes())
+        sql += QStringLiteral("\"%1\"=NULL, ").arg(DisciplineColumn(c, DisciplineField::Points));
+    sql += QStringLiteral("SUMPunkte=NULL");
+    conn.exec(sql);
+}
+
+double timedRecalculation()
+{
+    clearPoints(dmData->DataBase);
+    dmData->tbDaten->Refresh();
+    Prog->ShowWaitInfo(QStringLiteral("Punkte werden berechnet"));
+    const auto t0 = Clock::now();
+    dmData->DBCalcNew();
+    const double ms = msSince(t0);
+    Prog->HideWaitInfo();
+    return ms;
+}
+
+double timedRawUpdate()
+{
+    clearPoints(dmData->DataBase);
+    return rawUpdate(dmData->DataBase);
+}
+
 // Types a distance into each row of the result table, then times saving the list
 // (value, status, attempts and points per row, the row's total recalculated, one transaction).
 void saveResultTable()
@@ -124,19 +156,33 @@ int main(int argc, char **argv)
         Competition->EMessung = true;
         benchsupport::FillCompetition(dmData->DataBase, benchsupport::participantCount());
         dmData->tbDaten->Refresh();
-        for (int round = 0; round < 3; ++round) {
-            Prog->ShowWaitInfo(QStringLiteral("Punkte werden berechnet"));
-            auto t0 = Clock::now();
-            dmData->DBCalcNew();
-            const double cursorMs = msSince(t0);
-            Prog->HideWaitInfo();
-            const double rawMs = rawUpdate(dmData->DataBase);
-            std::printf("DBCalcNew over %d rows x 5 results (row rules, wait box, Escape poll): %.0f ms; "
-                        "raw SQLite update of the same rows: %.0f ms; ratio %.2f\n",
-                        dmData->tbDaten->RecordCount(), cursorMs, rawMs, cursorMs / rawMs);
+        // Untimed: the first recalculation also writes what the row rules derive (competition
+        // date and the like), which the generator leaves empty; and both kinds warm the caches.
+        timedRecalculation();
+        timedRawUpdate();
+        constexpr int Rounds = 7;
+        std::vector<double> ours, raw;
+        for (int round = 0; round < Rounds; ++round) {
+            double cursorMs = 0, rawMs = 0;
+            if (round % 2 == 0) {
+                cursorMs = timedRecalculation();
+                rawMs = timedRawUpdate();
+            } else {
+                rawMs = timedRawUpdate();
+                cursorMs = timedRecalculation();
+            }
+            ours.push_back(cursorMs);
+            raw.push_back(rawMs);
+            std::printf("  round %d: DBCalcNew %.0f ms, raw update %.0f ms, ratio %.2f\n", round + 1, cursorMs,
+                        rawMs, cursorMs / rawMs);
             std::fflush(stdout);
-            dmData->tbDaten->Refresh();
         }
+        std::printf("DBCalcNew over %d rows x 5 results (row rules, wait box, Escape poll): median %.0f ms; "
+                    "raw SQLite update of the same rows and columns: median %.0f ms; ratio of the medians %.2f "
+                    "(%d rounds)\n",
+                    dmData->tbDaten->RecordCount(), benchsupport::median(ours), benchsupport::median(raw),
+                    benchsupport::median(ours) / benchsupport::median(raw), Rounds);
+        std::fflush(stdout);
     }
     saveResultTable();
     std::fflush(stdout);
