@@ -117,12 +117,33 @@ QVector<ResultColumn> ResultColumns(const db::DataSet &ds)
     return cols;
 }
 
-int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns)
+namespace {
+
+// The columns scoring reads and writes besides the result columns, found once for a walk over
+// many rows instead of by name in every row.
+struct ScoringColumns {
+    QVector<ResultColumn> results;
+    int sex = -1;
+    int age = -1;
+    int sum = -1;
+};
+
+ScoringColumns scoringColumns(const db::DataSet &ds, QVector<ResultColumn> results)
 {
-    const QString sex = ds.FieldByName(QStringLiteral("Geschlecht")).AsString();
-    const int age = ds.FieldByName(QStringLiteral("Alter")).AsInteger();
+    ScoringColumns sc;
+    sc.results = std::move(results);
+    sc.sex = ds.FieldByName(QStringLiteral("Geschlecht")).Index();
+    sc.age = ds.FieldByName(QStringLiteral("Alter")).Index();
+    sc.sum = ds.FieldByName(QStringLiteral("SUMPunkte")).Index();
+    return sc;
+}
+
+int calcRowPoints(db::DataSet &ds, const ScoringColumns &sc)
+{
+    const QString sex = ds.Fields(sc.sex).AsString();
+    const int age = ds.Fields(sc.age).AsInteger();
     int sum = 0;
-    for (const ResultColumn &c : columns) {
+    for (const ResultColumn &c : sc.results) {
         db::Field &w = ds.Fields(c.w);
         int points = 0;
         if (c.m >= 0 && ds.Fields(c.m).AsBoolean()) {
@@ -136,8 +157,15 @@ int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns)
             ds.Fields(c.p).SetAsInteger(points);
         sum += points;
     }
-    ds.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(sum);
+    ds.Fields(sc.sum).SetAsInteger(sum);
     return sum;
+}
+
+} // namespace
+
+int CalcRowPoints(db::DataSet &ds, const QVector<ResultColumn> &columns)
+{
+    return calcRowPoints(ds, scoringColumns(ds, columns));
 }
 
 int CalcRowPoints(db::DataSet &ds)
@@ -217,14 +245,14 @@ namespace {
 // Saves the row with its points. The save rule derives the age anew; when it comes out
 // different from the age the points were computed with, they are computed again, so that the
 // stored points always belong to the stored age.
-void postWithPoints(db::Table &tb, const QVector<ResultColumn> &columns)
+void postWithPoints(db::Table &tb, const ScoringColumns &columns)
 {
-    const int age = tb.FieldByName(QStringLiteral("Alter")).AsInteger();
-    CalcRowPoints(tb, columns);
+    const int age = tb.Fields(columns.age).AsInteger();
+    calcRowPoints(tb, columns);
     tb.Post();
-    if (tb.FieldByName(QStringLiteral("Alter")).AsInteger() != age) {
+    if (tb.Fields(columns.age).AsInteger() != age) {
         tb.Edit();
-        CalcRowPoints(tb, columns);
+        calcRowPoints(tb, columns);
         tb.Post();
     }
 }
@@ -287,7 +315,7 @@ int changeAllRows(db::Table &tb, const std::function<void(db::Table &)> &change,
 
 int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
 {
-    const QVector<ResultColumn> columns = ResultColumns(tb);
+    const ScoringColumns columns = scoringColumns(tb, ResultColumns(tb));
     return changeAllRows(tb, [&columns](db::Table &t) { postWithPoints(t, columns); }, afterRow);
 }
 
@@ -314,7 +342,7 @@ int ClearAllResults(db::Table &tb)
 
 void PostRowWithPoints(db::Table &tb)
 {
-    postWithPoints(tb, ResultColumns(tb));
+    postWithPoints(tb, scoringColumns(tb, ResultColumns(tb)));
 }
 
 bool UpdateRowPoints(db::Table &tb)
@@ -325,7 +353,7 @@ bool UpdateRowPoints(db::Table &tb)
             tb.Edit();
             begun = true;
         }
-        postWithPoints(tb, ResultColumns(tb));
+        postWithPoints(tb, scoringColumns(tb, ResultColumns(tb)));
         return true;
     } catch (...) {
         // The result says it; a refused row has been reported by the row rules.
