@@ -103,6 +103,8 @@ private Q_SLOTS:
     void editBufferStartsFromItsOwnRow();
     void editRefusesStoredValueOutOfRange_data();
     void editRefusesStoredValueOutOfRange();
+    void postedRowReadsAsStored_data();
+    void postedRowReadsAsStored();
 };
 
 void TestDbTable::fieldsInPhysicalOrder()
@@ -647,8 +649,6 @@ void TestDbTable::manyPostsKeepSqlOrder()
     QCOMPARE(placed, fresh);
 }
 
-PISTO_TEST_MAIN(TestDbTable)
-
 void TestDbTable::editWritesEveryChangedColumn()
 {
     Fixture f;
@@ -786,4 +786,50 @@ void TestDbTable::editRefusesStoredValueOutOfRange()
     QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname FROM personen")).toString(), QStringLiteral("Max"));
 }
 
+
+void TestDbTable::postedRowReadsAsStored_data()
+{
+    // column name -> new value (invalid = empty); the other columns keep what they hold
+    QTest::addColumn<QVariantMap>("changes");
+    QTest::newRow("first column") << QVariantMap{{"M", false}};
+    QTest::newRow("last column, longer") << QVariantMap{{"Riege", "R12345"}};
+    QTest::newRow("last column emptied") << QVariantMap{{"Riege", QVariant()}};
+    QTest::newRow("adjacent, text shorter") << QVariantMap{{"Name", "Ei"}, {"Vorname", "B"}};
+    QTest::newRow("empty to number and back") << QVariantMap{{"Versuche", 3}, {"Weite", QVariant()}};
+    QTest::newRow("scattered") << QVariantMap{{"M", false}, {"Alter", 65535}, {"Zeit", 0.25}, {"Riege", "X"}};
+}
+
+// After a save the cursor shows the row exactly as a fresh read of the file does, whichever
+// columns the save wrote.
+void TestDbTable::postedRowReadsAsStored()
+{
+    QFETCH(QVariantMap, changes);
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Adler"), QStringLiteral("Anna"), QStringLiteral("R1"), 11);
+    f.add(QStringLiteral("Berg"), QStringLiteral("Bert"), QStringLiteral("R2"), 12);
+    f.tb.First();
+    f.tb.Edit();
+    f.tb.FieldByName(QStringLiteral("M")).SetAsBoolean(true);
+    f.tb.FieldByName(QStringLiteral("Versuche")).Clear();
+    f.tb.FieldByName(QStringLiteral("Weite")).SetAsFloat(4.25);
+    f.tb.FieldByName(QStringLiteral("Zeit")).SetAsFloat(0.5);
+    f.tb.FieldByName(QStringLiteral("Datum")).SetAsFloat(45000);
+    f.tb.Post();
+    f.tb.Edit();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        f.tb.FieldByName(it.key()).SetValue(it.value());
+    f.tb.Post();
+    Table fresh;
+    fresh.setConnection(&f.conn);
+    fresh.setTableName(QStringLiteral("personen"));
+    fresh.Open();
+    QVERIFY(fresh.Locate(QStringLiteral("Startnummer"), f.tb.FieldByName(QStringLiteral("Startnummer")).Value()));
+    for (int i = 0; i < f.tb.FieldCount(); ++i)
+        QCOMPARE(f.tb.Fields(i).Value(), fresh.Fields(i).Value());
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        QCOMPARE(f.tb.FieldByName(it.key()).IsNull(), !it.value().isValid());
+}
+
+PISTO_TEST_MAIN(TestDbTable)
 #include "test_dbtable.moc"

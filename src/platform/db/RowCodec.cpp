@@ -140,34 +140,41 @@ QByteArray RowCodec::read(const Statement &st, int first) const
 
 QByteArray RowCodec::patch(const QByteArray &old, const Statement &st, const QVarLengthArray<int, 32> &cols) const
 {
+    // The columns between two replaced ones keep their bytes: each such run is copied in one
+    // piece and its offsets shifted by how far it moved, so that a save of a few columns of a
+    // row of hundreds does not copy the row column by column.
     const int ncols = columnCount();
     const char *const ob = old.constData();
     QVarLengthArray<ColumnValue, 32> values(cols.size());
     const int header = (ncols + 1) * OffsetSize;
-    qsizetype size = header;
-    for (int k = 0, c = 0; c < ncols; ++c) {
-        if (k < cols.size() && cols[k] == c) {
-            values[k] = st.value(k + 1);
-            size += packedSize(values[k]);
-            ++k;
-        } else {
-            size += offsetOf(ob, c + 1) - offsetOf(ob, c);
-        }
+    qsizetype size = qsizetype(offsetOf(ob, ncols));
+    for (int k = 0; k < cols.size(); ++k) {
+        const int c = cols[k];
+        values[k] = st.value(k + 1);
+        size += packedSize(values[k]) - qsizetype(offsetOf(ob, c + 1) - offsetOf(ob, c));
     }
     QByteArray packed(size, Qt::Uninitialized);
     char *const base = packed.data();
     char *p = base + header;
-    for (int k = 0, c = 0; c < ncols; ++c) {
+    int c = 0;
+    auto copyRun = [&](int end) { // the unchanged columns c .. end - 1
+        if (c >= end)
+            return;
+        const quint32 from = offsetOf(ob, c);
+        const quint32 len = offsetOf(ob, end) - from;
+        const qint64 shift = qint64(p - base) - qint64(from);
+        for (; c < end; ++c)
+            setOffset(base, c, base + (qint64(offsetOf(ob, c)) + shift));
+        std::memcpy(p, ob + from, len);
+        p += len;
+    };
+    for (int k = 0; k < cols.size(); ++k) {
+        copyRun(cols[k]);
         setOffset(base, c, p);
-        if (k < cols.size() && cols[k] == c) {
-            p = pack(p, values[k++]);
-        } else {
-            const quint32 off = offsetOf(ob, c);
-            const quint32 len = offsetOf(ob, c + 1) - off;
-            std::memcpy(p, ob + off, len);
-            p += len;
-        }
+        p = pack(p, values[k]);
+        c = cols[k] + 1;
     }
+    copyRun(ncols);
     setOffset(base, ncols, p);
     return packed;
 }
