@@ -362,7 +362,9 @@ bool TdmData::DBOpen(bool DBExclusiv)
     // start numbers.
     Prog->DBIndex = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), QString());
     try {
-        tbDaten->SetIndexName(Prog->DBIndex);
+        // The cursor was just opened in start-number order: that order is not read again.
+        if (Prog->DBIndex.compare(tbDaten->IndexName(), Qt::CaseInsensitive) != 0)
+            tbDaten->SetIndexName(Prog->DBIndex);
     } catch (const db::Error &) {
         Prog->DBIndex.clear();
         tbDaten->SetIndexName(QString());

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void fieldsInPhysicalOrder();
     void autoIncNeverReused();
     void germanIndexOrder();
+    void primaryOrderOfEveryKey_data();
+    void primaryOrderOfEveryKey();
     void unknownIndexKeepsOrder();
     void filterRestrictsAndClears();
     void walkEofBof();
@@ -149,6 +151,67 @@ void TestDbTable::germanIndexOrder()
                                      QStringLiteral("Öhler"), QStringLiteral("Zorn")}));
     f.tb.SetIndexName(QString());
     QCOMPARE(f.names().first(), QStringLiteral("Berg"));
+}
+
+void TestDbTable::primaryOrderOfEveryKey_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    const QString byName = QStringLiteral("CREATE INDEX ixN ON t (n);");
+    // Each table has an index on n whose order differs from the key's, and a wide column that
+    // makes the index the smaller one to read the row ids from.
+    QTest::newRow("integer key")
+        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+               + QStringLiteral("INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
+        << QString() << QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")};
+    QTest::newRow("integer key, filtered")
+        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+               + QStringLiteral("INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
+        << QStringLiteral("n <> 'b'") << QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c")};
+    QTest::newRow("keys far apart and below zero")
+        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+               + QStringLiteral("INSERT INTO t (k, n) VALUES (1000000000000, 'a'), (5, 'b'), (-7, 'c'), (42, 'd');")
+        << QString() << QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a")};
+    QTest::newRow("no key")
+        << QStringLiteral("CREATE TABLE t (n TEXT, notiz VARCHAR(2000));") + byName
+               + QStringLiteral("INSERT INTO t (rowid, n) VALUES (3, 'a'), (1, 'c'), (2, 'b');")
+        << QString() << QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")};
+    QTest::newRow("text key")
+        << QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+               + QStringLiteral("INSERT INTO t (k, n) VALUES ('b', 'x'), ('a', 'y'), ('c', 'w');")
+        << QString() << QStringList{QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("w")};
+    // a descending INTEGER PRIMARY KEY is a key of its own beside the row id
+    QTest::newRow("descending integer key")
+        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY DESC, n TEXT, notiz VARCHAR(2000));") + byName
+               + QStringLiteral("INSERT INTO t (k, n) VALUES (3, 'a'), (1, 'b'), (2, 'c');")
+        << QString() << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
+}
+
+void TestDbTable::primaryOrderOfEveryKey()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    Connection conn;
+    conn.open(dir.filePath(QStringLiteral("daten.dat")));
+    for (const QString &sql : script.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        conn.exec(sql);
+    Table t(&conn);
+    t.setTableName(QStringLiteral("t"));
+    t.SetFilter(filter);
+    t.SetFiltered(!filter.isEmpty());
+    t.Open();
+    QStringList names;
+    for (t.First(); !t.Eof(); t.Next())
+        names << t.FieldByName(QStringLiteral("n")).AsString();
+    QCOMPARE(names, expected);
+    // the same order once more, re-read
+    t.Refresh();
+    QCOMPARE(t.RecordCount(), int(expected.size()));
+    t.Last();
+    QCOMPARE(t.FieldByName(QStringLiteral("n")).AsString(), expected.last());
 }
 
 void TestDbTable::unknownIndexKeepsOrder()

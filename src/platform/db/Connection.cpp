@@ -426,20 +426,25 @@ QVector<IndexInfo> Connection::indexes(const QString &table)
         for (const auto &p : pk)
             primary.columns.push_back({p.second, QStringLiteral("BINARY"), false});
     }
-    r.push_back(primary);
     Statement list(*this, QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdent(table)));
     QVector<IndexInfo> named;
+    // A declared key SQLite does not keep as the row id has an index of its own.
+    bool keyIndexed = false;
     while (list.step()) {
         IndexInfo ii;
         ii.name = list.column(1).toString();
         ii.unique = list.column(2).toLongLong() != 0;
         const QString origin = list.columnCount() > 3 ? list.column(3).toString() : QStringLiteral("c");
-        if (origin == u"pk")
+        if (origin == u"pk") {
+            keyIndexed = true;
             continue;
+        }
         if (ii.name.startsWith(QLatin1String("sqlite_autoindex")))
             continue;
         named.push_back(ii);
     }
+    primary.rowid = primary.columns.size() <= 1 && !keyIndexed;
+    r.push_back(primary);
     // in the order of their creation
     QStringList created;
     {

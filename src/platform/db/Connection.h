@@ -44,6 +44,9 @@ struct IndexInfo {
     QVector<IndexColumn> columns;
     bool unique = false;
     bool primary = false;
+    // The primary index is the row id itself: no declared key, or an INTEGER PRIMARY KEY
+    // (which SQLite keeps as the row id, without an index of its own).
+    bool rowid = false;
 };
 
 struct IndexDef {

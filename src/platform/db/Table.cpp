@@ -3,6 +3,10 @@
 
 #include "platform/db/Table.h"
 
+#include <algorithm>
+#include <bit>
+#include <vector>
+
 namespace db {
 
 namespace {
@@ -269,6 +273,7 @@ void Table::buildOrder()
                      + (c.descending ? QStringLiteral(" DESC") : QString());
         m_orderCols.push_back({ci, collation, c.descending});
     }
+    m_rowidOrder = chosen->primary && chosen->rowid;
     parts << QStringLiteral("rowid");
     m_orderCols.push_back({-1, 0, false});
     m_orderBy = parts.join(QStringLiteral(", "));
@@ -281,14 +286,50 @@ QString Table::whereClause() const
     return QString();
 }
 
+namespace {
+
+// Row ids are unique and mostly close together (a table's rows are numbered from 1): marked in a
+// bit set over their range they come out in order in a few linear passes, where a comparison
+// sort of a hundred thousand of them takes several times as long. Ids spread far apart are
+// sorted the ordinary way.
+void sortRowIds(QVector<qint64> &ids)
+{
+    const auto [lo, hi] = std::minmax_element(ids.cbegin(), ids.cend());
+    const quint64 span = quint64(*hi) - quint64(*lo);
+    if (span / 8 > quint64(ids.size())) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    const qint64 base = *lo;
+    std::vector<quint64> bits(size_t(span / 64 + 1), 0);
+    for (const qint64 id : std::as_const(ids)) {
+        const quint64 off = quint64(id) - quint64(base);
+        bits[size_t(off / 64)] |= quint64(1) << (off % 64);
+    }
+    qsizetype out = 0;
+    for (size_t w = 0; w < bits.size(); ++w) {
+        for (quint64 word = bits[w]; word; word &= word - 1)
+            ids[out++] = qint64(quint64(base) + w * 64 + quint64(std::countr_zero(word)));
+    }
+}
+
+} // namespace
+
 void Table::readIds()
 {
-    Statement st(*m_conn, QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
-                              .arg(quoteIdent(m_tableName), whereClause(), m_orderBy));
+    // Ordered by row id, SQLite walks the table itself, every page of every row; without an
+    // order it takes the ids from a covering index a fraction of that size.
+    Statement st(*m_conn, m_rowidOrder
+                              ? QStringLiteral("SELECT rowid FROM %1%2")
+                                    .arg(quoteIdent(m_tableName), whereClause())
+                              : QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+                                    .arg(quoteIdent(m_tableName), whereClause(), m_orderBy));
     QVector<qint64> ids;
     ids.reserve(m_ids.size());
     while (st.step())
         ids.push_back(st.columnInt64(0));
+    if (m_rowidOrder && !std::is_sorted(ids.cbegin(), ids.cend()))
+        sortRowIds(ids);
     m_ids = std::move(ids);
     m_curRec.reset();
 }

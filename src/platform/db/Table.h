@@ -214,6 +214,10 @@ private:
         bool desc;
     };
     QVector<OrderCol> m_orderCols;
+    // The order is the row ids' own (the primary index of a table whose key is the row id):
+    // the ids are read from whichever index is smallest and sorted here, instead of walking
+    // every page of the table for them.
+    bool m_rowidOrder = false;
 
     QString m_filter;
     bool m_filtered = false;
