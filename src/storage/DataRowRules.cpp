@@ -447,16 +447,21 @@ void applyFilter(db::Table &tb, const QString &expression)
         explicit ControlsGuard(db::Table &table) : t(table) { t.DisableControls(); }
         ~ControlsGuard() { t.EnableControls(); }
     } guard(tb);
+    const bool wasFiltered = tb.Filtered();
+    const bool filtered = !expression.trimmed().isEmpty();
     tb.SetFiltered(false);
     QString prepared = expression;
-    if (!expression.trimmed().isEmpty() && tb.connection())
+    if (filtered && tb.connection())
         prepared = filterWithEmptyAsZero(expression,
                                          numericColumnsOf(*tb.connection(), tb.TableName()));
     tb.SetFilter(prepared);
-    if (!expression.trimmed().isEmpty())
+    if (filtered)
         tb.SetFiltered(true);
     tb.First();
-    tb.Refresh();
+    // Switching the filter on or off has just read the rows anew; reading a hundred thousand
+    // of them a second time would double the wait for nothing.
+    if (!wasFiltered && !filtered)
+        tb.Refresh();
 }
 
 void fillDistinctList(db::Query &qy, const QString &column, QStringList &list)

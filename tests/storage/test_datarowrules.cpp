@@ -105,6 +105,8 @@ private Q_SLOTS:
     void lockQuestionWaitsBeforeRetry();
     void readerAtSaveKeepsTheEdit();
     void filterPointsZero();
+    void filterReadsRowsWrittenElsewhere_data();
+    void filterReadsRowsWrittenElsewhere();
     void filterErrorKeepsTableUsable();
     void distinctLists();
     void counts();
@@ -644,6 +646,40 @@ void TestDataRowRules::filterPointsZero()
     QVERIFY(!d.tb->Filtered());
     QCOMPARE(d.tb->RecordCount(), 3);
     QVERIFY(!d.tb->ControlsDisabled());
+}
+
+void TestDataRowRules::filterReadsRowsWrittenElsewhere_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("expected");
+    const QString girls = u"Geschlecht='W'"_qs, boys = u"Geschlecht='M'"_qs;
+    QTest::newRow("off, off again") << QString() << QString() << 3;
+    QTest::newRow("off, on") << QString() << girls << 2;
+    QTest::newRow("on, another") << boys << girls << 2;
+    QTest::newRow("on, the same") << girls << girls << 2;
+    QTest::newRow("on, off") << girls << QString() << 3;
+}
+
+void TestDataRowRules::filterReadsRowsWrittenElsewhere()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, expected);
+    Db d;
+    d.add(u"A"_qs, u"M"_qs, 2010);
+    d.add(u"C"_qs, u"W"_qs, 2010);
+    applyFilter(*d.tb, before);
+    // Another program adds a girl and renames the first one.
+    db::Connection other;
+    other.open(d.file());
+    other.exec(u"INSERT INTO wettkampfdaten (Name, Geschlecht) VALUES ('Fremd', 'W')"_qs);
+    other.exec(u"UPDATE wettkampfdaten SET Vorname = 'Neu' WHERE Name = 'C'"_qs);
+    applyFilter(*d.tb, after);
+    QCOMPARE(d.tb->RecordCount(), expected);
+    QVERIFY(d.tb->Locate(u"Name"_qs, u"Fremd"_qs));
+    QVERIFY(d.tb->Locate(u"Name"_qs, u"C"_qs));
+    QCOMPARE(d.f("Vorname").AsString(), u"Neu"_qs);
 }
 
 void TestDataRowRules::filterErrorKeepsTableUsable()
