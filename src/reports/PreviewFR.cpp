@@ -136,8 +136,15 @@ bool TfrmPreviewFR::prepareWith(const QString &aFileName, const QString &AResNam
 
     {
         WaitCursor wait;
+        // With rows to walk, what a row's variables share is worked out once per row.
+        ReportRowValues values;
         frxPreview1->setReport(report::Engine::prepare(
-            frxReport1, rows, [this](const QString &name) { return frxReport1GetValue(name); }));
+            frxReport1, rows, [this, rows, &values](const QString &name) {
+                if (!rows)
+                    return frxReport1GetValue(name);
+                values.setRow(rows->currentRow());
+                return ReportVariables(name, FRow.get(), &values);
+            }));
     }
     UpdateStatusBar();
     return true;

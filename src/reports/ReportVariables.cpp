@@ -88,8 +88,14 @@ QString badgeDifference(const db::Row &row)
     return (diff.AsFloat() < 1 ? QStringLiteral("(") : QStringLiteral("(+")) + diff.AsString() + QLatin1Char(')');
 }
 
+// The row's ticked disciplines as the discipline list names them, one per slot.
+QStringList disciplineList(const db::Row &row)
+{
+    return datacalc::GetListeDisziplinen(row, QStringLiteral(";")).split(QLatin1Char(';'));
+}
+
 // "Disziplin_3": the third discipline ticked in the row, as the discipline list names it.
-QString disciplineSlot(const db::Row &row, const QString &member)
+QString disciplineSlot(const db::Row &row, const QString &member, ReportRowValues *values)
 {
     bool ok = false;
     int n = member.section(QLatin1Char('_'), 1).toInt(&ok);
@@ -99,7 +105,7 @@ QString disciplineSlot(const db::Row &row, const QString &member)
     n = ((n % 256) + 256) % 256;
     if (n == 0)
         return QString();
-    return datacalc::GetListeDisziplinen(row, QStringLiteral(";")).split(QLatin1Char(';')).value(n - 1);
+    return (values ? values->disciplines(row) : disciplineList(row)).value(n - 1);
 }
 
 const std::vector<std::pair<QString, ParticipantValue>> &participantMembers()
@@ -163,18 +169,39 @@ const typename Members::value_type::second_type *findMember(const Members &membe
     return nullptr;
 }
 
-QString participantValue(const QString &member, const db::Row &row)
+QString participantValue(const QString &member, const db::Row &row, ReportRowValues *values)
 {
     if (const ParticipantValue *value = findMember(participantMembers(), member))
         return (*value)(row);
     if (member.contains(QLatin1String("Disziplin_"), Qt::CaseInsensitive))
-        return disciplineSlot(row, member);
+        return disciplineSlot(row, member, values);
     return QString();
 }
 
 } // namespace
 
+void ReportRowValues::setRow(int row)
+{
+    if (row == m_row)
+        return;
+    m_row = row;
+    m_disciplines.reset();
+}
+
+const QStringList &ReportRowValues::disciplines(const db::Row &row)
+{
+    if (!m_disciplines)
+        m_disciplines = disciplineList(row);
+    return *m_disciplines;
+}
+
 std::optional<QString> ReportVariables(const QString &VarName, const db::Row *row)
+{
+    return ReportVariables(VarName, row, nullptr);
+}
+
+std::optional<QString> ReportVariables(const QString &VarName, const db::Row *row,
+                                       ReportRowValues *values)
 {
     const QString prefix = VarName.section(QLatin1Char('.'), 0, 0);
     const QString member = VarName.section(QLatin1Char('.'), 1, 1);
@@ -193,7 +220,7 @@ std::optional<QString> ReportVariables(const QString &VarName, const db::Row *ro
         if (prefix == QLatin1String("Teilnehmer")) {
             if (!row || !row->Active())
                 return std::nullopt;
-            return participantValue(member, *row);
+            return participantValue(member, *row, values);
         }
     } catch (const std::exception &) {
         // A value that cannot be read (mostly a column this data set does not have) prints as

@@ -381,24 +381,30 @@ private Q_SLOTS:
     // The card's slots list the ticked disciplines in the participant table's column order: the
     // 12-minute run's flag follows the steeplechase, and the later disciplines (30 m) come after
     // all others, whatever order the catalogue names them in. On the 1x10 card the fifth slot
-    // stays empty.
+    // stays empty. Each card has its own participant's slots, not those of the card before.
     void disciplineSlots()
     {
         const int nr = testsupport::appendParticipant("Slot", "M", 14, {"30m", "Weit", "12minLauf", "50m"},
                                                       "M14");
+        const int next = testsupport::appendParticipant("Zwei", "W", 13, {"Hoch", "75m"}, "W13");
         const Printed p = runJob(QStringLiteral("Wettkampfkarte Mehrkampf DIN A4 1x10.fr3"),
-                                 choose("rbStartNr", {"edStartNrVon", QString::number(nr)}));
+                                 choose("rbStartNr", {"edStartNrVon", QString::number(nr), "edStartNrBis",
+                                                      QString::number(next)}));
         QVERIFY(p.printed);
-        QCOMPARE(p.numbers, numbers({nr}));
+        QCOMPARE(p.numbers, numbers({nr, next}));
         auto slot = [](const QString &code) {
             return DisciplineCatalog->GetBezeichnung(code) + QStringLiteral(" [")
                    + DisciplineCatalog->GetEinheit(code) + QLatin1Char(']');
         };
-        const QStringList expected = {slot("50m"), slot("12minLauf"), slot("Weit"), slot("30m")};
-        QStringList filled;
-        for (const char *memo : {"Memo22", "Memo29", "Memo36", "Memo43", "Memo50"})
-            filled << itemTexts(p.pages, QString::fromLatin1(memo)).value(0);
-        QCOMPARE(filled, expected + QStringList{QString()});
+        const QStringList slotItems = {"Memo22", "Memo29", "Memo36", "Memo43", "Memo50"};
+        auto filled = [&](int card) {
+            QStringList texts;
+            for (const QString &memo : slotItems)
+                texts << itemTexts(p.pages, memo).value(card);
+            return texts;
+        };
+        QCOMPARE(filled(0), QStringList({slot("50m"), slot("12minLauf"), slot("Weit"), slot("30m"), QString()}));
+        QCOMPARE(filled(1), QStringList({slot("75m"), slot("Hoch"), QString(), QString(), QString()}));
 
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
