@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace db {
 
 namespace {
@@ -20,6 +22,9 @@ QString fromUtf8(const void *p, int n)
 
 int collateDE(void *, int n1, const void *p1, int n2, const void *p2)
 {
+    // A sort by a column meets the same text over and over: equal bytes are equal texts.
+    if (n1 == n2 && std::memcmp(p1, p2, size_t(n1)) == 0)
+        return 0;
     return compareDE(fromUtf8(p1, n1), fromUtf8(p2, n2));
 }
 
