@@ -64,6 +64,27 @@ QString insertDiscipline(const QString &code, const QString &messart, int wertun
              c.selected, TPrintMemoryTable::NameVorname);
 }
 
+// The disciplines that give the list any row: one pass over the participants instead of one per
+// discipline of the table, most of which nobody is entered for.
+QStringList enteredDisciplines(db::Connection &connection)
+{
+    const QStringList &codes = WettkampfdatenDisciplineCodes();
+    QStringList flags;
+    for (const QString &code : codes)
+        flags << QStringLiteral("MAX(IFNULL(%1,0)<>0)").arg(DisciplineColumn(code, DisciplineField::Selected));
+    db::Query query(&connection);
+    query.setSQL(QStringLiteral("SELECT ") + flags.join(QLatin1Char(','))
+                 + QStringLiteral(" FROM wettkampfdaten WHERE IFNULL(MAbwesend,0)=0 "
+                                  "AND IFNULL(MOhneWertung,0)=0"));
+    query.Open();
+    QStringList entered;
+    for (int i = 0; i < codes.size(); ++i)
+        if (!query.IsEmpty() && query.Fields(i).AsInteger() != 0)
+            entered << codes[i];
+    query.Close();
+    return entered;
+}
+
 // "[" + part + "]" after the text, one blank between.
 QString addFilterPart(const QString &text, const QString &part)
 {
@@ -94,7 +115,7 @@ std::unique_ptr<TPrintMemoryTable> SelectErgebnislisteGesamt(db::Query &qy,
     auto table = std::make_unique<TPrintMemoryTable>(connection, Columns);
     {
         db::Transaction transaction(connection);
-        for (const QString &code : WettkampfdatenDisciplineCodes()) {
+        for (const QString &code : enteredDisciplines(connection)) {
             const QString messart =
                 DisciplineCatalog ? DisciplineCatalog->GetMessart(code) : QString();
             db::Query insert(&connection);
