@@ -127,6 +127,63 @@ int main(int argc, char **argv)
                      .toInt();
     });
 
+    // raw: the same bulk change as the cursor's below, straight through SQLite: every row read in
+    // the order of ixName and the columns that the cursor's posts write (the counter and what the
+    // row rules derive) written, in one transaction; with other values than the cursor's, so that
+    // its posts still write all of them
+    double rawEdit = 0;
+    {
+        const auto t0 = Clock::now();
+        sqlite3 *h = conn.handle();
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *sel = nullptr;
+        sqlite3_stmt *upd = nullptr;
+        sqlite3_prepare_v2(h, "SELECT rowid, * FROM wettkampfdaten ORDER BY Name COLLATE DE, Vorname COLLATE DE, rowid",
+                           -1, &sel, nullptr);
+        sqlite3_prepare_v2(h, "UPDATE wettkampfdaten SET I1 = ?, \"Alter\" = NULL, Altersgruppe = NULL, Wettkampfdatum = NULL WHERE rowid = ?", -1, &upd, nullptr);
+        const int n = sqlite3_column_count(sel);
+        double acc = 0;
+        int i = 0;
+        while (sqlite3_step(sel) == SQLITE_ROW) {
+            for (int c = 1; c < n; ++c)
+                acc += sqlite3_column_type(sel, c) == SQLITE_TEXT ? sqlite3_column_bytes(sel, c) : 1;
+            sqlite3_bind_int64(upd, 1, -(++i));
+            sqlite3_bind_int64(upd, 2, sqlite3_column_int64(sel, 0));
+            if (sqlite3_step(upd) != SQLITE_DONE)
+                std::printf("raw update failed: %s\n", sqlite3_errmsg(h));
+            sqlite3_reset(upd);
+        }
+        sqlite3_finalize(sel);
+        sqlite3_finalize(upd);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sink = acc;
+        rawEdit = ms(t0, Clock::now());
+    }
+
+    // raw: inserting as many rows as the cursor's append below, one statement per row, in a
+    // transaction that is rolled back afterwards (not timed), so that the table stays as generated
+    const int appended = benchsupport::scaled(1000);
+    double rawAppend = 0;
+    {
+        sqlite3 *h = conn.handle();
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        const auto t0 = Clock::now();
+        sqlite3_stmt *ins = nullptr;
+        sqlite3_prepare_v2(h, "INSERT INTO wettkampfdaten (Name, Vorname) VALUES (?, ?)", -1, &ins, nullptr);
+        for (int i = 0; i < appended; ++i) {
+            const QByteArray name = QStringLiteral("Neu%1").arg(i % 97).toUtf8();
+            const QByteArray vorname = QStringLiteral("Vorname%1").arg(i).toUtf8();
+            sqlite3_bind_text(ins, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 2, vorname.constData(), int(vorname.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(ins) != SQLITE_DONE)
+                std::printf("raw insert failed: %s\n", sqlite3_errmsg(h));
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        rawAppend = ms(t0, Clock::now());
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     conn.close();
 
     // opening the competition through the data module, as the program does at start
@@ -182,7 +239,8 @@ int main(int argc, char **argv)
         sink = acc;
         firstScreen = ms(t0, Clock::now());
     }
-    // a bulk change through the cursor: every row edited and posted in name order (rows move)
+    // a bulk change through the cursor: every row edited and posted in name order (the row
+    // rules rewrite the columns they derive)
     double editAll = 0;
     {
         db::Table &t = *dmData->tbDaten;
@@ -200,7 +258,6 @@ int main(int argc, char **argv)
         editAll = ms(t0, Clock::now());
     }
     // appending a tenth as many participants one by one through the cursor, each post on its own
-    const int appended = benchsupport::scaled(1000);
     double append = 0;
     {
         db::Table &t = *dmData->tbDaten;
@@ -234,8 +291,13 @@ int main(int argc, char **argv)
     std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
     std::printf("DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n", N, openOnly);
     std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N, open);
-    std::printf("tbDaten edit + post of all %d rows in ixName order (one transaction): %.1f ms\n", N, editAll);
-    std::printf("tbDaten append + post of %d rows in ixName order (one transaction): %.1f ms\n", appended, append);
+    std::printf("tbDaten edit + post of all %d rows in ixName order (one transaction): %.1f ms (%.2fx raw)\n", N,
+                editAll, editAll / rawEdit);
+    std::printf("raw SELECT + UPDATE of 4 columns of all %d rows in ixName order (one transaction): %.1f ms\n", N,
+                rawEdit);
+    std::printf("tbDaten append + post of %d rows in ixName order (one transaction): %.1f ms (%.2fx raw)\n", appended,
+                append, append / rawAppend);
+    std::printf("raw INSERT of %d rows (one transaction):                          %.1f ms\n", appended, rawAppend);
     std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N, firstScreen);
     std::printf("tbDaten walk in ixName order, all 308 fields (NameVorname included): %.1f ms (%.2fx raw; target <= 3x)\n",
                 walk, walk / raw);
