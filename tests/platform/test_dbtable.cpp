@@ -100,6 +100,7 @@ private Q_SLOTS:
     void rollbackRereads();
     void statementOnTableRereadsOrder();
     void failingBeforeCloseStillClosesConnection();
+    void manyPostsKeepSqlOrder_data();
     void manyPostsKeepSqlOrder();
     void editWritesEveryChangedColumn();
     void editBufferStartsFromItsOwnRow();
@@ -675,12 +676,23 @@ void TestDbTable::failingBeforeCloseStillClosesConnection()
     QCOMPARE(f.tb.RecordCount(), 0);
 }
 
+void TestDbTable::manyPostsKeepSqlOrder_data()
+{
+    QTest::addColumn<bool>("controlsDisabled");
+    QTest::newRow("watched") << false;
+    QTest::newRow("bulk, controls disabled") << true;
+}
+
 void TestDbTable::manyPostsKeepSqlOrder()
 {
-    // rows placed one by one after each post end up exactly where a fresh read puts them
+    // rows placed one by one after each post end up exactly where a fresh read puts them, both
+    // while a model watches each move and in a bulk run that nobody watches
+    QFETCH(bool, controlsDisabled);
     Fixture f;
     f.tb.Open();
     f.tb.SetIndexName(QStringLiteral("ixRiege"));
+    if (controlsDisabled)
+        f.tb.DisableControls();
     const QStringList names = {QStringLiteral("Müller"), QStringLiteral("Muller"), QStringLiteral("Mueller"),
                                QStringLiteral("Ärzte"), QStringLiteral("Arzt"), QStringLiteral("adler"),
                                QStringLiteral("Adler"), QStringLiteral("Zorn"), QStringLiteral("Öhler"),
@@ -694,14 +706,36 @@ void TestDbTable::manyPostsKeepSqlOrder()
             f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("R%1").arg(i % 5));
         f.tb.Post();
     }
-    // edits move rows as well
+    // edits move rows as well, towards the end and towards the start; the edited row stays the
+    // current one
     f.tb.First();
     for (int i = 0; i < 100; ++i) {
+        f.tb.SetRecNo(1 + (i * 37) % f.tb.RecordCount());
+        const qint64 edited = f.tb.currentRowId();
         f.tb.Edit();
-        f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("S%1").arg(i % 3));
+        f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("%1%2").arg(i % 2 ? u'S' : u'A').arg(i % 3));
         f.tb.Post();
-        f.tb.Next();
+        QCOMPARE(f.tb.currentRowId(), edited);
+        QCOMPARE(f.tb.rowIdAt(f.tb.RecNo() - 1), edited);
     }
+    // a statement changes the order of rows probed before (rows not read whole since the
+    // re-read); rows placed afterwards see that
+    auto appendSome = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            f.tb.Append();
+            f.tb.FieldByName(QStringLiteral("Name")).SetAsString(names[(i * 3) % names.size()]);
+            f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("%1%2").arg(i % 2 ? u'Q' : u'R').arg(i % 4));
+            f.tb.Post();
+        }
+    };
+    f.tb.Refresh();
+    appendSome(0, 20);
+    Query q(&f.conn);
+    q.setSQL(QStringLiteral("UPDATE personen SET Riege = 'Q' || IFNULL(Riege, '') WHERE rowid % 2 = 0"));
+    q.ExecSQL();
+    appendSome(20, 60);
+    if (controlsDisabled)
+        f.tb.EnableControls();
     QVector<qint64> placed;
     for (int i = 0; i < f.tb.RecordCount(); ++i)
         placed << f.tb.rowIdAt(i);

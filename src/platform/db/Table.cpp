@@ -58,6 +58,7 @@ void Table::connectionGone()
     m_active = false;
     m_ids.clear();
     m_cache.clear();
+    m_keyCache.clear();
     m_curRec.reset();
     m_conn = nullptr;
     setState(Inactive);
@@ -152,6 +153,7 @@ void Table::Open()
     for (const FieldDef &d : std::as_const(m_cols))
         addField(d, false);
     m_cache.clear();
+    m_keyCache.clear();
     m_curRec.reset();
     {
         QStringList marks;
@@ -210,6 +212,7 @@ void Table::closeSilently()
     m_active = false;
     m_ids.clear();
     m_cache.clear();
+    m_keyCache.clear();
     m_curRec.reset();
     m_stBlock.reset();
     m_stOne.reset();
@@ -237,6 +240,7 @@ QStringList Table::IndexNames()
 void Table::buildOrder()
 {
     m_stKey.reset();
+    m_keyCache.clear();
     m_orderCols.clear();
     QStringList parts;
     auto colIndex = [&](const QString &name) {
@@ -339,6 +343,7 @@ void Table::reread(qint64 keepRowId, bool keepPositionFallback)
     const int oldPos = m_pos;
     readIds();
     m_cache.clear();
+    m_keyCache.clear();
     m_curRec.reset();
     int p = keepRowId >= 0 ? positionOfRowId(keepRowId) : -1;
     if (p >= 0) {
@@ -427,6 +432,7 @@ void Table::dataRolledBack()
         // The write of this table's own edit was taken back: the edit stays for the user to
         // save again, and the file holds the row as it was read.
         m_cache.clear();
+        m_keyCache.clear();
         m_curRec.reset();
         return;
     }
@@ -446,6 +452,7 @@ void Table::invalidateRows(bool reorder)
         return;
     }
     m_cache.clear();
+    m_keyCache.clear();
     m_curRec.reset();
     if (m_active && !m_ids.isEmpty() && signalsOn())
         Q_EMIT rowsChanged(0, int(m_ids.size()) - 1);

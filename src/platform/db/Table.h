@@ -172,7 +172,9 @@ private:
     void ensureCalc(Rec *r) const;
     RecPtr newRecord() const;
     bool rowMatchesFilter(qint64 id) const;
-    int insertPosition(qint64 id, const Rec &r) const;
+    // The place of a row among the others in the index order; `skip` (a position) is left out
+    // of the comparison, as for a row that is placed anew.
+    int insertPosition(qint64 id, const Rec &r, int skip = -1) const;
     QVector<QVariant> keyOf(const Rec &r) const;
     QVector<QVariant> keyAt(int pos) const;
     int compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b, qint64 idb) const;
@@ -228,6 +230,11 @@ private:
     mutable std::unique_ptr<Statement> m_stBlock;
     mutable std::unique_ptr<Statement> m_stOne;
     mutable std::unique_ptr<Statement> m_stKey;
+    // The ordering columns of rows probed when a posted row is placed: the first steps of every
+    // search probe the same rows, which are then read once. Dropped with the row cache whenever
+    // rows may have changed, and for each row written or deleted.
+    static constexpr int KeyCacheLimit = 4096;
+    mutable QHash<qint64, QVector<QVariant>> m_keyCache;
     // Insert statements by the set of columns a new row fills, reused by later rows (bulk
     // inserts through the cursor would otherwise prepare one statement per row).
     QHash<QByteArray, std::shared_ptr<Statement>> m_stInsert;

@@ -230,6 +230,9 @@ QVector<QVariant> Table::keyAt(int pos) const
     const auto it = m_cache.constFind(id);
     if (it != m_cache.constEnd())
         return keyOf(**it);
+    const auto known = m_keyCache.constFind(id);
+    if (known != m_keyCache.constEnd())
+        return *known;
     // only the ordering columns of that one row
     if (!m_stKey) {
         QStringList cols;
@@ -252,9 +255,14 @@ QVector<QVariant> Table::keyAt(int pos) const
                 k.push_back(RowCodec::convert(st.value(i++), m_cols[oc.col].type));
     } else {
         k.resize(m_orderCols.size() - 1);
+        return k; // gone meanwhile: nothing to keep
     }
+    if (m_keyCache.size() >= KeyCacheLimit)
+        m_keyCache.clear();
+    m_keyCache.insert(id, k);
     return k;
 }
+
 
 int Table::compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b,
                        qint64 idb) const
@@ -300,14 +308,17 @@ int Table::compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVa
     return 0;
 }
 
-int Table::insertPosition(qint64 id, const Rec &r) const
+int Table::insertPosition(qint64 id, const Rec &r, int skip) const
 {
-    // binary search over the order list; probes read only the ordering columns
+    // binary search over the order list without the skipped position; probes read only the
+    // ordering columns
     const QVector<QVariant> key = keyOf(r);
-    int lo = 0, hi = int(m_ids.size());
+    const bool skipping = skip >= 0 && skip < m_ids.size();
+    int lo = 0, hi = int(m_ids.size()) - (skipping ? 1 : 0);
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (compareKeys(keyAt(mid), m_ids[mid], key, id) < 0)
+        const int at = skipping && mid >= skip ? mid + 1 : mid;
+        if (compareKeys(keyAt(at), m_ids[at], key, id) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -366,6 +377,7 @@ void Table::internalPost()
             st.step();
         }
         const qint64 id = m_conn->lastInsertRowId();
+        m_keyCache.remove(id);
         RecPtr stored = fetchRow(id);
         m_buf.reset();
         m_orig.reset();
@@ -471,6 +483,8 @@ void Table::internalPost()
         if (oc.col >= 0 && std::find(changed.begin(), changed.end(), oc.col) != changed.end())
             orderMayChange = true;
     m_cache.remove(id);
+    m_keyCache.remove(id);
+    m_keyCache.remove(newId);
     m_curRec.reset();
     RecPtr stored;
     if (newId == id && !b.packed.isEmpty()) {
@@ -523,32 +537,35 @@ void Table::internalPost()
     }
     // find the new place among the other rows
     m_curRec.reset();
-    m_ids.remove(oldPos);
-    const int p = insertPosition(newId, *stored);
+    const int p = insertPosition(newId, *stored, oldPos);
     if (p == oldPos) {
-        m_curRec.reset();
-        m_ids.insert(p, newId);
+        m_ids[p] = newId;
         if (on)
             Q_EMIT rowsChanged(p, p);
         m_bof = m_eof = false;
         moveTo(p);
         return;
     }
-    // the row moves: announce it as removal and insertion
-    m_curRec.reset();
-    m_ids.insert(oldPos, id);
-    if (on)
-        Q_EMIT rowsAboutToBeRemoved(oldPos, oldPos);
-    m_curRec.reset();
-    m_ids.remove(oldPos);
     if (on) {
+        // the row moves: announced as removal and insertion, each over the list as it is then
+        Q_EMIT rowsAboutToBeRemoved(oldPos, oldPos);
+        m_curRec.reset();
+        m_ids.remove(oldPos);
         Q_EMIT rowsRemoved(oldPos, oldPos);
         Q_EMIT rowsAboutToBeInserted(p, p);
-    }
-    m_curRec.reset();
-    m_ids.insert(p, newId);
-    if (on)
+        m_curRec.reset();
+        m_ids.insert(p, newId);
         Q_EMIT rowsInserted(p, p);
+    } else {
+        // Nobody watches: only the rows between the old and the new place shift, instead of
+        // the whole rest of a long list twice.
+        m_ids[oldPos] = newId;
+        const auto b = m_ids.begin();
+        if (p < oldPos)
+            std::rotate(b + p, b + oldPos, b + oldPos + 1);
+        else
+            std::rotate(b + oldPos, b + oldPos + 1, b + p + 1);
+    }
     m_bof = m_eof = false;
     moveTo(p);
 }
@@ -586,6 +603,7 @@ void Table::internalDelete()
                         "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
                     RecordChanged);
     m_cache.remove(id);
+    m_keyCache.remove(id);
     m_curRec.reset();
     const int p = m_pos;
     const bool wasLast = p == m_ids.size() - 1;

@@ -39,6 +39,7 @@ Table::RecPtr Table::fetchRow(qint64 id) const
     }
     if (!r) {
         m_cache.remove(id);
+        m_keyCache.remove(id);
         m_curRec.reset();
         return nullptr;
     }
