@@ -2,6 +2,7 @@
 // calculated fields, row positions and change notifications for item models.
 
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableModel.h"
 #include "support/TestMain.h"
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void editRefusesStoredValueOutOfRange();
     void postedRowReadsAsStored_data();
     void postedRowReadsAsStored();
+    void nullAndBooleanAsTheValueReads_data();
+    void nullAndBooleanAsTheValueReads();
 };
 
 void TestDbTable::fieldsInPhysicalOrder()
@@ -926,6 +929,48 @@ void TestDbTable::postedRowReadsAsStored()
         QCOMPARE(f.tb.Fields(i).Value(), fresh.Fields(i).Value());
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         QCOMPARE(f.tb.FieldByName(it.key()).IsNull(), !it.value().isValid());
+}
+
+void TestDbTable::nullAndBooleanAsTheValueReads_data()
+{
+    // a value of any storage class in a column of any type, put there by another program
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    const QStringList stored{"NULL", "0", "1", "7", "2.5", "0.0", "''", "'0'", "'ja'", "'T'", "x'01'"};
+    for (const char *column : {"M", "Alter", "Weite", "Datum", "Riege"})
+        for (const QString &v : stored)
+            if (!(v == u"NULL" && qstrcmp(column, "M") == 0)) // booleans are declared NOT NULL
+                QTest::newRow(qPrintable(QStringLiteral("%1 = %2").arg(QLatin1String(column), v)))
+                    << QString::fromLatin1(column) << v;
+}
+
+// The cursor tells empty and true from the row as it holds it; the answer is the one the
+// field's value gives (the data set's general reading, which builds the value).
+void TestDbTable::nullAndBooleanAsTheValueReads()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    Fixture f;
+    f.tb.Open();
+    f.add(QStringLiteral("Adler"));
+    f.conn.exec(QStringLiteral("UPDATE personen SET \"%1\"=%2").arg(column, stored));
+    f.tb.Refresh();
+    f.tb.First();
+    const Field &field = f.tb.FieldByName(column);
+    const int i = field.Index();
+    const bool isNull = f.tb.DataSet::fieldIsNull(i);
+    const bool isTrue = f.tb.DataSet::fieldAsBoolean(i);
+    QCOMPARE(isNull, !field.Value().isValid() || field.Value().isNull());
+    QCOMPARE(field.IsNull(), isNull);
+    QCOMPARE(field.AsBoolean(), isTrue);
+    // the same from the edit buffer, for a column as read and for one set
+    f.tb.Edit();
+    QCOMPARE(field.IsNull(), isNull);
+    QCOMPARE(field.AsBoolean(), isTrue);
+    f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Anna"));
+    QVERIFY(!f.tb.FieldByName(QStringLiteral("Vorname")).IsNull());
+    QVERIFY(f.tb.FieldByName(QStringLiteral("Vorname")).AsBoolean() == false);
+    f.tb.Cancel();
 }
 
 PISTO_TEST_MAIN(TestDbTable)

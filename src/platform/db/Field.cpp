@@ -284,8 +284,7 @@ QVariant Field::Value() const
 
 bool Field::IsNull() const
 {
-    const QVariant v = Value();
-    return !v.isValid() || v.isNull();
+    return m_owner->fieldIsNull(m_index);
 }
 
 QString Field::displayText(const QVariant &v, FieldType type)
@@ -352,7 +351,7 @@ double Field::AsFloat() const
 
 bool Field::AsBoolean() const
 {
-    return toBool(Value());
+    return m_owner->fieldAsBoolean(m_index);
 }
 
 TDateTime Field::AsDateTime() const
@@ -490,6 +489,17 @@ void Field::Clear()
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
 DataSet::~DataSet() = default;
+
+bool DataSet::fieldIsNull(int index) const
+{
+    const QVariant v = fieldValue(index);
+    return !v.isValid() || v.isNull();
+}
+
+bool DataSet::fieldAsBoolean(int index) const
+{
+    return toBool(fieldValue(index));
+}
 
 Field &DataSet::FieldByName(const QString &name) const
 {

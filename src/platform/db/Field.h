@@ -136,6 +136,10 @@ public:
     // Storage of field values, implemented by the data set.
     virtual QVariant fieldValue(int index) const = 0;
     virtual void setFieldValue(int index, const QVariant &v) = 0;
+    // Whether a field of the current row reads as NULL, and whether it reads true. The base
+    // builds the value; a data set that holds rows in stored form answers without building it.
+    virtual bool fieldIsNull(int index) const;
+    virtual bool fieldAsBoolean(int index) const;
 
 protected:
     void clearFields();

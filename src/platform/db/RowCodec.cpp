@@ -1,5 +1,6 @@
 #include "platform/db/RowCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -112,8 +113,39 @@ QVariant fromOtherClass(const QVariant &raw, FieldType type)
 void RowCodec::setColumns(const QVector<FieldDef> &columns)
 {
     m_types.resize(columns.size());
-    for (int c = 0; c < columns.size(); ++c)
+    m_checked.clear();
+    for (int c = 0; c < columns.size(); ++c) {
         m_types[c] = columns[c].type;
+        const std::optional<ValueRange> range = valueRange(columns[c].type);
+        if (range || columns[c].required)
+            m_checked.push_back({c, columns[c].required, range ? range->min : 1, range ? range->max : 0});
+    }
+}
+
+int RowCodec::nextToCheck(const QByteArray &packed, const std::vector<char> &isSet, int from) const
+{
+    const char *const base = packed.constData();
+    const auto it = std::lower_bound(m_checked.cbegin(), m_checked.cend(), from,
+                                     [](const Checked &k, int c) { return k.col < c; });
+    for (auto k = it; k != m_checked.cend(); ++k) {
+        const int c = k->col;
+        if (c < int(isSet.size()) && isSet[size_t(c)])
+            continue;
+        if (packed.isEmpty())
+            return c;
+        const quint32 off = offsetOf(base, c);
+        const char tag = base[off];
+        if (tag == ColumnValue::Null && !k->required)
+            continue;
+        if (tag == ColumnValue::Integer) {
+            qint64 v;
+            std::memcpy(&v, base + off + 1, sizeof v);
+            if (v >= k->min && v <= k->max)
+                continue;
+        }
+        return c;
+    }
+    return -1;
 }
 
 QByteArray RowCodec::read(const Statement &st, int first) const
@@ -123,10 +155,9 @@ QByteArray RowCodec::read(const Statement &st, int first) const
     QVarLengthArray<ColumnValue, 512> values(ncols);
     const int header = (ncols + 1) * OffsetSize;
     qsizetype size = header;
-    for (int c = 0; c < ncols; ++c) {
-        values[c] = st.value(first + c);
+    st.values(first, ncols, values.data());
+    for (int c = 0; c < ncols; ++c)
         size += packedSize(values[c]);
-    }
     QByteArray packed(size, Qt::Uninitialized);
     char *const base = packed.data();
     char *p = base + header;
@@ -204,6 +235,42 @@ ColumnValue RowCodec::stored(const QByteArray &packed, int col) const
         break;
     }
     return v;
+}
+
+bool RowCodec::isNull(const QByteArray &packed, int col) const
+{
+    if (col < 0 || col >= columnCount() || packed.isEmpty())
+        return true;
+    // the type tag alone answers for the plain cases
+    const char *const base = packed.constData();
+    const char tag = base[offsetOf(base, col)];
+    const FieldType t = m_types[col];
+    if (tag == ColumnValue::Null)
+        return t != FieldType::Boolean; // a NULL boolean reads false
+    if (tag == ColumnValue::Integer)
+        return false; // every type reads a whole number as a value
+    if (tag == ColumnValue::Float
+        && (t == FieldType::Float || t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime))
+        return false;
+    const QVariant x = convert(stored(packed, col), t);
+    return !x.isValid() || x.isNull();
+}
+
+std::optional<bool> RowCodec::isTrue(const QByteArray &packed, int col) const
+{
+    if (col < 0 || col >= columnCount() || packed.isEmpty())
+        return false;
+    const char *const base = packed.constData();
+    const quint32 off = offsetOf(base, col);
+    const FieldType t = m_types[col];
+    if (base[off] == ColumnValue::Null)
+        return false;
+    if (base[off] == ColumnValue::Integer && t != FieldType::String && t != FieldType::Memo && t != FieldType::Blob) {
+        qint64 v;
+        std::memcpy(&v, base + off + 1, sizeof v);
+        return v != 0;
+    }
+    return std::nullopt;
 }
 
 QVariant RowCodec::value(const QByteArray &packed, int col) const

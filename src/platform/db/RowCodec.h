@@ -11,6 +11,9 @@
 #include <QVarLengthArray>
 #include <QVector>
 
+#include <optional>
+#include <vector>
+
 namespace db {
 
 class RowCodec {
@@ -28,12 +31,32 @@ public:
     ColumnValue stored(const QByteArray &packed, int col) const;
     // A column of a packed row as its field reads it.
     QVariant value(const QByteArray &packed, int col) const;
+    // The first column from `from` on that a save has to check with its field's full rules: one
+    // not set in the edit (isSet[c] == 0) that is required or has a value range and whose
+    // stored value is neither an allowed NULL nor a whole number within the range. -1 when no
+    // column is left. Spares a save of a row of hundreds of columns a call per column.
+    int nextToCheck(const QByteArray &packed, const std::vector<char> &isSet, int from) const;
+
+    // Whether a column of a packed row reads as NULL (as value() would give it).
+    bool isNull(const QByteArray &packed, int col) const;
+    // Whether a column of a packed row reads true, where that follows from the stored value
+    // alone (NULL, or a whole number in a column that is not a text); nullopt otherwise.
+    std::optional<bool> isTrue(const QByteArray &packed, int col) const;
+
     // A stored value as a field of the type reads it: a NULL boolean reads false, an empty
     // text NULL, and a value of another storage class is converted to the field's type.
     static QVariant convert(const ColumnValue &v, FieldType type);
 
 private:
     QVector<FieldType> m_types;
+    // The columns with a value range or a required value, with that range (none: min > max).
+    struct Checked {
+        int col;
+        bool required;
+        qint64 min;
+        qint64 max;
+    };
+    QVector<Checked> m_checked;
 };
 
 } // namespace db

@@ -186,6 +186,40 @@ ColumnValue Statement::value(int i) const
     return v;
 }
 
+void Statement::values(int first, int count, ColumnValue *out) const
+{
+    // One call into the statement per column: the value's own accessors need no lock, as a
+    // connection serves one thread only (it is opened without SQLite's mutex).
+    for (int k = 0; k < count; ++k) {
+        ColumnValue &v = out[k];
+        v = ColumnValue{};
+        sqlite3_value *cv = sqlite3_column_value(m_stmt, first + k);
+        switch (sqlite3_value_type(cv)) {
+        case SQLITE_INTEGER:
+            v.type = ColumnValue::Integer;
+            v.integer = sqlite3_value_int64(cv);
+            break;
+        case SQLITE_FLOAT:
+            v.type = ColumnValue::Float;
+            v.real = sqlite3_value_double(cv);
+            break;
+        case SQLITE_TEXT:
+            v.type = ColumnValue::Text;
+            // the text first, so that the byte count is the UTF-8 one
+            v.data = reinterpret_cast<const char *>(sqlite3_value_text(cv));
+            v.bytes = sqlite3_value_bytes(cv);
+            break;
+        case SQLITE_BLOB:
+            v.type = ColumnValue::Blob;
+            v.data = static_cast<const char *>(sqlite3_value_blob(cv));
+            v.bytes = sqlite3_value_bytes(cv);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 QVariant Statement::column(int i) const
 {
     const ColumnValue v = value(i);

@@ -62,6 +62,9 @@ public:
     QString columnName(int i) const;
     QString columnDeclType(int i) const; // empty for an expression
     ColumnValue value(int i) const;
+    // Columns first .. first + count - 1 of the current row into out, as value() gives each;
+    // one call for a whole row of a wide table.
+    void values(int first, int count, ColumnValue *out) const;
     QVariant column(int i) const; // as stored (qint64, double, QString, QByteArray, invalid)
     qint64 columnInt64(int i) const;
 

@@ -115,6 +115,8 @@ public:
 
     QVariant fieldValue(int index) const override;
     void setFieldValue(int index, const QVariant &v) override;
+    bool fieldIsNull(int index) const override;
+    bool fieldAsBoolean(int index) const override;
 
     // Called by the connection.
     void connectionGone();
@@ -166,6 +168,10 @@ private:
     RecPtr readRow(const Statement &st) const;
     void cacheRow(qint64 id, const RecPtr &r) const;
     QVariant recValue(const Rec &r, int col) const;
+    // The row the fields read now: the one being calculated, the edit buffer or the current row.
+    Rec *currentRec() const;
+    // Whether a column of the row is read from its packed form.
+    bool readsPacked(const Rec &r, int col) const;
     void validateStored(const Rec &r, int col) const;
     void releaseBuffer();
     void fetchBlock(int pos) const;

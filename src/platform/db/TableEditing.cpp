@@ -330,13 +330,29 @@ void Table::internalPost()
 {
     checkCanModify();
     // field rules: required values and ranges
-    for (int c = 0; c < m_cols.size(); ++c) {
-        if (m_state == InsertState && m_cols[c].type == FieldType::AutoInc)
-            continue;
-        if (m_buf->overlay && !m_buf->isSet[size_t(c)])
-            validateStored(*m_buf, c); // as read when the edit began
-        else
+    if (m_buf->overlay) {
+        // The columns as read when the edit began that pass the codec's quick check need no
+        // more; the others and the set ones get the field's rules, in column order.
+        const Rec &r = *m_buf;
+        QVarLengthArray<int, 32> full = r.setCols;
+        for (int c = m_codec.nextToCheck(r.packed, r.isSet, 0); c >= 0;
+             c = m_codec.nextToCheck(r.packed, r.isSet, c + 1))
+            full.push_back(c);
+        std::sort(full.begin(), full.end());
+        for (int c : std::as_const(full)) {
+            if (m_state == InsertState && m_cols[c].type == FieldType::AutoInc)
+                continue;
+            if (!r.isSet[size_t(c)])
+                validateStored(r, c);
+            else
+                m_fields[size_t(c + m_nCalc)]->validate(r.v[c]);
+        }
+    } else {
+        for (int c = 0; c < m_cols.size(); ++c) {
+            if (m_state == InsertState && m_cols[c].type == FieldType::AutoInc)
+                continue;
             m_fields[size_t(c + m_nCalc)]->validate(m_buf->v[c]);
+        }
     }
     if (m_state == InsertState) {
         QByteArray filled(m_cols.size(), '0');

@@ -109,20 +109,52 @@ void Table::ensureCalc(Rec *r) const
     m_calcCtx = saved;
 }
 
-QVariant Table::fieldValue(int index) const
+Table::Rec *Table::currentRec() const
 {
-    Rec *r = nullptr;
     if (m_calcCtx)
-        r = m_calcCtx;
-    else if ((m_state == EditState || m_state == InsertState) && m_buf)
-        r = m_buf.get();
-    else if (m_active && !m_ids.isEmpty()) {
+        return m_calcCtx;
+    if ((m_state == EditState || m_state == InsertState) && m_buf)
+        return m_buf.get();
+    if (m_active && !m_ids.isEmpty()) {
         if (!m_curRec || m_curPos != m_pos) {
             m_curRec = recAt(m_pos);
             m_curPos = m_pos;
         }
-        r = m_curRec.get();
+        return m_curRec.get();
     }
+    return nullptr;
+}
+
+bool Table::readsPacked(const Rec &r, int col) const
+{
+    // as recValue chooses
+    if (r.packed.isEmpty() || col < 0 || col >= m_cols.size())
+        return false;
+    if (r.overlay)
+        return !(col < int(r.isSet.size()) && r.isSet[size_t(col)]);
+    return r.v.isEmpty();
+}
+
+bool Table::fieldIsNull(int index) const
+{
+    const Rec *r = currentRec();
+    if (r && index >= m_nCalc && readsPacked(*r, index - m_nCalc))
+        return m_codec.isNull(r->packed, index - m_nCalc);
+    return DataSet::fieldIsNull(index);
+}
+
+bool Table::fieldAsBoolean(int index) const
+{
+    const Rec *r = currentRec();
+    if (r && index >= m_nCalc && readsPacked(*r, index - m_nCalc))
+        if (const std::optional<bool> b = m_codec.isTrue(r->packed, index - m_nCalc))
+            return *b;
+    return DataSet::fieldAsBoolean(index);
+}
+
+QVariant Table::fieldValue(int index) const
+{
+    Rec *r = currentRec();
     if (!r)
         return index >= m_nCalc && index - m_nCalc < m_cols.size()
                        && m_cols[index - m_nCalc].type == FieldType::Boolean
