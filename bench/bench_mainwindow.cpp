@@ -1,6 +1,9 @@
 // The main window over a large competition: opening a competition of PISTO_BENCH_N
 // participants (10,000 unless set) in the main window up to the first painted screen of the grid, and scrolling the grid from the
 // top to the bottom page by page (each page painted). Plain timed runs, medians printed.
+// Beside the open, in the same runs: raw SQLite opening the same file, running the file check
+// every open runs (PRAGMA quick_check) and reading the first screen of rows, the floor under
+// any open of this file.
 
 #include "frame/VLProg.h"
 #include "platform/os/Settings.h"
@@ -13,10 +16,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <sqlcipher/sqlite3.h>
 #include <vector>
 
 namespace {
@@ -46,6 +52,46 @@ void print(const char *what, const std::vector<double> &v)
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
 }
 
+// The indexes name the German collation; the check and the first rows in start-number order
+// compare no text, so plain byte order stands in for it.
+int byteOrder(void *, int la, const void *a, int lb, const void *b)
+{
+    const int c = std::memcmp(a, b, size_t(std::min(la, lb)));
+    return c ? c : la - lb;
+}
+
+// Raw SQLite: open, the file check, the first screen of rows with every column; milliseconds.
+double rawOpen(const QString &file, int rows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw open failed\n");
+        std::exit(1);
+    }
+    sqlite3_create_collation(db, "DE", SQLITE_UTF8, nullptr, byteOrder);
+    auto run = [&](const char *sql) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "raw statement failed: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
+        long long acc = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                acc += sqlite3_column_bytes(st, c);
+        sqlite3_finalize(st);
+        return acc;
+    };
+    run("PRAGMA quick_check(1)");
+    run(QByteArray("SELECT * FROM wettkampfdaten ORDER BY Startnummer LIMIT ")
+            .append(QByteArray::number(rows))
+            .constData());
+    sqlite3_close(db);
+    return clock.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -72,7 +118,7 @@ int main(int argc, char **argv)
     datei.writeString(QStringLiteral("DatenordnerA"), dataDir);
 
     const int runs = 7;
-    std::vector<double> open, scroll, perPage, toBottom;
+    std::vector<double> open, raw, scroll, perPage, toBottom;
     int pages = 0;
     QSize windowSize;
     for (int i = 0; i < runs + 1; ++i) {
@@ -91,6 +137,9 @@ int main(int argc, char **argv)
         while (!spy.painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double openMs = clock.nsecsElapsed() / 1e6;
+        // rows on the first screen, a part-shown last one included
+        const int screenRows = (grid->viewport()->height() + grid->verticalHeader()->defaultSectionSize() - 1)
+                               / grid->verticalHeader()->defaultSectionSize();
         if (grid->model()->rowCount() != participants) {
             std::fprintf(stderr, "grid shows %d rows\n", grid->model()->rowCount());
             return 1;
@@ -121,9 +170,12 @@ int main(int argc, char **argv)
         Prog->AutoBackup = false;
         frmMain->close();
         startup::FreeModules();
+        const double rawMs = rawOpen(dataDir + QStringLiteral("Grossveranstaltung/wettkampfdaten.dat"),
+                                     std::max(1, screenRows));
         if (i == 0)
             continue; // the first run warms caches
         open.push_back(openMs);
+        raw.push_back(rawMs);
         scroll.push_back(scrollMs);
         perPage.push_back(scrollMs / std::max(1, n));
         toBottom.push_back(bottomMs);
@@ -132,6 +184,7 @@ int main(int argc, char **argv)
     std::printf("%d runs (after one warm-up), main window %dx%d, platform %s\n", runs,
                 windowSize.width(), windowSize.height(), qPrintable(QGuiApplication::platformName()));
     print("open + first painted screen of the grid:", open);
+    print("raw SQLite: open, quick_check, first screen:", raw);
     std::printf("  scroll top to bottom, %d pages painted:\n", pages);
     print("    whole scroll", scroll);
     print("    per page", perPage);
