@@ -204,7 +204,19 @@ void checkCompetitionFile(db::Connection &c)
         throw db::Error(QStringLiteral("Die Datenbank enthält Trigger oder Sichten, die nicht von diesem Programm "
                                        "stammen."),
                         db::NotADatabase);
-    const QString check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+    // The check reads every page of the file once. Through the connection's large page cache
+    // it would first have to allocate and fill that cache with pages nobody reads again (about
+    // a sixth of its time at 100,000 participants); a small cache serves it as well.
+    const QString cacheSize = c.scalar(QStringLiteral("PRAGMA cache_size")).toString();
+    c.exec(QStringLiteral("PRAGMA cache_size=-1024"));
+    QString check;
+    try {
+        check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+    } catch (...) {
+        c.exec(QStringLiteral("PRAGMA cache_size=") + cacheSize);
+        throw;
+    }
+    c.exec(QStringLiteral("PRAGMA cache_size=") + cacheSize);
     if (check != u"ok")
         throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
 }

@@ -176,6 +176,13 @@ void TestData::newAndOpen()
     QVERIFY(dmData->tbDaten->Active());
     QCOMPARE(dmData->tbDaten->FieldCount(), 308);
     QCOMPARE(dmData->tbDaten->Fields(0).FieldName(), QStringLiteral("NameVorname"));
+    // The file check reads through a small page cache; the competition keeps the connection's.
+    {
+        db::Connection fresh;
+        fresh.open(fx.dataDir() + QStringLiteral("frisch.dat"));
+        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("PRAGMA cache_size")),
+                 fresh.scalar(QStringLiteral("PRAGMA cache_size")));
+    }
 
     db::Query q(&dmData->DataBase);
     q.setSQL(QStringLiteral("SELECT Kategorie, Name, TYP, VI, VDT FROM Einstellungen ORDER BY ID"));
