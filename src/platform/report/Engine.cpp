@@ -548,6 +548,9 @@ private:
         m_inNewPage = true;
         PreparedPage pp;
         pp.sizeMm = m_page->sizeMm();
+        // The pages of a report are much alike: room for as many items as the page before took.
+        if (m_cur >= 0)
+            pp.items.reserve(m_out.pages[size_t(m_cur)].items.size());
         m_out.pages.push_back(std::move(pp));
         m_cur = m_out.pageCount() - 1;
         m_pageHasBody = false;
