@@ -131,12 +131,12 @@ private Q_SLOTS:
 
     // A long report is written in parts at once and joined: every page in its order, its picture
     // on each, the progress told up to the last page, and a file the reader finds no fault in.
-    // Stopped, it writes nothing.
+    // Long enough for more parts than the machine has processors. Stopped, it writes nothing.
     void longReportInParts()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed");
-        const int count = 450;
+        const int count = 3000;
         const PreparedReport r = manyPages(count);
         QCOMPARE(r.pageCount(), count);
         QTemporaryDir dir;

@@ -333,38 +333,48 @@ bool writePdf(const PreparedReport &report, int from, int to, const QString &cre
 
 // Pages per part below which a report is written in one piece: a part costs its own fonts.
 constexpr int kPagesPerPart = 100;
+// Parts per writing thread: a thread that finishes its part early takes the next one, so a
+// thread the machine serves slowly holds up the end less.
+constexpr int kPartsPerThread = 4;
+// Pages below which a part is not split further: dense pages need many glyphs, and each part
+// embeds its own.
+constexpr int kPagesPerSmallPart = 250;
 
-// Long reports are written in parts side by side, one per processor, and joined: the PDF writer
-// spends most of its time compressing each page, and the pages do not depend on each other.
+// Long reports are written in parts side by side, one thread per processor, and joined: the PDF
+// writer spends most of its time compressing each page, and the pages do not depend on each other.
 // An empty result (stopped, failed, or parts that would not join) says so through *stopped.
-QByteArray writePdfInParts(const PreparedReport &report, int parts, const QString &creator,
+QByteArray writePdfInParts(const PreparedReport &report, int threads, const QString &creator,
                            const QString &title, const ProgressFunc &progress, bool *stopped)
 {
     const int total = report.pageCount();
+    const int parts = std::max(threads, std::min(threads * kPartsPerThread, total / kPagesPerSmallPart));
     std::atomic<int> done{0};
+    std::atomic<int> nextPart{0};
     std::atomic<bool> stop{false};
     std::vector<QByteArray> pdfs(static_cast<size_t>(parts));
     std::vector<char> ok(static_cast<size_t>(parts), 0);
     std::vector<std::thread> workers;
-    for (int p = 0; p < parts; ++p) {
-        const int from = int(qint64(total) * p / parts);
-        const int to = int(qint64(total) * (p + 1) / parts);
-        workers.emplace_back([&, p, from, to] {
-            QBuffer file;
-            file.open(QIODevice::WriteOnly);
-            ok[size_t(p)] = writePdf(report, from, to, creator, title, file, [&] {
-                ++done;
-                return !stop.load();
-            });
-            file.close();
-            pdfs[size_t(p)] = file.data();
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int p = nextPart++; p < parts && !stop.load(); p = nextPart++) {
+                const int from = int(qint64(total) * p / parts);
+                const int to = int(qint64(total) * (p + 1) / parts);
+                QBuffer file;
+                file.open(QIODevice::WriteOnly);
+                ok[size_t(p)] = writePdf(report, from, to, creator, title, file, [&] {
+                    ++done;
+                    return !stop.load();
+                });
+                file.close();
+                pdfs[size_t(p)] = file.data();
+            }
         });
     }
     // The caller's progress runs on this thread, where its window lives.
     int shown = 0;
-    for (;;) {
+    while (progress) {
         const int now = done.load();
-        if (progress && now != shown) {
+        if (now != shown) {
             shown = now;
             if (!progress(now, total))
                 stop = true;
@@ -389,10 +399,10 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const QStr
     const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
     const int total = report.pageCount();
     QByteArray data;
-    const int parts = std::min(int(std::thread::hardware_concurrency()), total / kPagesPerPart);
-    if (parts > 1) {
+    const int threads = std::min(int(std::thread::hardware_concurrency()), total / kPagesPerPart);
+    if (threads > 1) {
         bool stopped = false;
-        data = writePdfInParts(report, parts, creator, title, progress, &stopped);
+        data = writePdfInParts(report, threads, creator, title, progress, &stopped);
         if (stopped) {
             if (error)
                 *error = QStringLiteral("Der Export wurde abgebrochen.");
