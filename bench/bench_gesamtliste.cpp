@@ -60,15 +60,21 @@ struct Figures {
     bool ok = true;
 };
 
-void print(const char *name, const Figures &f, double raw)
+// Every list of 10,000 participants to its PDF within 2 s, and as much more for more.
+double goalMs(int participants)
+{
+    return 0.2 * participants;
+}
+
+void print(const char *name, const Figures &f, double raw, double goal)
 {
     std::printf("%s (%d rows listed, %d pages, %lld KB)\n", name, f.rows, f.pages,
                 static_cast<long long>(f.bytes / 1024));
     std::printf("  memory table filled and selection opened:  median %7.1f ms\n", median(f.select));
     std::printf("  report prepared:                           median %7.1f ms\n", median(f.prepare));
     std::printf("  exported as PDF:                           median %7.1f ms\n", median(f.pdf));
-    std::printf("  whole job to the PDF:                      median %7.1f ms (goal under 3000)%s\n",
-                median(f.total), median(f.total) < 3000 ? "" : "  ** over the goal **");
+    std::printf("  whole job to the PDF:                      median %7.1f ms (goal under %.0f)%s\n",
+                median(f.total), goal, median(f.total) < goal ? "" : "  ** over the goal **");
     std::printf("  raw SELECT * of the participants:          median %7.1f ms; job / raw %.1f\n",
                 raw, median(f.total) / raw);
 }
@@ -169,8 +175,8 @@ int main(int argc, char **argv)
             badges.total.push_back(badgeTotalMs);
         }
         std::printf("competition of %d participants, 5 disciplines each\n", participants);
-        print("overall result list", overall, median(raw));
-        print("multi-event badge evaluation", badges, median(raw));
+        print("overall result list", overall, median(raw), goalMs(participants));
+        print("multi-event badge evaluation", badges, median(raw), goalMs(participants));
         failed |= !overall.ok || !badges.ok || overall.rows != 5 * participants
                   || badges.rows == 0 || TPrintMemoryTable::Exists(dmData->DataBase);
     }

@@ -78,7 +78,9 @@ int main(int argc, char **argv)
     std::printf("prepare:            %6lld ms\n", static_cast<long long>(prepareMs));
     std::printf("pdf export:         %6lld ms (%s, %lld KB)\n", static_cast<long long>(pdfMs), ok ? "ok" : qPrintable(error),
                 static_cast<long long>(size / 1024));
-    std::printf("prepare + pdf:      %6lld ms (target < 3000)\n", static_cast<long long>(prepareMs + pdfMs));
+    // Every list of 10,000 rows to its PDF within 2 s.
+    std::printf("prepare + pdf:      %6lld ms (target < %.0f)\n", static_cast<long long>(prepareMs + pdfMs),
+                0.2 * rows.rowCount());
     std::printf("first preview page: %6lld ms (target < 300)\n", static_cast<long long>(previewMs));
     return ok && !shot.isNull() ? 0 : 1;
 }

@@ -173,7 +173,8 @@ int main(int argc, char **argv)
                  .arg(QFileInfo(raw).size() / 1024));
         line("selection + prepared + PDF:",
              Timed{open.wall + prepare.wall + exported.wall, open.cpu + prepare.cpu + exported.cpu},
-             QStringLiteral("(goal under 5000)"));
+             // Every list of 10,000 participants to its PDF within 2 s.
+             QStringLiteral("(goal under %1)").arg(0.2 * participants, 0, 'f', 0));
         failed = !prepared || !ok || cards.pageCount() != participants;
         qy.Close();
     }
