@@ -3,6 +3,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowCodec.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableModel.h"
 #include "support/TestMain.h"
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void postedRowReadsAsStored();
     void nullAndBooleanAsTheValueReads_data();
     void nullAndBooleanAsTheValueReads();
+    void packedValueAsConverted_data();
+    void packedValueAsConverted();
 };
 
 void TestDbTable::fieldsInPhysicalOrder()
@@ -971,6 +974,34 @@ void TestDbTable::nullAndBooleanAsTheValueReads()
     QVERIFY(!f.tb.FieldByName(QStringLiteral("Vorname")).IsNull());
     QVERIFY(f.tb.FieldByName(QStringLiteral("Vorname")).AsBoolean() == false);
     f.tb.Cancel();
+}
+
+void TestDbTable::packedValueAsConverted_data()
+{
+    QTest::addColumn<int>("type");
+    for (int t = int(FieldType::Boolean); t <= int(FieldType::Blob); ++t)
+        QTest::newRow(qPrintable(fieldTypeName(FieldType(t)))) << t;
+}
+
+// A field reads a packed column as the general conversion of the stored value gives it, for a
+// value of every storage class, whichever short way the reading takes.
+void TestDbTable::packedValueAsConverted()
+{
+    QFETCH(int, type);
+    Fixture f;
+    Statement st(f.conn, QStringLiteral("SELECT NULL, 0, 1, -7, 2.5, 0.0, '', '0', 'ja', 'Größe', x'01', x''"));
+    QVERIFY(st.step());
+    RowCodec codec;
+    codec.setColumns(QVector<FieldDef>(st.columnCount(), FieldDef{QStringLiteral("c"), FieldType(type), 10, false}));
+    const QByteArray packed = codec.read(st, 0);
+    for (int c = 0; c < st.columnCount(); ++c) {
+        const QVariant got = codec.value(packed, c);
+        const QVariant want = RowCodec::convert(st.value(c), FieldType(type));
+        QCOMPARE(got.typeId(), want.typeId());
+        QCOMPARE(got.isNull(), want.isNull());
+        QCOMPARE(got, want);
+    }
+    st.reset();
 }
 
 PISTO_TEST_MAIN(TestDbTable)

@@ -150,23 +150,27 @@ int RowCodec::nextToCheck(const QByteArray &packed, const std::vector<char> &isS
 
 QByteArray RowCodec::read(const Statement &st, int first) const
 {
-    // The size is worked out first, so that the row is written into one allocation.
+    // Packed in one pass into a buffer at hand, then copied in one piece into an allocation of
+    // the row's exact size: a row of hundreds of columns, mostly NULL or small numbers, fits
+    // the buffer on the stack, and its columns are gone through once instead of twice.
     const int ncols = columnCount();
     QVarLengthArray<ColumnValue, 512> values(ncols);
     const int header = (ncols + 1) * OffsetSize;
-    qsizetype size = header;
     st.values(first, ncols, values.data());
+    qsizetype texts = 0;
     for (int c = 0; c < ncols; ++c)
-        size += packedSize(values[c]);
-    QByteArray packed(size, Qt::Uninitialized);
-    char *const base = packed.data();
+        if (values[c].type == ColumnValue::Text || values[c].type == ColumnValue::Blob)
+            texts += values[c].bytes;
+    // tag and at most 8 bytes per column, and the texts and blobs
+    QVarLengthArray<char, 8192> buf(header + qsizetype(ncols) * 9 + texts);
+    char *const base = buf.data();
     char *p = base + header;
     for (int c = 0; c < ncols; ++c) {
         setOffset(base, c, p);
         p = pack(p, values[c]);
     }
     setOffset(base, ncols, p);
-    return packed;
+    return QByteArray(base, p - base);
 }
 
 QByteArray RowCodec::patch(const QByteArray &old, const Statement &st, const QVarLengthArray<int, 32> &cols) const
@@ -277,7 +281,48 @@ QVariant RowCodec::value(const QByteArray &packed, int col) const
 {
     if (col < 0 || col >= columnCount() || packed.isEmpty())
         return QVariant();
-    return convert(stored(packed, col), m_types[col]);
+    // The values stored in the field's own storage class, most of a row, straight from the
+    // packed bytes; the rest as convert gives them.
+    const char *const base = packed.constData();
+    const quint32 off = offsetOf(base, col);
+    const FieldType t = m_types[col];
+    switch (base[off]) {
+    case ColumnValue::Null:
+        return t == FieldType::Boolean ? QVariant(false) : QVariant();
+    case ColumnValue::Integer: {
+        qint64 v;
+        std::memcpy(&v, base + off + 1, sizeof v);
+        switch (t) {
+        case FieldType::Boolean:
+            return QVariant(v != 0);
+        case FieldType::AutoInc:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Word:
+        case FieldType::Smallint:
+            return QVariant(v);
+        default:
+            break;
+        }
+        break;
+    }
+    case ColumnValue::Float:
+        if (t == FieldType::Float || t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime) {
+            double d;
+            std::memcpy(&d, base + off + 1, sizeof d);
+            return QVariant(d);
+        }
+        break;
+    case ColumnValue::Text:
+        if (t == FieldType::String || t == FieldType::Memo) {
+            const qsizetype bytes = qsizetype(offsetOf(base, col + 1) - off - 1);
+            return bytes == 0 ? QVariant() : QVariant(QString::fromUtf8(base + off + 1, bytes));
+        }
+        break;
+    default:
+        break;
+    }
+    return convert(stored(packed, col), t);
 }
 
 QVariant RowCodec::convert(const ColumnValue &v, FieldType t)

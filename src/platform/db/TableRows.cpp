@@ -154,6 +154,15 @@ bool Table::fieldAsBoolean(int index) const
 
 QVariant Table::fieldValue(int index) const
 {
+    // A walk reads every field of the current row as read from the file: answered from the
+    // packed row at hand, without going through the choice of row and storage below field by
+    // field (the same choice currentRec and recValue make for this case).
+    if (m_state == Browse && !m_calcCtx && m_curRec && m_curPos == m_pos && index >= m_nCalc && m_active
+        && !m_ids.isEmpty()) {
+        const Rec &cur = *m_curRec;
+        if (!cur.overlay && cur.v.isEmpty() && !cur.packed.isEmpty())
+            return m_codec.value(cur.packed, index - m_nCalc);
+    }
     Rec *r = currentRec();
     if (!r)
         return index >= m_nCalc && index - m_nCalc < m_cols.size()
