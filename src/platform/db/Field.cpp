@@ -511,7 +511,22 @@ Field &DataSet::FieldByName(const QString &name) const
 
 Field *DataSet::FindField(const QString &name) const
 {
-    const auto it = m_fieldIndex.constFind(name.toUpper());
+    // Field names are ASCII: their upper case is put together on the stack, so that a look-up
+    // (a calculated field's look-ups on every row of a walk) allocates nothing; other names
+    // take the general upper case.
+    constexpr qsizetype Short = 64;
+    char16_t upper[Short];
+    const qsizetype n = name.size();
+    bool ascii = n <= Short;
+    for (qsizetype i = 0; ascii && i < n; ++i) {
+        const char16_t ch = name.at(i).unicode();
+        if (ch >= 0x80)
+            ascii = false;
+        else
+            upper[i] = ch >= u'a' && ch <= u'z' ? char16_t(ch - (u'a' - u'A')) : ch;
+    }
+    const auto it = ascii ? m_fieldIndex.constFind(QString::fromRawData(reinterpret_cast<const QChar *>(upper), n))
+                          : m_fieldIndex.constFind(name.toUpper());
     if (it == m_fieldIndex.constEnd())
         return nullptr;
     return m_fields[size_t(*it)].get();
