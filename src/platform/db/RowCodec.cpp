@@ -175,17 +175,23 @@ QByteArray RowCodec::read(const Statement &st, int first) const
 
 QByteArray RowCodec::patch(const QByteArray &old, const Statement &st, const QVarLengthArray<int, 32> &cols) const
 {
+    QVarLengthArray<ColumnValue, 32> values(cols.size());
+    for (int k = 0; k < cols.size(); ++k)
+        values[k] = st.value(k + 1);
+    return patch(old, values.constData(), cols);
+}
+
+QByteArray RowCodec::patch(const QByteArray &old, const ColumnValue *values, const QVarLengthArray<int, 32> &cols) const
+{
     // The columns between two replaced ones keep their bytes: each such run is copied in one
     // piece and its offsets shifted by how far it moved, so that a save of a few columns of a
     // row of hundreds does not copy the row column by column.
     const int ncols = columnCount();
     const char *const ob = old.constData();
-    QVarLengthArray<ColumnValue, 32> values(cols.size());
     const int header = (ncols + 1) * OffsetSize;
     qsizetype size = qsizetype(offsetOf(ob, ncols));
     for (int k = 0; k < cols.size(); ++k) {
         const int c = cols[k];
-        values[k] = st.value(k + 1);
         size += packedSize(values[k]) - qsizetype(offsetOf(ob, c + 1) - offsetOf(ob, c));
     }
     QByteArray packed(size, Qt::Uninitialized);

@@ -170,6 +170,10 @@ private:
     QVariant recValue(const Rec &r, int col) const;
     // The row the fields read now: the one being calculated, the edit buffer or the current row.
     Rec *currentRec() const;
+    // Whether every listed column of the edit buffer is stored exactly as it is bound; the
+    // values as the file then holds them.
+    bool storedAsBound(const Rec &b, const QVarLengthArray<int, 32> &cols,
+                       QVarLengthArray<ColumnValue, 32> &values) const;
     // Whether a column of the row is read from its packed form.
     bool readsPacked(const Rec &r, int col) const;
     void validateStored(const Rec &r, int col) const;

@@ -326,6 +326,52 @@ int Table::insertPosition(qint64 id, const Rec &r, int skip) const
     return lo;
 }
 
+bool Table::storedAsBound(const Rec &b, const QVarLengthArray<int, 32> &cols,
+                          QVarLengthArray<ColumnValue, 32> &values) const
+{
+    // A NULL, and a whole number in a column of a whole-number type (whose declared type gives
+    // it integer or numeric affinity), are stored exactly as bound; anything else may be
+    // converted by the file and is read back.
+    values.resize(cols.size());
+    for (int k = 0; k < cols.size(); ++k) {
+        const QVariant &v = b.v[cols[k]];
+        ColumnValue &out = values[k];
+        out = ColumnValue{};
+        if (!v.isValid() || v.isNull())
+            continue;
+        switch (m_cols[cols[k]].type) {
+        case FieldType::Boolean:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Word:
+        case FieldType::Smallint:
+            break;
+        default:
+            return false;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            out.type = ColumnValue::Integer;
+            out.integer = v.toBool() ? 1 : 0;
+            break;
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            out.type = ColumnValue::Integer;
+            out.integer = v.toLongLong();
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 void Table::internalPost()
 {
     checkCanModify();
@@ -506,9 +552,13 @@ void Table::internalPost()
     if (newId == id && !b.packed.isEmpty()) {
         // The other columns are as read when the edit began: only the written ones are read
         // back, as the file stores them.
+        QVarLengthArray<ColumnValue, 32> values;
         if (changed.isEmpty()) {
             stored = std::make_shared<Rec>();
             stored->packed = b.packed;
+        } else if (storedAsBound(b, changed, values)) {
+            stored = std::make_shared<Rec>();
+            stored->packed = m_codec.patch(b.packed, values.constData(), changed);
         } else {
             Statement &st = *stUpdate.readBack;
             Statement::Resetter resetter(st);
