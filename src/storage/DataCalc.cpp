@@ -9,6 +9,7 @@
 #include "storage/DataRowRules.h"
 #include "storage/ResultRow.h"
 #include "storage/Wettkampfdaten.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Row.h"
@@ -546,16 +547,30 @@ void TdmData::DBCalcNew()
         return;
     SetDBFilter(QString());
     WaitCursor cursor;
-    QElapsedTimer shown;
+    QElapsedTimer shown, polled;
     shown.start();
+    polled.start();
+    bool firstRow = true;
     try {
-        datacalc::CalcAllRows(*tbDaten, [&shown](db::Table &t) {
+        datacalc::CalcAllRows(*tbDaten, [&shown, &polled, &firstRow](db::Table &t) {
             // The wait box follows the walk; repainting it for every row would cost more than
-            // the row itself, so it shows the row current at most every 40 ms.
+            // the row itself, so it shows the row current at most every 40 ms. The name is read
+            // on its own: through the cursor it would read a whole block of rows ahead of the walk.
             if (Prog && !t.Eof() && shown.elapsed() >= 40) {
-                Prog->WaitInfoSetText(t.FieldByName(QStringLiteral("Name")).AsString());
+                const QVariant name = t.connection()->scalar(
+                    QStringLiteral("SELECT Name FROM %1 WHERE rowid = ?").arg(db::quoteIdent(t.TableName())),
+                    {t.currentRowId()});
+                Prog->WaitInfoSetText(name.toString());
                 shown.restart();
             }
+            // Window messages run after the first row and then every few milliseconds: often
+            // enough for the window to keep up and for Escape to stop the walk at once, while
+            // running them after each of thousands of rows would cost a good part of the row.
+            // A press in between waits in the event queue for the next poll.
+            if (!firstRow && polled.elapsed() < 5)
+                return true;
+            firstRow = false;
+            polled.restart();
             return !(Prog && Prog->EscapePressed());
         });
     } catch (const rowrules::RowsRefused &e) {
