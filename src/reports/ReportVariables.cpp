@@ -203,8 +203,12 @@ std::optional<QString> ReportVariables(const QString &VarName, const db::Row *ro
 std::optional<QString> ReportVariables(const QString &VarName, const db::Row *row,
                                        ReportRowValues *values)
 {
-    const QString prefix = VarName.section(QLatin1Char('.'), 0, 0);
-    const QString member = VarName.section(QLatin1Char('.'), 1, 1);
+    // "Group.Member": the text before the first dot and the one up to the next; looked up for
+    // every text of every row, so found by position rather than by splitting the name.
+    const qsizetype dot = VarName.indexOf(QLatin1Char('.'));
+    const qsizetype next = dot < 0 ? -1 : VarName.indexOf(QLatin1Char('.'), dot + 1);
+    const QString prefix = dot < 0 ? VarName : VarName.left(dot);
+    const QString member = dot < 0 ? QString() : VarName.mid(dot + 1, next < 0 ? -1 : next - dot - 1);
     try {
         if (prefix == QLatin1String("Wettkampf")) {
             const CompetitionValue *value = findMember(competitionMembers(), member);
