@@ -47,6 +47,7 @@ private Q_SLOTS:
     void valueTypesAlikeInQueryAndTable();
     void queryScript();
     void queryOpenWithoutRowsFails();
+    void fieldByNameFollowsNewColumns();
     void germanCollationAndUpper();
     void duplicateKeyCode();
 };
@@ -351,6 +352,30 @@ void TestDbConnection::queryOpenWithoutRowsFails()
     q.setSQL(QStringLiteral("CREATE TABLE a (x INTEGER)"));
     QVERIFY_THROWS_EXCEPTION(Error, q.Open());
     QVERIFY(!q.Active());
+}
+
+// A name asked for again with the same text finds the field where the data set has it now,
+// after its columns were read anew in another order, or nothing once it has none of that name.
+void TestDbConnection::fieldByNameFollowsNewColumns()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("s.dat")));
+    Query q(&c);
+    const auto findB = [&q] { return q.FindField(QStringLiteral("b")); };
+    for (const char *sql : {"SELECT 1 AS a, 2 AS b", "SELECT 2 AS b, 1 AS a", "SELECT 3 AS c, 4 AS d, 2 AS B",
+                            "SELECT 1 AS a"}) {
+        q.Close();
+        q.setSQL(QString::fromLatin1(sql));
+        q.Open();
+        const Field *b = findB();
+        if (QByteArray(sql).contains(" b") || QByteArray(sql).contains(" B")) {
+            QVERIFY(b);
+            QCOMPARE(b->AsInteger(), 2);
+        } else {
+            QVERIFY(!b);
+        }
+    }
 }
 
 void TestDbConnection::germanCollationAndUpper()

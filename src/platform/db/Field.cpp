@@ -488,7 +488,32 @@ void Field::Clear()
 
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
-DataSet::~DataSet() = default;
+namespace {
+
+// The last few look-ups of a field by name in this thread (see FindField).
+struct RecentLookup {
+    const DataSet *dataSet;
+    const QChar *chars;
+    qsizetype size;
+    int index;
+};
+constexpr int RecentLookupCount = 8;
+thread_local RecentLookup recentLookups[RecentLookupCount] = {};
+thread_local int nextRecentLookup = 0;
+
+void forgetRecentLookups(const DataSet *dataSet)
+{
+    for (RecentLookup &r : recentLookups)
+        if (r.dataSet == dataSet)
+            r = RecentLookup{};
+}
+
+} // namespace
+
+DataSet::~DataSet()
+{
+    forgetRecentLookups(this);
+}
 
 bool DataSet::fieldIsNull(int index) const
 {
@@ -509,11 +534,28 @@ Field &DataSet::FieldByName(const QString &name) const
     return *f;
 }
 
+namespace {
+
+// Whether a field's name is the given upper-case ASCII name, without regard to letter case.
+bool sameName(const QString &fieldName, const char16_t *upper, qsizetype n)
+{
+    if (fieldName.size() != n)
+        return false;
+    const QChar *p = fieldName.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = p[i].unicode();
+        if ((ch >= u'a' && ch <= u'z' ? char16_t(ch - (u'a' - u'A')) : ch) != upper[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Field *DataSet::FindField(const QString &name) const
 {
     // Field names are ASCII: their upper case is put together on the stack, so that a look-up
-    // (a calculated field's look-ups on every row of a walk) allocates nothing; other names
-    // take the general upper case.
+    // allocates nothing; other names take the general upper case.
     constexpr qsizetype Short = 64;
     char16_t upper[Short];
     const qsizetype n = name.size();
@@ -525,10 +567,23 @@ Field *DataSet::FindField(const QString &name) const
         else
             upper[i] = ch >= u'a' && ch <= u'z' ? char16_t(ch - (u'a' - u'A')) : ch;
     }
-    const auto it = ascii ? m_fieldIndex.constFind(QString::fromRawData(reinterpret_cast<const QChar *>(upper), n))
-                          : m_fieldIndex.constFind(name.toUpper());
+    if (!ascii) {
+        const auto it = m_fieldIndex.constFind(name.toUpper());
+        return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+    }
+    // The last few look-ups, by data set and the characters of the name asked for: a calculated
+    // field or a loop asks for the same names with the same literals on every row of a walk,
+    // which then costs no hashing. They are forgotten when the data set's fields change, and a
+    // hit counts only while the field at the remembered place still has the name.
+    for (const RecentLookup &r : recentLookups)
+        if (r.dataSet == this && r.chars == name.constData() && r.size == n && r.index < int(m_fields.size())
+            && sameName(m_fields[size_t(r.index)]->FieldName(), upper, n))
+            return m_fields[size_t(r.index)].get();
+    const auto it = m_fieldIndex.constFind(QString::fromRawData(reinterpret_cast<const QChar *>(upper), n));
     if (it == m_fieldIndex.constEnd())
         return nullptr;
+    recentLookups[nextRecentLookup] = {this, name.constData(), n, *it};
+    nextRecentLookup = (nextRecentLookup + 1) % RecentLookupCount;
     return m_fields[size_t(*it)].get();
 }
 
@@ -542,12 +597,14 @@ QStringList DataSet::FieldNames() const
 
 void DataSet::clearFields()
 {
+    forgetRecentLookups(this);
     m_fields.clear();
     m_fieldIndex.clear();
 }
 
 Field &DataSet::addField(const FieldDef &def, bool calculated)
 {
+    forgetRecentLookups(this);
     const int idx = int(m_fields.size());
     m_fields.push_back(std::make_unique<Field>(this, idx, def, calculated));
     const QString key = def.name.toUpper();
