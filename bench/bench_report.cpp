@@ -1,10 +1,11 @@
 // Prepares a participant list of PISTO_BENCH_N rows (10,000 unless set; about 250 pages each
-// 10,000), exports it as PDF and paints the
-// first preview page; prints the times.
+// 10,000), exports it as PDF and paints the first preview page; prints the times, and beside the
+// export the same pages written by QPdfWriter alone in the same run.
 
 #include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
 #include "support/BenchCompetition.h"
+#include "support/BenchPdf.h"
 #include "support/TestMain.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ int main(int argc, char **argv)
                               QString(), {}, &error);
     const qint64 pdfMs = t.elapsed();
     const qint64 size = QFile(dir.filePath(QStringLiteral("liste.pdf"))).size();
+    t.restart();
+    const bool rawOk = benchsupport::rawPdf(prepared, dir.filePath(QStringLiteral("roh.pdf")));
+    const qint64 rawMs = t.elapsed();
 
     Preview view;
     view.resize(1000, 1200);
@@ -78,6 +82,8 @@ int main(int argc, char **argv)
     std::printf("prepare:            %6lld ms\n", static_cast<long long>(prepareMs));
     std::printf("pdf export:         %6lld ms (%s, %lld KB)\n", static_cast<long long>(pdfMs), ok ? "ok" : qPrintable(error),
                 static_cast<long long>(size / 1024));
+    std::printf("raw QPdfWriter, same pages and texts: %6lld ms (%s); pdf export / raw %.2f\n",
+                static_cast<long long>(rawMs), rawOk ? "ok" : "failed", double(pdfMs) / qMax<qint64>(1, rawMs));
     // Every list of 10,000 rows to its PDF within 2 s.
     std::printf("prepare + pdf:      %6lld ms (target < %.0f)\n", static_cast<long long>(prepareMs + pdfMs),
                 0.2 * rows.rowCount());

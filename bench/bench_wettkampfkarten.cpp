@@ -14,6 +14,7 @@
 #include "reports/PrintWettkampfkarten.h"
 #include "storage/Data.h"
 #include "support/BenchCompetition.h"
+#include "support/BenchPdf.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -21,8 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -58,40 +57,6 @@ int rawSelect(db::Connection &conn)
     }
     sqlite3_finalize(st);
     return n;
-}
-
-// One A4 page per row with the prepared card's texts, frames and lines drawn by QPainter at
-// their places: what a PDF of the cards costs without the report engine.
-bool rawPdf(const report::PreparedReport &cards, const QString &file)
-{
-    QPdfWriter writer(file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(300);
-    QPainter painter(&writer);
-    if (!painter.isActive())
-        return false;
-    const double scale = 300.0 / 25.4;
-    for (int p = 0; p < cards.pageCount(); ++p) {
-        if (p > 0)
-            writer.newPage();
-        painter.save();
-        painter.scale(scale, scale);
-        for (const report::PreparedItem &item : cards.pages[size_t(p)].items) {
-            QFont f(item.font.family);
-            f.setPointSizeF(item.font.pointSize);
-            f.setBold(item.font.bold);
-            painter.setFont(f);
-            if (item.kind == report::ItemKind::Text)
-                painter.drawText(item.rect, Qt::AlignLeft | Qt::AlignVCenter, item.text);
-            else if (item.kind == report::ItemKind::Line)
-                painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());
-            else
-                painter.drawRect(item.rect);
-        }
-        painter.restore();
-    }
-    return painter.end();
 }
 
 } // namespace
@@ -151,7 +116,7 @@ int main(int argc, char **argv)
         });
         const QString raw = out.filePath(QStringLiteral("roh.pdf"));
         bool rawOk = false;
-        const Timed rawWritten = timed([&] { rawOk = rawPdf(cards, raw); });
+        const Timed rawWritten = timed([&] { rawOk = benchsupport::rawPdf(cards, raw); });
 
         std::printf("competition cards for %d participants (%d cards, %d pages)\n", participants,
                     qy.RecordCount(), cards.pageCount());
