@@ -157,17 +157,23 @@ QByteArray RowCodec::read(const Statement &st, int first) const
     QVarLengthArray<ColumnValue, 512> values(ncols);
     const int header = (ncols + 1) * OffsetSize;
     st.values(first, ncols, values.data());
-    qsizetype texts = 0;
-    for (int c = 0; c < ncols; ++c)
-        if (values[c].type == ColumnValue::Text || values[c].type == ColumnValue::Blob)
-            texts += values[c].bytes;
-    // tag and at most 8 bytes per column, and the texts and blobs
-    QVarLengthArray<char, 8192> buf(header + qsizetype(ncols) * 9 + texts);
-    char *const base = buf.data();
+    // room for a tag and at most 8 bytes per column; a text or blob makes room for itself
+    QVarLengthArray<char, 8192> buf(header + qsizetype(ncols) * 9);
+    char *base = buf.data();
     char *p = base + header;
     for (int c = 0; c < ncols; ++c) {
+        const ColumnValue &v = values[c];
+        if ((v.type == ColumnValue::Text || v.type == ColumnValue::Blob) && v.bytes > 8) {
+            const qsizetype at = p - base;
+            const qsizetype need = at + 1 + v.bytes + qsizetype(ncols - c - 1) * 9;
+            if (need > buf.size()) {
+                buf.resize(need);
+                base = buf.data();
+                p = base + at;
+            }
+        }
         setOffset(base, c, p);
-        p = pack(p, values[c]);
+        p = pack(p, v);
     }
     setOffset(base, ncols, p);
     return QByteArray(base, p - base);
