@@ -1,18 +1,19 @@
 #include "platform/db/RowCodec.h"
 
+#include "platform/db/PackedRow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace db {
 
-// A packed row: (columns + 1) offsets of 32 bits, the last one the end of the row, then per
-// column its type tag (ColumnValue::Type) and its value: 8 bytes for a number, the UTF-8 bytes
-// of a text or the bytes of a blob, nothing for NULL.
+// The layout of a packed row is described in PackedRow.h.
 
 namespace {
 
-constexpr int OffsetSize = int(sizeof(quint32));
+using packed::OffsetSize;
+using packed::offsetOf;
 
 qsizetype packedSize(const ColumnValue &v)
 {
@@ -56,12 +57,6 @@ void setOffset(char *base, int col, const char *p)
     std::memcpy(base + col * OffsetSize, &off, sizeof off);
 }
 
-quint32 offsetOf(const char *base, int col)
-{
-    quint32 off;
-    std::memcpy(&off, base + col * OffsetSize, sizeof off);
-    return off;
-}
 
 // The conversions of values stored in another storage class than the field's own.
 QVariant fromOtherClass(const QVariant &raw, FieldType type)
@@ -228,29 +223,9 @@ QByteArray RowCodec::patch(const QByteArray &old, const ColumnValue *values, con
 
 ColumnValue RowCodec::stored(const QByteArray &packed, int col) const
 {
-    ColumnValue v{};
     if (col < 0 || col >= columnCount() || packed.isEmpty())
-        return v;
-    const char *base = packed.constData();
-    const quint32 off = offsetOf(base, col);
-    const char *p = base + off + 1;
-    v.type = ColumnValue::Type(base[off]);
-    switch (v.type) {
-    case ColumnValue::Integer:
-        std::memcpy(&v.integer, p, sizeof v.integer);
-        break;
-    case ColumnValue::Float:
-        std::memcpy(&v.real, p, sizeof v.real);
-        break;
-    case ColumnValue::Text:
-    case ColumnValue::Blob:
-        v.data = p;
-        v.bytes = int(offsetOf(base, col + 1) - off - 1);
-        break;
-    case ColumnValue::Null:
-        break;
-    }
-    return v;
+        return ColumnValue{};
+    return packed::stored(packed.constData(), col);
 }
 
 bool RowCodec::isNull(const QByteArray &packed, int col) const
@@ -293,48 +268,7 @@ QVariant RowCodec::value(const QByteArray &packed, int col) const
 {
     if (col < 0 || col >= columnCount() || packed.isEmpty())
         return QVariant();
-    // The values stored in the field's own storage class, most of a row, straight from the
-    // packed bytes; the rest as convert gives them.
-    const char *const base = packed.constData();
-    const quint32 off = offsetOf(base, col);
-    const FieldType t = m_types[col];
-    switch (base[off]) {
-    case ColumnValue::Null:
-        return t == FieldType::Boolean ? QVariant(false) : QVariant();
-    case ColumnValue::Integer: {
-        qint64 v;
-        std::memcpy(&v, base + off + 1, sizeof v);
-        switch (t) {
-        case FieldType::Boolean:
-            return QVariant(v != 0);
-        case FieldType::AutoInc:
-        case FieldType::Integer:
-        case FieldType::LargeInt:
-        case FieldType::Word:
-        case FieldType::Smallint:
-            return QVariant(v);
-        default:
-            break;
-        }
-        break;
-    }
-    case ColumnValue::Float:
-        if (t == FieldType::Float || t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime) {
-            double d;
-            std::memcpy(&d, base + off + 1, sizeof d);
-            return QVariant(d);
-        }
-        break;
-    case ColumnValue::Text:
-        if (t == FieldType::String || t == FieldType::Memo) {
-            const qsizetype bytes = qsizetype(offsetOf(base, col + 1) - off - 1);
-            return bytes == 0 ? QVariant() : QVariant(QString::fromUtf8(base + off + 1, bytes));
-        }
-        break;
-    default:
-        break;
-    }
-    return convert(stored(packed, col), t);
+    return packed::value(packed.constData(), col, m_types[col]);
 }
 
 QVariant RowCodec::convert(const ColumnValue &v, FieldType t)

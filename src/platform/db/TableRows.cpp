@@ -3,6 +3,8 @@
 
 #include "platform/db/Table.h"
 
+#include "platform/db/PackedRow.h"
+
 namespace db {
 
 void Table::fetchBlock(int pos) const
@@ -160,8 +162,9 @@ QVariant Table::fieldValue(int index) const
     if (m_state == Browse && !m_calcCtx && m_curRec && m_curPos == m_pos && index >= m_nCalc && m_active
         && !m_ids.isEmpty()) {
         const Rec &cur = *m_curRec;
-        if (!cur.overlay && cur.v.isEmpty() && !cur.packed.isEmpty())
-            return m_codec.value(cur.packed, index - m_nCalc);
+        const int col = index - m_nCalc;
+        if (!cur.overlay && cur.v.isEmpty() && !cur.packed.isEmpty() && col < m_cols.size())
+            return packed::value(cur.packed.constData(), col, m_cols[col].type);
     }
     Rec *r = currentRec();
     if (!r)
