@@ -165,6 +165,8 @@ private:
     void reread(qint64 keepRowId, bool keepPositionFallback);
     RecPtr recAt(int pos) const;
     RecPtr fetchRow(qint64 id) const;
+    // The row as it is now in the file, not put into the cache (null when it is gone).
+    RecPtr readRowNow(qint64 id) const;
     RecPtr readRow(const Statement &st) const;
     void cacheRow(qint64 id, const RecPtr &r) const;
     QVariant recValue(const Rec &r, int col) const;

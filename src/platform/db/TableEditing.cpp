@@ -107,11 +107,17 @@ void Table::internalEdit()
     const qint64 id = m_ids[m_pos];
 // Read before the row, so that a change saved in between makes the save compare the row.
 m_editVersion = m_conn->dataVersion();
-    RecPtr fresh = fetchRow(id); // the row as it is now in the file
-    if (!fresh)
+    // The row as it is now in the file. It goes into the cache only when the edit is
+    // cancelled: a save puts the saved row there, and a walk saving row after row would
+    // otherwise cache every row twice.
+    RecPtr fresh = readRowNow(id);
+    if (!fresh) {
+        m_cache.remove(id);
+        m_curRec.reset();
         throw Error(QStringLiteral(
                         "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
                     RecordChanged);
+    }
     m_orig = fresh;
     RecPtr buf = std::move(m_spare);
     if (!buf || buf.use_count() != 1)
@@ -143,6 +149,9 @@ void Table::Cancel()
     if (m_state != EditState && m_state != InsertState)
         return;
     const bool wasEdit = m_state == EditState;
+    // the row as read when the edit began is the one to show again
+    if (wasEdit && m_orig && m_editId >= 0)
+        cacheRow(m_editId, m_orig);
     releaseBuffer();
     m_orig.reset();
     m_editId = -1;

@@ -29,16 +29,17 @@ void Table::fetchBlock(int pos) const
         m_cache.insert(st.columnInt64(0), readRow(st));
 }
 
-Table::RecPtr Table::fetchRow(qint64 id) const
+Table::RecPtr Table::readRowNow(qint64 id) const
 {
     Statement &st = *m_stOne;
-    RecPtr r;
-    {
-        Statement::Resetter resetter(st);
-        st.bindInt64(1, id);
-        if (st.step())
-            r = readRow(st);
-    }
+    Statement::Resetter resetter(st);
+    st.bindInt64(1, id);
+    return st.step() ? readRow(st) : nullptr;
+}
+
+Table::RecPtr Table::fetchRow(qint64 id) const
+{
+    RecPtr r = readRowNow(id);
     if (!r) {
         m_cache.remove(id);
         m_keyCache.remove(id);
