@@ -166,18 +166,20 @@ void TestDbTable::primaryOrderOfEveryKey_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
     const QString byName = QStringLiteral("CREATE INDEX ixN ON t (n);");
+    const QString intKey =
+        QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName;
     // Each table has an index on n whose order differs from the key's, and a wide column that
     // makes the index the smaller one to read the row ids from.
     QTest::newRow("integer key")
-        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+        << intKey
                + QStringLiteral("INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
         << QString() << QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")};
     QTest::newRow("integer key, filtered")
-        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+        << intKey
                + QStringLiteral("INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
         << QStringLiteral("n <> 'b'") << QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c")};
     QTest::newRow("keys far apart and below zero")
-        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+        << intKey
                + QStringLiteral("INSERT INTO t (k, n) VALUES (1000000000000, 'a'), (5, 'b'), (-7, 'c'), (42, 'd');")
         << QString() << QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a")};
     QTest::newRow("no key")

@@ -27,6 +27,29 @@ struct ColumnValue {
     int bytes;
 };
 
+// The whole number a boolean or integer value holds (true is 1); false for a value of any other
+// type, which the file may store in another form.
+inline bool wholeNumberOf(const QVariant &v, qint64 &out)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out = v.toBool() ? 1 : 0;
+        return true;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        out = v.toLongLong();
+        return true;
+    default:
+        return false;
+    }
+}
+
 class Statement {
 public:
     Statement(Connection &c, const QString &sql);

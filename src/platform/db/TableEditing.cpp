@@ -358,25 +358,9 @@ bool Table::storedAsBound(const Rec &b, const QVarLengthArray<int, 32> &cols,
         default:
             return false;
         }
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            out.type = ColumnValue::Integer;
-            out.integer = v.toBool() ? 1 : 0;
-            break;
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            out.type = ColumnValue::Integer;
-            out.integer = v.toLongLong();
-            break;
-        default:
+        if (!wholeNumberOf(v, out.integer))
             return false;
-        }
+        out.type = ColumnValue::Integer;
     }
     return true;
 }
