@@ -54,17 +54,11 @@ WalkOutcome saveInTurn(db::Table &tb, const std::function<QVector<qint64>()> &ro
     try {
         tb.Refresh();
         const QVector<qint64> ids = rowsToSave();
-        // Where each row stood when the walk began; a row that a saved row pushed aside (the
-        // order may follow a column being changed) is looked for anew.
-        QHash<qint64, int> positionOf;
-        positionOf.reserve(tb.RecordCount());
-        for (int p = 0; p < tb.RecordCount(); ++p)
-            positionOf.insert(tb.rowIdAt(p), p);
         for (int k = 0; k < ids.size(); ++k) {
             const qint64 id = ids.at(k);
-            int p = positionOf.value(id, -1);
-            if (tb.rowIdAt(p) != id)
-                p = tb.positionOfRowId(id);
+            // looked up row by row: a saved row may push others aside when the order follows a
+            // column being changed
+            const int p = tb.positionOfRowId(id);
             if (p < 0)
                 continue; // not there any more
             tb.setCurrentRow(p);

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/RowOrder.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableModel.h"
 #include "support/TestMain.h"
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void failingBeforeCloseStillClosesConnection();
     void manyPostsKeepSqlOrder_data();
     void manyPostsKeepSqlOrder();
+    void rowOrderAsAPlainList();
     void editWritesEveryChangedColumn();
     void editBufferStartsFromItsOwnRow();
     void editRefusesStoredValueOutOfRange_data();
@@ -752,6 +754,83 @@ void TestDbTable::manyPostsKeepSqlOrder()
     for (int i = 0; i < f.tb.RecordCount(); ++i)
         fresh << f.tb.rowIdAt(i);
     QCOMPARE(placed, fresh);
+}
+
+void TestDbTable::rowOrderAsAPlainList()
+{
+    // The pieces of a long row order split, empty and shift their starts; every reading must
+    // stay that of one plain list doing the same, also after a walk over piece bounds.
+    RowOrder order;
+    QVector<qint64> plain;
+    for (qint64 i = 0; i < 2100; ++i)
+        plain << i * 3;
+    order.assign(plain);
+    quint32 seed = 12345;
+    auto next = [&seed](int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(bound));
+    };
+    qint64 fresh = 1000000;
+    auto same = [&] {
+        QCOMPARE(order.size(), int(plain.size()));
+        for (int i = 0; i < plain.size(); ++i)
+            QCOMPARE(order[i], plain[i]);
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const int n = int(plain.size());
+        switch (step < 10000 ? next(6) : 2 + next(5)) {
+        case 0:
+        case 1:
+        case 2: { // inserts, at the end too; the first half grows the list past several splits
+            const int p = next(n + 1);
+            order.insert(p, fresh);
+            plain.insert(p, fresh++);
+            break;
+        }
+        case 3: {
+            const int from = next(n), to = next(n);
+            order.move(from, to);
+            plain.move(from, to);
+            break;
+        }
+        case 4: {
+            const int p = next(n);
+            order.set(p, fresh);
+            plain[p] = fresh++;
+            break;
+        }
+        default: { // removes; the second half takes the list back down
+            const int p = next(n);
+            order.remove(p);
+            plain.remove(p);
+            break;
+        }
+        }
+        if (step % 2500 == 0)
+            same();
+        const int probe = next(int(plain.size()));
+        QCOMPARE(order.indexOf(plain[probe]), probe);
+    }
+    same();
+    QCOMPARE(order.indexOf(-1), -1);
+    // read afresh: positions are first found by a scan, then through the ids' pieces
+    order.assign(plain);
+    for (int i = 0; i < plain.size(); i += 7)
+        QCOMPARE(order.indexOf(plain[i]), i);
+    QCOMPARE(order.indexOf(-1), -1);
+    // emptied completely and filled again from nothing
+    while (!plain.isEmpty()) {
+        order.remove(0);
+        plain.remove(0);
+    }
+    QVERIFY(order.isEmpty());
+    order.insert(0, 7);
+    order.insert(1, 9);
+    order.insert(1, 8);
+    QCOMPARE(order.size(), 3);
+    QCOMPARE(order[0], 7);
+    QCOMPARE(order[1], 8);
+    QCOMPARE(order[2], 9);
 }
 
 void TestDbTable::editWritesEveryChangedColumn()

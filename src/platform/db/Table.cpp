@@ -334,7 +334,7 @@ void Table::readIds()
         ids.push_back(st.columnInt64(0));
     if (m_rowidOrder && !std::is_sorted(ids.cbegin(), ids.cend()))
         sortRowIds(ids);
-    m_ids = std::move(ids);
+    m_ids.assign(ids);
     m_curRec.reset();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/RowOrder.h"
 
 #include <QVarLengthArray>
 
@@ -236,7 +237,7 @@ private:
     QString m_filter;
     bool m_filtered = false;
 
-    QVector<qint64> m_ids;
+    RowOrder m_ids;
     int m_pos = 0;
     mutable QHash<qint64, RecPtr> m_cache;
     mutable std::unique_ptr<Statement> m_stBlock;

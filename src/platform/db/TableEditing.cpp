@@ -598,7 +598,7 @@ void Table::internalPost()
     m_curRec.reset();
     const int p = insertPosition(newId, *stored, oldPos);
     if (p == oldPos) {
-        m_ids[p] = newId;
+        m_ids.set(p, newId);
         if (on)
             Q_EMIT rowsChanged(p, p);
         m_bof = m_eof = false;
@@ -616,14 +616,9 @@ void Table::internalPost()
         m_ids.insert(p, newId);
         Q_EMIT rowsInserted(p, p);
     } else {
-        // Nobody watches: only the rows between the old and the new place shift, instead of
-        // the whole rest of a long list twice.
-        m_ids[oldPos] = newId;
-        const auto b = m_ids.begin();
-        if (p < oldPos)
-            std::rotate(b + p, b + oldPos, b + oldPos + 1);
-        else
-            std::rotate(b + oldPos, b + oldPos + 1, b + p + 1);
+        // Nobody watches: the row moves in one step, without the announcements.
+        m_ids.set(oldPos, newId);
+        m_ids.move(oldPos, p);
     }
     m_bof = m_eof = false;
     moveTo(p);
