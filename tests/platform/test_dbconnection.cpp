@@ -46,6 +46,8 @@ private Q_SLOTS:
     void valueTypesAlikeInQueryAndTable_data();
     void valueTypesAlikeInQueryAndTable();
     void queryScript();
+    void queryValuesAsStored_data();
+    void queryValuesAsStored();
     void queryOpenWithoutRowsFails();
     void fieldByNameFollowsNewColumns();
     void germanCollationAndUpper();
@@ -341,6 +343,47 @@ void TestDbConnection::queryScript()
     } catch (const Error &e) {
         QVERIFY(e.message().contains(QStringLiteral("nix")));
     }
+}
+
+void TestDbConnection::queryValuesAsStored_data()
+{
+    // an expression column: its field takes the type of the first value that is not NULL
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("type");
+    QTest::newRow("whole number") << QStringLiteral("-42") << QVariant(qint64(-42)) << int(FieldType::LargeInt);
+    QTest::newRow("large number") << QStringLiteral("9007199254740993") << QVariant(qint64(9007199254740993)) << int(FieldType::LargeInt);
+    QTest::newRow("float") << QStringLiteral("2.5") << QVariant(2.5) << int(FieldType::Float);
+    QTest::newRow("text") << QStringLiteral("'Jörg Müller-Lüdenscheidt'") << QVariant(QStringLiteral("Jörg Müller-Lüdenscheidt"))
+                          << int(FieldType::Memo);
+    QTest::newRow("empty text") << QStringLiteral("''") << QVariant(QString::fromUtf8("", 0)) << int(FieldType::Memo);
+    QTest::newRow("blob") << QStringLiteral("x'00ff10'") << QVariant(QByteArray("\x00\xff\x10", 3)) << int(FieldType::Blob);
+}
+
+void TestDbConnection::queryValuesAsStored()
+{
+    QFETCH(QString, literal);
+    QFETCH(QVariant, value);
+    QFETCH(int, type);
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("s.dat")));
+    Query q(&c);
+    q.setSQL(QStringLiteral("SELECT NULL AS v, 1 AS n UNION ALL SELECT %1, 2 UNION ALL SELECT NULL, 3").arg(literal));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 3);
+    QCOMPARE(int(q.FieldByName(QStringLiteral("v")).DataType()), type);
+    QVERIFY(!q.valueAt(0, 0).isValid());
+    QCOMPARE(q.valueAt(1, 0).typeId(), value.typeId());
+    QCOMPARE(q.valueAt(1, 0), value);
+    QVERIFY(!q.valueAt(2, 0).isValid());
+    QCOMPARE(q.valueAt(2, 1), QVariant(qint64(3)));
+    // out of range, row or column
+    QVERIFY(!q.valueAt(3, 0).isValid());
+    QVERIFY(!q.valueAt(1, 2).isValid());
+    QVERIFY(!q.valueAt(-1, 0).isValid());
+    q.Next();
+    QCOMPARE(q.FieldByName(QStringLiteral("n")).AsInteger(), 2);
 }
 
 void TestDbConnection::queryOpenWithoutRowsFails()

@@ -1,5 +1,7 @@
 #include "platform/db/Query.h"
 
+#include "platform/db/PackedRow.h"
+#include "platform/db/RowCodec.h"
 #include "platform/db/Table.h"
 
 namespace db {
@@ -8,7 +10,7 @@ namespace {
 
 // A result column's field: the declared type of a table column; for an expression, the type
 // of its first value that is not NULL.
-FieldDef resultField(const Statement &st, int c, const QVector<QVector<QVariant>> &rows)
+FieldDef resultField(const Statement &st, int c, const QVector<QByteArray> &rows)
 {
     FieldDef d;
     d.name = st.columnName(c);
@@ -20,15 +22,15 @@ FieldDef resultField(const Statement &st, int c, const QVector<QVector<QVariant>
         return d;
     }
     d.type = FieldType::LargeInt;
-    for (const auto &r : rows) {
-        const QVariant &v = r[c];
-        if (!v.isValid())
+    for (const QByteArray &r : rows) {
+        const ColumnValue::Type t = packed::stored(r.constData(), c).type;
+        if (t == ColumnValue::Null)
             continue;
-        if (v.typeId() == QMetaType::Double)
+        if (t == ColumnValue::Float)
             d.type = FieldType::Float;
-        else if (v.typeId() == QMetaType::QString)
+        else if (t == ColumnValue::Text)
             d.type = FieldType::Memo;
-        else if (v.typeId() == QMetaType::QByteArray)
+        else if (t == ColumnValue::Blob)
             d.type = FieldType::Blob;
         break;
     }
@@ -160,14 +162,13 @@ void Query::run(bool wantRows)
         }
         const int ncol = st.columnCount();
         const bool collect = wantRows && ncol > 0;
-        QVector<QVector<QVariant>> rows;
+        QVector<QByteArray> rows;
+        RowCodec codec;
+        if (collect)
+            codec.setColumns(QVector<FieldDef>(ncol));
         while (st.step()) {
-            if (!collect)
-                continue;
-            QVector<QVariant> row(ncol);
-            for (int c = 0; c < ncol; ++c)
-                row[c] = st.column(c);
-            rows.push_back(std::move(row));
+            if (collect)
+                rows.push_back(codec.read(st, 0));
         }
         if (!readOnly)
             m_rowsAffected = m_conn->changes();
@@ -176,6 +177,7 @@ void Query::run(bool wantRows)
             for (int c = 0; c < ncol; ++c)
                 addField(resultField(st, c, rows), false);
             m_rows = std::move(rows);
+            m_columns = ncol;
             gotRows = true;
         }
     });
@@ -237,10 +239,9 @@ QVariant Query::valueAt(int row, int field) const
 {
     if (row < 0 || row >= m_rows.size())
         return QVariant();
-    const auto &r = m_rows[row];
-    if (field < 0 || field >= r.size())
+    if (field < 0 || field >= m_columns)
         return QVariant();
-    return r[field];
+    return Statement::asStored(packed::stored(m_rows[row].constData(), field));
 }
 
 void Query::setFieldValue(int, const QVariant &)

@@ -76,7 +76,11 @@ private:
     Connection *m_conn = nullptr;
     QStringList m_sql;
     QMap<QString, Param> m_params; // upper-case name
-    QVector<QVector<QVariant>> m_rows;
+    // Each row packed as the table cursor keeps its rows (one allocation per row); a value is
+    // built only when it is read. A report over 100,000 rows of hundreds of columns otherwise
+    // held tens of millions of values.
+    QVector<QByteArray> m_rows;
+    int m_columns = 0;
     int m_pos = 0;
     bool m_active = false;
     int m_rowsAffected = 0;

@@ -211,7 +211,11 @@ void Statement::values(int first, int count, ColumnValue *out) const
 
 QVariant Statement::column(int i) const
 {
-    const ColumnValue v = value(i);
+    return asStored(value(i));
+}
+
+QVariant Statement::asStored(const ColumnValue &v)
+{
     switch (v.type) {
     case ColumnValue::Integer:
         return QVariant(v.integer);

@@ -89,6 +89,7 @@ public:
     // one call for a whole row of a wide table.
     void values(int first, int count, ColumnValue *out) const;
     QVariant column(int i) const; // as stored (qint64, double, QString, QByteArray, invalid)
+    static QVariant asStored(const ColumnValue &v); // the same for a value at hand
     qint64 columnInt64(int i) const;
 
     bool isReadOnly() const;
