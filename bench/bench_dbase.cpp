@@ -173,17 +173,17 @@ int main(int argc, char **argv)
         FinalizeCompetitionModel();
     }
     std::printf("dBase import of %d participants (%d inserted), read, checked, through tbDaten: %.1f ms "
-                "(goal under 1500 ms)\n",
-                N, inserted, insert);
+                "(goal under %d ms)\n",
+                N, inserted, insert, benchsupport::scaled(1500));
     std::printf("the same file again, every participant updated (%d):                    %.1f ms\n", updated,
                 update);
     std::printf("the same rows with one raw prepared INSERT:                                %.1f ms\n", raw);
     std::printf("ratio import/raw: %.2f (goal at most 4)\n", insert / raw);
-    std::printf("dBase export of %d participants (%lld bytes), written safely:          %.1f ms (goal under 1000 ms)\n",
-                N, static_cast<long long>(dbfBytes), dbfExport);
+    std::printf("dBase export of %d participants (%lld bytes), written safely:          %.1f ms (goal under %d ms)\n",
+                N, static_cast<long long>(dbfBytes), dbfExport, benchsupport::scaled(1000));
     std::printf("  raw SELECT of the same 13 columns:                                      %.1f ms\n", dbfRaw);
-    std::printf("XML export with results (%lld bytes), written safely:                  %.1f ms (goal under 1000 ms)\n",
-                static_cast<long long>(xmlBytes), xmlExport);
+    std::printf("XML export with results (%lld bytes), written safely:                  %.1f ms (goal under %d ms)\n",
+                static_cast<long long>(xmlBytes), xmlExport, benchsupport::scaled(1000));
     std::printf("  raw SELECT of every column:                                             %.1f ms\n", xmlRaw);
     return (inserted == N && updated == N) ? 0 : 1;
 }

@@ -141,15 +141,15 @@ int main(int argc, char **argv)
         failures += c.instruction != u"Datenbank aus Sicherungsdatei wiederherstellen?";
 
     std::printf("raw REINDEX + integrity_check of %d participants:        %.1f ms\n", N, rawRepair);
-    std::printf("DBRepair of %d participants (current table):             %.1f ms (target < 3000 ms)\n", N, repair);
-    std::printf("DBRepair of %d participants (older table, upgraded):     %.1f ms (target < 3000 ms)\n", N, repairOld);
+    std::printf("DBRepair of %d participants (current table):             %.1f ms (target < %d ms)\n", N, repair, benchsupport::scaled(3000));
+    std::printf("DBRepair of %d participants (older table, upgraded):     %.1f ms (target < %d ms)\n", N, repairOld, benchsupport::scaled(3000));
     std::printf("DBRepair of the upgraded table again:                    %.1f ms\n", repairOldAgain);
     std::printf("raw VACUUM:                                               %.1f ms\n", rawVacuum);
     std::printf("DBOptimize:                                               %.1f ms\n", optimise);
     std::printf("raw sqlcipher_export into an encrypted file:              %.1f ms\n", rawSet);
-    std::printf("DBSetPassword, setting the password:                      %.1f ms (target < 2000 ms)\n", setPassword);
+    std::printf("DBSetPassword, setting the password:                      %.1f ms (target < %d ms)\n", setPassword, benchsupport::scaled(2000));
     std::printf("raw sqlcipher_export of the encrypted file into a plain one: %.1f ms\n", rawRemove);
-    std::printf("DBSetPassword, removing the password:                     %.1f ms (target < 2000 ms)\n", removePassword);
+    std::printf("DBSetPassword, removing the password:                     %.1f ms (target < %d ms)\n", removePassword, benchsupport::scaled(2000));
     std::printf("DataBaseBackup:                                           %.1f ms\n", backup);
     std::printf("DataBaseRestore over the existing competition:            %.1f ms\n", restore);
     if (failures > 0)

@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     }
     std::printf("insert %d participants through tbDaten with row rules:    %.1f ms\n", N, bestCursor);
     std::printf("insert %d participants with one raw prepared INSERT:      %.1f ms\n", N, bestRaw);
-    std::printf("ratio tbDaten/raw: %.2f (target: at most 5, tbDaten under 2000 ms)\n",
-                bestCursor / bestRaw);
+    std::printf("ratio tbDaten/raw: %.2f (target: at most 5, tbDaten under %d ms)\n",
+                bestCursor / bestRaw, benchsupport::scaled(2000));
     return 0;
 }
