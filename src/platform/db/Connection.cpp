@@ -216,8 +216,10 @@ void Connection::open(const QString &path, const OpenOptions &o)
         }
         m_busyTimeoutMs = o.busyTimeoutMs;
         sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
-        // a competition of 10,000 participants fits into the page cache
-        sqlite3_exec(m_db, "PRAGMA cache_size=-32000", nullptr, nullptr, nullptr);
+        // A competition of 100,000 participants (some 60 MB) fits into the page cache, and a
+        // report's sort of all its rows stays in memory instead of spilling into temporary
+        // files; the cache takes only what the file uses.
+        sqlite3_exec(m_db, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_create_collation_v2(m_db, "DE", SQLITE_UTF8, nullptr, collateDE, nullptr);
         sqlite3_create_function_v2(m_db, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
