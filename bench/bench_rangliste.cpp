@@ -144,7 +144,8 @@ int main(int argc, char **argv)
             ours.push_back(msSince(t0));
             raw.push_back(rawWorkbook(f.sg, out.filePath(QStringLiteral("raw.xlsx"))));
         }
-        std::printf("Excel workbook of %d rows x 5 columns (goal under 1 s)\n", f.sg->rowCount());
+        std::printf("Excel workbook of %d rows x 5 columns (goal under %d ms)\n", f.sg->rowCount(),
+                    benchsupport::scaled(1000));
         std::printf("  ours (formats, temporary file, safe write): median %.0f ms, max %.0f ms, %lld bytes\n",
                     median(ours), *std::max_element(ours.begin(), ours.end()),
                     QFileInfo(out.filePath(QStringLiteral("ours.xlsx"))).size());
