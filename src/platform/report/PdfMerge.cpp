@@ -189,28 +189,21 @@ std::optional<Part> parsePart(const QByteArray &pdf)
 qsizetype referenceAt(QByteArrayView text, qsizetype i, int *number, bool *plain)
 {
     const qsizetype n = text.size();
-    qsizetype j = i;
-    while (j < n && isDigit(text[j]))
-        ++j;
-    if (j == i)
+    // the end of the run of characters of a kind from `from` on
+    const auto runEnd = [&](qsizetype from, bool (*ofKind)(char)) {
+        while (from < n && ofKind(text[from]))
+            ++from;
+        return from;
+    };
+    const qsizetype space1 = runEnd(i, isDigit);
+    const qsizetype generation = runEnd(space1, isSpace);
+    const qsizetype space2 = runEnd(generation, isDigit);
+    const qsizetype j = runEnd(space2, isSpace);
+    if (space1 == i || generation == space1 || space2 == generation || j == space2 || j >= n
+        || text[j] != 'R' || (j + 1 < n && isWordChar(text[j + 1])))
         return 0;
-    const QByteArrayView objectNumber = text.sliced(i, j - i);
-    const qsizetype space1 = j;
-    while (j < n && isSpace(text[j]))
-        ++j;
-    if (j == space1)
-        return 0;
-    const qsizetype generation = j;
-    while (j < n && isDigit(text[j]))
-        ++j;
-    if (j == generation)
-        return 0;
-    const QByteArrayView generationText = text.sliced(generation, j - generation);
-    const qsizetype space2 = j;
-    while (j < n && isSpace(text[j]))
-        ++j;
-    if (j == space2 || j >= n || text[j] != 'R' || (j + 1 < n && isWordChar(text[j + 1])))
-        return 0;
+    const QByteArrayView objectNumber = text.sliced(i, space1 - i);
+    const QByteArrayView generationText = text.sliced(generation, space2 - generation);
     // A number too long for any object this writer makes names none of them.
     *number = objectNumber.size() <= 9 ? int(*digitsValue(objectNumber)) : -1;
     *plain = generationText == "0";
