@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -102,11 +103,62 @@ void PreviewParts::layOut(QDialog *window, std::initializer_list<QToolButton *> 
     layout->addWidget(status);
 }
 
+namespace {
+
+QString programTitle()
+{
+    return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
+}
+
+void sayNotAccepting(const QString &queue)
+{
+    ui::Ui().beep();
+    ui::showTask(programTitle(), QStringLiteral("Der Drucker nimmt keine Druckaufträge an"),
+                 QStringLiteral("Der Drucker <b>%1</b> nimmt zurzeit keine Druckaufträge an. Es wurde nichts "
+                                "gedruckt.<br><br>Der Drucker wurde vermutlich vom Administrator gesperrt. "
+                                "Wählen Sie einen anderen Drucker oder drucken Sie später noch einmal.")
+                     .arg(queue.toHtmlEscaped()),
+                 ui::Icon::Warning);
+}
+
+void sayStopped(const QString &queue)
+{
+    ui::showTask(programTitle(), QStringLiteral("Der Drucker ist angehalten"),
+                 QStringLiteral("Der Drucker <b>%1</b> ist angehalten (zum Beispiel nach einem Papierstau). "
+                                "Der Druckauftrag wartet in seiner Warteschlange und wird gedruckt, sobald "
+                                "der Drucker wieder freigegeben ist.")
+                     .arg(queue.toHtmlEscaped()),
+                 ui::Icon::Warning);
+}
+
+// A file name for the PDF offered in place of a print: the document's name without the
+// characters no file name may hold.
+QString pdfNameFor(const QString &documentName)
+{
+    QString name = documentName.simplified();
+    static const QRegularExpression forbidden(QStringLiteral("[\\/:*?\"<>|]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    return (name.isEmpty() ? QStringLiteral("Formular") : name) + QStringLiteral(".pdf");
+}
+
+} // namespace
+
 bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent,
                          const QString &documentName)
 {
     if (prepared.pageCount() == 0)
         return false;
+    // Without a printer the print dialog offers only a file, and "Drucken" pressed out of habit
+    // would write a PDF somewhere in the home folder: say so first and offer the PDF export.
+    if (os::printerNames().isEmpty()) {
+        if (!ui::Ui().askYesNo(programTitle(),
+                               QStringLiteral("Es ist kein Drucker eingerichtet. Richten Sie zuerst in den "
+                                              "Einstellungen des Systems einen Drucker ein.\n\nMöchten Sie "
+                                              "den Ausdruck stattdessen als PDF-Datei speichern?")))
+            return false;
+        return SavePreparedReportAsPdf(prepared, parent, pdfNameFor(documentName), documentName,
+                                       QStringLiteral(" Druckvorschau"));
+    }
     QPrinter printer(QPrinter::HighResolution);
     // The program's default printer (chosen in the options) comes first; empty = the system's.
     const QString preferred = os::programDefaultPrinter();
@@ -120,7 +172,31 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return report::printReport(prepared, printer);
+
+    os::PrintService &service = os::printService();
+    const QString queue = service.queueOf(printer);
+    if (queue.isEmpty())
+        return report::printReport(prepared, printer);
+    // Qt hands the job over and reports success whatever the queue does with it: the queue's
+    // state is asked before, and the job looked for after.
+    const os::PrintQueueState state = service.state(queue);
+    if (state.known && !state.accepting) {
+        sayNotAccepting(queue);
+        return false;
+    }
+    const int before = service.newestJob(queue);
+    if (!report::printReport(prepared, printer))
+        return false;
+    if (before >= 0) {
+        const int after = service.newestJob(queue);
+        if (after >= 0 && after <= before) {
+            sayNotAccepting(queue);
+            return false;
+        }
+    }
+    if (state.known && state.stopped)
+        sayStopped(queue);
+    return true;
 }
 
 bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *parent,
@@ -170,6 +246,14 @@ bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *pa
             ui::Ui().message(failed);
         return false;
     }
-    os::openUrl(QUrl::fromLocalFile(target.absoluteFilePath()));
+    // Without a program to show PDF files the user would not learn where the file went.
+    const QString saved = QDir::toNativeSeparators(target.absoluteFilePath());
+    if (!os::openUrl(QUrl::fromLocalFile(target.absoluteFilePath())))
+        ui::showTask(programTitle(), QStringLiteral("Die PDF-Datei wurde gespeichert"),
+                     QStringLiteral("Die PDF-Datei konnte nicht geöffnet werden, weil kein Programm zum "
+                                    "Anzeigen von PDF-Dateien gestartet werden konnte.<br><br>Sie wurde "
+                                    "gespeichert unter:<br><br><b>%1</b>")
+                         .arg(saved.toHtmlEscaped()),
+                     ui::Icon::Information);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -197,6 +198,10 @@ void TDBPrintFRM::chooseDefaultPrinter()
         printer.setPrinterName(preferred);
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
+    // This dialog only chooses the printer the next print goes to; nothing is printed here.
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
     if (dialog.exec() == QDialog::Accepted)
         SetDefaultPrinter(printer.printerName());
 }

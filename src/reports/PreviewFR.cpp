@@ -7,6 +7,7 @@
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ScreenPlacement.h"
 #include "reports/FREditTextfeld.h"
 #include "reports/PrintState.h"
 #include "reports/ReportVariables.h"
@@ -156,8 +157,7 @@ void TfrmPreviewFR::execute(const QString &Title, const QString &aFileName,
     Q_UNUSED(Title); // the caption is always the same
     if (!prepareReport(aFileName, AResName, ADataSet))
         return;
-    setWindowState(windowState() | Qt::WindowMaximized);
-    exec();
+    showMaximisedModal();
 }
 
 void TfrmPreviewFR::showPrepared(report::PreparedReport pages, const QString &Title,
@@ -179,6 +179,14 @@ void TfrmPreviewFR::executePrepared(report::PreparedReport pages, const QString 
                                     report::Preview::ZoomMode zoom)
 {
     showPrepared(std::move(pages), Title, zoom);
+    showMaximisedModal();
+}
+
+void TfrmPreviewFR::showMaximisedModal()
+{
+    // Maximised where a window manager does it, and the screen's free area where none does:
+    // the pages need the room.
+    widgets::fillAvailableArea(this);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
 }

@@ -115,6 +115,7 @@ private:
     bool prepareWith(const QString &aFileName, const QString &AResName, db::DataSet *table,
                      report::DataSource *rows);
     void editToggled(bool down);
+    void showMaximisedModal();
 };
 
 extern TfrmPreviewFR *frmPreviewFR;

@@ -1,5 +1,6 @@
 #include "storage/Data.h"
 
+#include "competition/vlWettkampf.h"
 #include "frame/Progini.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
@@ -26,6 +27,11 @@ QStringList *ClassList = nullptr;
 QStringList *AgeGroupList = nullptr;
 QStringList *BirthYearList = nullptr;
 TdmData *dmData = nullptr;
+
+namespace {
+// The note the sample competition carries until its points were computed.
+const QString SamplePointsPending = QStringLiteral("MusterdatenPunkte");
+} // namespace
 
 const BuiltInTemplate BuiltInTemplates[7] = {
     {"FR3_Wettkampfkarte", "Wettkampfvorbereitung/Wettkampfkarte.fr3"},
@@ -383,6 +389,7 @@ bool TdmData::DBOpen(bool DBExclusiv)
     }
     // The certificate and list templates that the competition's folder lacks.
     installTemplates();
+    computeSamplePoints();
     // A write-protected competition is shown, but the user learns that nothing can be saved.
     if (Prog->ReadOnly) {
         ui::showTask(Prog->PName,
@@ -552,6 +559,23 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
     }
 }
 
+void TdmData::computeSamplePoints()
+{
+    // Without the discipline catalogue nothing can be scored; the note waits for an open that has it.
+    if (Prog->ReadOnly || !DisciplineCatalog || !Competition
+        || !Options->ReadDBBool(QStringLiteral("DATEI"), SamplePointsPending, false))
+        return;
+    try {
+        WaitBox wait(QStringLiteral("Punkte werden neu berechnet"));
+        DBCalcNew();
+        Options->DeleteEinstellung(QStringLiteral("DATEI"), SamplePointsPending);
+    } catch (const db::Abort &) {
+        // The refused rows were named in one summary; the next open tries again.
+    } catch (const std::exception &e) {
+        ui::showError(QStringLiteral("Die Punkte wurden nicht neu berechnet"), e);
+    }
+}
+
 bool TdmData::DBCreateMusterdaten()
 {
     const QString folder = AddPathDelimiter(Prog->DataDir()) + QStringLiteral("Musterdaten/");
@@ -570,6 +594,12 @@ bool TdmData::DBCreateMusterdaten()
             db::Query q(&c);
             RunSQLResource(q, QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"));
             RunSQLResource(q, QStringLiteral("SQL_Musterdaten"));
+            // The points need the sample's scoring settings, which are read from its
+            // wettkampf.ini only when it is opened: until then the settings in memory are those
+            // of the competition open before. The open computes them and removes this note.
+            q.setSQL(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VB) VALUES "
+                                    "('DATEI', '%1', 2, 1)").arg(SamplePointsPending));
+            q.ExecSQL();
             tr.commit();
         }
         if (Prog->DBOpen && QFileInfo(DBFile()) == QFileInfo(target))

@@ -196,6 +196,8 @@ private:
     // competition's name is forgotten.
     void failOpen(bool showError200Dialog);
     void installTemplates();
+    // The sample competition's points, on its first open (its settings are read by then).
+    void computeSamplePoints();
 };
 
 extern TdmData *dmData;

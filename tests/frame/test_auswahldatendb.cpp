@@ -10,13 +10,18 @@
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
 #include "support/ModalDriver.h"
+#include "support/PrintQueues.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -108,6 +113,8 @@ private Q_SLOTS:
     void settingsPrint_data();
     void settingsPrint();
     void settingsPrintWithoutRows();
+    void settingsPrintSaysWhatTheQueueDid_data();
+    void settingsPrintSaysWhatTheQueueDid();
     void settingsPrintOfATableWithoutLabels();
     void picker_data();
     void picker();
@@ -181,6 +188,52 @@ void TestAuswahldatenDB::settingsPrint()
     QVERIFY(Options->AuswahldatenPrint(kategorie));
     QVERIFY2(drv.finished(), qPrintable(drv.error()));
     QVERIFY(!Options->QY.Active());
+}
+
+// The settings print's own preview says what the queue did with the job, and stays open for
+// another try when nothing was printed.
+void TestAuswahldatenDB::settingsPrintSaysWhatTheQueueDid_data()
+{
+    using Queue = testsupport::PrintQueues::Queue;
+    QTest::addColumn<Queue>("queue");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("refusing") << Queue::Refusing << "Der Drucker nimmt keine Druckaufträge an" << true;
+    QTest::newRow("stopped") << Queue::Stopped << "Der Drucker ist angehalten" << false;
+}
+
+void TestAuswahldatenDB::settingsPrintSaysWhatTheQueueDid()
+{
+    QFETCH(testsupport::PrintQueues::Queue, queue);
+    QFETCH(QString, said);
+    QFETCH(bool, stays);
+    testsupport::ScriptedUi ui;
+    testsupport::PrintQueues queues(queue);
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    Options->AuswahldatenImportFromStringList({"GY=Gymnasium"}, "SCHULFORM", 0);
+    QTemporaryDir dir;
+    bool open = false;
+    ModalDriver drv;
+    drv.inspect([&](QWidget *w) {
+        QTimer::singleShot(0, w, [&] {
+            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dlg->printer()->setOutputFileName(dir.filePath("Einstellungen.pdf"));
+                dlg->done(QDialog::Accepted);
+            }
+        });
+        child<QToolButton>(w, "btPrint")->click();
+        open = w->isVisible();
+        if (open)
+            child<QToolButton>(w, "btClose")->click();
+    });
+    QVERIFY(Options->AuswahldatenPrint(QStringLiteral("SCHULFORM")));
+    QVERIFY2(drv.finished(), qPrintable(drv.error()));
+    QCOMPARE(open, stays);
+    const auto *task = ui.last(QStringLiteral("task"));
+    QVERIFY(task);
+    QCOMPARE(task->instruction, said);
 }
 
 void TestAuswahldatenDB::settingsPrintWithoutRows()

@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QPrinter>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -412,6 +413,15 @@ private Q_SLOTS:
         SetDefaultPrinter("labor");
         QCOMPARE(os::programDefaultPrinter(), QString());
         os::setPrinterNamesProvider(nullptr);
+    }
+
+    // A print to a file reaches no queue: the print service is not asked about it.
+    void fileOutputHasNoQueue()
+    {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir::temp().filePath(QStringLiteral("Druck.pdf")));
+        QCOMPARE(os::printService().queueOf(printer), QString());
     }
 
     void runProgram()

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QBuffer>
@@ -997,6 +998,28 @@ private Q_SLOTS:
         QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
                  QStringLiteral("Das Bild \"foto.png\" kann nicht eingefügt werden: Mit ihm wäre das Formular größer als 8 MB."));
         QCOMPARE(d.model()->band(memo2.band)->items.size(), std::size_t(2));
+    }
+
+    // Maximised where a window manager does it; without one it takes the screen's free area
+    // instead of a size of its own that reaches past the screen's edges.
+    void opensWithinTheScreen()
+    {
+        testsupport::ScriptedUi ui;
+        Designer d;
+        QVERIFY(d.openFile(m_file));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        QRect normal;
+        QTimer::singleShot(dir.isEmpty() ? 0 : 500, &d, [&] {
+            normal = d.normalGeometry();
+            // The whole screen, to be looked at by hand.
+            if (!dir.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("designer-screen.png")));
+            d.close();
+        });
+        d.exec();
+        QVERIFY2(area.contains(normal), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y())
+                                                        .arg(normal.width()).arg(normal.height())));
     }
 
     void screenshot()

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -314,8 +315,12 @@ private Q_SLOTS:
         os::setProgramDefaultPrinter(QStringLiteral("Früherer Drucker"));
         TDBPrintFRM dlg;
         QString chosen;
+        QStringList buttons;
         ModalDriver::when(QStringLiteral("PrintDialog"), [&](QWidget *w) {
             auto *d = static_cast<QPrintDialog *>(w);
+            // The dialog only chooses the printer: its button says so.
+            for (QAbstractButton *b : d->findChild<QDialogButtonBox *>()->buttons())
+                buttons << b->text().remove(QLatin1Char('&'));
             if (confirm) {
                 d->accept();
                 chosen = d->printer()->printerName();
@@ -325,6 +330,8 @@ private Q_SLOTS:
         });
         dlg.btnDrucker->click();
         QVERIFY(ModalDriver::allDone());
+        QVERIFY2(buttons.contains(QStringLiteral("OK")) && !buttons.contains(QStringLiteral("Drucken")),
+                 qPrintable(buttons.join(QLatin1Char(','))));
         const QString expected = !confirm ? QStringLiteral("Früherer Drucker")
                                  : os::printerNames().contains(chosen) ? chosen
                                                                        : QString();

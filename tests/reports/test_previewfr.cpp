@@ -8,6 +8,7 @@
 #include "reports/PreviewFR.h"
 #include "reports/PrintState.h"
 #include "reports/ReportVariables.h"
+#include "support/PrintQueues.h"
 #include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -20,8 +21,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -476,6 +478,7 @@ private Q_SLOTS:
     void printDialogCancelKeepsWindow()
     {
         testsupport::ScriptedUi ui;
+        testsupport::PrintQueues queues(testsupport::PrintQueues::Queue::Accepting);
         const QString file = writeTemplate(listTemplate());
         auto data = rows(2);
         TfrmPreviewFR w;
@@ -496,6 +499,7 @@ private Q_SLOTS:
     void printingClosesTheWindow()
     {
         testsupport::ScriptedUi ui;
+        testsupport::PrintQueues queues(testsupport::PrintQueues::Queue::Accepting);
         const QString file = writeTemplate(listTemplate());
         auto data = rows(2);
         TfrmPreviewFR w;
@@ -516,6 +520,153 @@ private Q_SLOTS:
         info.start(QStringLiteral("pdfinfo"), {out});
         QVERIFY(info.waitForFinished());
         QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+    }
+
+    // What the queue does with the job decides what the user is told and whether the preview
+    // stays for another try.
+    void printerStates_data()
+    {
+        using Queue = testsupport::PrintQueues::Queue;
+        QTest::addColumn<Queue>("queue");
+        QTest::addColumn<QString>("said"); // the instruction shown, empty for none
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<bool>("sent");
+        const QString refused = QStringLiteral("Der Drucker nimmt keine Druckaufträge an");
+        QTest::newRow("accepting") << Queue::Accepting << QString() << false << true;
+        QTest::newRow("refusing") << Queue::Refusing << refused << true << false;
+        QTest::newRow("stopped") << Queue::Stopped << QStringLiteral("Der Drucker ist angehalten") << false << true;
+        QTest::newRow("job lost") << Queue::Losing << refused << true << false;
+    }
+    void printerStates()
+    {
+        QFETCH(testsupport::PrintQueues::Queue, queue);
+        QFETCH(QString, said);
+        QFETCH(bool, stays);
+        QFETCH(bool, sent);
+        testsupport::ScriptedUi ui;
+        testsupport::PrintQueues queues(queue);
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(2);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
+        w.show();
+        const QString out = m_dir.filePath(QStringLiteral("Warteschlange.pdf"));
+        QFile::remove(out);
+        bool sawDialog = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                sawDialog = true;
+                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dlg->printer()->setOutputFileName(out);
+                dlg->done(QDialog::Accepted);
+            }
+        });
+        w.btnDrucken->click();
+        QVERIFY(sawDialog);
+        QCOMPARE(queues.stateAsked, 1);
+        QCOMPARE(queues.received(), sent);
+        QCOMPARE(w.isVisible(), stays);
+        const auto *task = ui.last(QStringLiteral("task"));
+        QCOMPARE(task ? task->instruction : QString(), said);
+        if (task) {
+            QVERIFY(task->content.contains(QStringLiteral("<b>Schulkopierer</b>")));
+            QCOMPARE(task->icon, ui::Icon::Warning);
+        }
+        // A refused job is never sent: nothing waits to come out later.
+        if (queue == testsupport::PrintQueues::Queue::Refusing)
+            QVERIFY(!QFile::exists(out));
+    }
+
+    // Without a printer the print dialog is not shown: the user is told and may save a PDF.
+    void noPrinterOffersThePdf_data()
+    {
+        QTest::addColumn<bool>("savePdf");
+        QTest::newRow("declined") << false;
+        QTest::newRow("PDF saved") << true;
+    }
+    void noPrinterOffersThePdf()
+    {
+        QFETCH(bool, savePdf);
+        testsupport::ScriptedUi ui;
+        testsupport::PrintQueues queues(testsupport::PrintQueues::Queue::None);
+        QList<QUrl> opened;
+        os::setShellHandler([&opened](const QUrl &url) { opened << url; return true; });
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(2);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
+        w.show();
+        bool sawDialog = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                sawDialog = true;
+                dlg->reject();
+            }
+        });
+        const QString pdf = m_dir.filePath(QStringLiteral("Ohne Drucker.pdf"));
+        QFile::remove(pdf);
+        ui.answer(savePdf);
+        if (savePdf)
+            ui.answer(pdf);
+        w.btnDrucken->click();
+        os::setShellHandler(nullptr);
+        QVERIFY(!sawDialog);
+        const auto *question = ui.last(QStringLiteral("yesno"));
+        QVERIFY(question);
+        QVERIFY(question->instruction.startsWith(QStringLiteral("Es ist kein Drucker eingerichtet. ")));
+        QVERIFY(question->instruction.contains(QStringLiteral("PDF-Datei speichern")));
+        QCOMPARE(queues.stateAsked, 0);
+        QCOMPARE(w.isVisible(), !savePdf);
+        QCOMPARE(QFileInfo(pdf).size() > 1000, savePdf);
+        QCOMPARE(opened.size(), savePdf ? 1 : 0);
+    }
+
+    // Where no program shows PDF files, the user learns where the file was saved.
+    void pdfWithoutViewerSaysWhere()
+    {
+        testsupport::ScriptedUi ui;
+        os::setShellHandler([](const QUrl &) { return false; });
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(1);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
+        w.show();
+        const QString pdf = m_dir.filePath(QStringLiteral("Ohne Anzeige.pdf"));
+        ui.answer(pdf);
+        w.btnPDF->click();
+        os::setShellHandler(nullptr);
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+        QVERIFY(!w.isVisible());
+        const auto *task = ui.last(QStringLiteral("task"));
+        QVERIFY(task);
+        QCOMPARE(task->instruction, QStringLiteral("Die PDF-Datei wurde gespeichert"));
+        QVERIFY2(task->content.contains(pdf.toHtmlEscaped()), qPrintable(task->content));
+    }
+
+    // Maximised where a window manager does it; where none does, its normal size is the screen's
+    // free area all the same, never its minimum size.
+    void opensOverTheScreen()
+    {
+        testsupport::ScriptedUi ui;
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(1);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect normal;
+        const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        QTimer::singleShot(dir.isEmpty() ? 0 : 500, &w, [&] {
+            normal = w.normalGeometry();
+            // The whole screen, to be looked at by hand.
+            if (!dir.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("preview-screen.png")));
+            w.reject();
+        });
+        w.executePrepared(w.frxPreview1->report(), QStringLiteral("Liste"), Preview::ZoomMode::WholePage);
+        QVERIFY2(area.contains(normal), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y())
+                                                        .arg(normal.width()).arg(normal.height())));
+        QCOMPARE(normal.width(), area.width());
+        QVERIFY(normal.height() >= area.height() - 40);
     }
 
     void escapeCloses()

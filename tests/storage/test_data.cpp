@@ -761,8 +761,9 @@ void TestData::sampleCompetition()
     {
         db::Connection c;
         c.open(dir + WettkampfdatenFile);
-        // the one setting the ages of the sample depend on; the rest comes from wettkampf.ini
-        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen")).toInt(), 1);
+        // the one setting the ages of the sample depend on, and the note that its points are
+        // still to be computed; the rest comes from wettkampf.ini
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen")).toInt(), 2);
         QCOMPARE(c.scalar(QStringLiteral("SELECT VI FROM Einstellungen WHERE Kategorie = 'WETTKAMPF' "
                                          "AND Name = 'Wettkampfjahr'")).toInt(), 2025);
         QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt() >= 40);

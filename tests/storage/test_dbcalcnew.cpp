@@ -83,6 +83,37 @@ private Q_SLOTS:
         QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte > 0")) > 20);
     }
 
+    // The sample is written as files only; its first open, with its own scoring settings read,
+    // fills in the points, and later opens leave them to the user.
+    void samplePointsOnItsFirstOpen()
+    {
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        // The competition open before scores differently: its settings must not be used.
+        QVERIFY(fx.openNew(QStringLiteral("Vorher")));
+        Competition->Berechnungsformeln1 = 3;
+        QVERIFY(dmData->DBCreateMusterdaten());
+        QVERIFY(fx.open(QStringLiteral("Musterdaten")));
+        QCOMPARE(Competition->Berechnungsformeln1, 1);
+        const auto expected = handPoints();
+        db::Table &t = *dmData->tbDaten;
+        int checked = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
+            for (auto it = expected[nr].cbegin(); it != expected[nr].cend(); ++it, ++checked)
+                QCOMPARE(t.FieldByName(DisciplineColumn(it.key(), DisciplineField::Points)).AsInteger(), it.value());
+        }
+        QVERIFY(checked > 40);
+        QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte > 0")) > 20);
+        QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+
+        // Opened again, a point the user changed stays as it is.
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte = 1"));
+        QVERIFY(dmData->DBClose());
+        QVERIFY(fx.open(QStringLiteral("Musterdaten")));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte <> 1")), 0);
+    }
+
     void escapeStopsAndKeepsWhatWasDone()
     {
         testsupport::ScriptedUi ui;

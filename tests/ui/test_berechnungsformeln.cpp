@@ -4,14 +4,19 @@
 #include "competition/vlWettkampf.h"
 #include "support/GridTyping.h"
 #include "support/ModalDriver.h"
+#include "support/PrintQueues.h"
+#include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 #include "ui/fBerechnungsformeln.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using testsupport::ModalDriver;
@@ -60,6 +65,8 @@ private Q_SLOTS:
     void cells();
     void window();
     void copyAndPrint();
+    void printSaysWhatTheQueueDid_data();
+    void printSaysWhatTheQueueDid();
 };
 
 void TestBerechnungsformeln::cells_data()
@@ -149,6 +156,45 @@ void TestBerechnungsformeln::copyAndPrint()
     QCOMPARE(texts.count("Punkteberechnung: Swiss Athletics 2010"), pages.pageCount());
     QVERIFY(texts.contains("395879"));
     QVERIFY(!texts.contains("!99,9x;1;_")); // hidden columns are not printed
+}
+
+// "Tabelle drucken" prints without a preview; what the queue did is said all the same.
+void TestBerechnungsformeln::printSaysWhatTheQueueDid_data()
+{
+    using Queue = testsupport::PrintQueues::Queue;
+    QTest::addColumn<Queue>("queue");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("refusing") << Queue::Refusing << "Der Drucker nimmt keine Druckaufträge an" << true;
+    QTest::newRow("stopped") << Queue::Stopped << "Der Drucker ist angehalten" << true;
+    QTest::newRow("no printer") << Queue::None << "Es ist kein Drucker eingerichtet. " << false;
+}
+
+void TestBerechnungsformeln::printSaysWhatTheQueueDid()
+{
+    QFETCH(testsupport::PrintQueues::Queue, queue);
+    QFETCH(QString, said);
+    QFETCH(bool, dialog);
+    testsupport::ScriptedUi ui;
+    testsupport::PrintQueues queues(queue);
+    QTemporaryDir dir;
+    TfrmBerechnungsformeln w;
+    w.FillBerechnungsformeln();
+    bool sawDialog = false;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dlg->printer()->setOutputFileName(dir.filePath("Tabelle.pdf"));
+            dlg->done(QDialog::Accepted);
+        }
+    });
+    ui.answer(false); // no PDF instead
+    w.PrintTable();
+    QCOMPARE(sawDialog, dialog);
+    const auto *shown = ui.last(dialog ? "task" : "yesno");
+    QVERIFY(shown);
+    QVERIFY2(shown->instruction.startsWith(said), qPrintable(shown->instruction));
 }
 
 PISTO_TEST_MAIN(TestBerechnungsformeln)

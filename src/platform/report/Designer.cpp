@@ -7,6 +7,7 @@
 #include "platform/report/Preview.h"
 #include "platform/report/SampleRows.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -800,6 +801,7 @@ void Designer::closeEvent(QCloseEvent *event)
 void Designer::exec()
 {
     setWindowModality(Qt::ApplicationModal);
+    widgets::fillAvailableArea(this);
     showMaximized();
     QEventLoop loop;
     m_loop = &loop;

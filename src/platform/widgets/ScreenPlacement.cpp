@@ -47,4 +47,18 @@ void centreOnMainWindow(QWidget *window)
     centreOnScreen(window, around);
 }
 
+void fillAvailableArea(QWidget *window)
+{
+    if (!window)
+        return;
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect inner = area.adjusted(0, title, 0, 0);
+    const QSize size = inner.size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    window->setGeometry(QRect(inner.topLeft(), size));
+}
+
 } // namespace widgets

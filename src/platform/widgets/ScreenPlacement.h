@@ -23,4 +23,9 @@ void centreOnScreen(QWidget *window, const QRect &around);
 // none is up).
 void centreOnMainWindow(QWidget *window);
 
+// Gives a window that opens maximised the free area of its screen as its normal size. Without a
+// window manager nothing maximises it, and it would open at its minimum size or, with a size of
+// its own, reach past the screen's edges; where one runs, the title bar is kept on the screen.
+void fillAvailableArea(QWidget *window);
+
 } // namespace widgets
