@@ -5,6 +5,7 @@
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
+#include "platform/os/ImportFile.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
 #include "storage/ImportRun.h"
@@ -40,6 +41,10 @@ struct Registration {
     int geburtsjahr = 0;
     TDateTime meldedatum = 0;
 };
+
+// Far more than the participants of any school or meet; a larger file is no exchange file, and
+// reading its records would only fill the memory.
+constexpr qint64 MaxForeignFileBytes = qint64(256) * 1024 * 1024;
 
 QString programName()
 {
@@ -278,6 +283,7 @@ void writeRecords(const QList<Record> &records, const QString &keyColumn, const 
         for (const Record &r : records)
             storeOne(target, r);
         target.run.commit();
+        target.wait.close();
         showResult(target.run);
     } catch (const std::exception &e) {
         showFailure(e);
@@ -328,7 +334,8 @@ void TdmVLKDatenaustausch::DLGImportAustauschdatei()
         QStringLiteral("VLK Austauschdatei) (*.nq7dat *.vlkdat);;NQ7 Austauschdatei (*.nq7dat);;"
                        "VLK Austauschdatei (*.vlkdat)");
     const QString file = ui::Ui().openFileName(request);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // Anything else than a regular file is refused by the import itself, with the reason.
+    if (file.isEmpty())
         return;
     FOpenDir = QFileInfo(file).absolutePath();
     ImportAustauschdatei(file);
@@ -341,7 +348,8 @@ void TdmVLKDatenaustausch::DLGImportOnlineAnmeldungen()
     request.directory = FOpenDir;
     request.filter = QStringLiteral("Datendatei (*.db)");
     const QString file = ui::Ui().openFileName(request);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // Anything else than a regular file is refused by the import itself, with the reason.
+    if (file.isEmpty())
         return;
     FOpenDir = QFileInfo(file).absolutePath();
     ImportOnlineAnmeldungen(file);
@@ -356,6 +364,7 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
     // Reading: the whole file is checked and read before anything is written.
     QList<Pupil> pupils;
     try {
+        os::checkImportFile(fileName, MaxForeignFileBytes);
         db::Connection src;
         if (!openPicked(src, fileName, true, failMessage))
             return;
@@ -461,6 +470,7 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
         QStringLiteral("Die ausgewählte Datendatei kann nicht geöffnet werden.");
     QList<Registration> registrations;
     try {
+        os::checkImportFile(fileName, MaxForeignFileBytes);
         // Registration files are never encrypted.
         db::Connection src;
         openPicked(src, fileName, false, failMessage);

@@ -178,7 +178,8 @@ void TfrmImportData::Einlesen()
         emptyFirst = ui::Ui().askYesNo(Prog->PName, QStringLiteral("Möchten Sie alle bereits vorhandenen Daten vor "
                                                                    "dem Einlesen wirklich löschen?"));
     }
-    if (!Prog->DBOpen || !dmData->tbDaten->Active() || !QFileInfo(ImportFileName).isFile())
+    // A name that is no regular file is refused by the read below, with the reason.
+    if (!Prog->DBOpen || !dmData->tbDaten->Active() || ImportFileName.isEmpty())
         return;
 
     zInsert = zEdit = zFault = 0;

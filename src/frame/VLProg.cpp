@@ -293,6 +293,14 @@ WaitBox::WaitBox(const QString &text)
 
 WaitBox::~WaitBox()
 {
+    close();
+}
+
+void WaitBox::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
     if (Prog)
         Prog->HideWaitInfo();
     QApplication::restoreOverrideCursor();
@@ -300,7 +308,7 @@ WaitBox::~WaitBox()
 
 void WaitBox::follow(const QString &text)
 {
-    if (Prog && m_shown.elapsed() >= 40) {
+    if (!m_closed && Prog && m_shown.elapsed() >= 40) {
         Prog->WaitInfoSetText(text);
         m_shown.restart();
     }

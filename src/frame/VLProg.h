@@ -166,9 +166,13 @@ public:
     WaitBox(const WaitBox &) = delete;
     WaitBox &operator=(const WaitBox &) = delete;
     void follow(const QString &text);
+    // Takes the box and the hourglass away now, before the operation's result is shown; the
+    // end of the object then does nothing more.
+    void close();
 
 private:
     QElapsedTimer m_shown;
+    bool m_closed = false;
 };
 
 // Start of the frame unit: creates Prog, reads the identity, detects portable mode.

@@ -364,7 +364,7 @@ void TfrmTBTabelle::refresh()
     btnMarkieren->setEnabled(any);
     sgTB->setFocus();
     fillChoices();
-    sbStatus->panel(0)->setText(PluralText(n, QStringLiteral("Textbaustein"), QStringLiteral("Textbausteine"))
+    sbStatus->panel(0)->setText(PluralText(n, QStringLiteral(" Textbaustein"), QStringLiteral(" Textbausteine"))
                                 + QStringLiteral("     [Bausteinsammlung Nr. ")
                                 + QString::number(tb.ASammlungID) + QStringLiteral("]   ")
                                 + programName());

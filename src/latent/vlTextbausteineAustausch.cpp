@@ -8,6 +8,7 @@
 #include "platform/db/FileProbe.h"
 #include "platform/formats/CodePages.h"
 #include "platform/formats/Dbase.h"
+#include "platform/os/ImportFile.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 #include "platform/xlsx/Workbook.h"
@@ -23,7 +24,8 @@ namespace {
 
 const QString kBadTbs = QStringLiteral("Ungültiges Format der Textbausteindatei");
 const QByteArray kTbsHead = QByteArrayLiteral("Textbausteine - V1");
-// Larger files are no module collections; reading them whole would only exhaust the memory.
+// Larger files are no module collections; reading them whole would only exhaust the memory. The
+// texts of the other formats are bounded alike.
 constexpr qint64 MaxTbsSize = qint64(64) * 1024 * 1024;
 
 enum Kind : quint8 {
@@ -307,18 +309,9 @@ void TVLTextbausteine::importModules(std::vector<TVLTextbaustein> modules, int a
 void TVLTextbausteine::ImportTBS(const QString &aFilename, int aSammlungID, int aGruppeID,
                                  const QString &aFachbereich)
 {
-    QFile f(aFilename);
-    if (!f.exists())
+    if (!QFileInfo::exists(aFilename))
         return;
-    if (!f.open(QIODevice::ReadOnly))
-        throw platform::Error(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.")
-                                  .arg(QFileInfo(aFilename).fileName()));
-    if (f.size() > MaxTbsSize)
-        throw platform::Error(kBadTbs);
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw platform::Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.")
-                                  .arg(QFileInfo(aFilename).fileName()));
+    const QByteArray bytes = os::readImportFile(aFilename, MaxTbsSize);
     WaitCursor wait;
     std::vector<TVLTextbaustein> modules = TBS_Read(bytes);
     // The stream carries neither collection, group, mark nor format.
@@ -338,6 +331,7 @@ bool TVLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, i
 {
     if (!QFileInfo::exists(aFilename))
         return true;
+    os::checkImportFile(aFilename, MaxTbsSize);
     std::vector<TVLTextbaustein> modules;
     try {
         db::FileKind kind = db::probeFile(aFilename);
@@ -390,10 +384,22 @@ void TVLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int 
     const int bereich = dbf.fieldIndex(QStringLiteral("Fachbereich"));
     const int text = dbf.fieldIndex(QStringLiteral("Text"));
     const int wertung = dbf.fieldIndex(QStringLiteral("Wertung"));
+    // Each memo is read on its own, so a file of many records naming one large memo would hold
+    // it once per record: what the records bring is bounded as a TBS file is.
+    qint64 held = 0;
     auto value = [&](int record, int field) {
         if (field < 0)
             return QString();
-        return dbf.fields()[field].type == 'M' ? dbf.memo(record, field) : dbf.text(record, field);
+        QString v = dbf.fields()[field].type == 'M' ? dbf.memo(record, field) : dbf.text(record, field);
+        held += v.size();
+        if (held > MaxTbsSize)
+            throw platform::Error(QStringLiteral("Die Texte der Datei \"%1\" sind zusammen länger als %2 MB (beim "
+                                                 "Datensatz %3); so große Textbausteinsammlungen werden nicht "
+                                                 "eingelesen.")
+                                      .arg(QFileInfo(aFilename).fileName())
+                                      .arg(MaxTbsSize / (1024 * 1024))
+                                      .arg(record + 1));
+        return v;
     };
     std::vector<TVLTextbaustein> modules;
     for (int rec = 0; rec < dbf.recordCount(); ++rec) {

@@ -530,6 +530,14 @@ QString StaffelTNDaten(db::Query &qy, int aStartNr)
 
 namespace {
 
+// The caller's wait box goes before a summary is shown, so that it does not stand over the
+// summary until it is answered.
+void closeWaitBox()
+{
+    if (Prog)
+        Prog->HideWaitInfo();
+}
+
 void notice(const QString &content)
 {
     PlayResourceSound(QStringLiteral("FEHLER"));
@@ -575,6 +583,7 @@ void TdmData::DBCalcNew()
         });
     } catch (const rowrules::RowsRefused &e) {
         DBFlushBuffers();
+        closeWaitBox();
         rowrules::showRefusals(QStringLiteral("Die Punkte wurden nicht neu berechnet"),
                                QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
                                               "Die Neuberechnung wurde deshalb vollständig rückgängig gemacht; "
@@ -602,6 +611,7 @@ void TdmData::SetStartNummern(int aStartNr)
         skipped = datacalc::RenumberStartNumbers(*tbDaten, *Qy, aStartNr);
     } catch (const rowrules::RowsRefused &e) {
         DBFlushBuffers();
+        closeWaitBox();
         rowrules::showRefusals(QStringLiteral("Die Startnummern wurden nicht neu vergeben"),
                                QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
                                               "Alle Startnummern bleiben deshalb, wie sie waren; "
@@ -615,12 +625,14 @@ void TdmData::SetStartNummern(int aStartNr)
         throw;
     }
     DBFlushBuffers();
-    if (!skipped.isEmpty())
+    if (!skipped.isEmpty()) {
+        closeWaitBox();
         rowrules::showRefusals(QStringLiteral("Nicht alle Startnummern wurden neu vergeben"),
                                QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden und "
                                               "behalten ihre Startnummer; ihre Nummer in der neuen Reihenfolge "
                                               "bleibt frei. Alle anderen Teilnehmer haben neue Startnummern."),
                                skipped);
+    }
 }
 
 QString TdmData::GetStaffelTNDaten(int aStartNr)

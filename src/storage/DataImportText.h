@@ -14,8 +14,8 @@ namespace textimport {
 
 // One line of the file as the import takes it.
 struct Line {
-    int number = 0; // 1-based line in the file
-    QString text;   // the line as read, for naming it
+    int number = 0; // 1-based line in the file where the participant starts
+    QString text;   // the line as read (all its lines when quotes hold line breaks), for naming it
     QString name;
     QString vorname;    // the second field as read: with name and year the key
     QString geschlecht; // "M" or "W"
@@ -31,8 +31,12 @@ int YearOfField(const QString &field);
 // Field 3: "M" or "m" gives "M", anything else "W".
 QString SexOfField(const QString &field);
 
-// The lines of a decoded text: double quotation marks removed, split at ";", missing fields
-// empty; lines with an empty first field are left out.
+// The participants of a decoded text, one a line, fields split at ";", missing fields empty.
+// A field that starts with a double quotation mark runs to the next single one (";" and line
+// breaks inside belong to it, "" is one quotation mark); elsewhere quotation marks are dropped.
+// When a quotation mark is never closed, its line and every line after it are read with all
+// quotation marks dropped. A first line whose first two fields are "Name" and "Vorname" (any
+// case) names the columns and is left out, as is every line with an empty first field.
 QList<Line> ParseParticipantText(const QString &text);
 
 // Writes the lines through the cursor (which carries the row rules) in one run: a participant

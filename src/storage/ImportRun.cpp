@@ -126,7 +126,7 @@ QString refusalNote(const QList<RefusedRow> &rows, bool html)
         .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
         .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return QStringLiteral("\n\n") + head + QLatin1Char('\n') + plain;
+    return QStringLiteral("\n") + head + QLatin1Char('\n') + plain;
 }
 
 } // namespace importrun

@@ -85,7 +85,8 @@ QString matchKey(const QString &name, const QString &vorname, qint64 third);
 
 // What follows an import's end message when records were not taken: "<br><br>" + how many and
 // the first ten of them with their reasons (HTML); empty when every record was taken. With
-// html false the same as plain text lines for a message box.
+// html false the same as plain text lines for a message box, after an end message whose last
+// line ends with its line break: "\n" leaves one empty line between.
 QString refusalNote(const QList<RefusedRow> &rows, bool html = true);
 
 } // namespace importrun

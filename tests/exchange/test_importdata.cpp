@@ -137,9 +137,10 @@ private Q_SLOTS:
         const QString file = fixture(QStringLiteral("schueler.dbf"), schoolList());
         const QString first = runImport(file);
         QCOMPARE(first.left(endMessage(3, 0, 1).size()), endMessage(3, 0, 1));
-        // the record left out is named with its reason after the end message
+        // the record left out is named with its reason after the end message, one empty line
+        // between
         QCOMPARE(first.mid(endMessage(3, 0, 1).size()),
-                 QStringLiteral("\n\n1 Datensatz wurde nicht übernommen:\nOhne: Der Datensatz hat keinen Namen."));
+                 QStringLiteral("\n1 Datensatz wurde nicht übernommen:\nOhne: Der Datensatz hat keinen Namen."));
         QCOMPARE(count(), 3);
         QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Vorname")).toString(), QStringLiteral("Jörg"));
         QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Geschlecht")).toString(), QStringLiteral("M"));
@@ -240,6 +241,31 @@ private Q_SLOTS:
                  (QStringLiteral("Die Datei \"kaputt.dbf\" ist keine lesbare dBase-Datei: ") + reason).toHtmlEscaped());
         QCOMPARE(count(), 1); // not even emptied
         QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+    }
+
+    // A file picked in the dialog that is no regular file is refused with the reason, and the
+    // participants stay as they were.
+    void specialFilesAreRefused_data() { testsupport::BrokenFiles::addSpecialRows(); }
+    void specialFilesAreRefused()
+    {
+        QFETCH(testsupport::Special, special);
+        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {}, QString());
+        testsupport::BrokenFiles broken;
+        m_ui->answer(broken.special(QStringLiteral("liste.dbf"), special));
+        ModalDriver drv;
+        drv.press(QStringLiteral("btnDateiAuswahl")).press(QStringLiteral("btnEinlesen"))
+            .press(QStringLiteral("btnSchliessen"));
+        TfrmImportData w;
+        QVERIFY(w.execute());
+        QVERIFY2(drv.finished(), qPrintable(drv.error()));
+        const testsupport::UiCall *task = m_ui->last(QStringLiteral("task"));
+        QVERIFY(task);
+        QCOMPARE(task->instruction, QStringLiteral("Datenbank konnte nicht geöffnet werden."));
+        QCOMPARE(task->content,
+                 QStringLiteral("Die Datei \"liste.dbf\" ist keine gewöhnliche Datei (sondern ein Ordner, "
+                                "ein Gerät oder eine Pipe) und wird nicht eingelesen.")
+                     .toHtmlEscaped());
+        QCOMPARE(count(), 1);
     }
 
     // An error that is no fault of a record stops the import: here another program still reads

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void registrationsImportAndUpdate();
     void hostileRegistrationFilesRefused_data();
     void hostileRegistrationFilesRefused();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
 };
 
 void TestVLKDatenaustausch::foreignDates_data()
@@ -152,6 +154,7 @@ void TestVLKDatenaustausch::exchangeFileImportsAndUpdates()
     f.module.ImportAustauschdatei(file);
     QCOMPARE(f.ui.callsOf(QStringLiteral("password")).size(), key.isEmpty() ? 0 : 1);
     QVERIFY(f.result());
+    QVERIFY(!f.result()->waitBoxShown); // the wait box is gone before the result shows
     QCOMPARE(f.result()->instruction, QStringLiteral("Teilnehmerdaten eingelesen"));
     QCOMPARE(
         f.result()->content,
@@ -283,6 +286,7 @@ void TestVLKDatenaustausch::registrationsImportAndUpdate()
     const QString file = makeFile(f.dir, QStringLiteral("anmeldungen.db"), sql);
     f.module.ImportOnlineAnmeldungen(file);
     QVERIFY(f.result());
+    QVERIFY(!f.result()->waitBoxShown);
     QCOMPARE(f.result()->content.left(resultText(2, 1).size()), resultText(2, 1));
     QVERIFY(f.result()->content.contains(
         u"2 Datensätze wurden nicht übernommen:<br><b>Leer</b>: Name oder Vorname fehlt.<br>"
@@ -347,6 +351,39 @@ void TestVLKDatenaustausch::hostileRegistrationFilesRefused()
     QCOMPARE(m->instruction,
              QStringLiteral("Die ausgewählte Datendatei kann nicht geöffnet werden."));
     QCOMPARE(f.ui.callsOf(QStringLiteral("password")).size(), 0);
+    QVERIFY(!f.result());
+    QCOMPARE(rows(), 0);
+}
+
+void TestVLKDatenaustausch::specialFilesRefused_data()
+{
+    QTest::addColumn<bool>("registrations");
+    QTest::addColumn<testsupport::Special>("special");
+    for (const bool registrations : {false, true})
+        for (const auto kind : testsupport::BrokenFiles::allSpecial())
+            QTest::newRow(qPrintable((registrations ? u"registrations "_qs : u"exchange file "_qs)
+                                     + testsupport::BrokenFiles::name(kind)))
+                << registrations << kind;
+}
+
+// A name the file dialog hands over that is no regular file is refused with the reason.
+void TestVLKDatenaustausch::specialFilesRefused()
+{
+    QFETCH(bool, registrations);
+    QFETCH(testsupport::Special, special);
+    Fixture f;
+    testsupport::BrokenFiles broken;
+    const QString name = registrations ? u"anmeldung.db"_qs : u"schule.vlkdat"_qs;
+    f.ui.answer(broken.special(name, special));
+    if (registrations)
+        f.module.DLGImportOnlineAnmeldungen();
+    else
+        f.module.DLGImportAustauschdatei();
+    const testsupport::UiCall *m = f.ui.last(QStringLiteral("message"));
+    QVERIFY(m);
+    QCOMPARE(m->instruction, u"Die Datei \""_qs + name
+                                 + u"\" ist keine gewöhnliche Datei (sondern ein Ordner, ein Gerät "
+                                   "oder eine Pipe) und wird nicht eingelesen."_qs);
     QVERIFY(!f.result());
     QCOMPARE(rows(), 0);
 }

@@ -436,13 +436,15 @@ private slots:
             QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("[Textblock]  1"));
             QCOMPARE(grid->item(3, 2)->text(), QStringLiteral("Sport.2"));
             auto *status = child<widgets::PanelStatusBar>(w, "sbStatus");
-            QVERIFY(status->panel(0)->text().startsWith(QStringLiteral("4 Textbausteine     [Bausteinsammlung Nr. 1]")));
+            QVERIFY(status->panel(0)->text().startsWith(QStringLiteral("4  Textbausteine     [Bausteinsammlung Nr. 1]")));
             // The mark shows a star and is stored.
             grid->setCurrentCell(2, 0);
             child<QPushButton>(w, "btnMarkieren")->click();
             testsupport::screenshot(w, QStringLiteral("tb_editor"));
             QTest::keyClick(grid, Qt::Key_2);
             QCOMPARE(codes(grid), QStringList{"5"});
+            QVERIFY2(status->panel(0)->text().startsWith(QStringLiteral("1  Textbaustein     [Bausteinsammlung Nr. 1]")),
+                     qPrintable(status->panel(0)->text()));
             QTest::keyClick(grid, Qt::Key_0);
             QCOMPARE(grid->rowCount(), 4);
             // Ctrl held on the delete button deletes without asking.

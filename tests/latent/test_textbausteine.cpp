@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/formats/CodePages.h"
+#include "platform/formats/Dbase.h"
 #include "storage/Data.h"
 #include "support/BrokenFiles.h"
 #include "support/Clock.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace {
 
@@ -56,6 +58,34 @@ QStringList tableRows()
                             q.FieldByName("Wertung").AsString()}
                     .join('|');
     return rows;
+}
+
+// A dBase table "gross.dbf" of `records` modules whose memo fields all name block 1, and beside
+// it a memo file holding one memo of memoBytes there: dBase IV with its length, or dBase III up
+// to its end mark. Its path.
+QString memoTable(const QString &dir, int records, qint64 memoBytes, bool dBase4)
+{
+    formats::DbaseWriter w({{QStringLiteral("KZ"), 'C', 20}, {QStringLiteral("TEXT"), 'N', 10}}, 0x10);
+    for (int i = 0; i < records; ++i)
+        w.append({QStringLiteral("K%1").arg(i), 1});
+    QByteArray table = w.finish();
+    table[32 + 32 + 11] = 'M'; // the second field becomes the memo field
+    const QString path = QDir(dir).filePath(QStringLiteral("gross.dbf"));
+    writeAll(path, table);
+    QByteArray memo(512, '\0');
+    qToLittleEndian<quint32>(quint32(2 + (memoBytes + 8) / 512), memo.data());
+    if (dBase4) {
+        qToLittleEndian<quint16>(512, memo.data() + 20);
+        memo += QByteArray("\xFF\xFF\x08\x00", 4);
+        char length[4];
+        qToLittleEndian<quint32>(quint32(memoBytes + 8), length);
+        memo.append(length, 4);
+    }
+    memo += QByteArray(memoBytes, 'x');
+    if (!dBase4)
+        memo += '\x1A';
+    writeAll(QDir(dir).filePath(QStringLiteral("gross.dbt")), memo);
+    return path;
 }
 
 const QString kText1 = QStringLiteral("Er hat im Sport gut mitgearbeitet.\r\nWeiter so; danke.");
@@ -451,6 +481,61 @@ private slots:
         tb->DeleteAll(-1);
         QVERIFY(refusal([&] { tb->ImportFileWith(good, 0, "", false); }).contains("Länge eines Memos"));
         QCOMPARE(tb->TBAnzahl(), 0);
+    }
+
+    // A memo over 64 MB, and memos that together pass 64 MB (many records naming one large
+    // memo), are refused by the record that passes the limit; nothing is imported.
+    void memoLimits_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<qint64>("memoBytes");
+        QTest::addColumn<bool>("dBase4");
+        QTest::addColumn<QString>("message");
+        constexpr qint64 MB = 1024 * 1024;
+        QTest::newRow("one memo over 64 MB")
+            << 1 << 64 * MB + 1 << true
+            << "Der Datensatz 1 der Datei \"gross.dbf\" hat ein Memo von mehr als 64 MB; so lange "
+               "Texte werden nicht eingelesen.";
+        QTest::newRow("five records naming one memo of 20 MB")
+            << 5 << 20 * MB << false
+            << "Die Texte der Datei \"gross.dbf\" sind zusammen länger als 64 MB (beim Datensatz 4); "
+               "so große Textbausteinsammlungen werden nicht eingelesen.";
+    }
+    void memoLimits()
+    {
+        QFETCH(int, records);
+        QFETCH(qint64, memoBytes);
+        QFETCH(bool, dBase4);
+        QFETCH(QString, message);
+        const QString file = memoTable(m_fx->dataDir(), records, memoBytes, dBase4);
+        fillExchange();
+        const QStringList before = tableRows();
+        QCOMPARE(refusal([&] { tb->ImportFileWith(file, 0, "", false); }), message);
+        QCOMPARE(tableRows(), before);
+    }
+
+    // Names that are no regular file are refused by every format, before a byte is read.
+    void specialFilesRefused_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<testsupport::Special>("special");
+        for (const QString ext : {"tbs", "dbf", "vltbs"})
+            for (const auto kind : testsupport::BrokenFiles::allSpecial())
+                QTest::newRow(qPrintable(ext + " " + testsupport::BrokenFiles::name(kind))) << ext << kind;
+    }
+    void specialFilesRefused()
+    {
+        QFETCH(QString, ext);
+        QFETCH(testsupport::Special, special);
+        fillExchange();
+        const QStringList before = tableRows();
+        testsupport::BrokenFiles broken;
+        const QString file = broken.special("module." + ext, special);
+        const QString message = refusal([&] { tb->ImportFileWith(file, 0, "", true); });
+        QCOMPARE(message, "Die Datei \"module." + ext
+                              + "\" ist keine gewöhnliche Datei (sondern ein Ordner, ein Gerät oder "
+                                "eine Pipe) und wird nicht eingelesen.");
+        QCOMPARE(tableRows(), before);
     }
 
     void roundTrips_data()

@@ -1,11 +1,14 @@
-// The semicolon-separated participant text: its encodings, the year field, relay lines, a
-// second import that updates, a file with bytes no text holds, and a refused line that takes
-// the whole import back.
+// The semicolon-separated participant text: its encodings, the year field, relay lines, quoted
+// fields and a heading line, a second import that updates, the program's own export read back,
+// a file with bytes no text holds, empty and special files, and a refused line that takes the
+// whole import back.
 
 #include "competition/vlWettkampf.h"
 #include "platform/os/TextCodec.h"
 #include "storage/Data.h"
+#include "storage/DataExportText.h"
 #include "storage/DataImportText.h"
+#include "support/BrokenFiles.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -79,10 +82,15 @@ private Q_SLOTS:
     }
     void yearField_data();
     void yearField();
+    void linesAndQuotedFields_data();
+    void linesAndQuotedFields();
+    void readsItsOwnExportBack();
     void importsAndUpdates_data();
     void importsAndUpdates();
     void refusedFiles_data();
     void refusedFiles();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
 };
 
 void TestDataImportText::yearField_data()
@@ -102,6 +110,94 @@ void TestDataImportText::yearField()
     QFETCH(QString, field);
     QFETCH(int, year);
     QCOMPARE(textimport::YearOfField(field), year);
+}
+
+// Each participant the text gives as "line:name|given name|club|first relay member".
+void TestDataImportText::linesAndQuotedFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("participants");
+    QTest::newRow("unquoted") << "Müller;Jörg;m;2012;TV Süd\r\n;leer;M;2010"
+                              << "1:Müller|Jörg|TV Süd|";
+    QTest::newRow("stray quotes in unquoted fields dropped")
+        << "Mei\"er;Hans;M;2010;SV \"Blau\"" << "1:Meier|Hans|SV Blau|";
+    QTest::newRow("separator inside quotes")
+        << "\"Mei;er\";\"Hans\";M;2010;\"A;B\"" << "1:Mei;er|Hans|A;B|";
+    QTest::newRow("doubled quotation mark")
+        << "\"O\"\"Neil\";Otto;M;2010;\"SV \"\"Blau-Weiß\"\"\""
+        << "1:O\"Neil|Otto|SV \"Blau-Weiß\"|";
+    QTest::newRow("empty quoted field") << "\"Adler\";\"\";W;2012" << "1:Adler|||";
+    QTest::newRow("line break inside quotes")
+        << "\"Berg\";Ben;M;2010;\"TV Nord\r\nAbteilung\"\r\nNeu;Nina;W;2011"
+        << "1:Berg|Ben|TV Nord\r\nAbteilung|\n3:Neu|Nina||";
+    QTest::newRow("relay member with separator")
+        << "Staffel;(Staffel);W;;TV;7;\"An;na\";Berta" << "1:Staffel|(Staffel)|TV|An;na";
+    QTest::newRow("quotation mark never closed: read as before")
+        << "\"A;a\";B;M;2010\r\n\"Offen;Otto;M;2010\r\nNeu;Nina;W;2011"
+        << "1:A;a|B||\n2:Offen|Otto||\n3:Neu|Nina||";
+    QTest::newRow("heading line skipped")
+        << "Name;Vorname;Geschlecht;Geburtsdatum;Klasse\r\nAdler;Anna;W;2012"
+        << "2:Adler|Anna||";
+    QTest::newRow("quoted heading in other case skipped")
+        << "\"NAME\"; \"vorname\" ;x\r\nAdler;Anna;W;2012" << "2:Adler|Anna||";
+    QTest::newRow("heading words after the first line kept")
+        << "Adler;Anna;W;2012\r\nName;Vorname;M;2010" << "1:Adler|Anna||\n2:Name|Vorname||";
+    QTest::newRow("first line with only the name word kept")
+        << "Name;Otto;M;2010" << "1:Name|Otto||";
+}
+
+void TestDataImportText::linesAndQuotedFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, participants);
+    QStringList got;
+    for (const textimport::Line &l : textimport::ParseParticipantText(text))
+        got << QStringLiteral("%1:%2|%3|%4|%5")
+                   .arg(l.number)
+                   .arg(l.name, l.vorname, l.verein, l.members.value(0));
+    QCOMPARE(got.join(u'\n'), participants);
+}
+
+// Names, clubs and relay members with ";", quotation marks and a line break leave through the
+// text export and come back whole through the import, here through a link to the file.
+void TestDataImportText::readsItsOwnExportBack()
+{
+    testsupport::ScriptedUi sui;
+    ui = &sui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Runde")));
+    db::Table &t = *dmData->tbDaten;
+    const auto add = [&t](const QString &name, const QString &vorname, const QString &verein,
+                          const QString &member) {
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        t.FieldByName(QStringLiteral("Vorname")).SetAsString(vorname);
+        t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(QStringLiteral("W"));
+        t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(2012);
+        t.FieldByName(QStringLiteral("Verein")).SetAsString(verein);
+        if (!member.isEmpty()) {
+            t.FieldByName(QStringLiteral("MStaffel")).SetAsBoolean(true);
+            t.FieldByName(QStringLiteral("N1Name")).SetAsString(member);
+        }
+        t.Post();
+    };
+    add(u"Mei;er"_qs, u"Hanna"_qs, u"TV Süd"_qs, {});
+    add(u"O\"Neil"_qs, u"Olga"_qs, u"SV \"Blau-Weiß\""_qs, {});
+    add(u"Berg"_qs, u"Bea"_qs, u"TV Nord\r\nAbteilung; Leichtathletik"_qs, {});
+    add(u"Staffel \"Süd\""_qs, u"(Staffel)"_qs, u"TV Süd"_qs, u"An;na \"Anni\""_qs);
+    const QString dump = QStringLiteral(
+        "SELECT group_concat(Name || '|' || Vorname || '|' || Verein || '|' || MStaffel || '|' || "
+        "IFNULL(N1Name, ''), '#') FROM (SELECT * FROM wettkampfdaten ORDER BY Name)");
+    const QString before = dmData->DataBase.scalar(dump).toString();
+    const QString file = writeFile(
+        dir, os::encodeTextForExchange(textexport::ParticipantText(*dmData->tbDaten)));
+    dmData->DataBase.exec(QStringLiteral("DELETE FROM wettkampfdaten"));
+    t.Refresh();
+    testsupport::BrokenFiles links;
+    import(links.linkTo(QStringLiteral("verweis.txt"), file));
+    QVERIFY(!sui.last(QStringLiteral("task"))->instruction.startsWith(u"Die Teilnehmerdaten"_qs));
+    QCOMPARE(rows(), 4);
+    QCOMPARE(dmData->DataBase.scalar(dump).toString(), before);
 }
 
 void TestDataImportText::importsAndUpdates_data()
@@ -152,6 +248,10 @@ void TestDataImportText::refusedFiles_data()
         << QByteArray("Adler;Anna;W;2012\r\nBerg;\x01\x02;W;2012\r\n")
         << "Die Datei \"teilnehmer.txt\" ist keine Textdatei: Zeile 2 enthält Zeichen, "
            "die in keinem Text vorkommen.";
+    QTest::newRow("empty file")
+        << QByteArray() << "Die Datei \"teilnehmer.txt\" enthält keine Teilnehmerdaten.";
+    QTest::newRow("only line breaks")
+        << QByteArray("\r\n\r\n\n\r") << "Die Datei \"teilnehmer.txt\" enthält keine Teilnehmerdaten.";
     QTest::newRow("refused third line")
         << QByteArray(
                "Adler;Anna;W;2012\r\nBerg;Ben;M;2011\r\nZukunft;Zoe;W;2030\r\nDach;Dora;W;2012\r\n")
@@ -175,6 +275,30 @@ void TestDataImportText::refusedFiles()
     QCOMPARE(error->content, message.toHtmlEscaped());
     QCOMPARE(rows(), 1);
     QCOMPARE(dmData->tbDaten->RecordCount(), 1);
+}
+
+void TestDataImportText::specialFilesRefused_data()
+{
+    testsupport::BrokenFiles::addSpecialRows();
+}
+
+// Nothing that is no regular file is read: no endless bytes, no wait for a writer.
+void TestDataImportText::specialFilesRefused()
+{
+    QFETCH(testsupport::Special, special);
+    testsupport::ScriptedUi sui;
+    ui = &sui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Text")));
+    import(writeFile(dir, "Vorher;Vera;W;2012\r\n"));
+    testsupport::BrokenFiles broken;
+    import(broken.special(QStringLiteral("teilnehmer.txt"), special));
+    const testsupport::UiCall *error = sui.last(QStringLiteral("task"));
+    QVERIFY(error);
+    QCOMPARE(error->instruction, QStringLiteral("Die Teilnehmerdaten wurden nicht eingelesen"));
+    QVERIFY2(error->content.startsWith(u"Die Datei &quot;teilnehmer.txt&quot; ist keine gewöhnliche Datei"_qs),
+             qPrintable(error->content));
+    QCOMPARE(rows(), 1);
 }
 
 PISTO_TEST_MAIN(TestDataImportText)

@@ -230,12 +230,17 @@ private Q_SLOTS:
                                   .arg(Competition->Wettkampfjahr + 6));
         t.Refresh();
         ui.clear();
-        if (renumber)
-            dmData->SetStartNummern(first);
-        else
-            QVERIFY_THROWS_EXCEPTION(db::Abort, dmData->DBCalcNew());
+        {
+            // Under the wait box, as the extra functions run both.
+            WaitBox wait(QStringLiteral("Bitte warten"));
+            if (renumber)
+                dmData->SetStartNummern(first);
+            else
+                QVERIFY_THROWS_EXCEPTION(db::Abort, dmData->DBCalcNew());
+        }
         QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
         const testsupport::UiCall *task = ui.last(QStringLiteral("task"));
+        QVERIFY(!task->waitBoxShown); // closed before the summary
         QCOMPARE(task->instruction, instruction);
         QCOMPARE(task->icon, ui::Icon::Error);
         QVERIFY(task->content.contains(QStringLiteral("<b>Startnummer 11 – Berta, Vorname</b>: ")));

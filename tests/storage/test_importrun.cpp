@@ -99,7 +99,7 @@ void TestImportRun::noteListsTheFirstTen()
     QVERIFY(!html.contains(QStringLiteral("Nr11")));
     QVERIFY(html.endsWith(QStringLiteral("… und 2 weitere Datensätze")));
     const QString plain = importrun::refusalNote(rows, false);
-    QVERIFY(plain.startsWith(QStringLiteral("\n\n12 Datensätze wurden nicht übernommen:\n"
+    QVERIFY(plain.startsWith(QStringLiteral("\n12 Datensätze wurden nicht übernommen:\n"
                                             "Startnummer 1 – Nr1, <Anna>: Grund & Folge\n")));
     QVERIFY(importrun::refusalNote({}).isEmpty());
 }

@@ -3,11 +3,14 @@
 #include "platform/db/Connection.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -93,6 +96,56 @@ QString BrokenFiles::make(const QString &fileName, Damage damage, qint64 size)
         return write(fileName, randomBytes(size));
     qFatal("BrokenFiles: %s needs a good file to damage", qPrintable(name(damage)));
     return QString();
+}
+
+QList<Special> BrokenFiles::allSpecial()
+{
+    return {Special::LinkToDevZero, Special::Fifo, Special::Folder};
+}
+
+QString BrokenFiles::name(Special kind)
+{
+    switch (kind) {
+    case Special::LinkToDevZero: return QStringLiteral("link to /dev/zero");
+    case Special::Fifo: return QStringLiteral("fifo");
+    case Special::Folder: return QStringLiteral("folder");
+    }
+    return QString();
+}
+
+void BrokenFiles::addSpecialRows()
+{
+    QTest::addColumn<Special>("special");
+    for (const Special kind : allSpecial())
+        QTest::newRow(qPrintable(name(kind))) << kind;
+}
+
+QString BrokenFiles::special(const QString &fileName, Special kind)
+{
+    const QString path = m_dir.filePath(fileName);
+    QFile::remove(path);
+    switch (kind) {
+    case Special::LinkToDevZero:
+        return linkTo(fileName, QStringLiteral("/dev/zero"));
+    case Special::Fifo:
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("BrokenFiles: no FIFO %s", qPrintable(path));
+        break;
+    case Special::Folder:
+        if (!QDir().mkpath(path))
+            qFatal("BrokenFiles: no folder %s", qPrintable(path));
+        break;
+    }
+    return path;
+}
+
+QString BrokenFiles::linkTo(const QString &fileName, const QString &target)
+{
+    const QString path = m_dir.filePath(fileName);
+    QFile::remove(path);
+    if (!QFile::link(target, path))
+        qFatal("BrokenFiles: no link %s", qPrintable(path));
+    return path;
 }
 
 QByteArray BrokenFiles::hashOf(const QString &file)

@@ -27,6 +27,11 @@ enum class Damage {
     RandomBytes, // as long as the good file, filled with random bytes (the same on every run)
 };
 
+// Names that are no regular file, though a file dialog may hand them over: a symbolic link to
+// /dev/zero (bytes without end), a FIFO (an open for reading waits for a writer that never
+// comes), a folder.
+enum class Special { LinkToDevZero, Fifo, Folder };
+
 class BrokenFiles {
 public:
     BrokenFiles();
@@ -48,6 +53,15 @@ public:
     // A damaged file made from nothing: Empty, or size random bytes (the other kinds need a
     // good file to damage); its path.
     QString make(const QString &fileName, Damage damage, qint64 size = 4096);
+
+    // Every special kind, its row name, and one row per kind in the column "special".
+    static QList<Special> allSpecial();
+    static QString name(Special kind);
+    static void addSpecialRows();
+    // A special name fileName in the temporary folder; its path.
+    QString special(const QString &fileName, Special kind);
+    // A symbolic link fileName in the temporary folder to target; its path.
+    QString linkTo(const QString &fileName, const QString &target);
 
     // A SHA-256 of the file's bytes (empty when it cannot be read): "left as it was".
     static QByteArray hashOf(const QString &file);
@@ -73,3 +87,4 @@ private:
 } // namespace testsupport
 
 Q_DECLARE_METATYPE(testsupport::Damage)
+Q_DECLARE_METATYPE(testsupport::Special)

@@ -1,5 +1,8 @@
 #include "support/ScriptedUi.h"
 
+#include <QApplication>
+#include <QWidget>
+
 namespace testsupport {
 
 ScriptedUi::ScriptedUi()
@@ -29,6 +32,16 @@ const UiCall *ScriptedUi::last(const QString &kind) const
     return nullptr;
 }
 
+void ScriptedUi::record(UiCall c)
+{
+    // The wait box is a top-level window of its own; found by its name, so that the support
+    // library needs nothing of the frame.
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("frmVLWaitInfo"))
+            c.waitBoxShown = true;
+    calls.append(c);
+}
+
 QVariant ScriptedUi::take()
 {
     if (m_answers.isEmpty())
@@ -42,7 +55,7 @@ void ScriptedUi::message(const QString &text, const QString &title)
     c.kind = QStringLiteral("message");
     c.title = title;
     c.instruction = text;
-    calls.append(c);
+    record(c);
 }
 
 int ScriptedUi::taskDialog(const ui::TaskDialogSpec &dialogSpec)
@@ -55,7 +68,7 @@ int ScriptedUi::taskDialog(const ui::TaskDialogSpec &dialogSpec)
     c.icon = dialogSpec.icon;
     c.buttons = dialogSpec.customButtons;
     c.commonButtons = dialogSpec.commonButtons;
-    calls.append(c);
+    record(c);
     const QVariant a = take();
     if (a.isValid())
         return a.toInt();
@@ -79,7 +92,7 @@ bool ScriptedUi::askYesNo(const QString &title, const QString &text)
     c.kind = QStringLiteral("yesno");
     c.title = title;
     c.instruction = text;
-    calls.append(c);
+    record(c);
     const QVariant a = take();
     if (!a.isValid())
         return false;
@@ -94,7 +107,7 @@ int ScriptedUi::askYesNoCancel(const QString &title, const QString &text)
     c.kind = QStringLiteral("yesnocancel");
     c.title = title;
     c.instruction = text;
-    calls.append(c);
+    record(c);
     const QVariant a = take();
     return a.isValid() ? a.toInt() : int(ui::ResultCancel);
 }
@@ -107,7 +120,7 @@ std::optional<QString> ScriptedUi::promptText(const QString &title, const QStrin
     c.title = title;
     c.instruction = label;
     c.content = initial;
-    calls.append(c);
+    record(c);
     const QVariant a = take();
     if (!a.isValid() || a.isNull())
         return std::nullopt;
@@ -122,7 +135,7 @@ std::optional<QString> ScriptedUi::promptPassword(const ui::PasswordRequest &req
     c.instruction = request.heading;
     c.content = request.explanation;
     c.password = request;
-    calls.append(c);
+    record(c);
     const QVariant a = take();
     if (!a.isValid() || a.isNull())
         return std::nullopt;
@@ -141,13 +154,13 @@ static UiCall fileCall(const char *kind, const ui::FileDialogSpec &dialogSpec)
 
 QString ScriptedUi::openFileName(const ui::FileDialogSpec &dialogSpec)
 {
-    calls.append(fileCall("open", dialogSpec));
+    record(fileCall("open", dialogSpec));
     return take().toString();
 }
 
 QStringList ScriptedUi::openFileNames(const ui::FileDialogSpec &dialogSpec)
 {
-    calls.append(fileCall("opens", dialogSpec));
+    record(fileCall("opens", dialogSpec));
     const QVariant a = take();
     if (a.typeId() == QMetaType::QStringList)
         return a.toStringList();
@@ -156,7 +169,7 @@ QStringList ScriptedUi::openFileNames(const ui::FileDialogSpec &dialogSpec)
 
 QString ScriptedUi::saveFileName(const ui::FileDialogSpec &dialogSpec)
 {
-    calls.append(fileCall("save", dialogSpec));
+    record(fileCall("save", dialogSpec));
     return take().toString();
 }
 
@@ -166,7 +179,7 @@ QString ScriptedUi::chooseFolder(const QString &title, const QString &startFolde
     c.kind = QStringLiteral("folder");
     c.title = title;
     c.instruction = startFolder;
-    calls.append(c);
+    record(c);
     return take().toString();
 }
 
@@ -176,7 +189,7 @@ std::optional<QColor> ScriptedUi::chooseColor(const QString &title, const QColor
     c.kind = QStringLiteral("color");
     c.title = title;
     c.instruction = initial.isValid() ? initial.name() : QString();
-    calls.append(c);
+    record(c);
     const QVariant a = take();
     if (!a.isValid() || !a.value<QColor>().isValid())
         return std::nullopt;
@@ -187,7 +200,7 @@ void ScriptedUi::beep()
 {
     UiCall c;
     c.kind = QStringLiteral("beep");
-    calls.append(c);
+    record(c);
 }
 
 void ScriptedUi::playSound(const QString &name, bool)
@@ -195,7 +208,7 @@ void ScriptedUi::playSound(const QString &name, bool)
     UiCall c;
     c.kind = QStringLiteral("sound");
     c.sound = name;
-    calls.append(c);
+    record(c);
 }
 
 } // namespace testsupport

@@ -20,6 +20,7 @@ struct UiCall {
     int commonButtons = 0;
     ui::PasswordRequest password;
     QString sound;       // sound name
+    bool waitBoxShown = false; // the program's wait box was on screen when this was shown
 };
 
 class ScriptedUi : public ui::UiServices {
@@ -56,6 +57,8 @@ public:
     void playSound(const QString &name, bool loop = false) override;
 
 private:
+    // Appends the call, noting whether the wait box was on screen.
+    void record(UiCall c);
     QVariant take(); // next answer, or an invalid QVariant when the script ran out
     QVariantList m_answers;
 };

@@ -1,6 +1,7 @@
 #include "platform/formats/Dbase.h"
 
-#include <QFile>
+#include "platform/os/ImportFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QVariant>
@@ -183,16 +184,7 @@ struct DbaseFile::Shp {
 
 DbaseFile::DbaseFile(const QString &fileName) : m_shp(std::make_unique<Shp>()), m_fileName(fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw platform::Error(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.")
-                                  .arg(QFileInfo(fileName).fileName()));
-    if (f.size() > MaxFileSize)
-        throw platform::Error(refused(fileName, QStringLiteral("sie ist zu groß.")));
-    m_bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw platform::Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.")
-                                  .arg(QFileInfo(fileName).fileName()));
+    m_bytes = os::readImportFile(fileName, MaxFileSize);
     const qint64 size = m_bytes.size();
     if (size < HeaderSize)
         throw platform::Error(refused(fileName, QStringLiteral("sie ist kürzer als der Kopf einer dBase-Datei.")));
@@ -329,6 +321,12 @@ QString DbaseFile::memo(int record, int field) const
             dbt = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".DBT"));
         m_memo = std::make_unique<DbaseMemoReader>(dbt);
     }
+    if (m_memo->memoLength(block) > MaxMemoBytes)
+        throw platform::Error(QStringLiteral("Der Datensatz %1 der Datei \"%2\" hat ein Memo von mehr als %3 MB; "
+                                             "so lange Texte werden nicht eingelesen.")
+                                  .arg(record + 1)
+                                  .arg(QFileInfo(m_fileName).fileName())
+                                  .arg(MaxMemoBytes / (1024 * 1024)));
     return decode(m_codePage, m_memo->memo(block));
 }
 

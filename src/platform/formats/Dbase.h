@@ -33,6 +33,10 @@ struct DbaseField {
 
 class DbaseFile {
 public:
+    // No text a program keeps in a memo comes near this; a longer one is refused before it is
+    // copied out of the memo file.
+    static constexpr qint64 MaxMemoBytes = qint64(64) * 1024 * 1024;
+
     // Reads and checks the file; throws platform::Error with a German message (naming the file)
     // when it cannot be read or is no sound dBase table.
     explicit DbaseFile(const QString &fileName);
@@ -55,8 +59,8 @@ public:
     // A 'D' field ("YYYYMMDD") as a date; invalid when empty or no date.
     QDate date(int record, int field) const;
     // An 'M' field's text from the memo file beside the table (same name, ".dbt"), decoded;
-    // empty when the field names no block. A missing memo file or a block outside it throws
-    // platform::Error.
+    // empty when the field names no block. A missing memo file, a block outside it or a memo
+    // longer than MaxMemoBytes throws platform::Error naming the record.
     QString memo(int record, int field) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/formats/DbaseMemo.h"
 
-#include <QFile>
+#include "platform/os/ImportFile.h"
+
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -22,16 +23,7 @@ QString refused(const QString &fileName, const QString &reason)
 
 DbaseMemoReader::DbaseMemoReader(const QString &fileName) : m_fileName(fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw platform::Error(QStringLiteral("Die Memodatei \"%1\" kann nicht geöffnet werden.")
-                                  .arg(QFileInfo(fileName).fileName()));
-    if (f.size() > MaxMemoFileSize)
-        throw platform::Error(refused(fileName, QStringLiteral("sie ist zu groß.")));
-    m_bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw platform::Error(QStringLiteral("Die Memodatei \"%1\" kann nicht gelesen werden.")
-                                  .arg(QFileInfo(fileName).fileName()));
+    m_bytes = os::readImportFile(fileName, MaxMemoFileSize);
     if (m_bytes.size() < 24)
         throw platform::Error(refused(fileName, QStringLiteral("sie ist kürzer als ihr Dateikopf.")));
     // dBase IV names its block size in the header; dBase III leaves it 0 and always uses 512.
@@ -40,10 +32,11 @@ DbaseMemoReader::DbaseMemoReader(const QString &fileName) : m_fileName(fileName)
         m_blockSize = named;
 }
 
-QByteArray DbaseMemoReader::memo(quint32 block) const
+// Where the memo of a block starts in the file and how long it is.
+DbaseMemoReader::Span DbaseMemoReader::span(quint32 block) const
 {
     if (block == 0)
-        return QByteArray();
+        return {};
     const qint64 start = qint64(block) * m_blockSize;
     if (start >= m_bytes.size())
         throw platform::Error(refused(m_fileName, QStringLiteral("ein Memo verweist auf Block %1, "
@@ -56,13 +49,23 @@ QByteArray DbaseMemoReader::memo(quint32 block) const
         if (length < 8 || start + qint64(length) > m_bytes.size())
             throw platform::Error(refused(m_fileName, QStringLiteral("die Länge eines Memos reicht über "
                                                                      "das Ende der Datei hinaus.")));
-        QByteArray text = m_bytes.mid(start + 8, qint64(length) - 8);
         // Some writers end the text with the dBase III mark as well.
-        const qsizetype mark = text.indexOf('\x1A');
-        return mark < 0 ? text : text.left(mark);
+        const qsizetype mark = QByteArrayView(m_bytes.constData() + start + 8, qsizetype(length) - 8).indexOf('\x1A');
+        return {start + 8, mark < 0 ? qint64(length) - 8 : qint64(mark)};
     }
     const qsizetype end = m_bytes.indexOf('\x1A', start);
-    return m_bytes.mid(start, (end < 0 ? m_bytes.size() : end) - start);
+    return {start, (end < 0 ? m_bytes.size() : end) - start};
+}
+
+qint64 DbaseMemoReader::memoLength(quint32 block) const
+{
+    return span(block).length;
+}
+
+QByteArray DbaseMemoReader::memo(quint32 block) const
+{
+    const Span s = span(block);
+    return s.length > 0 ? m_bytes.mid(s.start, s.length) : QByteArray();
 }
 
 DbaseMemoWriter::DbaseMemoWriter() : m_bytes(BlockSize, '\0')

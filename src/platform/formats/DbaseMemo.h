@@ -19,9 +19,18 @@ public:
     // The bytes of the memo starting at that block; empty for block 0. Throws platform::Error
     // when the block or the memo's length lies outside the file.
     QByteArray memo(quint32 block) const;
+    // The length in bytes of that memo, found as memo() finds it but without copying it; 0 for
+    // block 0. Throws as memo() does.
+    qint64 memoLength(quint32 block) const;
     int blockSize() const { return m_blockSize; }
 
 private:
+    struct Span {
+        qint64 start = 0;
+        qint64 length = 0;
+    };
+    Span span(quint32 block) const;
+
     QString m_fileName;
     QByteArray m_bytes;
     int m_blockSize = 512;
