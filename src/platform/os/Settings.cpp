@@ -466,10 +466,26 @@ SettingsText SettingsText::parse(const QByteArray &input)
         QStringList list;
         QVariant value;
         if (unescapedStringList(data.mid(equals + 1, start + len - equals - 1), text, list)) {
-            QVariantList items;
-            for (const QString &s : std::as_const(list))
-                items.append(stringToVariant(s));
-            value = items;
+            // A list of plain texts stays a string list; one marked item makes it a list of values.
+            QStringList texts = list;
+            bool marked = false;
+            for (QString &s : texts) {
+                if (s.startsWith(QLatin1Char('@'))) {
+                    if (s.size() < 2 || s.at(1) != QLatin1Char('@')) {
+                        marked = true;
+                        break;
+                    }
+                    s.remove(0, 1);
+                }
+            }
+            if (marked) {
+                QVariantList items;
+                for (const QString &s : std::as_const(list))
+                    items.append(stringToVariant(s));
+                value = items;
+            } else {
+                value = texts;
+            }
         } else {
             value = stringToVariant(text);
         }
