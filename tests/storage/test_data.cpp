@@ -5,6 +5,7 @@
 #include "frame/Progini.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
+#include "frame/VLZipBackup.h"
 #include "platform/os/Resources.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -1053,7 +1054,15 @@ void TestData::ownFoldersArePrivate()
     QVERIFY(dmData->DBNew(QStringLiteral("Alt"), 2024, 45422.0));
     QVERIFY(fx.open(QStringLiteral("Alt")));
     QVERIFY(dmData->DBClose());
-    QVERIFY(QFileInfo::exists(standard + QStringLiteral("_Backup")));
+    QCOMPARE(CreateZipBackup(standard + QStringLiteral("_Backup/PM_Sportfest.zip"), standard, QStringLiteral("Sportfest"),
+                             {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), {}),
+             int(QDir(standard + QStringLiteral("Sportfest")).entryList(QDir::Files).size()
+                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Urkunden")).entryList(QDir::Files).size()
+                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Wettkampfvorbereitung")).entryList(QDir::Files).size()));
+    for (const QString &made : {QStringLiteral("Sportfest/wettkampfdaten.dat"), QStringLiteral("Sportfest/Formulare/Urkunden"),
+                                QStringLiteral("Musterdaten/wettkampf.ini"), QStringLiteral("Alt/wettkampfdaten.dat")})
+        QVERIFY2(QFileInfo::exists(standard + made), qPrintable(made));
+    QCOMPARE(QDir(standard + QStringLiteral("_Backup")).entryList(QDir::Files).size(), 2);
     QStringList wrong;
     for (const QString &line : modesBelow(standard)) {
         const QString path = line.section(QStringLiteral(": "), 0, 0);
@@ -1078,6 +1087,9 @@ void TestData::chosenFolderKeepsItsPermissions()
     QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
     QVERIFY(dmData->DBClose());
     QVERIFY(dmData->DataBaseBackup());
+    QVERIFY(CreateZipBackup(chosen + QStringLiteral("PM_Sportfest.zip"), chosen, QStringLiteral("Sportfest"),
+                            {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), {})
+            > 0);
     for (const QString &line : modesBelow(chosen)) {
         const QString path = line.section(QStringLiteral(": "), 0, 0);
         const bool folder = QFileInfo(chosen + path).isDir();
