@@ -97,6 +97,10 @@ void TVLWettkampf::LoadData()
         LoadDataINI();
     if (Bezeichnung.isEmpty() && Prog)
         Bezeichnung = Prog->AFileName();
+    // What was just loaded is what this instance holds: only a later change of it is saved, so
+    // that closing never writes back over another user's change.
+    if (o)
+        o->RememberAsRead([this] { SaveData(); });
 }
 
 void TVLWettkampf::LoadDataINI()

@@ -92,7 +92,8 @@ void SaveProgSettings()
     datei.writeString(QStringLiteral("DatenordnerA"), Prog->DataDirA());
     datei.writeString(QStringLiteral("Datenbank"), Prog->AFileName());
     datei.writeString(QStringLiteral("Backupordner"), Prog->BackupDir());
-    datei.sync();
+    QString reason;
+    ReportSettingsSaved(datei.sync(&reason), reason);
 }
 
 void LoadDBOptions()
@@ -112,19 +113,29 @@ void LoadDBOptions()
     Prog->AutoBackup = Options->ReadDBBool(QStringLiteral("PROGRAMM"),
                                            QStringLiteral("Datensicherung"), true);
     ShowAttempts = Options->ReadDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), true);
+    // What was just loaded is what this instance holds: only a later change of it is saved.
+    Options->RememberAsRead([] { SaveDBOptions(); });
 }
 
 void SaveDBOptions()
 {
     if (!Options)
         return;
-    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programm"), Prog->PName);
-    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programmversion"), Prog->PVersion);
+    // Each of these is written only where this instance changed it (see RememberAsRead).
     Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), Prog->PWAdmin);
-    Options->WriteDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), Date());
     Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Importdatei"), LastImportFile);
     Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Backupmeldung"), Prog->AutoBackup);
     Options->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"), Prog->ProgFarbID);
     Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Datensicherung"), Prog->AutoBackup);
     Options->WriteDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), ShowAttempts);
+}
+
+void StampDBOptions(int writesBefore)
+{
+    // Which program saved last, and when: said only by a save that changed something.
+    if (!Options || Options->WriteCount() == writesBefore)
+        return;
+    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programm"), Prog->PName);
+    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programmversion"), Prog->PVersion);
+    Options->WriteDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), Date());
 }

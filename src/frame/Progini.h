@@ -18,6 +18,9 @@ void SaveProgSettings();
 void LoadDBOptions();
 // Saves the program's options into the open database (through the SaveDBOptions hook).
 void SaveDBOptions();
+// Writes the program's name, version and today's date into the open database when the settings
+// store wrote anything since it counted writesBefore (Options->WriteCount()).
+void StampDBOptions(int writesBefore);
 
 // The data folder (with trailing "/") that a data-folder code stands for: "S" or empty the
 // standard folder, "P" the program folder's "Daten/", "E" the documents folder, "A" the folder

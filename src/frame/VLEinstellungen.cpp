@@ -31,6 +31,8 @@ TVLOptions::~TVLOptions()
 
 bool TVLOptions::Setup(db::Connection *connection)
 {
+    // What was known of the previous database says nothing about this one.
+    m_known.clear();
     m_conn = connection;
     QY.setConnection(connection);
     if (!connection || !connection->isOpen())
@@ -85,13 +87,74 @@ void TVLOptions::guarded(Work work)
     }
 }
 
-template <class Bind>
-void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, const char *column, Bind bind)
+namespace {
+
+QString knownKey(const QString &kat, const QString &name)
 {
+    return kat + QChar(0x1f) + name;
+}
+
+int typOfColumn(const char *column)
+{
+    static const char *const columns[] = {"VS", "VI", "VB", "VF", "VDT", "", "VTXT", "VBLB"};
+    for (int t = 0; t < 8; ++t)
+        if (qstrcmp(columns[t], column) == 0)
+            return t;
+    return -1;
+}
+
+bool sameValue(int typ, const QVariant &a, const QVariant &b)
+{
+    // Date-times are kept to the millisecond.
+    if (typ == 4)
+        return qRound64(a.toDouble() * 86400000.0) == qRound64(b.toDouble() * 86400000.0);
+    return a == b;
+}
+
+} // namespace
+
+void TVLOptions::RememberAsRead(const std::function<void()> &writes)
+{
+    const bool before = m_remembering;
+    m_remembering = true;
+    try {
+        writes();
+    } catch (...) {
+        m_remembering = before;
+        throw;
+    }
+    m_remembering = before;
+}
+
+void TVLOptions::remember(const QString &kat, const QString &name, int typ, const QVariant &value, bool exists)
+{
+    m_known.insert(knownKey(kat, name), Known{typ, value, exists});
+}
+
+template <class Bind>
+void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, const char *column,
+                            const QVariant &value, Bind bind)
+{
+    const QString key = knownKey(kat, name);
+    const auto known = m_known.constFind(key);
+    if (m_remembering) {
+        // Nothing is written: the value is noted as the one this instance holds of the setting.
+        const bool exists = known != m_known.constEnd() ? known->exists
+                                                        : databaseOpen() && GetIDFromName(kat, name) >= 0;
+        remember(kat, name, typ, value, exists);
+        return;
+    }
     // a write-protected database keeps its settings (the user was told when it was opened)
     if (!databaseOpen() || m_conn->isReadOnly())
         return;
-    const int id = GetIDFromName(kat, name);
+    // Only what this instance changed is written: a value as it was last read or written may
+    // meanwhile have been changed by another user, whose change must stay. A setting that was
+    // missing is added with its value unless another user has added it since.
+    const int existing = GetIDFromName(kat, name);
+    if (known != m_known.constEnd() && known->typ == typ && sameValue(typ, known->value, value)
+        && (known->exists || existing >= 0))
+        return;
+    const int id = existing;
     const QString col = QString::fromLatin1(column);
     QY.Close();
     QY.SQLClear();
@@ -110,42 +173,44 @@ void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, co
     bind(QY.ParamByName(col));
     guarded([this] { QY.ExecSQL(); });
     QY.Close();
+    remember(kat, name, typ, value, true);
+    ++m_writes;
 }
 
 void TVLOptions::WriteDBString(const QString &k, const QString &n, const QString &v)
 {
-    writeValue(k, n, 0, "VS", [&](db::Param &p) { p.SetAsString(v); });
+    writeValue(k, n, 0, "VS", QVariant(v), [&](db::Param &p) { p.SetAsString(v); });
 }
 
 void TVLOptions::WriteDBInteger(const QString &k, const QString &n, int v)
 {
-    writeValue(k, n, 1, "VI", [&](db::Param &p) { p.SetAsInteger(v); });
+    writeValue(k, n, 1, "VI", QVariant(v), [&](db::Param &p) { p.SetAsInteger(v); });
 }
 
 void TVLOptions::WriteDBBool(const QString &k, const QString &n, bool v)
 {
-    writeValue(k, n, 2, "VB", [&](db::Param &p) { p.SetAsBoolean(v); });
+    writeValue(k, n, 2, "VB", QVariant(v), [&](db::Param &p) { p.SetAsBoolean(v); });
 }
 
 void TVLOptions::WriteDBFloat(const QString &k, const QString &n, double v)
 {
-    writeValue(k, n, 3, "VF", [&](db::Param &p) { p.SetAsFloat(v); });
+    writeValue(k, n, 3, "VF", QVariant(v), [&](db::Param &p) { p.SetAsFloat(v); });
 }
 
 void TVLOptions::WriteDBDateTime(const QString &k, const QString &n, TDateTime v)
 {
-    writeValue(k, n, 4, "VDT", [&](db::Param &p) { p.SetAsDateTime(v); });
+    writeValue(k, n, 4, "VDT", QVariant(double(v)), [&](db::Param &p) { p.SetAsDateTime(v); });
 }
 
 void TVLOptions::WriteDBTXT(const QString &k, const QString &n, const QString &v)
 {
-    writeValue(k, n, 6, "VTXT", [&](db::Param &p) { p.SetAsString(v); });
+    writeValue(k, n, 6, "VTXT", QVariant(v), [&](db::Param &p) { p.SetAsString(v); });
 }
 
 void TVLOptions::WriteDBBLB(const QString &k, const QString &n, const QString &v)
 {
     // stored as bytes of the 8-bit code page
-    writeValue(k, n, 7, "VBLB", [&](db::Param &p) { p.SetAsBlob(v.toLatin1()); });
+    writeValue(k, n, 7, "VBLB", QVariant(v), [&](db::Param &p) { p.SetAsBlob(v.toLatin1()); });
 }
 
 bool TVLOptions::readValue(const QString &kat, const QString &name, const char *column)
@@ -163,9 +228,12 @@ T TVLOptions::readTyped(const QString &kat, const QString &name, const char *col
     if (!databaseOpen())
         return def;
     T r = def;
-    if (readValue(kat, name, column))
+    const bool exists = readValue(kat, name, column);
+    if (exists)
         r = get(QY.Fields(0));
     QY.Close();
+    if (!m_remembering)
+        remember(kat, name, typOfColumn(column), QVariant::fromValue(r), exists);
     return r;
 }
 
@@ -244,6 +312,7 @@ bool TVLOptions::DeleteEinstellung(const QString &k, const QString &n)
     bindKatName(k, n);
     guarded([this] { QY.ExecSQL(); });
     QY.Close();
+    m_known.remove(knownKey(k, n));
     return true;
 }
 
@@ -259,6 +328,10 @@ void TVLOptions::DeleteEinstellungenKategorie(const QString &k)
     }
     guarded([this] { QY.ExecSQL(); });
     QY.Close();
+    const QString prefix = knownKey(k, QString());
+    m_known.removeIf([&](const QHash<QString, Known>::iterator &it) {
+        return k == AlleMarker || it.key().startsWith(prefix);
+    });
 }
 
 QString TVLOptions::GetBezeichnungFromName(const QString &k, const QString &n)

@@ -9,8 +9,12 @@
 #include "platform/os/DateTime.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class TVLOptions {
 public:
@@ -36,6 +40,15 @@ public:
     void WriteDBDateTime(const QString &AKategorie, const QString &AName, TDateTime AValue);
     void WriteDBTXT(const QString &AKategorie, const QString &AName, const QString &AValue);
     void WriteDBBLB(const QString &AKategorie, const QString &AName, const QString &AValue);
+
+    // Runs writes (the save routine of settings just loaded) without writing anything: each
+    // value is noted as the one this instance read. A later typed write of a setting whose value
+    // is still the one this instance last read or wrote is left out, so that another user's
+    // change meanwhile is never reverted; a setting that was missing is only added while it is
+    // still missing. Typed reads note their values the same way.
+    void RememberAsRead(const std::function<void()> &writes);
+    // How many typed writes have reached the table so far.
+    int WriteCount() const { return m_writes; }
 
     // Typed reads: the default while no database is open or no row exists; a NULL column of an
     // existing row reads as "", 0, false or 0.0.
@@ -83,7 +96,9 @@ public:
 
 private:
     template <class Bind>
-    void writeValue(const QString &kat, const QString &name, int typ, const char *column, Bind bind);
+    void writeValue(const QString &kat, const QString &name, int typ, const char *column,
+                    const QVariant &value, Bind bind);
+    void remember(const QString &kat, const QString &name, int typ, const QVariant &value, bool exists);
     bool readValue(const QString &kat, const QString &name, const char *column);
     template <class T, class Get>
     T readTyped(const QString &kat, const QString &name, const char *column, T def, Get get);
@@ -98,6 +113,15 @@ private:
               const std::function<QString(db::Query &)> &line);
 
     db::Connection *m_conn = nullptr;
+    // What this instance last read or wrote of each setting, by category and name.
+    struct Known {
+        int typ = 0;
+        QVariant value;
+        bool exists = false;
+    };
+    QHash<QString, Known> m_known;
+    bool m_remembering = false;
+    int m_writes = 0;
 };
 
 extern TVLOptions *Options;

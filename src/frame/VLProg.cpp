@@ -113,6 +113,8 @@ void InitProgUnit(const QString &progFile)
         Prog->SetProgFile(progFile);
     Prog->GetVersionInfo();
     Prog->PPortableVersion = Prog->CheckPPortableVersion();
+    // The standard data folder holds pupils' data: what the program makes there is private.
+    os::setPrivateDataFolder(Prog->DefaultDataDir());
     Prog->SetBackupDir(QString());
     Prog->ReadOnly = false;
     Prog->TMPDir = GetTempDir() + Prog->PName;

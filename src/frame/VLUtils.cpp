@@ -260,8 +260,8 @@ bool ForceFolder(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return false;
-    QDir().mkpath(path);
-    return QFileInfo(path).isDir();
+    // In the program's own folders the new folders are the user's alone.
+    return os::makeFolder(path);
 }
 
 bool TestFolderWritable(const QString &folder, bool showMessage)
@@ -326,12 +326,22 @@ bool MakeFolderWritable(const QString &folder)
     const QFileInfo fi(folder);
     if (fi.isSymLink() || !fi.isDir())
         return false;
-    // Links are neither listed nor entered: the repair stays inside the folder.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+    // Links are neither listed nor entered: the repair stays inside the folder. In the
+    // program's own folders everything found there becomes the user's alone on the way.
+    const bool priv = os::isPrivatePath(folder);
+    if (priv)
+        os::narrowPrivate(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System
+                                | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     bool ok = true;
-    while (it.hasNext())
-        ok = MakeFileWritable(it.next()) && ok;
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        if (priv)
+            os::narrowPrivate(entry);
+        if (!it.fileInfo().isDir())
+            ok = MakeFileWritable(entry) && ok;
+    }
     return ok;
 }
 
@@ -389,10 +399,12 @@ void ExtractResourceToFile(const QString &resourceName, const QString &fileName)
     if (!os::writeFileSafely(fileName, bytes, &reason))
         throw EVLError(os::withReason(
             QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName), reason));
-    // Whatever the resource's own permissions, the copy belongs to the user.
+    // Whatever the resource's own permissions, the copy belongs to the user; in the program's
+    // own folders to the user alone.
     QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                         | QFileDevice::ReadUser | QFileDevice::WriteUser
                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    os::narrowPrivate(fileName);
 }
 
 void OpenFolderInShell(const QString &folder)
@@ -435,7 +447,24 @@ void SaveWindowPlacement(QWidget *form, const QString &key)
         return;
     os::RegistryKey reg(key);
     reg.writeBinary(form->objectName(), form->saveGeometry());
-    reg.sync();
+    QString reason;
+    ReportSettingsSaved(reg.sync(&reason), reason);
+}
+
+void ReportSettingsSaved(bool saved, const QString &reason)
+{
+    // One failure is said once: the placements and the settings saved at the end of the run
+    // go to the same file, and the user needs to hear about a full disk only once.
+    static bool told = false;
+    if (saved) {
+        told = false;
+        return;
+    }
+    if (told)
+        return;
+    told = true;
+    ui::Ui().message(os::withReason(QStringLiteral("Die Programmeinstellungen konnten nicht gespeichert werden."),
+                                    reason));
 }
 
 void LoadWindowPlacement(QWidget *form, const QString &key)

@@ -105,6 +105,9 @@ void OpenFolderInShell(const QString &folder);
 
 // Window placement under a settings key ("Software\Velka Software\<program>\Ansicht"),
 // stored as a value named after the window's objectName.
+// Says once that the program settings could not be saved (saved: false), with the cause where
+// one is known; a later successful save lets the next failure be said again.
+void ReportSettingsSaved(bool saved, const QString &reason);
 void SaveWindowPlacement(QWidget *form, const QString &key);
 // Leaves the window unchanged when nothing is stored; moves a placement that lies off every
 // screen back onto the primary screen.

@@ -382,34 +382,26 @@ void TVLSchule::LoadData(const QString &ASchuljahr)
     }
 }
 
-bool TVLSchule::SaveDataReg()
+bool TVLSchule::SaveDataReg(QString *reason)
 {
-    bool ok = true;
-    {
-        os::RegistryKey reg(kStoreKey + QStringLiteral("\\Schule"));
-        for (const SchoolKey &k : kSchoolKeys)
-            reg.writeString(key(k.key), k.number ? QString::number(this->*k.number) : this->*k.text);
-        for (const auto &d : kCurrentDates)
-            reg.writeString(key(d.key), DateToText(this->*d.date));
-        ok = reg.sync() && ok;
-    }
-    {
-        os::RegistryKey reg(kStoreKey + QStringLiteral("\\SLE"));
-        for (const auto &s : kSLEKeys)
-            reg.writeString(key(s.key), this->*s.text);
-        ok = reg.sync() && ok;
-    }
-    {
-        os::RegistryKey reg(kStoreKey + QStringLiteral("\\Zeugnis"));
-        const TVLZeugnisnoten grades;
-        const TVLZeugnisnoten &g = GradeSettings ? *GradeSettings : grades;
-        reg.writeString(QStringLiteral("DNotenFormat"), QString::number(g.DNotenFormat));
-        reg.writeString(QStringLiteral("DNotenBerechnungsmethode"), QString::number(g.DNotenBerechnungsmethode));
-        for (int i = 0; i < 10; ++i)
-            reg.writeString(QStringLiteral("Note_DX%1").arg(i + 1), g.NoteDX[i]);
-        ok = reg.sync() && ok;
-    }
-    return ok;
+    // The three sections go into the file together: all of them are saved or none.
+    os::RegistryKey reg(kStoreKey);
+    const QString schule = QStringLiteral("Schule");
+    for (const SchoolKey &k : kSchoolKeys)
+        reg.writeIn(schule, key(k.key), k.number ? QString::number(this->*k.number) : this->*k.text);
+    for (const auto &d : kCurrentDates)
+        reg.writeIn(schule, key(d.key), DateToText(this->*d.date));
+    const QString sle = QStringLiteral("SLE");
+    for (const auto &s : kSLEKeys)
+        reg.writeIn(sle, key(s.key), this->*s.text);
+    const QString zeugnis = QStringLiteral("Zeugnis");
+    const TVLZeugnisnoten grades;
+    const TVLZeugnisnoten &g = GradeSettings ? *GradeSettings : grades;
+    reg.writeIn(zeugnis, QStringLiteral("DNotenFormat"), QString::number(g.DNotenFormat));
+    reg.writeIn(zeugnis, QStringLiteral("DNotenBerechnungsmethode"), QString::number(g.DNotenBerechnungsmethode));
+    for (int i = 0; i < 10; ++i)
+        reg.writeIn(zeugnis, QStringLiteral("Note_DX%1").arg(i + 1), g.NoteDX[i]);
+    return reg.sync(reason);
 }
 
 void TVLSchule::LoadDataReg()
@@ -519,9 +511,10 @@ bool TVLSchule::ShowDialogReg()
                                       [this](TfrmSchuldaten &w) { return w.execute(this); });
     if (!ok)
         return false;
-    if (!SaveDataReg()) {
+    QString reason;
+    if (!SaveDataReg(&reason)) {
         ui::Ui().beep();
-        ui::Ui().message(QStringLiteral("Die Schuldaten konnten nicht gespeichert werden."));
+        ui::Ui().message(os::withReason(QStringLiteral("Die Schuldaten konnten nicht gespeichert werden."), reason));
         return false;
     }
     return true;

@@ -161,7 +161,7 @@ public:
     void LoadData(const QString &ASchuljahr = QString());
 
     // The settings store; false when it could not be written.
-    bool SaveDataReg();
+    bool SaveDataReg(QString *reason = nullptr);
     // Also sets DefaultDateFormat by the state ("d.m.yyyy" in "MV").
     void LoadDataReg();
 

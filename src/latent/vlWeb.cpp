@@ -35,7 +35,8 @@ void TVLFtp::SaveData()
     key.writeString(QStringLiteral("FTPHOST"), FTPHost);
     key.writeString(QStringLiteral("FTPSUBDIR"), FTPSubDir);
     key.writeString(QStringLiteral("FTPPASSIV"), FTPPassive ? QStringLiteral("1") : QStringLiteral("0"));
-    key.sync();
+    QString reason;
+    ReportSettingsSaved(key.sync(&reason), reason);
 }
 
 bool TVLFtp::DLGFTPOptions(const QString &aUploadDir)

@@ -107,9 +107,11 @@ void InstallDBOptionHooks(TdmData &data)
     data.SaveDBOptions = [] {
         if (!Options)
             return;
+        const int writes = Options->WriteCount();
         SaveDBOptions();
         if (Competition)
             Competition->SaveData();
+        StampDBOptions(writes);
     };
 }
 

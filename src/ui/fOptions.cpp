@@ -482,9 +482,13 @@ void TfrmOptions::store()
     for (int r = 0; r < 4; ++r)
         *groups[r] = sgWettkampfgruppen->item(r, 1)->text();
 
+    // As at closing, only what this instance changed is written: a setting another user
+    // changed while the dialog was open stays theirs unless it was changed here too.
+    const int writes = Options->WriteCount();
     Options->WriteDBString(KatWettkampf, NameBemerkungen, remarksToStore(eBemerkung->toPlainText()));
     SaveDBOptions();
     Competition->SaveData();
+    StampDBOptions(writes);
 
     // The points already stored were computed under the old conditions. A filter that hides
     // every participant does not make the table empty.

@@ -5,12 +5,15 @@
 #include "platform/os/Settings.h"
 #include "storage/Data.h"
 #include "support/DataFixture.h"
+#include "support/FailingWriter.h"
 #include "support/FrameFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QWidget>
 
 // Program settings: data-folder codes, first start, portable mode.
 class TestProgini : public QObject {
@@ -169,6 +172,51 @@ private Q_SLOTS:
         QVERIFY(Prog->AutoBackup);
         QVERIFY(Prog->AFileName().isEmpty());
         QCOMPARE(Prog->DataDir(), fx.progDir() + u"Daten/"_qs);
+    }
+
+    // A settings file that cannot be written whole stays as it was, and the user hears it
+    // once, not once for the settings and again for each window placement.
+    void failedSaveIsSaidOnce_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::newRow("Fehler") << int(testsupport::FailingWriter::Error);
+        QTest::newRow("zu kurz") << int(testsupport::FailingWriter::ShortWrite);
+        QTest::newRow("verschluckt") << int(testsupport::FailingWriter::SilentLoss);
+    }
+    void failedSaveIsSaidOnce()
+    {
+        QFETCH(int, failure);
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx(false);
+        clearStore();
+        Prog->SetAFileName(u"Sportfest"_qs);
+        Prog->SetBackupDir(u"/home/lehrer/Sicherung"_qs);
+        SaveProgSettings();
+        const QString file = os::userSettings(Prog->PName)->fileName();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(before.contains("Sportfest"));
+        {
+            testsupport::FailingSafeWrites failing(40, testsupport::FailingWriter::Failure(failure));
+            Prog->SetAFileName(u"Kreissportfest der Grundschulen"_qs);
+            SaveProgSettings();
+            QWidget w;
+            w.setObjectName(u"frmMain"_qs);
+            SaveWindowPlacement(&w, Prog->RegKeyUser + u"\\Ansicht"_qs);
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        const auto messages = ui.callsOf(u"message"_qs);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().instruction.startsWith(u"Die Programmeinstellungen konnten nicht gespeichert werden."_qs),
+                 qPrintable(messages.first().instruction));
+        // Once the disk takes the file again, the settings are saved.
+        SaveProgSettings();
+        QCOMPARE(ui.callsOf(u"message"_qs).size(), 1);
+        QCOMPARE(os::RegistryKey(Prog->RegKeyUser + u"\\Datei"_qs).readString(u"Datenbank"_qs),
+                 u"Kreissportfest der Grundschulen"_qs);
     }
 };
 

@@ -342,6 +342,37 @@ private Q_SLOTS:
         QCOMPARE(GradeSettings->NoteDX[10], QString()); // only ten grade texts in the store
     }
 
+    // The three sections are saved whole or not at all; a failed save says so.
+    void registryStoreFailureKeepsTheFile_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::newRow("Fehler") << int(testsupport::FailingWriter::Error);
+        QTest::newRow("zu kurz") << int(testsupport::FailingWriter::ShortWrite);
+        QTest::newRow("verschluckt") << int(testsupport::FailingWriter::SilentLoss);
+    }
+    void registryStoreFailureKeepsTheFile()
+    {
+        QFETCH(int, failure);
+        TVLSchule s = filledSchool(m_ini);
+        QVERIFY(s.SaveDataReg());
+        const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velka Software", "Schule").fileName();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(before.size() > 200);
+        s.ort = "Anderswo";
+        {
+            testsupport::FailingSafeWrites failing(100, testsupport::FailingWriter::Failure(failure));
+            QVERIFY(!s.SaveDataReg());
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+        QVERIFY(s.SaveDataReg());
+        QCOMPARE(os::RegistryKey("Software\\Velka Software\\Schule\\Schule").readString("Ort"), QString("Anderswo"));
+    }
+
     void registryStateSetsDateFormat()
     {
         TVLSchule s = filledSchool(m_ini);

@@ -2,10 +2,13 @@
 // error 200 dialog, the version check, the stored index, the templates and the sample data.
 
 #include "competition/vlWettkampf.h"
+#include "frame/Progini.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
+#include "frame/VLZipBackup.h"
 #include "platform/os/Resources.h"
 #include "platform/db/Query.h"
+#include "platform/db/Statement.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
@@ -18,11 +21,13 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -158,6 +163,11 @@ private Q_SLOTS:
     void lockedSettingsAskAndNeverOpenWithDefaults_data();
     void lockedSettingsAskAndNeverOpenWithDefaults();
     void closeKeepsPendingEdit();
+    void closeKeepsAnotherUsersSettings_data();
+    void closeKeepsAnotherUsersSettings();
+    void bothChangedTheLaterCloseWins();
+    void ownFoldersArePrivate();
+    void chosenFolderKeepsItsPermissions();
 };
 
 void TestData::newAndOpen()
@@ -896,6 +906,197 @@ void TestData::closeKeepsPendingEdit()
     QVERIFY(dmData->DBClose());
     QVERIFY(fx.open(QStringLiteral("S")));
     QCOMPARE(dmData->tbDaten->RecordCount(), 1);
+}
+
+namespace {
+
+// Another instance's save of one setting, as its close writes it.
+void storeAsOtherInstance(const QString &file, const QString &kategorie, const QString &name, const QString &column,
+                          const QVariant &value)
+{
+    const int typ = column == u"VI" ? 1 : 0;
+    db::Connection other;
+    other.open(file);
+    const QString where = QStringLiteral(" WHERE Kategorie = ? AND Name = ?");
+    if (other.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen") + where, {kategorie, name}).toInt() > 0)
+        other.scalar(QStringLiteral("UPDATE Einstellungen SET Typ = ?, %1 = ?").arg(column) + where,
+                     {typ, value, kategorie, name});
+    else
+        other.scalar(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, %1) VALUES (?, ?, ?, ?)").arg(column),
+                     {kategorie, name, typ, value});
+}
+
+QVariantList storedValues(const QString &file, const QString &kategorie, const QString &name, const QString &column)
+{
+    db::Connection c;
+    c.open(file);
+    QVariantList values;
+    db::Statement st(c, QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = ? AND Name = ?").arg(column));
+    st.bind(1, kategorie);
+    st.bind(2, name);
+    while (st.step())
+        values.append(st.column(0));
+    return values;
+}
+
+QString modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("?");
+    return QString::number(st.st_mode & 07777, 8);
+}
+
+// Every folder and file below root with its mode bits, as "path: mode" lines.
+QStringList modesBelow(const QString &root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    lines << QStringLiteral(".: ") + modeOf(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        lines << QDir(root).relativeFilePath(path) + QStringLiteral(": ") + modeOf(path);
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestData::closeKeepsAnotherUsersSettings_data()
+{
+    QTest::addColumn<QString>("kategorie");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("theirs");
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("Bezeichnung") << "WETTKAMPF" << "Bezeichnung" << "VS" << QVariant("Kreissportfest") << true;
+    QTest::newRow("Punkteberechnung1") << "WETTKAMPF" << "Punkteberechnung1" << "VI" << QVariant(3) << true;
+    QTest::newRow("ZuordnungWK") << "WETTKAMPF" << "ZuordnungWK" << "VI" << QVariant(4) << true;
+    QTest::newRow("PWAdmin geändert") << "DATEI" << "PWAdmin" << "VS" << QVariant("chef") << true;
+    QTest::newRow("PWAdmin neu gesetzt") << "DATEI" << "PWAdmin" << "VS" << QVariant("chef") << false;
+    QTest::newRow("Sortierung") << "DATEI" << "DBIndex" << "VS" << QVariant("ixRiege") << true;
+}
+
+void TestData::closeKeepsAnotherUsersSettings()
+{
+    QFETCH(QString, kategorie);
+    QFETCH(QString, name);
+    QFETCH(QString, column);
+    QFETCH(QVariant, theirs);
+    QFETCH(bool, storedBefore);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    InitializeCompetitionModel();
+    struct Done {
+        ~Done() { FinalizeCompetitionModel(); }
+    } done;
+    QVERIFY(fx.openNew(QStringLiteral("S")));
+    if (storedBefore) {
+        // The first close stores every setting; this instance then opens the competition again.
+        QVERIFY(dmData->DBClose());
+        QVERIFY(fx.open(QStringLiteral("S")));
+    }
+    QCOMPARE(storedValues(dmData->DBFile(), kategorie, name, column).size(), storedBefore ? 1 : 0);
+    // This instance changes something else of its own.
+    LastImportFile = QStringLiteral("/tmp/teilnehmer.dbf");
+    // Another instance changes the setting and closes; then this instance closes.
+    storeAsOtherInstance(dmData->DBFile(), kategorie, name, column, theirs);
+    const QString file = dmData->DBFile();
+    QVERIFY(dmData->DBClose());
+    QCOMPARE(storedValues(file, kategorie, name, column), QVariantList{theirs});
+    QCOMPARE(storedValues(file, QStringLiteral("DATEI"), QStringLiteral("Importdatei"), QStringLiteral("VS")),
+             QVariantList{LastImportFile});
+    LastImportFile.clear();
+}
+
+void TestData::bothChangedTheLaterCloseWins()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    InitializeCompetitionModel();
+    struct Done {
+        ~Done() { FinalizeCompetitionModel(); }
+    } done;
+    QVERIFY(fx.openNew(QStringLiteral("S")));
+    QVERIFY(dmData->DBClose());
+    QVERIFY(fx.open(QStringLiteral("S")));
+    const QString file = dmData->DBFile();
+    storeAsOtherInstance(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"), QStringLiteral("VS"),
+                         QStringLiteral("Ihr Sportfest"));
+    storeAsOtherInstance(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Veranstalter"), QStringLiteral("VS"),
+                         QStringLiteral("TSV Lahr"));
+    Competition->Bezeichnung = QStringLiteral("Unser Sportfest");
+    QVERIFY(dmData->DBClose());
+    QCOMPARE(storedValues(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"), QStringLiteral("VS")),
+             QVariantList{QStringLiteral("Unser Sportfest")});
+    QCOMPARE(storedValues(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Veranstalter"), QStringLiteral("VS")),
+             QVariantList{QStringLiteral("TSV Lahr")});
+}
+
+void TestData::ownFoldersArePrivate()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    // The standard data folder, as the first start makes it; an older one was open to all.
+    const QString standard = Prog->DefaultDataDir();
+    QDir(standard).removeRecursively();
+    QVERIFY(QDir().mkpath(standard + QStringLiteral("Alt")));
+    QFile::setPermissions(standard, QFile::permissions(standard) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(standard + QStringLiteral("Alt"), QFile::permissions(standard) | QFileDevice::ReadOther);
+    Prog->SetDataDir(standard);
+    ::umask(022);
+    // A new competition with its templates, settings and engine backup, an older one opened again.
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    QVERIFY(dmData->DBClose());
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    QVERIFY(dmData->DataBaseBackup());
+    QVERIFY(dmData->DBCreateMusterdaten());
+    QVERIFY(dmData->DBNew(QStringLiteral("Alt"), 2024, 45422.0));
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QVERIFY(dmData->DBClose());
+    QCOMPARE(CreateZipBackup(standard + QStringLiteral("_Backup/PM_Sportfest.zip"), standard, QStringLiteral("Sportfest"),
+                             {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), {}),
+             int(QDir(standard + QStringLiteral("Sportfest")).entryList(QDir::Files).size()
+                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Urkunden")).entryList(QDir::Files).size()
+                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Wettkampfvorbereitung")).entryList(QDir::Files).size()));
+    for (const QString &made : {QStringLiteral("Sportfest/wettkampfdaten.dat"), QStringLiteral("Sportfest/Formulare/Urkunden"),
+                                QStringLiteral("Musterdaten/wettkampf.ini"), QStringLiteral("Alt/wettkampfdaten.dat")})
+        QVERIFY2(QFileInfo::exists(standard + made), qPrintable(made));
+    QCOMPARE(QDir(standard + QStringLiteral("_Backup")).entryList(QDir::Files).size(), 2);
+    QStringList wrong;
+    for (const QString &line : modesBelow(standard)) {
+        const QString path = line.section(QStringLiteral(": "), 0, 0);
+        const bool folder = QFileInfo(standard + path).isDir();
+        if (!line.endsWith(folder ? QStringLiteral(": 700") : QStringLiteral(": 600")))
+            wrong << line;
+    }
+    QCOMPARE(wrong, QStringList());
+    QDir(standard).removeRecursively();
+}
+
+void TestData::chosenFolderKeepsItsPermissions()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    // A folder the user chose (a shared folder under the home folder): sharing is the point.
+    const QString chosen = QDir::homePath() + QStringLiteral("/Schule/Sport/");
+    QDir(chosen).removeRecursively();
+    QVERIFY(QDir().mkpath(chosen));
+    Prog->SetDataDir(chosen);
+    ::umask(022);
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    QVERIFY(dmData->DBClose());
+    QVERIFY(dmData->DataBaseBackup());
+    QVERIFY(CreateZipBackup(chosen + QStringLiteral("PM_Sportfest.zip"), chosen, QStringLiteral("Sportfest"),
+                            {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), {})
+            > 0);
+    for (const QString &line : modesBelow(chosen)) {
+        const QString path = line.section(QStringLiteral(": "), 0, 0);
+        const bool folder = QFileInfo(chosen + path).isDir();
+        QVERIFY2(line.endsWith(folder ? QStringLiteral(": 755") : QStringLiteral(": 644")), qPrintable(line));
+    }
+    QDir(chosen).removeRecursively();
 }
 
 PISTO_TEST_MAIN(TestData)

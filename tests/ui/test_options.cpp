@@ -8,6 +8,7 @@
 #include "frame/VLDate.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Settings.h"
@@ -606,6 +607,28 @@ private Q_SLOTS:
         os::setShellHandler(nullptr);
         QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), password.isEmpty() ? 0 : 1);
         QCOMPARE(urls, opened ? QList<QUrl>{QUrl::fromLocalFile(Prog->TemplateDir())} : QList<QUrl>{});
+    }
+
+    // OK writes what was changed in the dialog; what another user changed while it was open
+    // stays theirs.
+    void okKeepsAnotherUsersChanges()
+    {
+        Competition->Bezeichnung = QStringLiteral("Sportfest");
+        Prog->PWAdmin = QStringLiteral("chef");
+        saveAll();
+        QVERIFY(runOptions([](QWidget *w) {
+            db::Connection other;
+            other.open(dmData->DBFile());
+            other.scalar(QStringLiteral("UPDATE Einstellungen SET VS = 'Kreissportfest' WHERE Kategorie = 'WETTKAMPF' "
+                                        "AND Name = 'Bezeichnung'"));
+            other.scalar(QStringLiteral("UPDATE Einstellungen SET VS = 'boss' WHERE Kategorie = 'DATEI' "
+                                        "AND Name = 'PWAdmin'"));
+            other.close();
+            setControl(w, QStringLiteral("edOrt"), QStringLiteral("Lahr"));
+        }));
+        QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Bezeichnung"), QString()), QStringLiteral("Kreissportfest"));
+        QCOMPARE(Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString()), QStringLiteral("boss"));
+        QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Ort"), QString()), QStringLiteral("Lahr"));
     }
 
     // "Einstellungen" in the main window: behind the administrator password; after OK the

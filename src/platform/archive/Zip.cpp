@@ -1,5 +1,7 @@
 #include "platform/archive/Zip.h"
 
+#include "platform/os/Folders.h"
+
 #include "platform/formats/CodePages.h"
 #include "platform/os/SafeWrite.h"
 
@@ -476,6 +478,8 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
         throw cannotWrite();
     }
     guard.z = nullptr;
+    // A backup in the program's own folders holds pupils' data: the user's alone.
+    os::narrowPrivate(zipFile);
     // libzip does not sync: a full disk may only show once the data has to reach it.
     {
         QFile written(zipFile);

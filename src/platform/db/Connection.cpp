@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/os/Folders.h"
+
 #include "platform/db/Table.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -231,8 +233,12 @@ void Connection::open(const QString &path, const OpenOptions &o)
         // The read check: a wrong key or a file that is no database fails here.
         scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         installCancelCheck();
-        if (!o.readOnly)
+        if (!o.readOnly) {
             removeStaleJournal();
+            // A competition in the program's own folders is the user's alone; the journals
+            // SQLite makes beside it take the file's rights.
+            os::narrowPrivate(path);
+        }
         if (o.exclusive) {
             exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
             if (!o.readOnly)

@@ -1,5 +1,7 @@
 #include "platform/os/SafeWrite.h"
 
+#include "platform/os/Folders.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -68,12 +70,18 @@ bool replaceFile(const QString &completeFile, const QString &fileName, QString *
 {
     const QByteArray from = QFile::encodeName(completeFile);
     const QByteArray to = QFile::encodeName(fileName);
+    // In the program's own folders the file is the user's alone before anyone can see it there.
+    const bool priv = isPrivatePath(fileName);
+    if (priv)
+        narrowPrivate(completeFile);
     if (::rename(from.constData(), to.constData()) != 0) {
         if (reason)
             *reason = reasonFor(errno);
         return false;
     }
     syncFolder(QFile::encodeName(QFileInfo(fileName).absolutePath()));
+    if (priv)
+        narrowPrivate(fileName);
     return true;
 }
 
@@ -100,21 +108,25 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
     if (exists && S_ISDIR(old.st_mode))
         return fail(reasonFor(EISDIR));
 
+    // In the program's own folders the file is the user's alone from its first byte on.
+    const bool priv = isPrivatePath(info.absoluteFilePath());
+    const mode_t createMode = priv ? 0600 : 0666;
     // The temporary file sits beside the target so that the final rename cannot cross disks.
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = folder + '/' + '.' + QFile::encodeName(info.fileName()) + '.'
                + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
         return fail(reasonFor(errno));
-    // A replaced file keeps its permissions; a new one gets the default ones (umask applies).
+    // A replaced file keeps its permissions (narrowed in the program's own folders); a new one
+    // gets the default ones (umask applies).
     if (exists && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
+        ::fchmod(fd, old.st_mode & (priv ? 07700 : 07777));
 
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -157,6 +169,8 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
         return fail(reasonFor(err));
     }
     syncFolder(folder);
+    if (priv)
+        narrowPrivate(info.absoluteFilePath());
     return true;
 }
 
