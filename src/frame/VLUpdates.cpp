@@ -174,8 +174,15 @@ TfrmUpdates::TfrmUpdates(QWidget *parent) : QDialog(parent)
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(pbDownload, 1);
     progressRow->addWidget(btnAbbruch);
-    pbDownload->setVisible(false);
-    btnAbbruch->setVisible(false);
+    // The row keeps its place while hidden, so that the window need not grow when a download
+    // starts and nothing above it is squeezed.
+    for (QWidget *w : {static_cast<QWidget *>(pbDownload), static_cast<QWidget *>(btnAbbruch)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->setVisible(false);
+    }
+    lbStatus->setMinimumHeight(lbStatus->fontMetrics().height());
     tab->addLayout(progressRow);
     tab->addStretch(1);
     pcUpdates->addTab(tsProgrammupdate, QStringLiteral("Programmupdate"));

@@ -453,12 +453,17 @@ private Q_SLOTS:
         m_server->serveSlowly(QStringLiteral("/updates/x.txt"), body, 2, 100);
         m_ui->answer(int(ui::ResultCustom1));
         TfrmUpdates w;
+        w.adjustSize();
+        const QSize before = w.size();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         bool shown = false;
         QTimer::singleShot(500, &w, [&] {
+            // Beside the progress bar, in a window that did not have to grow for them.
             shown = w.btnAbbruch->isVisible() && w.pbDownload->isVisible()
-                    && w.btnAbbruch->y() == w.pbDownload->y() && w.btnAbbruch->text() == "Abbruch";
+                    && w.btnAbbruch->y() == w.pbDownload->y() && w.btnAbbruch->text() == "Abbruch"
+                    && w.size() == before && w.lbErklaerung->height() >= w.lbErklaerung->heightForWidth(w.lbErklaerung->width());
+            testsupport::screenshot(&w, QStringLiteral("updates-download"));
             QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
                               w.btnAbbruch->mapTo(&w, w.btnAbbruch->rect().center()));
         });
