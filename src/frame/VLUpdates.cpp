@@ -294,6 +294,7 @@ void TfrmUpdates::RunUpdate()
     note.userAgent = AgentName;
     note.maxBytes = 64 * 1024;
     note.timeoutSeconds = 10;
+    note.deadlineSeconds = 10;
     net::httpFetch(note);
 
     update::Control c;

@@ -4,6 +4,39 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// An https server on 127.0.0.1 with a certificate of its own: "/a" redirects to the location
+// given, "/b" answers "sicher". Python's ssl module serves, openssl makes the certificate.
+const char *const HttpsScript = R"(
+import http.server, ssl, sys
+cert, key, location = sys.argv[1:4]
+class H(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path == "/a":
+            self.send_response(302)
+            self.send_header("Location", location.replace("PORT", str(self.server.server_port)))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        else:
+            self.send_response(200)
+            self.send_header("Content-Length", "6")
+            self.end_headers()
+            self.wfile.write(b"sicher")
+    def log_message(self, *a):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), H)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_port, flush=True)
+server.serve_forever()
+)";
+
+} // namespace
 
 class TestHttpFetch : public QObject {
     Q_OBJECT
@@ -126,6 +159,49 @@ private Q_SLOTS:
         server.serve(QStringLiteral("/b"), "angekommen");
         server.redirect(QStringLiteral("/a"), server.url(QStringLiteral("/b")));
         QCOMPARE(net::httpFetch(r).body, QByteArray("angekommen"));
+    }
+
+    // From an https address only https is followed: a redirect to http would drop the
+    // encryption the address promised.
+    void httpsRedirectStaysHttps_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("to http") << "http://127.0.0.1:%1/b" << false;
+        QTest::newRow("to https") << "https://127.0.0.1:PORT/b" << true;
+    }
+    void httpsRedirectStaysHttps()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, followed);
+        testsupport::HttpServer plain;
+        QVERIFY(plain.start());
+        plain.serve(QStringLiteral("/b"), "unsicher");
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                                  "-out", cert});
+        QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        QProcess server;
+        server.start("/usr/bin/python3", {"-c", QString::fromLatin1(HttpsScript), cert, key,
+                                          location.contains("%1") ? location.arg(plain.port()) : location});
+        QVERIFY(server.waitForStarted(10000));
+        QVERIFY(server.waitForReadyRead(20000));
+        const int port = server.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+
+        net::HttpRequest r;
+        r.url = QStringLiteral("https://127.0.0.1:%1/a").arg(port);
+        r.caFile = cert;
+        const net::HttpResult answer = net::httpFetch(r);
+        server.kill();
+        server.waitForFinished();
+        QVERIFY2(answer.outcome == (followed ? net::HttpOutcome::Done : net::HttpOutcome::RedirectRefused),
+                 qPrintable(answer.detail));
+        QCOMPARE(answer.body, followed ? QByteArray("sicher") : QByteArray());
+        QVERIFY(plain.requests().isEmpty());
     }
 
     void onlyHttpIsSpoken()

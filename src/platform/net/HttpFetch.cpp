@@ -105,6 +105,9 @@ HttpResult httpFetch(const HttpRequest &request,
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     if (!agent.isEmpty())
         curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
+    const QByteArray caFile = request.caFile.toUtf8();
+    if (!caFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
     if (request.post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.postData.constData());

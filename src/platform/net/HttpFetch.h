@@ -26,6 +26,8 @@ struct HttpRequest {
     // no deadline.
     int deadlineSeconds = 0;
     qint64 deadlineBytesPerSecond = 0;
+    // Certificates to trust in place of the system's (a PEM file); empty: the system's.
+    QString caFile;
     // Where the answer goes as it arrives, instead of into the body; false from it ends the
     // transfer (WriteFailed).
     std::function<bool(const char *data, qint64 size)> receive;
