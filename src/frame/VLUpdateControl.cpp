@@ -3,6 +3,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/os/Settings.h"
 
 #include <QDir>
@@ -77,7 +78,45 @@ QString ConvertPrefix(const QString &path, const Folders &folders)
     return s;
 }
 
-QString resolveTarget(const QString &target, const Folders &folders, QString *error)
+namespace {
+
+bool isThere(const QFileInfo &info)
+{
+    return info.exists() || info.isSymLink();
+}
+
+// The real place of a path whose last parts may not exist yet: the canonical path of its longest
+// existing part, with the rest added as written. Empty when a part is a link leading nowhere.
+QString realPlace(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList rest;
+    while (!isThere(QFileInfo(existing))) {
+        const QFileInfo info(existing);
+        if (info.path() == existing)
+            return QString();
+        rest.prepend(info.fileName());
+        existing = info.path();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
+    return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+}
+
+} // namespace
+
+bool staysInside(const QString &path, const QString &folder)
+{
+    const QString allowed = realPlace(folder);
+    const QString parent = realPlace(QFileInfo(path).absolutePath());
+    if (allowed.isEmpty() || parent.isEmpty())
+        return false;
+    return parent == allowed
+           || parent.startsWith(allowed.endsWith(QLatin1Char('/')) ? allowed : allowed + QLatin1Char('/'));
+}
+
+QString resolveTarget(const QString &target, const Folders &folders, QString *error, QString *folderOut)
 {
     const auto refuse = [&]() {
         if (error)
@@ -113,8 +152,11 @@ QString resolveTarget(const QString &target, const Folders &folders, QString *er
     const QString base = QDir::cleanPath(folder);
     const QString path = QDir::cleanPath(base + QLatin1Char('/') + parts.join(QLatin1Char('/')));
     const QString inside = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    if (!path.startsWith(inside))
+    // The text stays inside; the folders on the way may still be links that lead elsewhere.
+    if (!path.startsWith(inside) || !staysInside(path, base))
         return refuse();
+    if (folderOut)
+        *folderOut = base;
     return path;
 }
 
@@ -181,7 +223,7 @@ bool parseControl(const QByteArray &bytes, const QUrl &controlUrl, const Folders
             return fail(QStringLiteral("Die Quelle %1 im Abschnitt [%2] ist keine Adresse auf einem Webserver.")
                             .arg(quoted(f.source), sec));
         QString why;
-        f.targetPath = resolveTarget(f.target, folders, &why);
+        f.targetPath = resolveTarget(f.target, folders, &why, &f.folder);
         if (f.targetPath.isEmpty())
             return fail(why);
         if (targets.contains(f.targetPath))
@@ -239,6 +281,55 @@ QByteArray postData(const QString &programName, const QString &version)
 {
     return QByteArrayLiteral("PG=") + QUrl::toPercentEncoding(programName) + QByteArrayLiteral("&PV=")
            + QUrl::toPercentEncoding(version);
+}
+
+bool installStaged(const QList<StagedFile> &files, QString *error)
+{
+    struct Moved {
+        QString target;
+        QString old; // where the old file was set aside; empty when there was none
+    };
+    QList<Moved> moved;
+    QString failure;
+    for (const StagedFile &f : files) {
+        const QFileInfo target(f.targetPath);
+        QString old, reason;
+        // A file or a link in the way is set aside; a folder stays, and the move then fails.
+        if (isThere(target) && (target.isSymLink() || !target.isDir())) {
+            old = f.targetPath + QStringLiteral(".alt");
+            for (int n = 1; isThere(QFileInfo(old)); ++n)
+                old = f.targetPath + QStringLiteral(".alt%1").arg(n);
+            if (!os::replaceFile(f.targetPath, old, &reason)) {
+                failure = os::writeErrorMessage(f.targetPath, reason);
+                break;
+            }
+        }
+        if (!os::replaceFile(f.stagedPath, f.targetPath, &reason)) {
+            failure = os::writeErrorMessage(f.targetPath, reason);
+            if (!old.isEmpty())
+                os::replaceFile(old, f.targetPath);
+            break;
+        }
+        moved.append(Moved{f.targetPath, old});
+    }
+    if (failure.isEmpty()) {
+        for (const Moved &m : std::as_const(moved))
+            if (!m.old.isEmpty())
+                QFile::remove(m.old);
+        return true;
+    }
+    for (qsizetype i = moved.size() - 1; i >= 0; --i) {
+        const Moved &m = moved.at(i);
+        if (m.old.isEmpty())
+            QFile::remove(m.target);
+        else
+            os::replaceFile(m.old, m.target);
+    }
+    for (const StagedFile &f : files)
+        QFile::remove(f.stagedPath);
+    if (error)
+        *error = failure;
+    return false;
 }
 
 QString storagePath(const QString &targetPath, const QString &programFile)

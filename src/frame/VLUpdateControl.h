@@ -23,8 +23,10 @@
 // relative to the control file), its place ("Ziel": a folder prefix and a path below it,
 // "\" or "/" between folders) and the SHA-256 checksum of its bytes; "Neuigkeiten" is optional.
 // A target must start with one of the prefixes and stay inside that folder: no "..", no
-// absolute path, no second prefix. Every file is fetched and checked before the first is
-// stored, so a wrong checksum leaves everything as it was.
+// absolute path, no second prefix, and no folder on the way that is a link leading out of it.
+// Every file is fetched into a file beside its place and checked before the first one takes
+// its place, and either all of them take their places or none: a wrong checksum, a slow
+// server or a file that cannot be moved leaves everything as it was.
 
 #include <QByteArray>
 #include <QList>
@@ -53,13 +55,21 @@ QString ConvertPrefix(const QString &path, const Folders &folders);
 
 // The place a control-file target names: an absolute path inside the folder of its leading
 // prefix. Empty, with the German reason in *error, for a target outside the allowed folders.
-QString resolveTarget(const QString &target, const Folders &folders, QString *error);
+// *folder (optional) gets that folder.
+QString resolveTarget(const QString &target, const Folders &folders, QString *error,
+                      QString *folder = nullptr);
+
+// Whether the real place of the folder that holds path (links resolved as far as the folders
+// exist) lies inside the real place of folder. The file itself is not resolved: a link there is
+// replaced, never written through. A folder reached through a link is allowed as itself.
+bool staysInside(const QString &path, const QString &folder);
 
 struct File {
     QString source;     // as written
     QUrl url;           // where it is fetched
     QString target;     // as written
     QString targetPath; // resolved
+    QString folder;     // the folder of its prefix, which it must not leave
     QByteArray sha256;  // 32 bytes
 };
 
@@ -84,6 +94,26 @@ QUrl controlFileUrl(const QString &server);
 QUrl postUrl(const QString &server);
 // "PG=" + program name + "&PV=" + version, each value form-encoded.
 QByteArray postData(const QString &programName, const QString &version);
+
+// How long the downloads may take. The control file is small: it arrives within a fixed time
+// or not at all. A file may take a fixed time plus its size (as the server announces it, else
+// the largest a file may be) at the slowest speed still accepted.
+struct Deadlines {
+    int controlSeconds = 60;
+    int fileSeconds = 60;
+    qint64 slowestBytesPerSecond = 32 * 1024;
+};
+
+// A downloaded and checked file beside the place it goes to.
+struct StagedFile {
+    QString stagedPath;
+    QString targetPath;
+};
+
+// Moves every staged file to its place, setting each old file (or link) there aside first.
+// When one cannot be moved, every file moved so far is taken back, every old file put back and
+// the staged files removed; false with the German reason naming the file in *error.
+bool installStaged(const QList<StagedFile> &files, QString *error);
 
 // Where a file is stored: its target, except the running program itself, which is never
 // overwritten; its new version goes beside it with the extension ".neu".

@@ -4,6 +4,7 @@
 #include "frame/VLUpdateControl.h"
 #include "platform/net/HttpFetch.h"
 #include "platform/os/SafeWrite.h"
+#include "platform/ui/EscapeWatcher.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ScreenPlacement.h"
 
@@ -18,7 +19,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 TfrmUpdates *frmUpdates = nullptr;
 
@@ -67,6 +71,20 @@ void showFetchFailure(const net::HttpResult &r, const QUrl &url, const QString &
                         + QStringLiteral(" mit dem Fehler %1.").arg(r.status) + suffix);
     else if (r.outcome == net::HttpOutcome::Cancelled)
         showFailure(QStringLiteral("Abbruch"), QStringLiteral("Das Update wurde abgebrochen.") + suffix);
+    else if (r.outcome == net::HttpOutcome::TooSlow)
+        showFailure(QStringLiteral("Fehler beim Download des Updates"),
+                    QStringLiteral("Der Server sendete ") + address
+                        + QStringLiteral(" zu langsam: der Download wurde nach der dafür vorgesehenen "
+                                         "Zeit beendet. Versuchen Sie es später noch einmal.")
+                        + suffix);
+    else if (r.outcome == net::HttpOutcome::RedirectRefused)
+        showFailure(QStringLiteral("Fehler beim Download des Updates"),
+                    QStringLiteral("Der Server leitet ") + address + QStringLiteral(" auf die Adresse <b>")
+                        + html(r.location)
+                        + QStringLiteral("</b> um. Dieser Umleitung folgt das Update nicht: es lädt nur "
+                                         "von Webservern (http, https), und von einer sicheren Adresse "
+                                         "(https) nur von einer sicheren.")
+                        + suffix);
     else if (r.outcome == net::HttpOutcome::TooLarge)
         showFailure(QStringLiteral("Fehler beim Download des Updates"),
                     QStringLiteral("Die Antwort auf ") + address
@@ -151,8 +169,21 @@ TfrmUpdates::TfrmUpdates(QWidget *parent) : QDialog(parent)
     pbDownload = new QProgressBar(tsProgrammupdate);
     pbDownload->setObjectName(QStringLiteral("pbDownload"));
     pbDownload->setToolTip(QStringLiteral("Verlauf Dateidownload"));
-    pbDownload->setVisible(false);
-    tab->addWidget(pbDownload);
+    btnAbbruch = button(QStringLiteral("Abbruch"), QStringLiteral("Download abbrechen"), tsProgrammupdate,
+                        "btnAbbruch");
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(pbDownload, 1);
+    progressRow->addWidget(btnAbbruch);
+    // The row keeps its place while hidden, so that the window need not grow when a download
+    // starts and nothing above it is squeezed.
+    for (QWidget *w : {static_cast<QWidget *>(pbDownload), static_cast<QWidget *>(btnAbbruch)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->setVisible(false);
+    }
+    lbStatus->setMinimumHeight(lbStatus->fontMetrics().height());
+    tab->addLayout(progressRow);
     tab->addStretch(1);
     pcUpdates->addTab(tsProgrammupdate, QStringLiteral("Programmupdate"));
     outer->addWidget(pcUpdates, 1);
@@ -167,6 +198,7 @@ TfrmUpdates::TfrmUpdates(QWidget *parent) : QDialog(parent)
 
     connect(btnAusfuehren, &QPushButton::clicked, this, &TfrmUpdates::btnAusfuehrenClick);
     connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAbbruch, &QPushButton::clicked, this, [this] { FCancelled = true; });
     setMinimumWidth(560);
 }
 
@@ -208,9 +240,12 @@ void TfrmUpdates::btnAusfuehrenClick()
             return;
         }
     }
+    ui::setCancelButton(btnAbbruch);
     RunUpdate();
+    ui::setCancelButton(nullptr);
     lbStatus->clear();
     pbDownload->setVisible(false);
+    btnAbbruch->setVisible(false);
 }
 
 bool TfrmUpdates::Progress(qint64 received, qint64 total)
@@ -219,8 +254,9 @@ bool TfrmUpdates::Progress(qint64 received, qint64 total)
         pbDownload->setMaximum(1000);
         pbDownload->setValue(int(qMin<qint64>(1000, received * 1000 / total)));
     }
-    // Lets the window repaint and notices Escape, which stops the transfer.
-    return !Prog->EscapePressed();
+    // Lets the window repaint and notices Escape or "Abbruch", which stop the transfer.
+    const bool escape = Prog->EscapePressed();
+    return !escape && !FCancelled;
 }
 
 void TfrmUpdates::RunUpdate()
@@ -231,12 +267,17 @@ void TfrmUpdates::RunUpdate()
 
     lbStatus->setText(QStringLiteral("Verbindung zum Updateserver ..."));
     Prog->EscapePressed(); // an Escape from before does not stop this run
+    FCancelled = false;
+    pbDownload->setValue(0);
+    pbDownload->setVisible(true);
+    btnAbbruch->setVisible(true);
     net::HttpRequest control;
     const QUrl controlUrl = update::controlFileUrl(server);
     control.url = controlUrl.toString();
     control.userAgent = AgentName;
     // Anything larger is refused by the check of the control file itself.
     control.maxBytes = 1024 * 1024;
+    control.deadlineSeconds = Deadlines.controlSeconds;
     const net::HttpResult answer = net::httpFetch(control, progress);
     if (answer.outcome != net::HttpOutcome::Done) {
         showFetchFailure(answer, controlUrl, QStringLiteral("Kein Update vorhanden auf Server ..."),
@@ -253,6 +294,7 @@ void TfrmUpdates::RunUpdate()
     note.userAgent = AgentName;
     note.maxBytes = 64 * 1024;
     note.timeoutSeconds = 10;
+    note.deadlineSeconds = 10;
     net::httpFetch(note);
 
     update::Control c;
@@ -281,25 +323,95 @@ void TfrmUpdates::RunUpdate()
     if (ui::Ui().taskDialog(offer) != ui::ResultCustom1)
         return;
 
-    // Every file is fetched and checked before the first one is stored.
+    // Every file is fetched beside its place and checked before the first one takes its place.
     lbStatus->setText(QStringLiteral("Lade Dateien"));
     pbDownload->setValue(0);
-    pbDownload->setVisible(true);
-    QList<QByteArray> bytes;
+    FCancelled = false;
     const QString nothingStored = QStringLiteral("<br><br>Es wurde nichts gespeichert.");
+    const QString programFile = Prog->ProgFile();
+    QList<update::StagedFile> staged;
+    QStringList madeFolders;
+    // Whatever ends the run early takes the staged files and the folders made for them away.
+    struct Discard {
+        QList<update::StagedFile> *files;
+        QStringList *folders;
+        bool keep = false;
+        ~Discard()
+        {
+            if (keep)
+                return;
+            for (const update::StagedFile &f : std::as_const(*files))
+                QFile::remove(f.stagedPath);
+            for (qsizetype i = folders->size() - 1; i >= 0; --i)
+                QDir().rmdir(folders->at(i));
+        }
+    } discard{&staged, &madeFolders};
+    const auto storeFailure = [&](const QString &path, const QString &reason) {
+        showFailure(QStringLiteral("Update konnte nicht gespeichert werden"),
+                    html(os::writeErrorMessage(path, reason)) + nothingStored);
+    };
+
+    QString programCopy;
     for (const update::File &f : std::as_const(c.files)) {
+        const QString path = update::storagePath(f.targetPath, programFile);
+        // Checked again just before writing: a folder may have become a link since the check.
+        if (!update::staysInside(path, f.folder)) {
+            showFailure(QStringLiteral("Update konnte nicht gespeichert werden"),
+                        QStringLiteral("Das Ziel <b>") + html(f.target)
+                            + QStringLiteral("</b> liegt außerhalb der erlaubten Ordner.") + nothingStored);
+            return;
+        }
+        const QString folder = QFileInfo(path).absolutePath();
+        QStringList missing;
+        for (QString d = folder; !QFileInfo(d).exists() && QFileInfo(d).path() != d; d = QFileInfo(d).path())
+            missing.prepend(d);
+        if (!QDir().mkpath(folder)) {
+            storeFailure(path, QString());
+            return;
+        }
+        madeFolders += missing;
+        QTemporaryFile file(folder + QLatin1Char('/') + QLatin1Char('.') + QFileInfo(path).fileName()
+                            + QStringLiteral(".XXXXXX.download"));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            storeFailure(path, QString());
+            return;
+        }
+        staged.append(update::StagedFile{file.fileName(), path});
+        QCryptographicHash sum(QCryptographicHash::Sha256);
+        QString writeReason;
         net::HttpRequest get;
         get.url = f.url.toString();
         get.userAgent = AgentName;
         get.maxBytes = MaxFileBytes;
         get.timeoutSeconds = 60;
+        get.deadlineSeconds = Deadlines.fileSeconds;
+        get.deadlineBytesPerSecond = Deadlines.slowestBytesPerSecond;
+        get.receive = [&](const char *data, qint64 n) {
+            sum.addData(QByteArrayView(data, n));
+            if (file.write(data, n) == n)
+                return true;
+            if (file.error() == QFileDevice::ResourceError)
+                writeReason = QStringLiteral("Auf dem Datenträger ist nicht genug Platz.");
+            return false;
+        };
         const net::HttpResult r = net::httpFetch(get, progress);
+        if (r.outcome == net::HttpOutcome::WriteFailed) {
+            storeFailure(path, writeReason);
+            return;
+        }
         if (r.outcome != net::HttpOutcome::Done) {
             showFetchFailure(r, f.url, QStringLiteral("Auf dem Server wurden keine Dateien gefunden"),
                              nothingStored);
             return;
         }
-        if (QCryptographicHash::hash(r.body, QCryptographicHash::Sha256) != f.sha256) {
+        // On the disk whole before it may take its place.
+        if (!file.flush() || ::fsync(file.handle()) != 0 || file.size() != r.received) {
+            storeFailure(path, QString());
+            return;
+        }
+        file.close();
+        if (sum.result() != f.sha256) {
             showFailure(QStringLiteral("Fehler beim Download des Updates"),
                         QStringLiteral("Die Prüfsumme der Datei <b>") + html(f.source)
                             + QStringLiteral("</b> stimmt nicht: die Datei ist beschädigt oder "
@@ -307,31 +419,23 @@ void TfrmUpdates::RunUpdate()
                             + nothingStored);
             return;
         }
-        bytes.append(r.body);
+        if (path != f.targetPath) {
+            // The new program must be startable like the old one once it takes its place.
+            QFile::setPermissions(file.fileName(), QFile::permissions(programFile));
+            programCopy = path;
+        }
     }
 
     lbStatus->setText(QStringLiteral("Verlauf Update"));
-    QStringList stored;
-    QString programCopy;
-    const QString programFile = Prog->ProgFile();
-    for (qsizetype i = 0; i < c.files.size(); ++i) {
-        const QString path = update::storagePath(c.files.at(i).targetPath, programFile);
-        QString reason;
-        const bool folderThere = QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!folderThere || !os::writeFileSafely(path, bytes.at(i), &reason)) {
-            QString content = html(os::writeErrorMessage(path, reason));
-            if (!stored.isEmpty())
-                content += QStringLiteral("<br><br>Bereits gespeichert:<br>") + stored.join(QStringLiteral("<br>"));
-            showFailure(QStringLiteral("Update konnte nicht gespeichert werden"), content);
-            return;
-        }
-        if (path != c.files.at(i).targetPath) {
-            // The new program must be startable like the old one once it takes its place.
-            QFile::setPermissions(path, QFile::permissions(programFile));
-            programCopy = path;
-        }
-        stored.append(html(QDir::toNativeSeparators(path)));
+    QString moveFailure;
+    if (!update::installStaged(staged, &moveFailure)) {
+        showFailure(QStringLiteral("Update konnte nicht gespeichert werden"), html(moveFailure) + nothingStored);
+        return;
     }
+    discard.keep = true;
+    QStringList stored;
+    for (const update::StagedFile &f : std::as_const(staged))
+        stored.append(html(QDir::toNativeSeparators(f.targetPath)));
 
     QString content = QStringLiteral("Version <b>") + html(c.version)
                       + QStringLiteral("</b> wurde gespeichert:<br>") + stored.join(QStringLiteral("<br>"));

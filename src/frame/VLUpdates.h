@@ -4,6 +4,8 @@
 // check there, and on the user's word fetches, checks and stores the new files
 // (frame/VLUpdateControl.h says what the control file holds).
 
+#include "frame/VLUpdateControl.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -25,6 +27,8 @@ public:
     // update; true when it was written. The caller sets it (the data module lies above this
     // folder); unset, the update stops where a backup was asked for.
     std::function<bool()> OnDataBaseBackup;
+    // How long the downloads may take.
+    update::Deadlines Deadlines;
 
     QLabel *imgUpdates;
     QLabel *lbTitel;
@@ -37,6 +41,8 @@ public:
     QPushButton *btnAusfuehren;
     QLabel *lbStatus;
     QProgressBar *pbDownload;
+    // Stops the download under way; shown with the progress bar.
+    QPushButton *btnAbbruch;
     QPushButton *btnSchliessen;
 
 private:
@@ -44,6 +50,7 @@ private:
     // The steps after the backup question; the button is enabled again whatever they end with.
     void RunUpdate();
     bool Progress(qint64 received, qint64 total);
+    bool FCancelled = false;
 };
 
 extern TfrmUpdates *frmUpdates;

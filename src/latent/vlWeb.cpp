@@ -100,6 +100,11 @@ QString UploadOutcomeText(const net::FtpResult &result)
         return QStringLiteral("Datenübertragung abgeschlossen.");
     case net::FtpOutcome::ConnectFailed:
         return QStringLiteral("Fehler beim Verbindungsaufbau. Bitte kontrollieren Sie die Zugangsdaten.");
+    case net::FtpOutcome::DataConnectionFailed:
+        return QStringLiteral("Fehler beim Verbindungsaufbau. Der Server hat die Anmeldung angenommen, "
+                              "aber keine Datenverbindung für die Übertragung der Bilder zugelassen. "
+                              "Versuchen Sie es %1, oder fragen Sie den Administrator der Homepage.")
+            .arg(result.passive ? QStringLiteral("ohne passives FTP") : QStringLiteral("mit passivem FTP"));
     case net::FtpOutcome::TransferFailed:
         return QStringLiteral("Fehler bei der Datenübertragung");
     case net::FtpOutcome::Cancelled:

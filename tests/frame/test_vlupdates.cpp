@@ -14,7 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +58,23 @@ QByteArray controlFile(const QString &version, const QList<QStringList> &files)
     return s.toUtf8();
 }
 
+// The peak resident memory of this process in KB; `reset` first starts the peak anew from now.
+qint64 memoryPeakKb(bool reset)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return -1;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 } // namespace
 
 class TestVLUpdates : public QObject {
@@ -69,12 +90,19 @@ class TestVLUpdates : public QObject {
         key.sync();
     }
     // Runs " Ausführen" of a window that is not shown: every dialog goes to the scripted UI.
-    void runUpdate()
+    void runUpdate(const std::function<void(TfrmUpdates &)> &setUp = {})
     {
         TfrmUpdates w;
         w.OnDataBaseBackup = [] { return dmData->DataBaseBackup(); };
+        if (setUp)
+            setUp(w);
         w.btnAusfuehren->click();
         QVERIFY(w.btnAusfuehren->isEnabled());
+    }
+    // Every file of a folder, hidden ones too: what an update left behind.
+    static QStringList filesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
     QStringList instructions() const
     {
@@ -270,6 +298,195 @@ private Q_SLOTS:
         QVERIFY(m_ui->last("task")->content.contains("liegt außerhalb der erlaubten Ordner"));
         QVERIFY(m_server->requestsTo("/updates/evil").isEmpty());
         QVERIFY(!QFile::exists(QDir(m_fx->dataDir()).absoluteFilePath("../../evil")));
+    }
+
+    // A folder on the way that is a link leading out of the allowed folder is refused before
+    // anything is fetched, whether the rest of the path exists or not.
+    void linkLeadingOutRefused_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("file in the linked folder") << "{DATADIR}link\\x.txt";
+        QTest::newRow("new folder below the link") << "{DATADIR}link\\neu\\x.txt";
+        QTest::newRow("link below a real folder") << "{DATADIR}Listen\\aussen\\x.txt";
+    }
+    void linkLeadingOutRefused()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir outside;
+        QVERIFY(QFile::link(outside.path(), m_fx->dataDir() + "link"));
+        QVERIFY(QDir().mkpath(m_fx->dataDir() + "Listen"));
+        QVERIFY(QFile::link(outside.path(), m_fx->dataDir() + "Listen/aussen"));
+        m_server->serve(QStringLiteral("/updates/x.txt"), "boese");
+        m_server->serve(ControlPath, controlFile("99.0", {{"x.txt", target, sha("boese")}}));
+        m_ui->answer(int(ui::ResultCustom1));
+        runUpdate();
+        QCOMPARE(instructions(), QStringList{"Ungültige Update-Steuerdatei"});
+        QVERIFY(m_ui->last("task")->content.contains("liegt außerhalb der erlaubten Ordner"));
+        QVERIFY(m_server->requestsTo("/updates/x.txt").isEmpty());
+        QCOMPARE(filesIn(outside.path()), QStringList());
+        QVERIFY(!QFileInfo::exists(outside.path() + "/neu"));
+    }
+
+    // A data folder that is itself reached through a link stays allowed; a link in the place of
+    // the file is replaced by the file, and what it pointed to stays as it was.
+    void linkedDataFolderAndLinkedFile()
+    {
+        QTemporaryDir real;
+        const QString linked = m_fx->dataDir() + "../verknuepft";
+        QVERIFY(QFile::link(real.path(), linked));
+        update::Folders folders = fixedFolders();
+        folders.data = linked + "/";
+        QString why;
+        QCOMPARE(update::resolveTarget("{DATADIR}a/b.txt", folders, &why), QDir::cleanPath(linked + "/a/b.txt"));
+        QVERIFY(update::staysInside(linked + "/a/b.txt", linked));
+        QVERIFY(!update::staysInside(real.path() + "/../x.txt", linked));
+        QFile::remove(linked);
+
+        QTemporaryDir outside;
+        const QString victim = outside.filePath("wichtig.txt");
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("unberührt");
+        v.close();
+        QVERIFY(QFile::link(victim, m_fx->dataDir() + "liste.txt"));
+        const QByteArray list("Neue Liste");
+        m_server->serve(QStringLiteral("/updates/liste.txt"), list);
+        m_server->serve(ControlPath, controlFile("99.0", {{"liste.txt", "{DATADIR}liste.txt", sha(list)}}));
+        m_ui->answer(int(ui::ResultCustom1));
+        runUpdate();
+        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
+        QVERIFY(!QFileInfo(m_fx->dataDir() + "liste.txt").isSymLink());
+        QCOMPARE(readAll(m_fx->dataDir() + "liste.txt"), list);
+        QCOMPARE(readAll(victim), QByteArray("unberührt"));
+        QCOMPARE(filesIn(m_fx->dataDir()), QStringList{"liste.txt"});
+    }
+
+    // Files far larger than the memory the program should take go to the disk as they arrive:
+    // the peak memory of the process grows by a small part of them.
+    void largeFilesStreamedToTheDisk()
+    {
+        const qint64 size = 160LL * 1024 * 1024;
+        m_server->serveGenerated(QStringLiteral("/updates/a.bin"), size);
+        m_server->serveGenerated(QStringLiteral("/updates/b.bin"), size);
+        m_server->serve(ControlPath, controlFile("99.0", {{"a.bin", "{DATADIR}a.bin", testsupport::generatedSha256(size)},
+                                                          {"b.bin", "{DATADIR}b.bin", testsupport::generatedSha256(size)}}));
+        m_ui->answer(int(ui::ResultCustom1));
+        const qint64 before = memoryPeakKb(true);
+        QVERIFY(before > 0);
+        runUpdate();
+        const qint64 growth = memoryPeakKb(false) - before;
+        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
+        QVERIFY2(growth < 64 * 1024, qPrintable(QString("peak grew by %1 MB").arg(growth / 1024)));
+        for (const char *name : {"a.bin", "b.bin"}) {
+            QFile f(m_fx->dataDir() + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            QVERIFY(h.addData(&f));
+            QCOMPARE(QString::fromLatin1(h.result().toHex()), testsupport::generatedSha256(size));
+        }
+    }
+
+    // When a later file cannot take its place, the earlier ones go back to what they were: the
+    // update is all or nothing, and nothing staged is left behind.
+    void failingSecondFileLeavesEverythingAsItWas()
+    {
+        QFile old(m_fx->dataDir() + "a.txt");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+        old.close();
+        // A folder with content where the second file should go cannot be replaced by a file.
+        QVERIFY(QDir().mkpath(m_fx->dataDir() + "b.txt/inhalt"));
+        m_server->serve(QStringLiteral("/updates/a.txt"), "neu");
+        m_server->serve(QStringLiteral("/updates/b.txt"), "auch neu");
+        m_server->serve(QStringLiteral("/updates/c.txt"), "drittes");
+        m_server->serve(ControlPath, controlFile("99.0", {{"a.txt", "{DATADIR}a.txt", sha("neu")},
+                                                          {"c.txt", "{DATADIR}Neu\\c.txt", sha("drittes")},
+                                                          {"b.txt", "{DATADIR}b.txt", sha("auch neu")}}));
+        m_ui->answer(int(ui::ResultCustom1));
+        runUpdate();
+        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Update konnte nicht gespeichert werden"}));
+        const QString content = m_ui->last("task")->content;
+        QVERIFY2(content.contains("b.txt") && content.contains("Es wurde nichts gespeichert."), qPrintable(content));
+        QVERIFY(!content.contains("Bereits gespeichert"));
+        QCOMPARE(readAll(m_fx->dataDir() + "a.txt"), QByteArray("alt"));
+        QCOMPARE(filesIn(m_fx->dataDir()), QStringList{"a.txt"});
+        QVERIFY(!QFileInfo::exists(m_fx->dataDir() + "Neu"));
+    }
+
+    // A server that trickles ends the download at its deadline, for the control file and for a
+    // file of the update; the user is told the server sent too slowly, and nothing is stored.
+    void tricklingServerEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<bool>("controlFile");
+        QTest::newRow("control file") << true;
+        QTest::newRow("file of the update") << false;
+    }
+    void tricklingServerEndsAtTheDeadline()
+    {
+        QFETCH(bool, controlFile);
+        const QByteArray body(400, 'x');
+        const QByteArray control = ::controlFile("99.0", {{"x.txt", "{DATADIR}x.txt", sha(body)}});
+        if (controlFile) {
+            m_server->serveSlowly(ControlPath, control, 2, 100);
+        } else {
+            m_server->serve(ControlPath, control);
+            m_server->serveSlowly(QStringLiteral("/updates/x.txt"), body, 2, 100);
+        }
+        m_ui->answer(int(ui::ResultCustom1));
+        runUpdate([](TfrmUpdates &w) {
+            w.Deadlines.controlSeconds = 1;
+            w.Deadlines.fileSeconds = 1;
+            w.Deadlines.slowestBytesPerSecond = 1024 * 1024;
+        });
+        const QString content = m_ui->last("task")->content;
+        QVERIFY2(content.contains("zu langsam"), qPrintable(content));
+        QCOMPARE(instructions().last(), QString("Fehler beim Download des Updates"));
+        QCOMPARE(filesIn(m_fx->dataDir()), QStringList());
+    }
+
+    // "Abbruch" beside the progress bar stops the download under way; the window says so, and
+    // nothing is stored. A click on the window reaches it while the download runs.
+    void cancelButtonStopsTheDownload()
+    {
+        const QByteArray body(400, 'x');
+        m_server->serve(ControlPath, controlFile("99.0", {{"x.txt", "{DATADIR}x.txt", sha(body)}}));
+        m_server->serveSlowly(QStringLiteral("/updates/x.txt"), body, 2, 100);
+        m_ui->answer(int(ui::ResultCustom1));
+        TfrmUpdates w;
+        w.adjustSize();
+        const QSize before = w.size();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool shown = false;
+        QTimer::singleShot(500, &w, [&] {
+            // Beside the progress bar, in a window that did not have to grow for them.
+            shown = w.btnAbbruch->isVisible() && w.pbDownload->isVisible()
+                    && w.btnAbbruch->y() == w.pbDownload->y() && w.btnAbbruch->text() == "Abbruch"
+                    && w.size() == before && w.lbErklaerung->height() >= w.lbErklaerung->heightForWidth(w.lbErklaerung->width());
+            testsupport::screenshot(&w, QStringLiteral("updates-download"));
+            QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                              w.btnAbbruch->mapTo(&w, w.btnAbbruch->rect().center()));
+        });
+        QElapsedTimer t;
+        t.start();
+        w.btnAusfuehren->click();
+        QVERIFY(shown);
+        QVERIFY(t.elapsed() < 10000);
+        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Abbruch"}));
+        QCOMPARE(m_ui->last("task")->content, QString("Das Update wurde abgebrochen.<br><br>Es wurde nichts gespeichert."));
+        QCOMPARE(filesIn(m_fx->dataDir()), QStringList());
+        QVERIFY(!w.btnAbbruch->isVisible());
+    }
+
+    // A redirect to a local file is named as such, not reported as a missing server.
+    void redirectToALocalFileNamed()
+    {
+        m_server->redirect(ControlPath, QStringLiteral("file:///etc/passwd"));
+        runUpdate();
+        QCOMPARE(instructions(), QStringList{"Fehler beim Download des Updates"});
+        const QString content = m_ui->last("task")->content;
+        QVERIFY2(content.contains("auf die Adresse <b>file:///etc/passwd</b> um"), qPrintable(content));
+        QVERIFY(!content.contains("antwortet kein Server"));
     }
 
     // With a competition open the backup is asked first; the engine backup is written on "yes",

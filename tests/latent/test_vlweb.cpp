@@ -213,6 +213,36 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(server.root() + "/album"));
     }
 
+    // The login was taken, but the server opened no data connection: the access data are fine,
+    // and the message says what went wrong instead of asking to check them.
+    void refusedDataConnectionNamed_data()
+    {
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("passive") << true;
+        QTest::newRow("active") << false;
+    }
+    void refusedDataConnectionNamed()
+    {
+        QFETCH(bool, passive);
+        testsupport::FtpServer server(User, Password);
+        server.refuseDataConnections();
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QTemporaryDir pictures;
+        testsupport::makePictures(pictures.path());
+        Ftp->FTPHost = "127.0.0.1";
+        Ftp->FTPPort = server.port();
+        Ftp->FTPSubDir = "/";
+        Ftp->FTPUserID = User;
+        Ftp->FTPPassword = Password;
+        Ftp->FTPPassive = passive;
+        const net::FtpResult r = net::uploadFiles(Ftp->Account(), Ftp->UploadItems(pictures.path(), "album"));
+        QCOMPARE(r.filesSent, 0);
+        const QString text = UploadOutcomeText(r);
+        QVERIFY2(!text.contains("Zugangsdaten"), qPrintable(text + " / " + r.detail));
+        QVERIFY2(text.contains("Datenverbindung"), qPrintable(text + " / " + r.detail));
+        QVERIFY2(text.contains(passive ? "ohne passives FTP" : "mit passivem FTP"), qPrintable(text));
+    }
+
     void stopsAtAFileThatWentAway()
     {
         testsupport::FtpServer server(User, Password);

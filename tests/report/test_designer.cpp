@@ -998,6 +998,26 @@ private Q_SLOTS:
         QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
                  QStringLiteral("Das Bild \"foto.png\" kann nicht eingefügt werden: Mit ihm wäre das Formular größer als 8 MB."));
         QCOMPARE(d.model()->band(memo2.band)->items.size(), std::size_t(2));
+
+        // Small files that unpack large: the third would make a template that does not open again.
+        QImage plain(5000, 5000, QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        const QString big = m_dir.filePath(QStringLiteral("gross.png"));
+        QVERIFY(plain.save(big, "PNG"));
+        plain = QImage();
+        Designer e;
+        QVERIFY(e.openFile(m_file));
+        e.model()->setCurrentBand(memo2.band);
+        for (int i = 0; i < 2; ++i) {
+            ui.answer(big);
+            QVERIFY(e.insertPictureFromFile());
+        }
+        ui.answer(big);
+        QVERIFY(!e.insertPictureFromFile());
+        QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
+                 QStringLiteral("Das Bild \"gross.png\" kann nicht eingefügt werden: Mit ihm bräuchten die "
+                                "Bilder des Formulars entpackt mehr als 256 MB Speicher."));
+        QCOMPARE(e.model()->band(memo2.band)->items.size(), std::size_t(3));
     }
 
     // Maximised where a window manager does it; without one it takes the screen's free area

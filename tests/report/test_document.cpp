@@ -481,6 +481,55 @@ private Q_SLOTS:
         QCOMPARE(Document::load(withPhoto).findItem(QStringLiteral("Logo"))->picture, photo);
     }
 
+    // Every picture passes on its own, yet together they unpack into gigabytes: the template is
+    // refused by name before the pictures are decoded. A certificate with a school logo of a few
+    // megapixels and a picture whose size its header does not give are the cases beside it.
+    void picturesTogetherAreBounded_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("55 pictures of 5600 x 5600") << 55 << 5600 << false;
+        QTest::newRow("three pictures of 5600 x 5600") << 3 << 5600 << false;
+        QTest::newRow("school logo of 4 megapixels") << 1 << 2000 << true;
+    }
+    void picturesTogetherAreBounded()
+    {
+        QFETCH(int, count);
+        QFETCH(int, side);
+        QFETCH(bool, accepted);
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(img.save(&buf, "PNG"));
+        img = QImage();
+        QByteArray items;
+        for (int i = 0; i < count; ++i)
+            items += "<picture name=\"Bild" + QByteArray::number(i) + "\">" + png.toBase64() + "</picture>";
+        const QByteArray xml = wrap("<page><band kind=\"master-data\">" + items + "</band></page>");
+        QVERIFY(xml.size() < kMaxTemplateBytes);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Urkunde Bilder.fr3"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(xml);
+        }
+        try {
+            Document doc = Document::load(file);
+            QVERIFY(accepted);
+            QCOMPARE(doc.findItem(QStringLiteral("Bild0"))->picture, png);
+        } catch (const ReportError &e) {
+            QVERIFY2(!accepted, qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("Das Formular \"%1\" enthält zu große Bilder: entpackt "
+                                                 "brauchen sie zusammen mehr als 256 MB Speicher. Bitte "
+                                                 "verkleinern Sie die Bilder.")
+                                      .arg(file));
+        }
+    }
+
     void missingFileIsAnError()
     {
         QVERIFY_THROWS_EXCEPTION(ReportError, Document::load(QStringLiteral("/nonexistent/x.fr3")));

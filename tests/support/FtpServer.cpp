@@ -12,16 +12,32 @@ namespace {
 
 // Port 0: the system picks a free one, and the server says which on its first line.
 const char *const Script = R"(
-import logging, sys
+import logging, socket, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
-root, user, password = sys.argv[1:4]
+root, user, password, refuse = sys.argv[1:5]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
-FTPHandler.authorizer = authorizer
+Handler = FTPHandler
+if refuse == "1":
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    dead = probe.getsockname()[1]
+    probe.close()
+    class Handler(FTPHandler):
+        # A passive port where nothing listens; no connection back for active mode.
+        def ftp_EPSV(self, line):
+            self.respond("229 Entering extended passive mode (|||%d|)." % dead)
+        def ftp_PASV(self, line):
+            self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (dead >> 8, dead & 0xff))
+        def ftp_EPRT(self, line):
+            self.respond("425 Can't open data connection.")
+        def ftp_PORT(self, line):
+            self.respond("425 Can't open data connection.")
+Handler.authorizer = authorizer
 logging.basicConfig(stream=sys.stderr, level=logging.DEBUG)
-server = FTPServer(("127.0.0.1", 0), FTPHandler)
+server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
 )";
@@ -46,7 +62,7 @@ bool FtpServer::start()
                                ? QStringLiteral("/usr/bin/python3")
                                : QStringLiteral("python3");
     m_proc.start(python, {QStringLiteral("-c"), QString::fromLatin1(Script), m_root.path(), m_user,
-                          m_password});
+                          m_password, m_refuseData ? QStringLiteral("1") : QStringLiteral("0")});
     if (!m_proc.waitForStarted(10000)) {
         m_error = QStringLiteral("python3 does not start: ") + m_proc.errorString();
         return false;

@@ -22,6 +22,9 @@ public:
     FtpServer(const FtpServer &) = delete;
     FtpServer &operator=(const FtpServer &) = delete;
 
+    // Before start(): the server takes the login but opens no data connection, passive or active
+    // (a firewall between the two, or a server configured for the other mode).
+    void refuseDataConnections() { m_refuseData = true; }
     // Starts the server and waits for its port; false (with error()) when it does not come up.
     bool start();
     void stop();
@@ -36,6 +39,7 @@ private:
     QTemporaryDir m_root;
     QProcess m_proc;
     int m_port = 0;
+    bool m_refuseData = false;
     QString m_error;
     QString m_log;
 };

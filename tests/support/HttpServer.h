@@ -9,6 +9,9 @@
 //   server.serve("/updates/x.inf", "[Update]...");
 //   server.url("/")                          // "http://127.0.0.1:<port>/"
 //   server.requests()                        // method, path, body
+//   server.serveSlowly("/x", body, 2, 1000)  // 2 bytes a second
+//   server.serveGenerated("/big", 300 << 20) // 300 MB made while they are sent
+//   server.redirect("/a", "file:///etc/passwd")
 
 #include <QByteArray>
 #include <QList>
@@ -42,12 +45,26 @@ public:
 
     // The answer for a path; paths not served answer 404.
     void serve(const QString &path, const QByteArray &body, int status = 200);
+    // The answer sent a few bytes at a time: `chunk` bytes every `intervalMs`. Without `announce`
+    // no Content-Length is sent (the end of the connection ends the body).
+    void serveSlowly(const QString &path, const QByteArray &body, int chunk, int intervalMs,
+                     bool announce = true);
+    // An answer of `size` bytes of generatedBytes(), made while they are sent, so that the server
+    // holds no more than a few of them at a time.
+    void serveGenerated(const QString &path, qint64 size);
+    // A redirect (302) to `location`.
+    void redirect(const QString &path, const QString &location);
     QList<HttpRequestSeen> requests() const;
     QList<HttpRequestSeen> requestsTo(const QString &path) const;
 
     struct Answer {
         int status = 200;
         QByteArray body;
+        QByteArray location;
+        int chunk = 0; // > 0: sent slowly
+        int intervalMs = 0;
+        bool announce = true;
+        qint64 generated = -1; // >= 0: this many bytes of generatedBytes()
     };
 
 protected:
@@ -63,6 +80,11 @@ private:
     int m_port = 0;
     bool m_listening = false;
 };
+
+// The bytes serveGenerated() sends, from offset on; the same for every call.
+QByteArray generatedBytes(qint64 offset, qint64 length);
+// Their SHA-256, in hex, for the first `size` bytes.
+QString generatedSha256(qint64 size);
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();

@@ -17,8 +17,9 @@ Easy newEasy(char *errorBuffer, long timeoutSeconds)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
-    // A server that stops sending ends the transfer after the same time, however large the file.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A server that stops sending, or sends a trickle that would take days, ends the transfer
+    // after the same time, however large the file.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, MinBytesPerSecond);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
     return easy;
 }

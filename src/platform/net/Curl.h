@@ -17,6 +17,10 @@ struct EasyFree {
 };
 using Easy = std::unique_ptr<CURL, EasyFree>;
 
+// The slowest a transfer may run for the whole of its timeout: a kilobyte a second is slower than
+// any connection a school or club works with, and a server that sends less is stuck or hostile.
+constexpr long MinBytesPerSecond = 1024;
+
 // A new easy handle with the shared options; errorBuffer (CURL_ERROR_SIZE bytes) receives curl's
 // description of a failure. Null when curl cannot make a handle.
 Easy newEasy(char *errorBuffer, long timeoutSeconds);

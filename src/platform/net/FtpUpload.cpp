@@ -51,7 +51,18 @@ struct Transfer {
     const std::function<bool(const FtpProgress &)> *callback = nullptr;
     FtpProgress progress;
     bool cancelled = false;
+    // The server took the login: the access data were right, and a connection that fails
+    // afterwards is the one for the file.
+    bool loggedIn = false;
 };
+
+size_t replyLine(char *data, size_t size, size_t count, void *user)
+{
+    const size_t n = size * count;
+    if (n >= 3 && qstrncmp(data, "230", 3) == 0)
+        static_cast<Transfer *>(user)->loggedIn = true;
+    return n;
+}
 
 size_t readChunk(char *buffer, size_t size, size_t count, void *user)
 {
@@ -72,6 +83,24 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
     return 0;
 }
 
+// Failures of the data connection that the server offered or was to open, once logged in.
+bool isDataConnectionError(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString ftpHostName(const QString &host)
@@ -88,6 +117,7 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
                       const std::function<bool(const FtpProgress &)> &progress)
 {
     FtpResult result;
+    result.passive = account.passive;
     const QString host = ftpHostName(account.host);
     if (!plainHost(host)) {
         result.outcome = FtpOutcome::ConnectFailed;
@@ -122,6 +152,8 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
     t.progress.fileCount = int(files.size());
     curl_easy_setopt(c, CURLOPT_READDATA, &t);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, replyLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     const QString base = QStringLiteral("ftp://%1:%2/").arg(host).arg(account.port > 0 ? account.port : 21);
 
     for (int i = 0; i < files.size(); ++i) {
@@ -148,6 +180,8 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
         if (rc != CURLE_OK) {
             if (t.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
                 result.outcome = FtpOutcome::Cancelled;
+            else if (t.loggedIn && isDataConnectionError(rc))
+                result.outcome = FtpOutcome::DataConnectionFailed;
             else if (curl::isConnectError(rc) || (rc == CURLE_OPERATION_TIMEDOUT && result.filesSent == 0))
                 result.outcome = FtpOutcome::ConnectFailed;
             else

@@ -37,6 +37,7 @@ struct FtpProgress {
 enum class FtpOutcome {
     Done,           // every file was sent
     ConnectFailed,  // server not reached, or the login refused
+    DataConnectionFailed, // logged in, but no data connection came about (passive or active)
     TransferFailed, // a file could not be read or stored
     Cancelled,      // the progress callback asked to stop
 };
@@ -44,6 +45,7 @@ enum class FtpOutcome {
 struct FtpResult {
     FtpOutcome outcome = FtpOutcome::Done;
     int filesSent = 0;
+    bool passive = true; // the mode the upload used
     QString detail; // curl's own description of a failure, for tests and diagnostics
 };
 

@@ -897,6 +897,27 @@ QByteArray Designer::pickPicture()
                          programName());
         return QByteArray();
     }
+    // Nor may its pictures together unpack into more than a template may hold.
+    qint64 decoded = qMax<qint64>(0, decodedPictureBytes(data));
+    const std::function<void(const Band &)> count = [&](const Band &b) {
+        for (const Item &it : b.items)
+            if (it.kind == ItemKind::Picture && !it.picture.isEmpty())
+                decoded += qMax<qint64>(0, decodedPictureBytes(it.picture));
+        for (const Band &child : b.children)
+            count(child);
+    };
+    for (const Page &p : m_model->document().pages)
+        for (const Band &b : p.bands)
+            count(b);
+    if (decoded > kMaxTemplatePictureBytes) {
+        ui::Ui().message(QStringLiteral("Das Bild \"%1\" kann nicht eingefügt werden: Mit ihm "
+                                        "bräuchten die Bilder des Formulars entpackt mehr als %2 MB "
+                                        "Speicher.")
+                             .arg(QFileInfo(f).fileName())
+                             .arg(kMaxTemplatePictureBytes / (1024 * 1024)),
+                         programName());
+        return QByteArray();
+    }
     return data;
 }
 

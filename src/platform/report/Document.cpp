@@ -263,7 +263,7 @@ Document Document::load(const QString &fileName)
         throw ReportError(tooLargeMessage(fileName));
     if (f.error() != QFileDevice::NoError)
         throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName));
-    return fromXml(xml);
+    return fromXml(xml, fileName);
 }
 
 Document Document::fromResource(const QString &resourceName)
@@ -273,7 +273,7 @@ Document Document::fromResource(const QString &resourceName)
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         throw ReportError(
             QStringLiteral("Das Formular \"%1\" ist im Programm nicht enthalten.").arg(resourceName));
-    return fromXml(f.readAll());
+    return fromXml(f.readAll(), resourceName);
 }
 
 void Document::save(const QString &fileName) const

@@ -194,8 +194,9 @@ struct Document {
     static Document createDefault();
 
     // Reading validates the whole file and throws ReportError with a German message; a file of
-    // another format gives unknownFormatMessage().
-    static Document fromXml(const QByteArray &xml);
+    // another format gives unknownFormatMessage(). The name, where given, is the one the
+    // messages use for the whole template.
+    static Document fromXml(const QByteArray &xml, const QString &templateName = QString());
     static Document load(const QString &fileName);
     // A template built into the program, by resource name ("FR3_Meldeliste"); throws ReportError
     // when there is no such resource.

@@ -21,6 +21,21 @@ bool jpegIsWhole(const QByteArray &bytes)
 }
 } // namespace
 
+qint64 decodedPictureBytes(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return -1;
+    // Pictures of more than 8 bits a channel decode into 64-bit pixels; every other one into 32.
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : qMax(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
+    return qint64(size.width()) * size.height() * (bits / 8);
+}
+
 bool isReadableImage(const QByteArray &bytes)
 {
     // Decoded in full: a valid header followed by broken data prints nothing either. Qt's image

@@ -15,6 +15,15 @@ constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
 // into gigabytes each time the page is drawn.
 constexpr qint64 kMaxPicturePixels = 35'000'000;
 
+// The most memory all pictures of one template may take once decoded. Every picture is decoded
+// for the preview and again for each printed page, so fifty pictures that each pass the pixel
+// limit would take gigabytes; a certificate with a school logo of a few megapixels takes tens of MB.
+constexpr qint64 kMaxTemplatePictureBytes = 256LL * 1024 * 1024;
+
+// The bytes a picture takes once decoded, read from its header without decoding it; -1 when the
+// header does not say (such a picture cannot be bounded before it is unpacked).
+qint64 decodedPictureBytes(const QByteArray &bytes);
+
 // True when the bytes decode into an image, read to the end.
 bool isReadableImage(const QByteArray &bytes);
 

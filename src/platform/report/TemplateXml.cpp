@@ -22,7 +22,7 @@ const int kVersion = 1;
 
 class Reader {
 public:
-    explicit Reader(const QByteArray &xml) : r(xml) {}
+    Reader(const QByteArray &xml, const QString &templateName) : r(xml), m_name(templateName) {}
 
     Document read()
     {
@@ -67,6 +67,8 @@ public:
 
 private:
     QXmlStreamReader r;
+    QString m_name;
+    qint64 m_pictureBytes = 0; // decoded, all pictures read so far
 
     [[noreturn]] void fail(const QString &what)
     {
@@ -394,8 +396,23 @@ private:
             if (!res)
                 fail(QStringLiteral("Das Bild \"%1\" ist beschädigt.").arg(it.name));
             it.picture = *res;
+            if (it.picture.isEmpty())
+                break;
+            // Bounded before anything is unpacked: a picture that does not give its size in its
+            // header cannot be, and is refused like one that does not decode.
+            const qint64 decoded = decodedPictureBytes(it.picture);
+            if (decoded < 0)
+                fail(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(it.name));
+            m_pictureBytes += decoded;
+            if (m_pictureBytes > kMaxTemplatePictureBytes)
+                throw ReportError(
+                    (m_name.isEmpty() ? QStringLiteral("Das Formular")
+                                      : QStringLiteral("Das Formular \"%1\"").arg(m_name))
+                    + QStringLiteral(" enthält zu große Bilder: entpackt brauchen sie zusammen mehr "
+                                     "als %1 MB Speicher. Bitte verkleinern Sie die Bilder.")
+                          .arg(kMaxTemplatePictureBytes / (1024 * 1024)));
             // A picture that does not decode would print as an empty box without a word.
-            if (!it.picture.isEmpty() && !isReadableImage(it.picture))
+            if (!isReadableImage(it.picture))
                 fail(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(it.name));
             break;
         }
@@ -565,9 +582,9 @@ void writeBand(QXmlStreamWriter &w, const Band &b)
 
 } // namespace
 
-Document Document::fromXml(const QByteArray &xml)
+Document Document::fromXml(const QByteArray &xml, const QString &templateName)
 {
-    Reader reader(xml);
+    Reader reader(xml, templateName);
     return reader.read();
 }
 

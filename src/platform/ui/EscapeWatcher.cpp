@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
 namespace ui {
 
@@ -11,10 +15,29 @@ class EscapeFilter : public QObject {
 public:
     bool polling = false;
     bool pressed = false;
+    QPointer<QWidget> cancelButton;
+
+    // A click meant for the cancel button: on the button itself, or on its window where the
+    // button is (the window gets it first and hands it on).
+    bool onCancelButton(QObject *watched, QEvent *event) const
+    {
+        QWidget *b = cancelButton.data();
+        if (!b || !b->isVisible() || !b->isEnabled())
+            return false;
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        if (watched == b)
+            return true;
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window || b->window()->windowHandle() != window)
+            return false;
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        return b->rect().contains(b->mapFrom(b->window(), at));
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!polling)
+        if (!polling || onCancelButton(watched, event))
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -64,6 +87,12 @@ bool escapePressed()
     const bool r = f->pressed;
     f->pressed = false;
     return r;
+}
+
+void setCancelButton(QWidget *button)
+{
+    if (EscapeFilter *f = filter())
+        f->cancelButton = button;
 }
 
 void resetEscape()
