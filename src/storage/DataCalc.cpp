@@ -666,7 +666,7 @@ bool TdmData::UpdatePunkte()
     return datacalc::UpdateRowPoints(*tbDaten);
 }
 
-void TdmData::SetStartNummern(int aStartNr)
+int TdmData::SetStartNummern(int aStartNr)
 {
     WaitCursor cursor;
     SetDBFilter(QString());
@@ -694,6 +694,7 @@ void TdmData::SetStartNummern(int aStartNr)
                                               "behalten ihre Startnummer; ihre Nummer in der neuen Reihenfolge "
                                               "bleibt frei. Alle anderen Teilnehmer haben neue Startnummern."),
                                skipped);
+    return tbDaten->RecordCount() - int(skipped.size());
 }
 
 QString TdmData::GetStaffelTNDaten(int aStartNr)
