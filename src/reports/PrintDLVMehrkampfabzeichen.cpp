@@ -37,7 +37,9 @@ QString participantSelect()
                       .arg(TPrintMemoryTable::NameVorname);
     // Bare names: SQLite would read a double-quoted name it does not find as a text.
     for (const QString &code : WettkampfdatenDisciplineCodes())
-        sql += QStringLiteral(", ") + DisciplineColumn(code, DisciplineField::Points);
+        sql += QStringLiteral(", ") + DisciplineColumn(code, DisciplineField::Points) + QStringLiteral(", ")
+               + DisciplineColumn(code, DisciplineField::Value) + QStringLiteral(", ")
+               + DisciplineColumn(code, DisciplineField::Status);
     return sql
            + QStringLiteral(" FROM wettkampfdaten WHERE IFNULL(MAbwesend,0)=0 "
                             "AND IFNULL(MOhneWertung,0)=0 ORDER BY Startnummer");
@@ -49,22 +51,47 @@ struct Evaluation {
     int Abzeichen = 0;
 };
 
+// True when the discipline was done: a value above 0 that no status such as "n.a." or "disq."
+// takes away.
+bool done(const db::Query &participant, const QString &code)
+{
+    const db::Field *value = participant.FindField(DisciplineColumn(code, DisciplineField::Value));
+    const db::Field *status = participant.FindField(DisciplineColumn(code, DisciplineField::Status));
+    return value && !value->IsNull() && value->AsFloat() > 0 && (!status || status->AsInteger() < 2);
+}
+
+// The badge asks for every event of its set: each item of the list done, one of an item's
+// alternatives ("Weit/Hoch") being enough.
+bool completeSet(const db::Query &participant, const QString &disziplinen)
+{
+    for (const QString &item : disziplinen.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool any = false;
+        for (const QString &code : item.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            any = any || done(participant, code.trimmed());
+        if (!any)
+            return false;
+    }
+    return true;
+}
+
 Evaluation evaluate(const db::Query &participant, int wk)
 {
     const QString sex = participant.FieldByName(QStringLiteral("Geschlecht")).AsString();
     const int age = participant.FieldByName(QStringLiteral("Alter")).AsInteger();
     const int nr = BadgeTable ? BadgeTable->GetNr(sex, age, wk) : -1;
     int bronze = 0, silver = 0, gold = 0;
+    bool complete = true;
     Evaluation e;
     if (nr >= 0) {
         const TVLDLVMKA &row = BadgeTable->Items(nr);
         e.PSUM = dmData->GetPunkteDisziplinen(&participant, row.Disziplinen);
+        complete = completeSet(participant, row.Disziplinen);
         bronze = row.PB;
         silver = row.PS;
         gold = row.PG;
     }
     e.PDiff = e.PSUM - gold;
-    e.Abzeichen = e.PSUM >= gold ? 1 : e.PSUM >= silver ? 2 : e.PSUM >= bronze ? 3 : 0;
+    e.Abzeichen = !complete ? 0 : e.PSUM >= gold ? 1 : e.PSUM >= silver ? 2 : e.PSUM >= bronze ? 3 : 0;
     return e;
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -70,7 +71,10 @@ TfrmVLFormularAuswahlFR::TfrmVLFormularAuswahlFR(QWidget *parent) : QDialog(pare
     tvFormulare->setColumnCount(1);
     tvFormulare->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvFormulare->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvFormulare->setRootIsDecorated(false);
+    // The arrows show which nodes are folders and open them with the mouse.
+    tvFormulare->setRootIsDecorated(true);
+    // A double-click must not close again the folder its first click opened.
+    tvFormulare->setExpandsOnDoubleClick(false);
     tvFormulare->setMouseTracking(true);
     tvFormulare->setAttribute(Qt::WA_Hover);
     tvFormulare->setIconSize(imlImages.size());
@@ -101,6 +105,14 @@ TfrmVLFormularAuswahlFR::TfrmVLFormularAuswahlFR(QWidget *parent) : QDialog(pare
     // the focus, which is no choice of the user's.
     connect(tvFormulare, &QTreeWidget::itemSelectionChanged, this,
             [this] { nodeSelected(tvFormulare->selectedItems().value(0)); });
+    // A click on a folder that was closed again with its arrow opens it once more.
+    connect(tvFormulare, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) {
+        if (NodeImageOf(node) == imgFolder && !node->isExpanded())
+            node->setExpanded(true);
+    });
+    connect(tvFormulare, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *node) { nodeActivated(node); });
+    tvFormulare->installEventFilter(this);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(btFormularordner, &QPushButton::clicked, this, [this] { os::openFolder(RootDir); });
@@ -170,6 +182,29 @@ void TfrmVLFormularAuswahlFR::nodeSelected(QTreeWidgetItem *node)
     btnOK->setEnabled(isTemplate);
     if (isTemplate)
         FileName = node->data(0, PathRole).toString();
+}
+
+void TfrmVLFormularAuswahlFR::nodeActivated(QTreeWidgetItem *node)
+{
+    const int image = NodeImageOf(node);
+    if (image == imgFolder) {
+        node->setExpanded(true);
+    } else if (image == imgTemplate) {
+        nodeSelected(node);
+        accept();
+    }
+}
+
+bool TfrmVLFormularAuswahlFR::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tvFormulare && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            nodeActivated(tvFormulare->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TfrmVLFormularAuswahlFR::Execute(const QString &aNodeText)

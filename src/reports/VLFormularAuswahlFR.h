@@ -49,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text, int image,
@@ -57,6 +58,8 @@ private:
     // sub-folders each get a placeholder of the given image, so that they can be opened.
     void addFolderContent(QTreeWidgetItem *parent, const QString &folder, int placeholderImage);
     void nodeSelected(QTreeWidgetItem *node);
+    // Return or a double-click: a folder opens, a template is chosen.
+    void nodeActivated(QTreeWidgetItem *node);
 };
 
 extern TfrmVLFormularAuswahlFR *frmVLFormularAuswahlFR;

@@ -171,13 +171,26 @@ QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::Op
     // The session's password first, then ask until one fits or the user gives up (an empty
     // entry or cancel ends the open).
     QString key = Prog ? Prog->Password : QString();
+    bool typed = false;
     for (;;) {
         if (!key.isEmpty() && db::probeFile(file, key, o.readOnly) == db::FileKind::Readable) {
             o.key = key;
             connection.open(file, o);
             return key;
         }
+        // The same empty prompt again would look as if the entry had not arrived.
+        if (typed) {
+            ui::Ui().beep();
+            ui::showTask(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"),
+                         QStringLiteral("Falsches Datenbankkennwort"),
+                         QStringLiteral("Das eingegebene Kennwort passt nicht zur Datenbank %1. Bitte "
+                                        "geben Sie das Kennwort erneut ein; Groß- und Kleinschreibung "
+                                        "werden unterschieden.")
+                             .arg(QFileInfo(file).dir().dirName().toHtmlEscaped()),
+                         ui::Icon::Warning);
+        }
         const QString entry = askPassword ? askPassword() : QString();
+        typed = true;
         if (entry.isEmpty())
             throw db::Error(QStringLiteral("Kein gültiges Datenbankkennwort"), db::NotADatabase);
         key = entry;

@@ -161,7 +161,8 @@ public:
     // db::Abort as above. Other errors reach the caller after the roll-back.
     void DBCalcNew();
     bool UpdatePunkte();
-    void SetStartNummern(int aStartNr);
+    // Returns how many participants have new numbers (the others are named in a summary).
+    int SetStartNummern(int aStartNr);
     QString GetStaffelTNDaten(int aStartNr);
     int GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &DisziplinenStr);
     QString GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen);

@@ -259,7 +259,10 @@ WalkOutcome badgePass(db::Table &tb, db::Query &qy, int events,
     const auto plan = [&]() {
         QHash<qint64, QString> disciplinesOf;
         disciplinesOf.reserve(tb.RecordCount());
-        readEveryRow(qy, QStringLiteral("Geschlecht, \"Alter\""), [&](qint64 id, const db::Query &q) {
+        readEveryRow(qy, QStringLiteral("Geschlecht, \"Alter\", MStaffel"), [&](qint64 id, const db::Query &q) {
+            // A relay team earns no badge; its relay stays ticked.
+            if (q.Fields(3).AsBoolean())
+                return;
             const QString d = BadgeTable->GetDisziplinen(q.Fields(1).AsString(), q.Fields(2).AsInteger(),
                                                          events);
             if (!d.isEmpty())

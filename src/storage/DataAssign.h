@@ -62,7 +62,8 @@ void DeleteSquads(db::Query &qy);
 // of events in `passes`, in that order, so that a participant whose age class has both
 // competitions of "4, 5" ends with those of the larger one. A row whose sex and age have a
 // badge of that many events gets exactly its disciplines, both alternatives of an item such as
-// "Weit/Hoch" ticked and every other discipline unticked; any other row is left untouched. Each
+// "Weit/Hoch" ticked and every other discipline unticked; any other row, and every relay team
+// (`MStaffel`), is left untouched. Each
 // pass walks the rows in the table's order (its filter must be off) and ends as
 // AssignFederationClasses does; a refused row or a failure also leaves the later passes undone.
 // `shown` is told the name of each row being saved.

@@ -13,6 +13,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Row.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Table.h"
 
 #include <QApplication>
@@ -445,6 +446,72 @@ QVector<int> finalNumbers(int firstNumber, const QVector<bool> &refusedAt, const
     return numbers;
 }
 
+// Every row's start number with the scratch number the first pass gave it (null: the row keeps
+// its number).
+QHash<int, QVariant> temporaryNumbers(db::Query &qy)
+{
+    QHash<int, QVariant> numbers;
+    qy.Close();
+    qy.setSQL(QStringLiteral("SELECT Startnummer, I1 FROM wettkampfdaten"));
+    qy.Open();
+    for (qy.First(); !qy.Eof(); qy.Next())
+        numbers.insert(qy.Fields(0).AsInteger(), qy.Fields(1).IsNull() ? QVariant() : QVariant(qy.Fields(1).AsInteger()));
+    qy.Close();
+    return numbers;
+}
+
+// A relay team names its runners by their start numbers: after renumbering each runner's number
+// is the one that runner now has. A number that named nobody cannot name anyone later either
+// and goes; the runner's name typed beside it stays.
+void followRelayMembers(db::Table &tb, db::Query &qy, const QHash<int, int> &renumbered)
+{
+    QStringList members;
+    for (int k = 1; k <= 6; ++k)
+        if (tb.FindField(QStringLiteral("N%1").arg(k)))
+            members << QStringLiteral("N%1").arg(k);
+    if (members.isEmpty() || !tb.FindField(QStringLiteral("MStaffel")))
+        return;
+    struct Team {
+        qint64 row;
+        QVector<QVariant> numbers;
+    };
+    QVector<Team> teams;
+    qy.Close();
+    qy.setSQL(QStringLiteral("SELECT rowid AS Zeile, %1 FROM wettkampfdaten WHERE MStaffel=1").arg(members.join(u',')));
+    qy.Open();
+    for (qy.First(); !qy.Eof(); qy.Next()) {
+        Team t{qy.Fields(0).AsLargeInt(), {}};
+        bool changed = false;
+        for (int k = 0; k < members.size(); ++k) {
+            const db::Field &f = qy.Fields(k + 1);
+            QVariant v;
+            if (!f.IsNull() && f.AsInteger() > 0) {
+                const auto found = renumbered.constFind(f.AsInteger());
+                if (found != renumbered.cend())
+                    v = *found;
+            } else if (!f.IsNull()) {
+                v = f.AsInteger(); // 0: no runner, as it was
+            }
+            changed = changed || v != (f.IsNull() ? QVariant() : QVariant(f.AsInteger()));
+            t.numbers.append(v);
+        }
+        if (changed)
+            teams.append(t);
+    }
+    qy.Close();
+    QStringList sets;
+    for (const QString &m : members)
+        sets << m + QStringLiteral("=?");
+    db::Statement update(*tb.connection(),
+                         QStringLiteral("UPDATE wettkampfdaten SET %1 WHERE rowid=?").arg(sets.join(u',')));
+    for (const Team &t : teams) {
+        for (int k = 0; k < t.numbers.size(); ++k)
+            update.bind(k + 1, t.numbers.at(k));
+        update.bindInt64(int(t.numbers.size()) + 1, t.row);
+        update.execute();
+    }
+}
+
 } // namespace
 
 QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
@@ -462,6 +529,7 @@ QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, i
         QSet<int> kept;
         numberRowsTemporarily(tb, base, refusedAt, kept);
         skipped = refused.rows();
+        const QHash<int, QVariant> temporary = temporaryNumbers(qy);
         runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
                           QStringLiteral("WHERE I1 IS NOT NULL")});
         tb.Refresh();
@@ -484,6 +552,11 @@ QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, i
             throw rowrules::RowsRefused(refused.rows());
         runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
                           QStringLiteral(", I1=NULL"), QStringLiteral("WHERE I1 IS NOT NULL")});
+        // Old number to new: through the scratch number, which tells the row's position.
+        QHash<int, int> renumbered;
+        for (auto it = temporary.cbegin(); it != temporary.cend(); ++it)
+            renumbered.insert(it.key(), it.value().isValid() ? numbers.at(it.value().toInt() - base) : it.key());
+        followRelayMembers(tb, qy, renumbered);
         qy.Close();
         transaction.commit();
     } catch (...) {
@@ -602,7 +675,7 @@ bool TdmData::UpdatePunkte()
     return datacalc::UpdateRowPoints(*tbDaten);
 }
 
-void TdmData::SetStartNummern(int aStartNr)
+int TdmData::SetStartNummern(int aStartNr)
 {
     WaitCursor cursor;
     SetDBFilter(QString());
@@ -633,6 +706,7 @@ void TdmData::SetStartNummern(int aStartNr)
                                               "bleibt frei. Alle anderen Teilnehmer haben neue Startnummern."),
                                skipped);
     }
+    return tbDaten->RecordCount() - int(skipped.size());
 }
 
 QString TdmData::GetStaffelTNDaten(int aStartNr)

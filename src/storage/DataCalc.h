@@ -77,7 +77,9 @@ void PostRowWithPoints(db::Table &tb);
 // the row rules refuse in the first pass is skipped: it keeps its start number, and neither its
 // place in the order nor its kept number is given to another row; the skipped rows are returned.
 // A row refused only in the second pass (when every row holds its temporary number) is reported
-// as rowrules::RowsRefused; that and any other failure roll back completely.
+// as rowrules::RowsRefused; that and any other failure roll back completely. In the same
+// transaction the runners of every relay team (N1 to N6) get their runners' new numbers; a
+// number that named nobody is emptied, the name beside it kept.
 QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber);
 // Clears the results, points and status of every discipline and SUMPunkte of every row, saving
 // each through the table, in one transaction as CalcAllRows (refused rows: everything rolled

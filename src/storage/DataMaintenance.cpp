@@ -693,6 +693,28 @@ bool TdmData::DataBaseBackup()
     return written;
 }
 
+namespace {
+
+// How many participants a restored backup brought, for the word at the end of the restore; -1
+// when the file cannot be read once more.
+int participantsInBackup(const QString &file, const QString &key)
+{
+    try {
+        db::Connection b;
+        db::OpenOptions o;
+        o.readOnly = true;
+        o.create = false;
+        o.key = key;
+        b.open(file, o);
+        return b.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(WettkampfdatenTable))).toInt();
+    } catch (const db::Error &) {
+        // The restore is done and was checked; only the number is left out of its message.
+        return -1;
+    }
+}
+
+} // namespace
+
 bool TdmData::DataBaseRestore(const QString &ABackupFile)
 {
     if (!QFileInfo(ABackupFile).isFile())
@@ -778,6 +800,11 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         return false;
     }
     Prog->HideWaitInfo();
+    const int restored = participantsInBackup(ABackupFile, backupKey);
+    QString done = QStringLiteral("Die Datenbank <b>%1</b> wurde aus der Sicherung wiederhergestellt")
+                       .arg(name.toHtmlEscaped());
+    done += restored >= 0 ? QStringLiteral("; sie enthält %1 Teilnehmer.").arg(restored) : QStringLiteral(".");
+    ui::showTask(Prog->PName, QStringLiteral("Datenbank wiederhergestellt"), done, ui::Icon::Information);
     return true;
 }
 

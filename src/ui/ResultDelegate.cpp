@@ -105,9 +105,11 @@ void ResultDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) co
 void ResultDelegate::finishEditing()
 {
     QWidget *editor = m_editor;
-    if (!editor)
-        return;
     m_editor = nullptr;
+    // The view hides an editor it has let go of (a reloaded list, a row removed) before it is
+    // deleted; such an editor belongs to no cell any more and has nothing to commit.
+    if (!editor || editor->isHidden())
+        return;
     Q_EMIT commitData(editor);
     Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -196,14 +197,32 @@ void TfrmLeistungenListe::buildUi()
     resultentry::wireGrid(this, sg, valueDelegate, attemptsDelegate, lbVersuche,
                           {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
                            [this](int row) { leaveValueCell(row); }});
-    // A completely filled value moves on to the next participant by itself.
+    // A completely filled value moves on to the next participant by itself, at once, while the
+    // editor that was filled is still the open one: a key typed right after it already belongs
+    // to the next participant.
     connect(valueDelegate, &ResultDelegate::maskFilled, this, [this](const QModelIndex &index) {
+        const int row = index.row();
         valueDelegate->finishEditing();
-        if (index.row() + 1 < sg->rowCount())
-            sg->setCurrentCell(index.row() + 1, ColValue);
-        else
-            leaveValueCell(index.row());
-    }, Qt::QueuedConnection);
+        if (row + 1 < sg->rowCount()) {
+            sg->setCurrentCell(row + 1, ColValue);
+            mAdvancedTo = row + 1;
+        } else {
+            leaveValueCell(row);
+        }
+    });
+    // Typing on the row the grid moved to, or going anywhere else, ends the confirmation.
+    connect(valueDelegate, &ResultDelegate::valueTyped, this, [this] { mAdvancedTo = -1; });
+    connect(sg, &QTableWidget::currentCellChanged, this, [this] { mAdvancedTo = -1; });
+}
+
+bool TfrmLeistungenListe::confirmsAdvance(const QKeyEvent *event) const
+{
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Down)
+        return false;
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    return mAdvancedTo >= 0 && sg->currentRow() == mAdvancedTo && sg->currentColumn() == ColValue;
 }
 
 bool TfrmLeistungenListe::execute()
@@ -286,6 +305,7 @@ void TfrmLeistungenListe::LoadList()
     mLastSquad = ARiege;
     mLastOrder = cbSortierung->currentIndex();
 
+    mAdvancedTo = -1;
     const QSignalBlocker blocker(sg);
     sg->clearContents();
     sg->setRowCount(0);
@@ -410,6 +430,7 @@ void TfrmLeistungenListe::finishEditing()
 
 void TfrmLeistungenListe::clearRow(int row, int status)
 {
+    mAdvancedTo = -1;
     sg->item(row, ColAttempts)->setText(QString());
     QTableWidgetItem *value = sg->item(row, ColValue);
     value->setText(QString());
@@ -548,6 +569,21 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
             if (ke->key() == Qt::Key_F9) {
                 SaveList();
                 return false;
+            }
+            // The teacher types a value and presses Return out of habit: when the filled mask has
+            // already moved on, that key confirms the value instead of skipping a participant.
+            if (confirmsAdvance(ke)) {
+                if (w == sg && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
+                    mAdvancedTo = -1;
+                    return true;
+                }
+                // An editor opened on that row without a character typed holds nothing new.
+                auto *edit = qobject_cast<QLineEdit *>(w);
+                if (edit && sg->isAncestorOf(edit) && !edit->isModified()) {
+                    mAdvancedTo = -1;
+                    finishEditing();
+                    return true;
+                }
             }
             if (w == sg && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
                 const int key = ke->key();

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -65,10 +66,14 @@ private:
     bool isDataRow(int row) const;
     void selectionChanged(QComboBox *box);
     void finishEditing();
+    // True for a Return, Enter or Down on the row a filled mask has just moved to.
+    bool confirmsAdvance(const QKeyEvent *event) const;
     bool closeQuery() override;
 
     bool mDataChanged = false;
     bool mLoading = false;
+    // The row a completely filled value moved on to, until something happens there (-1: none).
+    int mAdvancedTo = -1;
     QString mLastDiscipline, mLastClass, mLastSquad;
     int mLastOrder = 0;
 

@@ -160,14 +160,29 @@ void TfrmZusatzfunktionen::Startnummern()
     // Cancelling the prompt ends the operation as "Abbrechen" in the question does.
     if (!entry)
         return;
+    const int first = FirstStartNumberOf(*entry);
+    int renumbered = 0;
     try {
         WaitBox wait(QStringLiteral("Startnummern werden neu verteilt"));
-        dmData->SetStartNummern(FirstStartNumberOf(*entry));
+        renumbered = dmData->SetStartNummern(first);
     } catch (const db::Abort &) {
         // The refused rows have been named in one summary and nothing was changed.
+        return;
     } catch (...) {
         ui::showCurrentError(QStringLiteral("Die Startnummern wurden nicht neu verteilt"));
+        return;
     }
+    // Rows that kept their numbers were named in the summary already, which is the one word.
+    if (renumbered <= 0 || renumbered != dmData->tbDaten->RecordCount())
+        return;
+    ui::showTask(Prog->PName, QStringLiteral("Startnummern neu verteilt"),
+                 renumbered == 1
+                     ? QStringLiteral("1 Teilnehmer hat die neue Startnummer %1 erhalten.").arg(first)
+                     : QStringLiteral("%1 Teilnehmer haben neue Startnummern von %2 bis %3 erhalten.")
+                           .arg(renumbered)
+                           .arg(first)
+                           .arg(first + renumbered - 1),
+                 ui::Icon::Information);
 }
 
 void TfrmZusatzfunktionen::deleteGroup(const QString &column, const QString &instruction,
@@ -218,10 +233,11 @@ void TfrmZusatzfunktionen::LeistungenLoeschen()
                      "löschen?</b><br><br>Diese Funktion kann nicht rückgängig gemacht werden.<br>")
                      + BackupAdvice))
         return;
+    int cleared = 0;
     try {
         WaitBox wait(QStringLiteral("Leistungen werden gelöscht"));
         dmData->SetDBFilter(QString());
-        datacalc::ClearAllResults(*dmData->tbDaten);
+        cleared = datacalc::ClearAllResults(*dmData->tbDaten);
     } catch (const rowrules::RowsRefused &e) {
         rowrules::showRefusals(
             QStringLiteral("Die Leistungen wurden nicht gelöscht"),
@@ -235,7 +251,10 @@ void TfrmZusatzfunktionen::LeistungenLoeschen()
         return;
     }
     dmData->DBFlushBuffers();
-    ui::Ui().beep();
+    ui::showTask(Prog->PName, QStringLiteral("Leistungen gelöscht"),
+                 cleared == 1 ? QStringLiteral("Die Leistungen von 1 Teilnehmer wurden gelöscht.")
+                              : QStringLiteral("Die Leistungen von %1 Teilnehmern wurden gelöscht.").arg(cleared),
+                 ui::Icon::Information);
 }
 
 void TfrmZusatzfunktionen::DruckmarkierungenLoeschen()

@@ -92,6 +92,13 @@ private Q_SLOTS:
         QTest::newRow("blank keeps the gap") << "!99,99;1;_" << "12, 4" << "12, 4" << 0;
         QTest::newRow("letters ignored") << "!99,99;1;_" << "1a2,x3" << "12,3 " << 0;
         QTest::newRow("minutes") << "!9:99,99;1;_" << "1:5,4" << "1: 5,4 " << 0;
+        // Officials read sheet times as seconds: typed straight on to the comma they stay seconds.
+        QTest::newRow("seconds into minutes") << "!9:99,99;1;_" << "49,00" << " :49,00" << 1;
+        QTest::newRow("one second into minutes") << "!9:99,9;1;_" << "4,2" << " : 4,2" << 1;
+        QTest::newRow("seconds into a relay") << "99:99,99;1;_" << "42,50" << "  :42,50" << 1;
+        QTest::newRow("minutes typed out") << "!9:99,99;1;_" << "0:49,00" << "0:49,00" << 1;
+        QTest::newRow("more digits than seconds") << "!9:99,9;1;_" << "105,2" << "1:05,2" << 1;
+        QTest::newRow("seconds after the colon") << "99:99,99;1;_" << "1:02,30" << " 1:02,30" << 1;
         QTest::newRow("hand timing") << "!99,9;1;_" << "12,5" << "12,5" << 1;
         QTest::newRow("distance") << "!9,99;1;_" << "500" << "5,00" << 1;
         QTest::newRow("too many digits") << "!9,99;1;_" << "5001" << "5,00" << 1;

@@ -1,7 +1,7 @@
 // The multi-event badge evaluation's print job: two participants evaluated against the badge
 // table with sums, levels and margins worked out by hand (alternatives counted by their best,
-// exact limits, one point short, no row of the table for an event count), the list's order, the
-// built-in template's page and its PDF, the whole job into the report window, and that the
+// exact limits, one point short, no row of the table for an event count, sets not complete),
+// the list's order, the built-in template's page and its PDF, the whole job into the report window, and that the
 // memory table is gone after every path: the report, nobody with a badge, and an error midway.
 // With PISTO_SCREENSHOT_DIR set, the first page of the PDF is written there as a PNG.
 
@@ -32,7 +32,8 @@ namespace {
 
 using testsupport::ModalDriver;
 
-// Appends a participant with the given points per discipline code.
+// Appends a participant with the given points per discipline code, each discipline done (a
+// value above 0, whatever its points).
 int add(const QString &name, const QString &sex, int age, const QMap<QString, int> &points,
         bool absent = false, bool ohneWertung = false)
 {
@@ -43,10 +44,11 @@ int add(const QString &name, const QString &sex, int age, const QMap<QString, in
         t.FieldByName(QStringLiteral("MOhneWertung")).SetAsBoolean(ohneWertung);
     });
     for (auto it = points.begin(); it != points.end(); ++it)
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2 WHERE Startnummer=%3")
+        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2, \"%4\"=0.001 WHERE Startnummer=%3")
                                   .arg(DisciplineColumn(it.key(), DisciplineField::Points))
                                   .arg(it.value())
-                                  .arg(nr));
+                                  .arg(nr)
+                                  .arg(DisciplineColumn(it.key(), DisciplineField::Value)));
     return nr;
 }
 
@@ -170,6 +172,57 @@ private Q_SLOTS:
         QVERIFY(testsupport::pdfPageToScreenshot(pdf, QStringLiteral("Mehrkampfabzeichen")));
         table.reset();
         QVERIFY(!memoryTableExists());
+    }
+
+    // A badge needs every event of its set: each item of the table's row done with a value
+    // above 0 and a status below "n.a.", one alternative of an item being enough. "Lena" is
+    // W16: 3 events 100m, Weit, Kugel (650/850/1100); "Olaf" M40: 75m/100m, Weit/Hoch, Kugel
+    // (675/850/1000). Each entry is code=points/value/status.
+    void incompleteSetsEarnNoBadge_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<int>("age");
+        QTest::addColumn<QStringList>("done");
+        QTest::addColumn<QString>("row"); // PSUM|Abzeichen of the 3-event row
+        QTest::newRow("only the 100m") << "W" << 16 << QStringList{"100m=906/0.0001/0"} << "906|0";
+        QTest::newRow("all three") << "W" << 16
+                                   << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/0"}
+                                   << "1150|1";
+        QTest::newRow("shot put disqualified")
+            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/7"} << "1150|0";
+        QTest::newRow("shot put marked valid")
+            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/1"} << "1150|1";
+        QTest::newRow("shot put stored as 0")
+            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/0/0"} << "1150|0";
+        QTest::newRow("one alternative each")
+            << "M" << 40 << QStringList{"100m=350/0.0001/0", "Hoch=280/1.4/0", "Kugel=220/9.5/0"} << "850|2";
+        QTest::newRow("an item missing")
+            << "M" << 40 << QStringList{"75m=500/0.0001/0", "100m=600/0.0001/0", "Kugel=400/9.5/0"} << "1000|0";
+    }
+    void incompleteSetsEarnNoBadge()
+    {
+        QFETCH(QString, sex);
+        QFETCH(int, age);
+        QFETCH(QStringList, done);
+        QFETCH(QString, row);
+        const int nr = testsupport::appendParticipant(QStringLiteral("Zander"), sex, age, {}, sex + QString::number(age));
+        for (const QString &d : done) {
+            const QString code = d.section(u'=', 0, 0);
+            const QStringList v = d.section(u'=', 1).split(u'/');
+            dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2, \"%3\"=%4, \"%5\"=%6 "
+                                                 "WHERE Startnummer=%7")
+                                      .arg(DisciplineColumn(code, DisciplineField::Points), v[0],
+                                           DisciplineColumn(code, DisciplineField::Value), v[1],
+                                           DisciplineColumn(code, DisciplineField::Status), v[2])
+                                      .arg(nr));
+        }
+        auto table = SelectDLVMehrkampfabzeichen(*dmData->Qy, {});
+        db::Query q(&dmData->DataBase);
+        q.setSQL("SELECT PSUM, Abzeichen FROM " + TPrintMemoryTable::Name + " WHERE WK=3 AND Startnummer="
+                 + QString::number(nr));
+        q.Open();
+        QVERIFY(!q.Eof());
+        QCOMPARE(q.Fields(0).AsString() + u'|' + q.Fields(1).AsString(), row);
     }
 
     void jobShowsTheListInTheReportWindow()

@@ -178,6 +178,68 @@ private Q_SLOTS:
         QCOMPARE(w.FileName, QString());
     }
 
+    // Folders open with the mouse and the keyboard as in any file dialog: the arrows show, a
+    // click opens a folder, a double-click leaves it open, Return opens a folder; a double-click
+    // or Return on a template chooses it.
+    void mouseAndKeysOpenAndChoose_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("click on a folder") << "click" << QStringList{"Urkunden"} << false;
+        QTest::newRow("double-click on a folder") << "dclick" << QStringList{"Urkunden"} << false;
+        QTest::newRow("Return on a folder") << "return" << QStringList{"Urkunden"} << false;
+        QTest::newRow("double-click on a template") << "dclick" << QStringList{"Urkunden", "DIN A5"} << true;
+        QTest::newRow("Return on a template") << "return" << QStringList{"Urkunden", "DIN A5"} << true;
+    }
+    void mouseAndKeysOpenAndChoose()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QStringList, path);
+        QFETCH(bool, chosen);
+        touch(root() + QStringLiteral("/Urkunden/DIN A5.fr3"));
+        touch(root() + QStringLiteral("/Liste.fr3"));
+        Dlg w;
+        w.RootDir = root();
+        bool decorated = false;
+        bool expanded = false;
+        ModalDriver::when(QStringLiteral("frmVLFormularAuswahlFR"), [&](QWidget *dlg) {
+            QTreeWidget *tree = w.tvFormulare;
+            decorated = tree->rootIsDecorated();
+            QTreeWidgetItem *folder = tree->topLevelItem(0);
+            QTreeWidgetItem *node = folder;
+            if (path.size() > 1) {
+                folder->setExpanded(true);
+                node = folder->child(0);
+            }
+            if (gesture == QLatin1String("return")) {
+                // Made current by the keyboard's arrows, which do not open it.
+                tree->setCurrentItem(node);
+                folder->setExpanded(path.size() > 1);
+                QTest::keyClick(dlg->windowHandle(), Qt::Key_Return, Qt::NoModifier, 20);
+            } else {
+                const QPoint at = tree->visualItemRect(node).center();
+                if (gesture == QLatin1String("click"))
+                    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+                else {
+                    // The first click of a double-click arrives as a click of its own.
+                    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+                }
+            }
+            QTest::qWait(50);
+            expanded = folder->isExpanded();
+            if (dlg->isVisible())
+                static_cast<QDialog *>(dlg)->reject();
+        });
+        const bool confirmed = w.Execute(QString());
+        QVERIFY(ModalDriver::allDone());
+        QVERIFY(expanded);
+        QCOMPARE(confirmed, chosen);
+        QCOMPARE(w.FileName, chosen ? root() + QStringLiteral("/Urkunden/DIN A5.fr3") : QString());
+        QVERIFY(decorated);
+    }
+
     void presetNodeIsSelectedAndOpened()
     {
         touch(root() + QStringLiteral("/Urkunden/DIN A5.fr3"));

@@ -571,11 +571,19 @@ void TestData::encryptedDatabase()
     QVERIFY(!raw.readAll().contains("Wettkampfdaten"));
     raw.close();
 
-    // wrong password, then cancel
+    // wrong password, then cancel: the second prompt comes after a word on the first entry
     ui.answers({QStringLiteral("falsch"), QVariant()});
     QVERIFY(!fx.open(QStringLiteral("Geheim")));
     QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 2);
     QCOMPARE(taskCount(ui, Error200), 1);
+    QStringList order;
+    for (const testsupport::UiCall &c : ui.calls)
+        if (c.kind == QLatin1String("password") || c.kind == QLatin1String("task"))
+            order << (c.kind == QLatin1String("task") ? c.instruction : c.kind);
+    QCOMPARE(order.mid(0, 3), QStringList({"password", "Falsches Datenbankkennwort", "password"}));
+    for (const testsupport::UiCall &c : ui.callsOf(QStringLiteral("task")))
+        if (c.instruction == QLatin1String("Falsches Datenbankkennwort"))
+            QCOMPARE(c.icon, ui::Icon::Warning);
     QCOMPARE(Prog->AFileName(), QString());
     // an empty entry
     ui.clear();
@@ -594,6 +602,14 @@ void TestData::encryptedDatabase()
     ui.clear();
     QVERIFY(fx.open(QStringLiteral("Geheim")));
     QVERIFY(ui.callsOf(QStringLiteral("password")).isEmpty());
+    // a session's password of another competition was nothing the user typed: no word on it
+    dmData->DBClose();
+    Prog->Password = QStringLiteral("anderes");
+    ui.clear();
+    ui.answer(QStringLiteral("geheim"));
+    QVERIFY(fx.open(QStringLiteral("Geheim")));
+    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 1);
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
 }
 
 void TestData::needsUpgrade_data()

@@ -432,6 +432,13 @@ void TestDataMaintenance::restoreRenamedBackupIntoNamedFolder()
 
     QVERIFY(dmData->DataBaseRestore(renamed));
     QCOMPARE(taskCount(ui, RestoreQuestion), 0); // nothing to replace
+    // the end says what was restored
+    const testsupport::UiCall *done = ui.last(QStringLiteral("task"));
+    QVERIFY(done);
+    QCOMPARE(done->instruction, QStringLiteral("Datenbank wiederhergestellt"));
+    QCOMPARE(done->icon, ui::Icon::Information);
+    QCOMPARE(done->content, QStringLiteral("Die Datenbank <b>Sportfest</b> wurde aus der Sicherung "
+                                           "wiederhergestellt; sie enthält 2 Teilnehmer."));
     QCOMPARE(participants(file), (QMap<int, QString>{{3, QStringLiteral("Adler")}, {9, QStringLiteral("Zander")}}));
     // the restored competition opens, with its settings table made anew
     ui.clear();

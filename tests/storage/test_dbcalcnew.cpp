@@ -182,7 +182,8 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Berta'")), 2);
         QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Carl'")), 3);
         QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Staffel'")), 4);
-        QCOMPARE(scalar(QStringLiteral("SELECT N1 FROM wettkampfdaten WHERE Name='Staffel'")), 2);
+        // The relay's runner was Adam (number 2) and still is, under his new number.
+        QCOMPARE(scalar(QStringLiteral("SELECT N1 FROM wettkampfdaten WHERE Name='Staffel'")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")), 0);
         QVERIFY(t.Eof() || t.RecNo() == t.RecordCount()); // positioned at the end
         QCOMPARE(dmData->GetStaffelTNDaten(1), QStringLiteral("Adam"));

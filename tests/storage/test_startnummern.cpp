@@ -103,6 +103,8 @@ private Q_SLOTS:
         f.tb.FieldByName(QStringLiteral("MStaffel")).SetAsBoolean(true);
         f.tb.FieldByName(QStringLiteral("N1")).SetAsInteger(250);
         f.tb.FieldByName(QStringLiteral("N2")).SetAsInteger(berta);
+        f.tb.FieldByName(QStringLiteral("N3")).SetAsInteger(999); // nobody has it
+        f.tb.FieldByName(QStringLiteral("N3Name")).SetAsString(QStringLiteral("Gast, Gustav"));
         f.tb.FieldByName(QStringLiteral("Startnummer")).SetAsInteger(40);
         f.tb.Post();
         f.tb.SetIndexName(QStringLiteral("ixName"));
@@ -114,10 +116,14 @@ private Q_SLOTS:
         QCOMPARE(n.value(QStringLiteral("Berta")), 2);
         QCOMPARE(n.value(QStringLiteral("Carl")), 3);
         QCOMPARE(n.value(QStringLiteral("Dstaffel")), 4);
-        // Relay members keep the numbers they had.
+        // Relay members follow their participants to the new numbers; a number that named
+        // nobody goes, the name typed beside it stays.
         QVERIFY(f.tb.Locate(QStringLiteral("Name"), QStringLiteral("Dstaffel")));
-        QCOMPARE(f.tb.FieldByName(QStringLiteral("N1")).AsInteger(), 250);
-        QCOMPARE(f.tb.FieldByName(QStringLiteral("N2")).AsInteger(), 3);
+        QCOMPARE(f.tb.FieldByName(QStringLiteral("N1")).AsInteger(), 1);
+        QCOMPARE(f.tb.FieldByName(QStringLiteral("N2")).AsInteger(), 2);
+        QVERIFY(f.tb.FieldByName(QStringLiteral("N3")).IsNull());
+        QCOMPARE(f.tb.FieldByName(QStringLiteral("N3Name")).AsString(), QStringLiteral("Gast, Gustav"));
+        QVERIFY(f.tb.FieldByName(QStringLiteral("N4")).IsNull());
         QCOMPARE(f.count(QStringLiteral("I1 IS NOT NULL")), 0);
         // A participant added afterwards gets a number that no row holds.
         const int next = f.add(QStringLiteral("Emil"));

@@ -124,6 +124,10 @@ private Q_SLOTS:
         QFETCH(QString, instruction);
         QFETCH(QString, after);
         QCOMPARE(allTicks(), Before);
+        // A relay team of boys of 16 is no participant of a badge: it keeps its relay.
+        testsupport::appendParticipant(u"Staffel"_qs, u"M"_qs, 16, {u"4x100m"_qs}, u"U18"_qs, [](db::Table &t) {
+            t.FieldByName(u"MStaffel"_qs).SetAsBoolean(true);
+        });
         // Hidden by the main window's filter, assigned all the same.
         dmData->SetDBFilter(u"Geschlecht='W'"_qs);
         TfrmDisziplinenZuordnung w;
@@ -131,6 +135,7 @@ private Q_SLOTS:
         w.findChild<QPushButton *>(button)->click();
         QCOMPARE(m_ui->pendingAnswers(), 0);
         QCOMPARE(allTicks(), after);
+        QCOMPARE(ticked(u"Staffel"_qs), u"4x100m"_qs);
         const QList<testsupport::UiCall> tasks = m_ui->callsOf(u"task"_qs);
         const bool ran = answer == ui::ResultCustom1;
         QCOMPARE(tasks.size(), ran ? 2 : 1);
@@ -149,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(tasks.last().instruction, u"Disziplinen zugeordnet"_qs);
         QCOMPARE(tasks.last().icon, ui::Icon::Information);
         QVERIFY(dmData->DBFilter().isEmpty());
-        QCOMPARE(dmData->tbDaten->RecordCount(), 6);
+        QCOMPARE(dmData->tbDaten->RecordCount(), 7);
         QVERIFY(!Prog->WaitInfo());
         QCOMPARE(dmData->DataBase.transactionDepth(), 0);
     }

@@ -161,6 +161,35 @@ private Q_SLOTS:
         QCOMPARE(msOf(stored(nr, QStringLiteral("D100m_W")).toDouble()), 9800.0);
     }
 
+    // Sheet times typed as seconds into a minutes field stay seconds; typed out they work as ever.
+    void secondsTypedIntoAMinutesMask_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("electronic");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("400m as seconds") << "400m" << true << "49,00" << 49.0;
+        QTest::newRow("400m typed out") << "400m" << true << "0:49,00" << 49.0;
+        QTest::newRow("400m minutes") << "400m" << false << "1:05,4" << 65.4;
+        QTest::newRow("400m one second digit") << "400m" << false << "9,8" << 9.8;
+        QTest::newRow("relay as seconds") << "4x100m" << true << "42,50" << 42.5;
+        QTest::newRow("relay minutes") << "4x100m" << true << "1:02,30" << 62.3;
+    }
+    void secondsTypedIntoAMinutesMask()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, electronic);
+        QFETCH(QString, typed);
+        QFETCH(double, seconds);
+        Competition->EMessung = electronic;
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {code}});
+        std::unique_ptr<TfrmLeistungen> f(openFor(nr));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, typed);
+        QVERIFY(f->SaveResults());
+        QCOMPARE(msOf(stored(nr, QStringLiteral("D") + code + QStringLiteral("_W")).toDouble()),
+                 std::round(seconds * 1000));
+    }
+
     void statusDisqualified()
     {
         const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,

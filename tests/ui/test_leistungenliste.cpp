@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <cmath>
 
@@ -435,6 +436,92 @@ private Q_SLOTS:
         QCOMPARE(focused, static_cast<QWidget *>(f.grid()));
         QCOMPARE(discipline, QStringLiteral("100m"));
         QVERIFY(editing);
+    }
+
+    // A squad's results typed from the paper list as the menu runs the window: every entry,
+    // complete or not, ends one row further down, and each value lands on its own row. A filled
+    // mask moves on by itself; the Return, Enter or Down the user presses after it only confirms.
+    // A time typed as seconds into a minutes mask stays seconds.
+    void typingASquadMovesOneRowPerEntry_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("electronic");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QList<double>>("expected"); // seconds or metres; -1 for nothing stored
+
+        const QStringList sprint{"8,42", "8,4", "", "9,05", "10,1"};
+        const QList<double> sprintValues{8.42, 8.4, -1, 9.05, 10.1};
+        const QStringList hand{"8,4", "9,1", "", "8,"};
+        const QList<double> handValues{8.4, 9.1, -1, 8.0};
+        const QStringList jump{"3,45", "3,4", "", "4,05"};
+        const QList<double> jumpValues{3.45, 3.4, -1, 4.05};
+        const QStringList ball{"28,50", "28,5", "", "31,75"};
+        const QList<double> ballValues{28.5, 28.5, -1, 31.75};
+        const struct {
+            const char *name;
+            int key;
+        } keys[] = {{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Down", Qt::Key_Down}};
+        for (const auto &k : keys) {
+            QTest::addRow("50m hand, %s", k.name) << "50m" << false << k.key << hand << handValues;
+            QTest::addRow("50m electronic, %s", k.name) << "50m" << true << k.key << sprint << sprintValues;
+            QTest::addRow("long jump, %s", k.name) << "Weit" << false << k.key << jump << jumpValues;
+            QTest::addRow("ball throw, %s", k.name) << "Ball80" << false << k.key << ball << ballValues;
+        }
+        QTest::newRow("400m as seconds") << "400m" << true << int(Qt::Key_Return)
+                                         << QStringList{"49,00", "0:52,10", "1:05,3", "58,7"}
+                                         << QList<double>{49.0, 52.1, 65.3, 58.7};
+        QTest::newRow("relay as seconds") << "4x100m" << true << int(Qt::Key_Return)
+                                          << QStringList{"42,50", "1:02,30", "51,"}
+                                          << QList<double>{42.5, 62.3, 51.0};
+    }
+    void typingASquadMovesOneRowPerEntry()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, electronic);
+        QFETCH(int, key);
+        QFETCH(QStringList, entries);
+        QFETCH(QList<double>, expected);
+        Competition->EMessung = electronic;
+        QVector<int> numbers;
+        // One participant more than entries, so that the last entry has a row to move to.
+        for (int i = 0; i <= entries.size(); ++i)
+            numbers << add(QStringLiteral("T%1").arg(i), QStringLiteral("M"), 14, {code}, QStringLiteral("M14"));
+        ResultTableDiscipline = code;
+        TfrmLeistungenListe f;
+        QList<int> rows;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            QWindow *window = w->windowHandle();
+            for (const QString &entry : entries) {
+                for (const QChar c : entry)
+                    QTest::keyClick(window, c.toLatin1(), Qt::NoModifier, 40);
+                QTest::keyClick(window, Qt::Key(key), Qt::NoModifier, 40);
+                QTest::qWait(40);
+                rows << f.grid()->currentRow();
+            }
+            w->close();
+        });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData")));
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QList<int> oneRowEach;
+        for (int i = 1; i <= entries.size(); ++i)
+            oneRowEach << i;
+        QCOMPARE(rows, oneRowEach);
+        const QString column = QStringLiteral("D") + code + QStringLiteral("_W");
+        const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
+        for (int i = 0; i <= entries.size(); ++i) {
+            const QVariant v = stored(numbers[i], column);
+            const double want = expected.value(i, -1);
+            if (want < 0) {
+                QVERIFY2(v.isNull() || v.toDouble() == 0, qPrintable(QStringLiteral("row %1").arg(i)));
+                continue;
+            }
+            if (time)
+                QCOMPARE(msOf(v.toDouble()), std::round(want * 1000));
+            else
+                QCOMPARE(v.toDouble(), want);
+        }
     }
 
     void readOnlySavesNothing()

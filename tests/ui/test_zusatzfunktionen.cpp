@@ -127,25 +127,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantList>("answers");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("said"); // what the end says; empty: nothing
         const QString unchanged = QStringLiteral("Adam=21,Berta=22,Carl=23,Dora=24");
         QTest::newRow("Abbrechen in the question")
-            << QVariantList{int(ui::ResultCustom2)} << unchanged;
+            << QVariantList{int(ui::ResultCustom2)} << unchanged << QString();
         QTest::newRow("Abbrechen in the prompt")
-            << QVariantList{int(ui::ResultCustom1), QVariant()} << unchanged;
+            << QVariantList{int(ui::ResultCustom1), QVariant()} << unchanged << QString();
         QTest::newRow("from 7") << QVariantList{int(ui::ResultCustom1), QStringLiteral("7")}
-                                << "Adam=7,Berta=8,Carl=9,Dora=10";
+                                << "Adam=7,Berta=8,Carl=9,Dora=10"
+                                << "4 Teilnehmer haben neue Startnummern von 7 bis 10 erhalten.";
         QTest::newRow("from 0") << QVariantList{int(ui::ResultCustom1), QStringLiteral("0")}
-                                << "Adam=0,Berta=1,Carl=2,Dora=3";
+                                << "Adam=0,Berta=1,Carl=2,Dora=3"
+                                << "4 Teilnehmer haben neue Startnummern von 0 bis 3 erhalten.";
         QTest::newRow("no number") << QVariantList{int(ui::ResultCustom1), QStringLiteral("abc")}
-                                   << "Adam=1,Berta=2,Carl=3,Dora=4";
+                                   << "Adam=1,Berta=2,Carl=3,Dora=4"
+                                   << "4 Teilnehmer haben neue Startnummern von 1 bis 4 erhalten.";
         QTest::newRow("above 99999")
             << QVariantList{int(ui::ResultCustom1), QStringLiteral("100000")}
-            << "Adam=1,Berta=2,Carl=3,Dora=4";
+            << "Adam=1,Berta=2,Carl=3,Dora=4"
+            << "4 Teilnehmer haben neue Startnummern von 1 bis 4 erhalten.";
     }
     void renumbering()
     {
         QFETCH(QVariantList, answers);
         QFETCH(QString, after);
+        QFETCH(QString, said);
         testsupport::ScriptedUi ui;
         testsupport::DataFixture fx;
         QVERIFY(fx.openNew(QStringLiteral("Nummern")));
@@ -156,7 +162,8 @@ private Q_SLOTS:
         w.btnStartnummern->click();
         QCOMPARE(ui.pendingAnswers(), 0);
         QCOMPARE(numbers(), after);
-        const testsupport::UiCall *question = ui.last(QStringLiteral("task"));
+        const QList<testsupport::UiCall> tasks = ui.callsOf(QStringLiteral("task"));
+        const testsupport::UiCall *question = &tasks.first();
         QCOMPARE(question->instruction, QStringLiteral("Startnummern neu verteilen"));
         QCOMPARE(question->buttons, QStringList({"Ausführen", "Abbrechen"}));
         QCOMPARE(question->icon, ui::Icon::Question);
@@ -167,6 +174,12 @@ private Q_SLOTS:
             QCOMPARE(prompt->content, QStringLiteral("1"));
         }
         QCOMPARE(ui.callsOf(QStringLiteral("message")).size(), 0);
+        QCOMPARE(tasks.size(), said.isEmpty() ? 1 : 2);
+        if (!said.isEmpty()) {
+            QCOMPARE(tasks.last().instruction, QStringLiteral("Startnummern neu verteilt"));
+            QCOMPARE(tasks.last().content, said);
+            QCOMPARE(tasks.last().icon, ui::Icon::Information);
+        }
     }
 
     // The dialogs after confirming the recalculation: the success message only when it ran.
@@ -309,7 +322,9 @@ private Q_SLOTS:
         if (cleared) {
             QVERIFY(dmData->DBFilter().isEmpty());
             QCOMPARE(dmData->tbDaten->RecordCount(), 4);
-            QVERIFY(ui.last(QStringLiteral("beep")));
+            QCOMPARE(instructions(ui), QStringList({"Alle Leistungen löschen?", "Leistungen gelöscht"}));
+            QCOMPARE(ui.last(QStringLiteral("task"))->content,
+                     QStringLiteral("Die Leistungen von 4 Teilnehmern wurden gelöscht."));
         }
     }
 

@@ -275,6 +275,7 @@ MaskEdit::MaskEdit(QWidget *parent) : QLineEdit(parent)
 void MaskEdit::setEditMask(const QString &notation)
 {
     m_mask = EditMask(notation);
+    m_runEnd = -1;
     m_validator->setMask(m_mask);
     setText(m_mask.isEmpty() ? QString() : m_mask.blankText());
 }
@@ -286,6 +287,7 @@ QString MaskEdit::value() const
 
 void MaskEdit::setValue(const QString &text)
 {
+    m_runEnd = -1;
     setText(m_mask.format(text));
 }
 
@@ -317,16 +319,49 @@ void MaskEdit::blankRange(int from, int to)
 
 void MaskEdit::typeDigit(QChar digit)
 {
+    const bool continuesRun = !hasSelectedText() && m_runEnd >= 0 && cursorPosition() == m_runEnd;
     if (hasSelectedText()) {
         const int s = selectionStart();
         blankRange(s, s + int(selectedText().size()));
     }
     const int p = m_mask.nextSlot(cursorPosition());
-    if (p < 0)
+    if (p < 0) {
+        m_runEnd = -1;
         return;
+    }
     replaceAt(p, digit);
     const int next = m_mask.nextSlot(p + 1);
     setCursorPosition(next < 0 ? m_mask.length() : next);
+    if (!continuesRun) {
+        m_runStart = p;
+        m_runDigits = 0;
+    }
+    ++m_runDigits;
+    m_runEnd = cursorPosition();
+}
+
+void MaskEdit::takeRunIntoGroup(int start, int literal)
+{
+    // Only a run that began before the group, ended at the comma and fits into the group; more
+    // digits than that were meant for the positions they went to ("105," is 1:05).
+    if (m_runEnd < 0 || cursorPosition() != m_runEnd || m_runStart >= start || m_runEnd > literal
+        || m_runDigits > literal - start)
+        return;
+    const QString t = text();
+    QString digits;
+    for (int i = m_runStart; i < m_runEnd; ++i)
+        if (m_mask.isSlot(i) && t.at(i).isDigit())
+            digits += t.at(i);
+    if (digits.size() != m_runDigits)
+        return;
+    QString part = t.mid(m_runStart, literal - m_runStart);
+    for (int i = m_runStart; i < literal; ++i)
+        if (m_mask.isSlot(i))
+            part[i - m_runStart] = m_mask.blankChar();
+    for (int j = 0; j < digits.size(); ++j)
+        part[literal - digits.size() + j - m_runStart] = digits.at(j);
+    setSelection(m_runStart, literal - m_runStart);
+    insert(part);
 }
 
 void MaskEdit::typeSeparator(QChar sep)
@@ -347,6 +382,8 @@ void MaskEdit::typeSeparator(QChar sep)
     int start = literal;
     while (start > 0 && m_mask.isSlot(start - 1))
         --start;
+    if (sep == QLatin1Char(',') && start < literal)
+        takeRunIntoGroup(start, literal);
     if (start < literal) {
         const QString t = text();
         QString digits;
@@ -375,6 +412,19 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const bool wasComplete = isComplete();
+    const QString typed = event->text();
+    const bool digitKey = typed.size() == 1 && typed.at(0).isDigit()
+                          && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // Any key but a digit or the comma that closes it ends a run of typed digits.
+    struct EndRun {
+        MaskEdit *edit;
+        bool keep;
+        ~EndRun()
+        {
+            if (!keep)
+                edit->m_runEnd = -1;
+        }
+    } endRun{this, digitKey};
     if (event->matches(QKeySequence::Paste)) {
         const QString formatted = m_mask.format(QApplication::clipboard()->text());
         selectAll();

@@ -10,6 +10,10 @@
 // group by moving its digits to the right (so "9" then "," then "8" reads " 9,8 "). Unfilled
 // positions come back as blanks, never squeezed out: "12,_4" stays "12, 4", which the time
 // parser reads as 12,04 and not as 12,4.
+//
+// A decimal comma typed after digits that ran on from before the group in front of the comma
+// takes those digits into that group when they fit: "49," in "9:99,99" gives 0:49, not 4:09,
+// because nobody types a time's minutes without their ":".
 
 #include <QLineEdit>
 #include <QValidator>
@@ -108,8 +112,14 @@ private:
     void typeDigit(QChar digit);
     void typeSeparator(QChar sep);
     void afterUserEdit(bool wasComplete);
+    void takeRunIntoGroup(int start, int literal);
 
     EditMask m_mask;
+    // The digits typed one after the other without another key between them: where the first
+    // went, how many, and where the cursor stood after the last (-1: no such run).
+    int m_runStart = -1;
+    int m_runDigits = 0;
+    int m_runEnd = -1;
     MaskValidator *m_validator = nullptr;
 };
 
