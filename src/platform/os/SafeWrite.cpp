@@ -82,7 +82,7 @@ void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap)
     deviceWrap() = std::move(wrap);
 }
 
-bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason)
+bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill, QString *reason)
 {
     auto fail = [&](const QString &cause) {
         if (reason)
@@ -134,7 +134,17 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
     std::unique_ptr<QIODevice> wrapped = deviceWrap() ? deviceWrap()(&file) : nullptr;
     QIODevice *device = wrapped ? wrapped.get() : &file;
     errno = 0;
-    if (!bytes.isEmpty() && device->write(bytes) != bytes.size())
+    qint64 size = 0;
+    try {
+        size = fill(*device);
+    } catch (...) {
+        // the producer gave up (a damaged source, a cancel): no trace of the file stays
+        wrapped.reset();
+        file.close();
+        ::unlink(temp.constData());
+        throw;
+    }
+    if (size < 0)
         return discard(errno);
     wrapped.reset();
     errno = 0;
@@ -144,7 +154,7 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
         return discard(errno);
     // The size on disk is the one thing a buffered write cannot pretend.
     struct stat written {};
-    if (::fstat(fd, &written) != 0 || written.st_size != bytes.size())
+    if (::fstat(fd, &written) != 0 || written.st_size != size)
         return discard(0);
     file.close();
     if (file.error() != QFileDevice::NoError) {
@@ -158,6 +168,18 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
     }
     syncFolder(folder);
     return true;
+}
+
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason)
+{
+    return writeFileSafely(
+        fileName,
+        [&bytes](QIODevice &device) -> qint64 {
+            if (bytes.isEmpty())
+                return 0;
+            return device.write(bytes) == bytes.size() ? bytes.size() : -1;
+        },
+        reason);
 }
 
 } // namespace os

@@ -21,6 +21,12 @@ namespace os {
 // nicht genug Platz."), else stays empty. A symbolic link at fileName is replaced by the file,
 // never followed: a planted link must not redirect a write elsewhere.
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr);
+// The same for content too large to hold at once: fill writes it piece by piece into the device
+// and returns how many bytes it wrote, or -1 when a write came up short; the file on disk must
+// have exactly that size. Whatever fill throws removes the temporary file and goes on to the
+// caller, the old file untouched.
+bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill,
+                     QString *reason = nullptr);
 
 // Moves a complete file over fileName in one step (rename within one folder) and syncs the
 // folder: readers see the old file or the new one, never a mix. False with *reason as above
