@@ -190,17 +190,25 @@ void swapIn(const QString &stage, const QString &target, const QString &asideRoo
             if (m.aside.isEmpty())
                 continue;
             QString reason;
-            if (!QDir().mkpath(QFileInfo(m.aside).absolutePath()) || !os::replaceFile(m.dest, m.aside, &reason))
+            if (!QDir().mkpath(QFileInfo(m.aside).absolutePath()) || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
                 throw fail(m.dest, reason);
             setAside[i] = true;
         }
         for (int i = 0; i < moves.size(); ++i) {
             const Move &m = moves.at(i);
             QString reason;
-            if (!os::replaceFile(m.staged, m.dest, &reason))
+            if (!os::replaceFileUnsynced(m.staged, m.dest, &reason))
                 throw fail(m.dest, reason);
             movedIn[i] = true;
         }
+        // The new names reach the disk together, each folder once.
+        QStringList folders;
+        for (const Move &m : moves) {
+            const QString folder = QFileInfo(m.dest).absolutePath();
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+        os::syncPaths(folders);
     } catch (const Error &e) {
         QStringList stuck;
         for (int i = int(moves.size()) - 1; i >= 0; --i) {
@@ -488,6 +496,7 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
 
     int files = 0;
     qint64 overall = 0;
+    QStringList stagedFiles;
     for (int i = 0; i < m_entries.size(); ++i) {
         checkCancel(cb);
         const Entry &e = m_entries.at(i);
@@ -531,13 +540,20 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
                 errno = writeErrno;
                 return complete ? e.size : -1;
             },
-            &reason);
+            &reason, os::SyncMode::ByCaller);
         if (!written)
             throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), reason));
+        stagedFiles << path;
         ++files;
         if (cb.done)
             cb.done(e.name);
     }
+    // Every staged file reaches the disk, all at once, before anything is checked or moved: a
+    // full disk shows here at the latest.
+    QString failed;
+    QString reason;
+    if (!os::syncPaths(stagedFiles, &failed, &reason))
+        throw Error(Error::Io, os::writeErrorMessage(shown(target + failed.mid(stage.size())), reason));
     checkCancel(cb);
     if (cb.staged)
         cb.staged(stage);

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <future>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,7 +67,7 @@ QString writeErrorMessage(const QString &fileName, const QString &reason)
                       reason);
 }
 
-bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason)
+bool replaceFileUnsynced(const QString &completeFile, const QString &fileName, QString *reason)
 {
     const QByteArray from = QFile::encodeName(completeFile);
     const QByteArray to = QFile::encodeName(fileName);
@@ -73,6 +76,13 @@ bool replaceFile(const QString &completeFile, const QString &fileName, QString *
             *reason = reasonFor(errno);
         return false;
     }
+    return true;
+}
+
+bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason)
+{
+    if (!replaceFileUnsynced(completeFile, fileName, reason))
+        return false;
     syncFolder(QFile::encodeName(QFileInfo(fileName).absolutePath()));
     return true;
 }
@@ -82,7 +92,8 @@ void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap)
     deviceWrap() = std::move(wrap);
 }
 
-bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill, QString *reason)
+bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill, QString *reason,
+                     SyncMode sync)
 {
     auto fail = [&](const QString &cause) {
         if (reason)
@@ -150,7 +161,7 @@ bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevi
     errno = 0;
     if (!file.flush())
         return discard(errno);
-    if (::fsync(fd) != 0)
+    if (sync == SyncMode::Now && ::fsync(fd) != 0)
         return discard(errno);
     // The size on disk is the one thing a buffered write cannot pretend.
     struct stat written {};
@@ -166,7 +177,41 @@ bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevi
         ::unlink(temp.constData());
         return fail(reasonFor(err));
     }
-    syncFolder(folder);
+    if (sync == SyncMode::Now)
+        syncFolder(folder);
+    return true;
+}
+
+bool syncPaths(const QStringList &paths, QString *failed, QString *reason)
+{
+    // One thread per path, a few at a time: concurrent syncs share the file system's commits.
+    constexpr int Batch = 16;
+    for (int from = 0; from < paths.size(); from += Batch) {
+        const int to = std::min<int>(int(paths.size()), from + Batch);
+        std::vector<std::future<int>> results;
+        for (int i = from; i < to; ++i)
+            results.push_back(std::async(std::launch::async, [path = QFile::encodeName(paths.at(i))] {
+                const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return errno;
+                const int rc = ::fsync(fd) == 0 ? 0 : errno;
+                ::close(fd);
+                return rc;
+            }));
+        for (int i = from; i < to; ++i) {
+            const int err = results.at(size_t(i - from)).get();
+            // a folder that cannot sync on this file system is no loss; a file that cannot is
+            if (err != 0 && !(err == EINVAL && QFileInfo(paths.at(i)).isDir())) {
+                if (failed)
+                    *failed = paths.at(i);
+                if (reason)
+                    *reason = reasonFor(err);
+                for (int j = i + 1; j < to; ++j)
+                    results.at(size_t(j - from)).wait();
+                return false;
+            }
+        }
+    }
     return true;
 }
 
