@@ -172,9 +172,11 @@ bool renameBack(const QString &from, const QString &to)
 // replaces is set aside first, then the new ones move in; when any step fails, what moved in goes
 // back and every old file returns to its place, so that no mix of old and new files is left
 // (the age factors of the archive beside the old participants would give wrong points). Files the
-// archive does not hold are not touched. Returns normally only when every file is in place; the
-// old files are then left in asideRoot for the caller to delete with the staging folder.
-void swapIn(const QString &stage, const QString &target, const QString &asideRoot, bool *keepStaging)
+// archive does not hold are not touched. Returns normally only when every file is in place, with
+// the folders whose entries changed; the old files are then left in asideRoot for the caller to
+// delete with the staging folder.
+void swapIn(const QString &stage, const QString &target, const QString &asideRoot, bool *keepStaging,
+            QStringList *changedFolders)
 {
     QVector<Move> moves;
     planMoves(stage, target, asideRoot, moves);
@@ -201,14 +203,11 @@ void swapIn(const QString &stage, const QString &target, const QString &asideRoo
                 throw fail(m.dest, reason);
             movedIn[i] = true;
         }
-        // The new names reach the disk together, each folder once.
-        QStringList folders;
         for (const Move &m : moves) {
             const QString folder = QFileInfo(m.dest).absolutePath();
-            if (!folders.contains(folder))
-                folders << folder;
+            if (!changedFolders->contains(folder))
+                *changedFolders << folder;
         }
-        os::syncPaths(folders);
     } catch (const Error &e) {
         QStringList stuck;
         for (int i = int(moves.size()) - 1; i >= 0; --i) {
@@ -563,12 +562,17 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     if (!QDir().mkpath(target))
         throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(target)));
     bool keepStaging = false;
+    QStringList changedFolders;
     try {
-        swapIn(stage, target, aside, &keepStaging);
+        swapIn(stage, target, aside, &keepStaging, &changedFolders);
     } catch (...) {
         staging.setAutoRemove(!keepStaging);
         throw;
     }
+    // The old files go, and the new names and the removals reach the disk together, each folder
+    // once.
+    staging.remove();
+    os::syncPaths(changedFolders);
     return files;
 }
 
