@@ -1,10 +1,14 @@
 // ZIP backup and restore of a competition of PISTO_BENCH_N participants (10,000 unless set) (its table and the built-in
 // templates), each beside the system's own tool on the same folder in the same run: `zip -r`
-// for the backup, `unzip` for the restore.
+// for the backup; for the restore, which checks the competition before it moves it over the old
+// one, `unzip` of the same archive plus one open of the restored competition (goal: within
+// 1.5 times). Then the peak memory of restoring an archive with one 1 GB entry against that of
+// an archive with one small entry, each in a process of its own (goal: at most 100 MB more).
 
 #include "frame/VLProg.h"
 #include "frame/VLZipBackup.h"
 #include "storage/Data.h"
+#include "storage/VLDBBackup.h"
 #include "support/BenchCompetition.h"
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
@@ -16,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,10 +43,48 @@ void report(const char *what, double ours, double tool, const char *toolName)
                 ours / tool);
 }
 
+// The process's peak resident memory in MB (VmHWM).
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+// Child: restores the archive into the folder and prints its peak memory.
+int restoreAndReportPeak(const QString &zipFile, const QString &dataDir)
+{
+    try {
+        RestoreZipBackup(archive::ZipReader(zipFile), dataDir);
+    } catch (const archive::Error &e) {
+        std::printf("failed: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMb());
+    return 0;
+}
+
+double peakOfRestore(const QString &zipFile, const QString &dataDir)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), zipFile, dataDir});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return -1;
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
+        QCoreApplication child(argc, argv);
+        return restoreAndReportPeak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testsupport::ScriptedUi ui;
@@ -79,24 +122,73 @@ int main(int argc, char **argv)
                 QFileInfo(ourZip).size() / 1e6, Runs);
     report("backup", benchsupport::median(ours), benchsupport::median(tool), "zip -r");
 
+    // The restore goes over the competition itself, as the user's would: checked, the old files
+    // set aside, the archive's moved in. The tool unpacks the same archive into a folder of its
+    // own, and the open of the restored competition is added to it, since a restore that is not
+    // checked leaves that to the first open.
     ours.clear();
     tool.clear();
+    std::vector<double> unzipOnly, opens;
+    Prog->SetAFileName(Name);
     for (int i = 0; i < Runs; ++i) {
-        const QString toolTarget = work.filePath(QStringLiteral("unzip%1").arg(i));
-        const QString ourTarget = work.filePath(QStringLiteral("ours%1").arg(i));
+        const QString toolTarget = work.filePath(QStringLiteral("unzip"));
         QDir().mkpath(toolTarget);
-        QDir().mkpath(ourTarget);
         auto t0 = Clock::now();
         if (!run(unzipTool,
                  {QStringLiteral("-q"), QStringLiteral("-o"), ourZip, QStringLiteral("-d"),
                   toolTarget},
                  work.path()))
             return 1;
-        tool.push_back(benchsupport::msSince(t0));
+        const double unzipMs = benchsupport::msSince(t0);
         t0 = Clock::now();
-        archive::ZipReader(ourZip).extractAll(ourTarget);
+        try {
+            RestoreZipBackup(archive::ZipReader(ourZip), dataDir);
+        } catch (const archive::Error &e) {
+            std::printf("restore failed: %s\n", qPrintable(e.message()));
+            return 1;
+        }
         ours.push_back(benchsupport::msSince(t0));
+        t0 = Clock::now();
+        if (!dmData->DBOpen())
+            return 1;
+        const double openMs = benchsupport::msSince(t0);
+        dmData->DBClose();
+        unzipOnly.push_back(unzipMs);
+        opens.push_back(openMs);
+        tool.push_back(unzipMs + openMs);
     }
-    report("restore", benchsupport::median(ours), benchsupport::median(tool), "unzip");
+    std::printf("restore: unzip %.1f ms, one DBOpen of the restored competition %.1f ms (medians)\n",
+                benchsupport::median(unzipOnly), benchsupport::median(opens));
+    report("restore", benchsupport::median(ours), benchsupport::median(tool), "unz+open");
+    std::printf("restore goal: ratio at most 1.50 -> %s\n",
+                benchsupport::median(ours) <= 1.5 * benchsupport::median(tool) ? "met" : "MISSED");
+
+    // Memory: one entry of 1 GB (zeros, a few MB packed) against one small entry.
+    const QString big = work.filePath(QStringLiteral("gross.pdf"));
+    {
+        QFile f(big);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(1024LL * 1024 * 1024))
+            return 1;
+    }
+    const QString small = work.filePath(QStringLiteral("klein.pdf"));
+    {
+        QFile f(small);
+        if (!f.open(QIODevice::WriteOnly) || f.write("klein") != 5)
+            return 1;
+    }
+    const QString bigZip = work.filePath(QStringLiteral("gross.zip"));
+    const QString smallZip = work.filePath(QStringLiteral("klein.zip"));
+    archive::createZip(bigZip, {{big, Name + QStringLiteral("/gross.pdf")}}, code);
+    archive::createZip(smallZip, {{small, Name + QStringLiteral("/klein.pdf")}}, code);
+    QFile::remove(big);
+    const QString peakTarget = work.filePath(QStringLiteral("speicher"));
+    QDir().mkpath(peakTarget);
+    const double emptyPeak = peakOfRestore(smallZip, peakTarget);
+    const double bigPeak = peakOfRestore(bigZip, peakTarget);
+    if (emptyPeak < 0 || bigPeak < 0)
+        return 1;
+    std::printf("peak memory: restore of a 1 GB entry %.1f MB, of a small entry %.1f MB, %.1f MB more "
+                "(goal at most 100 MB) -> %s\n",
+                bigPeak, emptyPeak, bigPeak - emptyPeak, bigPeak - emptyPeak <= 100 ? "met" : "MISSED");
     return 0;
 }

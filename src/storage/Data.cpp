@@ -210,12 +210,10 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
         Prog->Password = key;
 }
 
-namespace {
-
 // An existing file must be whole and hold nothing but tables and indexes before anything reads
 // or writes it: the program creates no triggers and no views, and one that a file brings along
 // would run unseen inside every change (an endless one hangs the recalculation).
-void checkCompetitionFile(db::Connection &c)
+void CheckCompetitionFile(db::Connection &c)
 {
     const int foreign = c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
                             .toInt();
@@ -239,6 +237,8 @@ void checkCompetitionFile(db::Connection &c)
     if (check != u"ok")
         throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
 }
+
+namespace {
 
 // Escape stops a long statement; asked a few times a second at most, so that short statements
 // cost nothing.
@@ -300,7 +300,7 @@ bool TdmData::DBOpen(bool DBExclusiv)
         DataBase.setCancelCheck(escapeDuringStatement, 1000000);
         Prog->DBDataBaseName = QStringLiteral("Data");
         if (fileExists)
-            checkCompetitionFile(DataBase);
+            CheckCompetitionFile(DataBase);
         if (!DataBase.tableExists(WettkampfdatenTable)) {
             if (DataBase.isReadOnly())
                 throw db::Error(QStringLiteral("Die Tabelle wettkampfdaten fehlt und kann in einer "

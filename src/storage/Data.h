@@ -64,6 +64,20 @@ bool InstallCertificateTemplates(const QString &archiveFile, const QString &temp
 QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::OpenOptions options,
                          const std::function<QString()> &askPassword);
 
+// The checks an existing competition file must pass before the open reads or writes anything of
+// it (whole, nothing but tables and indexes, ...); throws db::Error with the German reason.
+void CheckCompetitionFile(db::Connection &c);
+
+// Whether a competition file that a restore is about to put in place would open: the checks of
+// the open on the file (probe, CheckCompetitionFile), the participant table with every column the
+// open requires once the upgrade of an older version has run, and settings that can be read. An
+// encrypted file is tried with the session's password, then the user is asked as at the open;
+// the password that fits becomes the session's. Throws db::Error with the German reason when the
+// file would not open; false when the user gave up at the password prompt.
+bool CheckRestoredCompetition(const QString &file);
+// The same checks on a competition file already open on the connection.
+void CheckRestoredCompetition(db::Connection &c);
+
 // The folder below the data folder that an engine backup restores into, from the text of its
 // description before the first "#": a name usable as a folder name, or "Wiederherstellung" when
 // none is left or when it would leave the data folder or hide (".", "..", a leading ".").

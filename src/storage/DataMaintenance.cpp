@@ -12,6 +12,7 @@
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -248,10 +249,24 @@ QString backupDescription(const QString &database, const QDateTime &at)
     return database + QStringLiteral(" # Datenbanksicherung ") + at.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
-// A work file beside a target that goes when the object goes, with its journal.
+// A work file beside a target that goes when the object goes, with its journal. One found there
+// already is what a killed run left, or another PC's work in progress on a shared folder: it is
+// removed only when nothing touched it for an hour, and until then the job waits its turn.
 class WorkFile {
 public:
-    explicit WorkFile(const QString &path) : m_path(path) { remove(); }
+    explicit WorkFile(const QString &path) : m_path(path)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString &f : {m_path, m_path + QStringLiteral("-journal")}) {
+            const QFileInfo fi(f);
+            if ((fi.exists() || fi.isSymLink()) && fi.lastModified().secsTo(now) <= 3600)
+                throw db::Error(QStringLiteral("Die Datei %1 wird gerade von einem anderen Arbeitsplatz geschrieben. "
+                                               "Bitte versuchen Sie es später noch einmal.")
+                                    .arg(QDir::toNativeSeparators(f)),
+                                db::CannotOpen);
+        }
+        remove();
+    }
     ~WorkFile() { remove(); }
     const QString &path() const { return m_path; }
     void remove()
@@ -508,7 +523,74 @@ void repairSettingsColumns(db::Connection &c)
     }
 }
 
+// What is wrong with the participant columns once the open has upgraded an older table, as the
+// upgrade above would leave them; empty when they fit.
+QString upgradedColumnFaults(db::Connection &c)
+{
+    QVector<FieldDef> columns = c.columns(WettkampfdatenTable);
+    const db::TableMeta meta = c.tableMeta(WettkampfdatenTable);
+    if (TdmData::NeedsUpgrade(meta.present ? meta.majorVersion : 0, meta.present ? meta.minorVersion : 0)) {
+        const ParticipantUpgrade up = participantUpgrade(columns);
+        if (up.steeplechaseAsFloat) {
+            const QString steeple = DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value);
+            for (FieldDef &f : columns)
+                if (f.name.compare(steeple, Qt::CaseInsensitive) == 0)
+                    f.type = FieldType::Time;
+        }
+        columns += up.additions;
+    }
+    return CompetitionColumnFaults(columns);
+}
+
 } // namespace
+
+void CheckRestoredCompetition(db::Connection &c)
+{
+    CheckCompetitionFile(c);
+    if (!c.tableExists(WettkampfdatenTable))
+        throw db::Error(QStringLiteral("Die Datenbank enthält keine Teilnehmertabelle."), db::NotADatabase);
+    const QString faults = upgradedColumnFaults(c);
+    if (!faults.isEmpty())
+        throw db::Error(QStringLiteral("Die Teilnehmertabelle ist unvollständig. ") + faults, db::NotADatabase);
+    // The open reads its settings or refuses the competition; every stored value is read here
+    // the way the settings store reads it. A missing table is made by the open.
+    if (c.tableExists(QStringLiteral("Einstellungen"))) {
+        try {
+            db::Statement st(c, QStringLiteral("SELECT Kategorie, Name, VS, VI, VB, VF, VDT, VTXT, VBLB FROM Einstellungen"));
+            while (st.step())
+                for (int i = 0; i < 9; ++i)
+                    (void)st.column(i);
+        } catch (const db::Error &e) {
+            throw db::Error(QStringLiteral("Die Einstellungen des Wettkampfs können nicht gelesen werden. ") + e.message(),
+                            db::NotADatabase);
+        }
+    }
+}
+
+bool CheckRestoredCompetition(const QString &file)
+{
+    db::Connection c;
+    db::OpenOptions o;
+    o.readOnly = true;
+    o.create = false;
+    bool gaveUp = false;
+    try {
+        const QString key = OpenDatabaseFile(c, file, o, [&gaveUp] {
+            const QString entry = askDatabasePassword();
+            gaveUp = entry.isEmpty();
+            return entry;
+        });
+        if (!key.isEmpty())
+            Prog->Password = key;
+    } catch (const db::Error &) {
+        if (gaveUp)
+            return false;
+        throw;
+    }
+    CheckRestoredCompetition(c);
+    c.close();
+    return true;
+}
 
 QString RestoreFolderName(const QString &description)
 {
@@ -725,6 +807,7 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
     // fits the file counts as unusable as well.
     QString backupKey;
     BackupInfo info;
+    QString columnFaults;
     try {
         db::Connection b;
         db::OpenOptions o;
@@ -736,9 +819,18 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         });
         info = readBackupInfo(b);
         participantColumns(b, QStringLiteral("main"));
+        // A participant table the open would refuse is no backup to restore, whatever it holds:
+        // refused now, before the current participants are touched.
+        columnFaults = upgradedColumnFaults(b);
         b.close();
     } catch (const db::Error &) {
         ui::Ui().message(NoUsableBackup);
+        return false;
+    }
+    if (!columnFaults.isEmpty()) {
+        ui::showError(QStringLiteral("Die Datensicherung kann nicht wiederhergestellt werden"),
+                      db::Error(QStringLiteral("Die Teilnehmertabelle der Datensicherung ist unvollständig. ") + columnFaults
+                                    + QStringLiteral(" Es wurde nichts verändert.")));
         return false;
     }
     const QString name = RestoreFolderName(info.description);
@@ -771,6 +863,8 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
                 c.scalar(QStringLiteral("DELETE FROM %1 WHERE TableName = ?").arg(quoteIdent(QLatin1String(db::MetaTableName))),
                          {WettkampfdatenTable});
             copyParticipantTable(c, QStringLiteral("bkp"));
+            // The competition as it would be must open; otherwise the roll-back keeps the old one.
+            CheckRestoredCompetition(c);
             tr.commit();
             detach(c, QStringLiteral("bkp"));
             c.close();
@@ -788,6 +882,7 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
                 copyParticipantTable(c, QStringLiteral("bkp"));
                 tr.commit();
                 detach(c, QStringLiteral("bkp"));
+                CheckRestoredCompetition(c);
                 c.close();
             }
             QString reason;

@@ -10,6 +10,7 @@
 #include "platform/widgets/ModalWindow.h"
 #include "platform/widgets/PasswordDialogs.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 
 #include <QAction>
 #include <QApplication>
@@ -632,6 +633,31 @@ void TfrmVLDBBackup::btnWiederherstellenClick()
     restoreZip(file);
 }
 
+int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir, archive::Callbacks callbacks)
+{
+    const QStringList folders = ZipBackupFolders(reader);
+    callbacks.staged = [&folders](const QString &stage) {
+        for (const QString &folder : folders) {
+            const QString file = stage + QLatin1Char('/') + folder + QLatin1Char('/') + WettkampfdatenFile;
+            if (!QFileInfo(file).isFile())
+                continue;
+            bool opened = false;
+            try {
+                opened = CheckRestoredCompetition(file);
+            } catch (const db::Error &e) {
+                throw archive::Error(archive::Error::Damaged,
+                                     QStringLiteral("Die Datenbank \"%1\" der Sicherungsdatei kann nicht geöffnet "
+                                                    "werden: %2 Es wurde nichts verändert.")
+                                         .arg(folder, e.message()));
+            }
+            // Without its password the competition cannot be checked, and is not restored.
+            if (!opened)
+                throw archive::Error(archive::Error::Cancelled, QStringLiteral("Der Vorgang wurde abgebrochen."));
+        }
+    };
+    return reader.extractAll(dataDir, callbacks);
+}
+
 void TfrmVLDBBackup::restoreZip(const QString &file)
 {
     const QString unusable =
@@ -665,11 +691,11 @@ void TfrmVLDBBackup::restoreZip(const QString &file)
     QString failure;
     setRunning(true, pbDateiWiederherstellen, pbGesamtWiederherstellen);
     try {
-        // Unpacked beside the competitions first and moved over them only when complete: a
-        // cancel or a failure leaves every database as it was.
-        reader->extractAll(
-            Prog->DataDir(),
-            ZipProgressCallbacks(pbDateiWiederherstellen, pbGesamtWiederherstellen, &mCancel));
+        // Unpacked beside the competitions first, checked, and moved over them only when complete
+        // and every competition in it would open: a cancel or a failure leaves every database as
+        // it was.
+        RestoreZipBackup(*reader, Prog->DataDir(),
+                         ZipProgressCallbacks(pbDateiWiederherstellen, pbGesamtWiederherstellen, &mCancel));
     } catch (const archive::Error &e) {
         cancelled = e.kind() == archive::Error::Cancelled;
         if (!cancelled)

@@ -3,8 +3,18 @@
 // backup, repair and deletion of a competition folder, the database password, and the choice
 // of the data folder and the backup folder. The data module runs it with the database closed.
 
+#include "platform/archive/Zip.h"
+
 #include <QDialog>
 #include <QString>
+
+// Unpacks a ZIP backup into the data folder, all or nothing (platform/archive): before anything
+// moves, the participant file of every competition it brings must be one the open accepts
+// (CheckRestoredCompetition); an archive without one is unpacked as it is. Returns the number of
+// files; throws archive::Error (Cancelled also when the user gave up at the password prompt)
+// with the data folder unchanged.
+int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir,
+                     archive::Callbacks callbacks = {});
 
 class QAction;
 class QCheckBox;

@@ -188,13 +188,18 @@ void CreateCompetitionTable(const QString &databaseDir, const QString &key)
 
 QString CompetitionColumnFaults(db::Connection &connection)
 {
+    return CompetitionColumnFaults(connection.columns(WettkampfdatenTable));
+}
+
+QString CompetitionColumnFaults(const QVector<db::FieldDef> &columns)
+{
     // The repair of an older table adds the status of the 4 x 25 m relay as Smallint; readers
     // take it by name, so it serves as well as the Word of a new table.
     static const QString RepairedRelayStatusColumn = DisciplineColumn(QStringLiteral("4x25m"), DisciplineField::Status);
     // An AUTOINC column reads as a plain integer when the file lost its AUTOINCREMENT clause.
     const auto kind = [](FieldType t) { return t == FieldType::AutoInc ? FieldType::Integer : t; };
     QHash<QString, FieldType> stored;
-    for (const db::FieldDef &d : connection.columns(WettkampfdatenTable))
+    for (const db::FieldDef &d : columns)
         stored.insert(d.name.toUpper(), kind(d.type));
     QStringList faults;
     for (const db::FieldDef &d : WettkampfdatenColumns()) {

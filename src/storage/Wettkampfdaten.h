@@ -68,6 +68,8 @@ void CreateCompetitionTable(db::Connection &connection);
 // must have (a missing column, or one of another kind); empty when they fit. Extra columns do
 // no harm. German, for the user.
 QString CompetitionColumnFaults(db::Connection &connection);
+// The same for a list of columns (as an upgrade would leave them).
+QString CompetitionColumnFaults(const QVector<db::FieldDef> &columns);
 
 // Name + ", " + Vorname; the one alone when the other is empty.
 QString NameVorname(const QString &name, const QString &vorname);

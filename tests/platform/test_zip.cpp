@@ -1,14 +1,20 @@
 // ZIP archives: hostile and damaged archives are refused with nothing written, a good one
-// round-trips with its comment, and a cancel leaves nothing behind.
+// round-trips with its comment, a cancel leaves nothing behind, a file that cannot be replaced
+// puts every old file back, a large entry is unpacked without being held in memory, and only
+// our own old leftovers of a killed run are cleared away.
 
 #include "platform/archive/Zip.h"
 #include "support/FailingWriter.h"
 #include "support/TestMain.h"
 #include "support/ZipFiles.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <utime.h>
 
 using archive::Error;
 
@@ -32,6 +38,42 @@ void writeAll(const QString &path, const QByteArray &bytes)
 
 using testsupport::snapshot;
 
+// Sets a file's or folder's modification time `seconds` into the past.
+void age(const QString &path, qint64 seconds)
+{
+    const time_t t = time_t(QDateTime::currentSecsSinceEpoch() - seconds);
+    utimbuf times{t, t};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+// A file the system will not let anyone rename or replace, root included, while the guard
+// lives; false where the file system has no such attribute.
+struct Immutable {
+    QString path;
+    bool set = false;
+    explicit Immutable(const QString &p) : path(p)
+    {
+        set = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+    }
+    ~Immutable()
+    {
+        if (set)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    }
+};
+
+// The memory a process has held at its peak since the mark was reset, in bytes (/proc).
+qint64 statusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
 const QVector<Item> GoodItems = {
     {"Urkunden/Teilnehmerurkunde.fr3", "<vlreport/>"},
     {"Urkunden/Unterordner/", ""},
@@ -53,6 +95,11 @@ private Q_SLOTS:
     void failedWriteLeavesNothing();
     void cancelLeavesNothingBehind();
     void cancelledCreateLeavesNoArchive();
+    void fileThatCannotBeReplacedPutsEveryOldFileBack_data();
+    void fileThatCannotBeReplacedPutsEveryOldFileBack();
+    void stagedFilesAreCheckedBeforeAnythingMoves();
+    void largeEntryIsStreamed();
+    void onlyOldLeftoversOfOursAreCleared();
 };
 
 void TestZip::refusedWithNothingWritten_data()
@@ -289,6 +336,140 @@ void TestZip::cancelledCreateLeavesNoArchive()
     }
     QVERIFY(!QFile::exists(zipFile));
     QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).size(), 4); // no temporary file of libzip
+}
+
+void TestZip::fileThatCannotBeReplacedPutsEveryOldFileBack_data()
+{
+    // The file or folder that refuses: every other file of the archive must come out old as well,
+    // whether it was already set aside or already replaced.
+    QTest::addColumn<QString>("locked");
+    QTest::newRow("the last file") << "Urkunden/z.fr3";
+    QTest::newRow("the first file") << "a.fr3";
+    QTest::newRow("a folder that takes a new file") << "Neu";
+}
+
+void TestZip::fileThatCannotBeReplacedPutsEveryOldFileBack()
+{
+    QFETCH(QString, locked);
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")),
+                                     {{"a.fr3", "neu a"}, {"Urkunden/m.fr3", "neu m"}, {"Urkunden/z.fr3", "neu z"},
+                                      {"Neu/n.fr3", "neu n"}, {"Ganz neu/g.fr3", "neu g"}});
+    const QString target = root.filePath(QStringLiteral("Ziel"));
+    QVERIFY(QDir().mkpath(target + QStringLiteral("/Urkunden")));
+    QVERIFY(QDir().mkpath(target + QStringLiteral("/Neu")));
+    writeAll(target + QStringLiteral("/a.fr3"), "alt a");
+    writeAll(target + QStringLiteral("/Urkunden/m.fr3"), "alt m");
+    writeAll(target + QStringLiteral("/Urkunden/z.fr3"), "alt z");
+    writeAll(target + QStringLiteral("/eigene.txt"), "eigene");
+    const QStringList before = snapshot(target);
+    {
+        const Immutable guard(target + QLatin1Char('/') + locked);
+        if (!guard.set)
+            QSKIP("chattr +i is not available here");
+        try {
+            archive::ZipReader(zipFile).extractAll(target);
+            QFAIL("extracted over a file that cannot be replaced");
+        } catch (const Error &e) {
+            QCOMPARE(e.kind(), Error::Io);
+        }
+    }
+    QCOMPARE(snapshot(target), before);
+    // nothing of ours left beside the target
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+             (QStringList{QStringLiteral("Ziel"), QStringLiteral("a.zip")}));
+    // and the next try, with nothing in the way, brings every file
+    QCOMPARE(archive::ZipReader(zipFile).extractAll(target), 5);
+    QCOMPARE(readAll(target + QStringLiteral("/Urkunden/z.fr3")), QByteArray("neu z"));
+    QCOMPARE(readAll(target + QStringLiteral("/eigene.txt")), QByteArray("eigene"));
+}
+
+void TestZip::stagedFilesAreCheckedBeforeAnythingMoves()
+{
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), GoodItems);
+    const QString target = root.filePath(QStringLiteral("Ziel"));
+    QVERIFY(QDir().mkpath(target));
+    writeAll(target + QStringLiteral("/Liste.fr3"), "alt");
+    const QStringList before = snapshot(root.path());
+    QString seen;
+    archive::Callbacks cb;
+    cb.staged = [&](const QString &stage) {
+        seen = readAll(stage + QStringLiteral("/Liste.fr3"));
+        throw Error(Error::Damaged, QStringLiteral("passt nicht"));
+    };
+    QVERIFY_THROWS_EXCEPTION(Error, archive::ZipReader(zipFile).extractAll(target, cb));
+    QCOMPARE(seen, QStringLiteral("Inhalt der Liste"));
+    QCOMPARE(snapshot(root.path()), before);
+}
+
+void TestZip::largeEntryIsStreamed()
+{
+    // 400 MB of zeros pack into a few hundred KB; unpacking must not hold them.
+    constexpr qint64 Size = 400LL * 1024 * 1024;
+    constexpr qint64 Allowed = 100LL * 1024 * 1024;
+    QTemporaryDir root;
+    const QString big = root.filePath(QStringLiteral("gross.dat"));
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(Size));
+    }
+    const QString zipFile = root.filePath(QStringLiteral("gross.zip"));
+    archive::createZip(zipFile, {{big, QStringLiteral("Wettkampf/gross.dat")}}, QStringLiteral("x"));
+    QVERIFY(QFile::remove(big));
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+            QSKIP("the peak memory mark cannot be reset here");
+    }
+    const qint64 start = statusBytes("VmRSS:");
+    QCOMPARE(archive::ZipReader(zipFile).extractAll(root.filePath(QStringLiteral("Ziel"))), 1);
+    const qint64 peak = statusBytes("VmHWM:");
+    QVERIFY2(peak - start < Allowed, qPrintable(QStringLiteral("%1 MB more at the peak").arg((peak - start) >> 20)));
+    QCOMPARE(QFileInfo(root.filePath(QStringLiteral("Ziel/Wettkampf/gross.dat"))).size(), Size);
+}
+
+void TestZip::onlyOldLeftoversOfOursAreCleared()
+{
+    QTemporaryDir root;
+    const QString target = root.filePath(QStringLiteral("Daten"));
+    const QString mine = target + QStringLiteral("/.pisto-entpacken-Ab12Cd");
+    const QString running = target + QStringLiteral("/.pisto-entpacken-Zz99zz"); // another PC at work
+    const QString foreign = target + QStringLiteral("/.versteckt");
+    for (const QString &d : {mine, running, foreign}) {
+        QVERIFY(QDir().mkpath(d + QStringLiteral("/Wettkampf")));
+        writeAll(d + QStringLiteral("/Wettkampf/wettkampfdaten.dat"), "halb");
+    }
+    // the age of a folder is that of the newest thing in it
+    for (const QString &d : {mine, foreign}) {
+        age(d + QStringLiteral("/Wettkampf/wettkampfdaten.dat"), 2 * 3600);
+        age(d + QStringLiteral("/Wettkampf"), 2 * 3600);
+        age(d, 2 * 3600);
+    }
+    age(running + QStringLiteral("/Wettkampf"), 2 * 3600);
+    age(running, 2 * 3600);
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), GoodItems);
+    archive::ZipReader(zipFile).extractAll(target);
+    QVERIFY(!QFileInfo::exists(mine));
+    QVERIFY(QFileInfo::exists(running + QStringLiteral("/Wettkampf/wettkampfdaten.dat")));
+    QVERIFY(QFileInfo::exists(foreign + QStringLiteral("/Wettkampf/wettkampfdaten.dat")));
+
+    // libzip's work file of a killed backup beside the archive
+    const QString backup = root.filePath(QStringLiteral("PM_Sportfest.zip"));
+    const QString killed = backup + QStringLiteral(".q1W2e3");
+    const QString writing = backup + QStringLiteral(".r4T5z6");
+    const QString other = backup + QStringLiteral(".bak");
+    for (const QString &f : {killed, writing, other})
+        writeAll(f, "PK");
+    age(killed, 2 * 3600);
+    age(other, 2 * 3600);
+    writeAll(root.filePath(QStringLiteral("quelle.txt")), "x");
+    archive::createZip(backup, {{root.filePath(QStringLiteral("quelle.txt")), QStringLiteral("quelle.txt")}},
+                       QStringLiteral("x"));
+    QVERIFY(!QFile::exists(killed));
+    QVERIFY(QFile::exists(writing));
+    QVERIFY(QFile::exists(other));
 }
 
 PISTO_TEST_MAIN(TestZip)

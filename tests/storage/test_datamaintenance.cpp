@@ -13,6 +13,7 @@
 #include "support/FailingWriter.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
+#include "support/ZipFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,12 +77,10 @@ void insertParticipants(const QString &file, const QString &key, const QList<QPa
     tr.commit();
 }
 
-// A participant table as an older version of the program made it (1.12): without the attempts,
-// the 30 m and climbing columns and the relay members' names, the steeplechase in seconds as
-// Float. Start numbers 1, 2, 5 and 7, the last one deleted again.
-void writeOlderTable(const QString &folder, const QString &key = QString())
+// The participant columns of an older version of the program (1.12): without the attempts, the
+// 30 m and climbing columns and the relay members' names, the steeplechase in seconds as Float.
+QVector<db::FieldDef> olderColumns()
 {
-    QDir().mkpath(folder);
     QVector<db::FieldDef> cols;
     for (db::FieldDef f : WettkampfdatenColumns()) {
         const QString n = f.name;
@@ -92,6 +91,15 @@ void writeOlderTable(const QString &folder, const QString &key = QString())
             f.type = db::FieldType::Float;
         cols << f;
     }
+    return cols;
+}
+
+// A participant table as an older version of the program made it (1.12). Start numbers 1, 2, 5
+// and 7, the last one deleted again.
+void writeOlderTable(const QString &folder, const QString &key = QString())
+{
+    QDir().mkpath(folder);
+    const QVector<db::FieldDef> cols = olderColumns();
     const QString file = folder + QLatin1Char('/') + WettkampfdatenFile;
     {
         db::Connection c;
@@ -187,6 +195,10 @@ private Q_SLOTS:
     void restoreFolderName_data();
     void restoreFolderName();
     void restoreOfEscapingDescription();
+    void restoreChecksTheBackupsColumns_data();
+    void restoreChecksTheBackupsColumns();
+    void restoreLeavesAnotherRunsWorkFile_data();
+    void restoreLeavesAnotherRunsWorkFile();
     void hostileBackupRefused_data();
     void hostileBackupRefused();
     void emptyTable();
@@ -516,6 +528,97 @@ void TestDataMaintenance::restoreOfEscapingDescription()
     QVERIFY(QFile::exists(fx.dataDir() + QStringLiteral("Wiederherstellung/") + WettkampfdatenFile));
     QVERIFY(!QFile::exists(fx.root() + QLatin1Char('/') + WettkampfdatenFile));
     QVERIFY(!QFile::exists(fx.dataDir() + WettkampfdatenFile));
+}
+
+void TestDataMaintenance::restoreChecksTheBackupsColumns_data()
+{
+    // The backup's participant table lacks the columns of the later disciplines; with the
+    // version of today the open would refuse it, with an older one the upgrade adds them.
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("columns missing at today's version") << 13 << false;
+    QTest::newRow("an older version the upgrade knows") << 12 << true;
+}
+
+void TestDataMaintenance::restoreChecksTheBackupsColumns()
+{
+    QFETCH(int, minor);
+    QFETCH(bool, restored);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    testsupport::FixedClock clock(2025, 7, 8, 14, 5);
+    const QString backup = backedUpCompetition(fx, {{1, QStringLiteral("Gesichert")}});
+    QVERIFY(!backup.isEmpty());
+    {
+        db::Connection c;
+        c.open(backup);
+        c.exec(QStringLiteral("DROP TABLE wettkampfdaten"));
+        c.exec(QStringLiteral("DELETE FROM Tabelleninfo WHERE TableName = 'wettkampfdaten'"));
+        db::TableMeta meta;
+        meta.description = QStringLiteral("Wettkampfdaten");
+        meta.majorVersion = 1;
+        meta.minorVersion = minor;
+        c.createTable(WettkampfdatenTable, olderColumns(), WettkampfdatenIndexes(), meta);
+        c.exec(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (1, 'Gesichert')"));
+    }
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    insertParticipants(file, QString(), {{2, QStringLiteral("Später")}});
+    const QStringList before = testsupport::snapshot(fx.dataDir());
+    ui.clear();
+    ui.answer(int(ui::ResultCustom1));
+    QCOMPARE(dmData->DataBaseRestore(backup), restored);
+    if (restored) {
+        QCOMPARE(participants(file), (QMap<int, QString>{{1, QStringLiteral("Gesichert")}}));
+    } else {
+        QCOMPARE(testsupport::snapshot(fx.dataDir()), before);
+        const auto *said = ui.last(QStringLiteral("task"));
+        QVERIFY(said);
+        QVERIFY2(said->content.contains(QStringLiteral("Spalte")), qPrintable(said->content));
+    }
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    QCOMPARE(taskCount(ui, Error200), 0);
+    QCOMPARE(CompetitionColumnFaults(dmData->DataBase), QString());
+    QCOMPARE(dmData->tbDaten->RecordCount(), restored ? 1 : 2);
+}
+
+void TestDataMaintenance::restoreLeavesAnotherRunsWorkFile_data()
+{
+    QTest::addColumn<int>("minutes"); // age of the work file found beside the target
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("left by a killed run two hours ago") << 120 << true;
+    QTest::newRow("another PC writing it now") << 5 << false;
+}
+
+void TestDataMaintenance::restoreLeavesAnotherRunsWorkFile()
+{
+    QFETCH(int, minutes);
+    QFETCH(bool, restored);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    testsupport::FixedClock clock(2025, 7, 8, 14, 5);
+    const QString backup = backedUpCompetition(fx, {{3, QStringLiteral("Adler")}});
+    QVERIFY(!backup.isEmpty());
+    const QString folder = fx.competitionDir(QStringLiteral("Sportfest"));
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    const QString work = folder + WettkampfdatenFile + QStringLiteral(".neu");
+    for (const QString &f : {work, work + QStringLiteral("-journal")}) {
+        QFile w(f);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write("halb");
+        w.close();
+        const QDateTime at = QDateTime::currentDateTime().addSecs(-60 * minutes);
+        QVERIFY(w.open(QIODevice::ReadWrite));
+        QVERIFY(w.setFileTime(at, QFileDevice::FileModificationTime));
+    }
+    ui.clear();
+    QCOMPARE(dmData->DataBaseRestore(backup), restored);
+    QCOMPARE(QFile::exists(work), !restored);
+    QCOMPARE(QFile::exists(work + QStringLiteral("-journal")), !restored);
+    QCOMPARE(QFile::exists(fileOf(fx, QStringLiteral("Sportfest"))), restored);
+    if (!restored)
+        QCOMPARE(ui.last(QStringLiteral("task"))->instruction, QStringLiteral("Fehler beim Wiederherstellen der Datenbank"));
 }
 
 void TestDataMaintenance::hostileBackupRefused_data()

@@ -1,5 +1,7 @@
 // The data-backup dialog: a ZIP backup of "Sportfest 2025" and its restore over a changed
 // competition with files of its own; archives the restore refuses with nothing written; a
+// restore leaves the folder wholly the archive's or wholly the old one (a participant file that
+// would not open, a file that cannot be replaced), an encrypted one asks for its password; a
 // restore cancelled midway leaves the old competition as it was; an archive of several
 // competitions names them all; the tabs for write-protected and missing folders; deleting,
 // repairing, the password and the data-folder choice.
@@ -8,6 +10,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLZipBackup.h"
 #include "platform/db/FileProbe.h"
+#include "platform/db/Statement.h"
 #include "platform/widgets/PasswordDialogs.h"
 #include "storage/Data.h"
 #include "storage/VLDBBackup.h"
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +67,63 @@ QByteArray noise(int bytes, quint32 seed)
     return b;
 }
 
+// The archive a backup of the competition makes now, its participant file replaced where given.
+QVector<ZipItem> backupItems(const QString &dataDir, const QByteArray *participants = nullptr)
+{
+    QVector<ZipItem> items;
+    for (const archive::NewEntry &e : ZipBackupEntries(dataDir, Name, ZipBackupPatterns())) {
+        QByteArray content = readAll(e.sourceFile);
+        if (participants && e.name == Name + QLatin1Char('/') + WettkampfdatenFile)
+            content = *participants;
+        items.append({e.name.toUtf8(), content, false, true});
+    }
+    return items;
+}
+
+// What snapshot() of the data folder shows once the items are unpacked over the state `before`.
+QStringList unpackedOver(const QStringList &before, const QString &dataDir, const QVector<ZipItem> &items)
+{
+    QMap<QString, QString> files;
+    for (const QString &line : before)
+        files.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    for (const ZipItem &item : items)
+        files.insert(QDir::cleanPath(dataDir) + QLatin1Char('/') + QString::fromUtf8(item.name),
+                     QString::fromLatin1(item.content.toHex()));
+    QStringList out;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        out << it.key() + QLatin1Char('=') + it.value();
+    out.sort();
+    return out;
+}
+
+// The competition changes after its backup: a participant more, a changed template and a note
+// the archive does not hold.
+void changeAfterBackup(const QString &folder)
+{
+    {
+        db::Connection c;
+        c.open(folder + WettkampfdatenFile);
+        c.exec(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (77, 'Später')"));
+    }
+    writeFile(folder + QStringLiteral("Formulare/Wettkampfvorbereitung/Meldeliste.fr3"), "<vlreport>geändert</vlreport>");
+    writeFile(folder + QStringLiteral("eigene Notiz.txt"), "bleibt");
+}
+
+// A file nobody may rename or replace, root included, while the guard lives.
+struct Immutable {
+    QString path;
+    bool set = false;
+    explicit Immutable(const QString &p = QString()) : path(p)
+    {
+        set = !p.isEmpty() && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+    }
+    ~Immutable()
+    {
+        if (set)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    }
+};
+
 QStringList visibleTabs(const TfrmVLDBBackup &d)
 {
     QStringList tabs;
@@ -82,6 +143,10 @@ private Q_SLOTS:
     void backupAndRestoreOverAChangedCompetition();
     void restoreRefusesWithNothingWritten_data();
     void restoreRefusesWithNothingWritten();
+    void restoreIsWhollyTheArchiveOrWhollyTheOld_data();
+    void restoreIsWhollyTheArchiveOrWhollyTheOld();
+    void restoreOfAnEncryptedCompetition_data();
+    void restoreOfAnEncryptedCompetition();
     void restoreCancelledMidwayKeepsTheOldCompetition();
     void restoreOfSeveralCompetitionsNamesThemAll();
     void engineBackupGoesToTheEngineRestore();
@@ -246,6 +311,96 @@ void TestVLDBBackup::restoreRefusesWithNothingWritten()
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/pisto-absolut.txt")));
 }
 
+void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld_data()
+{
+    QTest::addColumn<QByteArray>("participants"); // the archive's participant file; "good": the backup's own
+    QTest::addColumn<bool>("locked");             // the current participant file cannot be replaced
+    QTest::addColumn<QVariantList>("asked"); // answers to the password prompt
+    QTest::addColumn<bool>("restored");
+    const QVariantList none;
+    QTest::newRow("good archive") << QByteArray("good") << false << none << true;
+    // random bytes cannot be told from an encrypted file: only a password could open them
+    QTest::newRow("random bytes, no password fits")
+        << noise(64 * 1024, 7) << false << QVariantList{QStringLiteral("geheim"), QString()} << false;
+    QTest::newRow("empty") << QByteArray() << false << none << false;
+    QTest::newRow("text") << QByteArray("Name;Vorname;Verein\nMeier;Anna;TV Musterstadt\n") << false << none << false;
+    QTest::newRow("a file that cannot be replaced") << QByteArray("good") << true << none << false;
+}
+
+void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
+{
+    QFETCH(QByteArray, participants);
+    QFETCH(bool, locked);
+    QFETCH(QVariantList, asked);
+    QFETCH(bool, restored);
+    makeCompetition();
+    const QString folder = m_fx->competitionDir(Name);
+    const QVector<ZipItem> items =
+        backupItems(m_fx->dataDir(), participants == "good" ? nullptr : &participants);
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"), items, Code.toUtf8());
+    changeAfterBackup(folder);
+    const QStringList before = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
+    {
+        const Immutable guard(locked ? folder + WettkampfdatenFile : QString());
+        if (locked && !guard.set)
+            QSKIP("chattr +i is not available here");
+        auto d = dialog();
+        m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + asked + QVariantList{int(ui::ResultOk)});
+        d->btnWiederherstellenClick();
+        QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), asked.size());
+        const testsupport::UiCall *result = m_ui->last(QStringLiteral("task"));
+        QVERIFY(result);
+        QCOMPARE(result->instruction, restored ? QStringLiteral("Wiederherstellung durchgeführt")
+                                               : QStringLiteral("Wiederherstellung abgebrochen"));
+        // a refusal says why and that nothing changed
+        if (!restored && asked.isEmpty())
+            QVERIFY2(result->content.contains(QStringLiteral("nichts verändert")), qPrintable(result->content));
+    }
+    const QStringList after = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
+    QCOMPARE(after, restored ? unpackedOver(before, m_fx->dataDir(), items) : before);
+    m_ui->clear();
+    QVERIFY(m_fx->open(Name));
+    QVERIFY(m_ui->callsOf(QStringLiteral("task")).isEmpty());
+    QCOMPARE(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), 77), !restored);
+}
+
+void TestVLDBBackup::restoreOfAnEncryptedCompetition_data()
+{
+    QTest::addColumn<QString>("session");  // the session's password when the restore starts
+    QTest::addColumn<QVariantList>("asked"); // the answers to the password prompt
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("the session's password fits") << "geheim" << QVariantList{} << true;
+    QTest::newRow("asked until it fits") << "anderes" << QVariantList{QStringLiteral("falsch"), QStringLiteral("geheim")}
+                                          << true;
+    QTest::newRow("prompt cancelled") << "anderes" << QVariantList{QString()} << false;
+}
+
+void TestVLDBBackup::restoreOfAnEncryptedCompetition()
+{
+    QFETCH(QString, session);
+    QFETCH(QVariantList, asked);
+    QFETCH(bool, restored);
+    makeCompetition();
+    QVERIFY(dmData->DBSetPassword(QStringLiteral("geheim")));
+    const QString folder = m_fx->competitionDir(Name);
+    const QVector<ZipItem> items = backupItems(m_fx->dataDir());
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"), items, Code.toUtf8());
+    writeFile(folder + QStringLiteral("Formulare/Wettkampfvorbereitung/Meldeliste.fr3"), "<vlreport>geändert</vlreport>");
+    const QStringList before = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
+    Prog->Password = session;
+    m_ui->clear();
+    auto d = dialog();
+    m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + asked + QVariantList{int(ui::ResultOk)});
+    d->btnWiederherstellenClick();
+    QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), asked.size());
+    QCOMPARE(m_ui->last(QStringLiteral("task"))->instruction,
+             restored ? QStringLiteral("Wiederherstellung durchgeführt") : QStringLiteral("Wiederherstellung abgebrochen"));
+    QCOMPARE(testsupport::snapshot(QDir::cleanPath(m_fx->dataDir())),
+             restored ? unpackedOver(before, m_fx->dataDir(), items) : before);
+    Prog->Password = QStringLiteral("geheim");
+    QVERIFY(m_fx->open(Name));
+}
+
 void TestVLDBBackup::restoreCancelledMidwayKeepsTheOldCompetition()
 {
     // An archive large enough for many progress steps, over a competition of the same name.
@@ -280,10 +435,22 @@ void TestVLDBBackup::restoreCancelledMidwayKeepsTheOldCompetition()
 void TestVLDBBackup::restoreOfSeveralCompetitionsNamesThemAll()
 {
     // The whole data folder packed without a prefix, as older exit backups were made.
+    const auto competitionFile = [this](const QString &name) {
+        const QString dir = m_fx->root() + QStringLiteral("/Vorlage/") + name;
+        QDir().mkpath(dir);
+        CreateCompetitionTable(dir);
+        db::Connection c;
+        c.open(dir + QLatin1Char('/') + WettkampfdatenFile);
+        c.scalar(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (1, ?)"), {name});
+        c.close();
+        return readAll(dir + QLatin1Char('/') + WettkampfdatenFile);
+    };
+    const QByteArray kreis = competitionFile(QStringLiteral("Kreis"));
+    const QByteArray schulfest = competitionFile(QStringLiteral("Schulfest"));
     const QString zipFile =
         testsupport::writeZip(m_fx->root() + QStringLiteral("/alt.zip"),
-                              {{"Kreis\\wettkampfdaten.dat", "Kreis alt"},
-                               {"Schulfest\\wettkampfdaten.dat", "Schulfest alt"}},
+                              {{"Kreis\\wettkampfdaten.dat", kreis},
+                               {"Schulfest\\wettkampfdaten.dat", schulfest}},
                               Code.toUtf8());
     writeFile(m_fx->dataDir() + QStringLiteral("Kreis/wettkampfdaten.dat"), "Kreis neu");
     const QStringList before = testsupport::snapshot(m_fx->dataDir());
@@ -298,10 +465,8 @@ void TestVLDBBackup::restoreOfSeveralCompetitionsNamesThemAll()
 
     m_ui->answers({zipFile, int(ui::ResultCustom1), int(ui::ResultOk)});
     d->btnWiederherstellenClick();
-    QCOMPARE(readAll(m_fx->dataDir() + QStringLiteral("Kreis/wettkampfdaten.dat")),
-             QByteArray("Kreis alt"));
-    QCOMPARE(readAll(m_fx->dataDir() + QStringLiteral("Schulfest/wettkampfdaten.dat")),
-             QByteArray("Schulfest alt"));
+    QCOMPARE(readAll(m_fx->dataDir() + QStringLiteral("Kreis/wettkampfdaten.dat")), kreis);
+    QCOMPARE(readAll(m_fx->dataDir() + QStringLiteral("Schulfest/wettkampfdaten.dat")), schulfest);
     QCOMPARE(d->tvRepair->topLevelItemCount(), 2);
 }
 

@@ -7,13 +7,17 @@
 
 #include <zip.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -137,25 +141,144 @@ void checkMerge(const QString &from, const QString &to, bool top = true)
     }
 }
 
-void moveInto(const QString &path, const QString &dest)
-{
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(path).toStdString(), QFile::encodeName(dest).toStdString(), ec);
-    if (ec)
-        throw Error(Error::Io, os::writeErrorMessage(shown(dest), QString()));
-}
+// One step of the swap: a staged file over its namesake, which is set aside first, or a staged
+// folder that the target lacks, moved in whole.
+struct Move {
+    QString staged;
+    QString dest;
+    QString aside; // where the old file waits; empty when there is none
+};
 
-// Moves the staged tree into place: a folder missing at the target moves in one step, files
-// replace their namesakes.
-void merge(const QString &from, const QString &to)
+void planMoves(const QString &from, const QString &to, const QString &asideRoot, QVector<Move> &moves)
 {
     const QDir dir(from);
     for (const QFileInfo &child : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString dest = to + QLatin1Char('/') + child.fileName();
-        if (child.isDir() && QFileInfo(dest).isDir())
-            merge(child.absoluteFilePath(), dest);
-        else
-            moveInto(child.absoluteFilePath(), dest);
+        const QString aside = asideRoot + QLatin1Char('/') + child.fileName();
+        const QFileInfo existing(dest);
+        if (child.isDir() && existing.isDir() && !existing.isSymLink()) {
+            planMoves(child.absoluteFilePath(), dest, aside, moves);
+        } else {
+            const bool occupied = existing.exists() || existing.isSymLink();
+            moves.append({child.absoluteFilePath(), dest, occupied ? aside : QString()});
+        }
+    }
+}
+
+bool renameBack(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves the staged tree into place, all or nothing across files: every old file the archive
+// replaces is set aside first, then the new ones move in; when any step fails, what moved in goes
+// back and every old file returns to its place, so that no mix of old and new files is left
+// (the age factors of the archive beside the old participants would give wrong points). Files the
+// archive does not hold are not touched. Returns normally only when every file is in place, with
+// the folders whose entries changed; the old files are then left in asideRoot for the caller to
+// delete with the staging folder.
+void swapIn(const QString &stage, const QString &target, const QString &asideRoot, bool *keepStaging,
+            QStringList *changedFolders)
+{
+    QVector<Move> moves;
+    planMoves(stage, target, asideRoot, moves);
+    QVector<bool> setAside(moves.size(), false);
+    QVector<bool> movedIn(moves.size(), false);
+    const auto fail = [](const QString &dest, const QString &reason) {
+        return Error(Error::Io, os::withReason(QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden.").arg(shown(dest)),
+                                               reason));
+    };
+    try {
+        for (int i = 0; i < moves.size(); ++i) {
+            const Move &m = moves.at(i);
+            if (m.aside.isEmpty())
+                continue;
+            QString reason;
+            if (!QDir().mkpath(QFileInfo(m.aside).absolutePath()) || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
+                throw fail(m.dest, reason);
+            setAside[i] = true;
+        }
+        for (int i = 0; i < moves.size(); ++i) {
+            const Move &m = moves.at(i);
+            QString reason;
+            if (!os::replaceFileUnsynced(m.staged, m.dest, &reason))
+                throw fail(m.dest, reason);
+            movedIn[i] = true;
+        }
+        for (const Move &m : moves) {
+            const QString folder = QFileInfo(m.dest).absolutePath();
+            if (!changedFolders->contains(folder))
+                *changedFolders << folder;
+        }
+    } catch (const Error &e) {
+        QStringList stuck;
+        for (int i = int(moves.size()) - 1; i >= 0; --i) {
+            const Move &m = moves.at(i);
+            if (movedIn.at(i) && !renameBack(m.dest, m.staged))
+                stuck << shown(m.dest);
+        }
+        for (int i = int(moves.size()) - 1; i >= 0; --i) {
+            const Move &m = moves.at(i);
+            if (setAside.at(i) && !renameBack(m.aside, m.dest))
+                stuck << shown(m.dest);
+        }
+        if (stuck.isEmpty())
+            throw Error(Error::Io, e.message() + QStringLiteral(" Es wurde nichts verändert: alle bisherigen Dateien "
+                                                                "sind an ihrem Platz."));
+        // The old files must not go with the staging folder: the user needs them.
+        *keepStaging = true;
+        throw Error(Error::Io, e.message()
+                                   + QStringLiteral(" Einige bisherige Dateien konnten nicht zurückgelegt werden "
+                                                    "(%1); sie liegen im Ordner \"%2\".")
+                                         .arg(stuck.join(QStringLiteral(", ")), shown(asideRoot)));
+    }
+}
+
+constexpr qint64 LeftoverAgeSeconds = 3600;
+
+// The newest modification time of a file or of anything below a folder: a run that is still
+// working touches something there.
+QDateTime lastTouched(const QString &path)
+{
+    QDateTime newest = QFileInfo(path).lastModified();
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        newest = std::max(newest, it.fileInfo().lastModified());
+    }
+    return newest;
+}
+
+bool olderThanAnHour(const QString &path)
+{
+    return lastTouched(path).secsTo(QDateTime::currentDateTime()) > LeftoverAgeSeconds;
+}
+
+// What a killed extraction left in the folder: its staging folders, the set-aside old files in
+// them included. Only when nothing in them moved for an hour: another PC may be restoring into
+// the same shared data folder right now.
+void removeStaleStaging(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &fi :
+         dir.entryInfoList({QStringLiteral(".pisto-entpacken-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!fi.isSymLink() && olderThanAnHour(fi.absoluteFilePath()))
+            QDir(fi.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// The work file libzip writes beside an archive ("<archive>.XXXXXX") and renames only when it is
+// complete: after a killed backup it stays. Only such names, and only after an hour.
+void removeStaleArchiveWork(const QString &zipFile)
+{
+    const QFileInfo zi(zipFile);
+    const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(zi.fileName())
+                                  + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(zi.absolutePath());
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!fi.isSymLink() && name.match(fi.fileName()).hasMatch() && olderThanAnHour(fi.absoluteFilePath()))
+            QFile::remove(fi.absoluteFilePath());
     }
 }
 
@@ -274,7 +397,7 @@ QString ZipReader::refusedEntry() const
     return QString();
 }
 
-void ZipReader::readEntry(int index, const std::function<void(const char *, qint64)> &sink,
+bool ZipReader::readEntry(int index, const std::function<bool(const char *, qint64)> &sink,
                           const std::function<void(qint64)> &step) const
 {
     const Entry &e = m_entries.at(index);
@@ -311,13 +434,14 @@ void ZipReader::readEntry(int index, const std::function<void(const char *, qint
         if (total > e.size)
             throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
                                             .arg(e.name, shown(m_name)));
-        if (sink)
-            sink(buf.constData(), got);
+        if (sink && !sink(buf.constData(), got))
+            return false;
         step(got);
     }
     if (total != e.size)
         throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
                                         .arg(e.name, shown(m_name)));
+    return true;
 }
 
 void ZipReader::testAll(const Callbacks &cb) const
@@ -359,17 +483,21 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
     // The staging folder sits on the target's disk, so that the files move by renaming.
     const QString anchor = nearestExisting(target);
+    removeStaleStaging(anchor);
     const QStorageInfo disk(anchor);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < whole)
         throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" ist nicht genug Speicherplatz frei, um das ZIP-Archiv "
                                               "\"%2\" zu entpacken.").arg(shown(anchor), shown(m_name)));
     QTemporaryDir staging(anchor + QStringLiteral("/.pisto-entpacken-XXXXXX"));
-    if (!staging.isValid())
+    // The new files go to "neu", the old ones they replace wait in "alt" until all are in place.
+    const QString stage = staging.path() + QStringLiteral("/neu");
+    const QString aside = staging.path() + QStringLiteral("/alt");
+    if (!staging.isValid() || !QDir().mkpath(stage))
         throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
-    const QString stage = staging.path();
 
     int files = 0;
     qint64 overall = 0;
+    QStringList stagedFiles;
     for (int i = 0; i < m_entries.size(); ++i) {
         checkCancel(cb);
         const Entry &e = m_entries.at(i);
@@ -385,32 +513,68 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
         }
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), QString()));
-        // One entry at a time in memory; its size was checked against the free space above and
-        // the read stops where the announced size ends.
-        QByteArray content;
+        // Each entry streams from the archive into its staged file, a chunk at a time: memory
+        // stays flat however large the entry. Its size was checked against the free space above
+        // and the read stops where the announced size ends.
         qint64 inFile = 0;
-        readEntry(
-            i, [&](const char *data, qint64 len) { content.append(data, len); },
-            [&](qint64 got) {
-                inFile += got;
-                overall += got;
-                if (cb.progress)
-                    cb.progress(percent(inFile, e.size), percent(overall, whole));
-                checkCancel(cb);
-            });
         QString reason;
-        if (!os::writeFileSafely(path, content, &reason))
+        const bool written = os::writeFileSafely(
+            path,
+            [&](QIODevice &out) -> qint64 {
+                int writeErrno = 0;
+                const bool complete = readEntry(
+                    i,
+                    [&](const char *data, qint64 len) {
+                        errno = 0;
+                        if (out.write(data, len) == len)
+                            return true;
+                        writeErrno = errno;
+                        return false;
+                    },
+                    [&](qint64 got) {
+                        inFile += got;
+                        overall += got;
+                        if (cb.progress)
+                            cb.progress(percent(inFile, e.size), percent(overall, whole));
+                        checkCancel(cb);
+                    });
+                errno = writeErrno;
+                return complete ? e.size : -1;
+            },
+            &reason, os::SyncMode::ByCaller);
+        if (!written)
             throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), reason));
+        stagedFiles << path;
         ++files;
         if (cb.done)
             cb.done(e.name);
     }
+    // Every staged file reaches the disk, all at once, before anything is checked or moved: a
+    // full disk shows here at the latest.
+    QString failed;
+    QString reason;
+    if (!os::syncPaths(stagedFiles, &failed, &reason))
+        throw Error(Error::Io, os::writeErrorMessage(shown(target + failed.mid(stage.size())), reason));
+    checkCancel(cb);
+    if (cb.staged)
+        cb.staged(stage);
     checkCancel(cb);
 
     checkMerge(stage, target);
     if (!QDir().mkpath(target))
         throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(target)));
-    merge(stage, target);
+    bool keepStaging = false;
+    QStringList changedFolders;
+    try {
+        swapIn(stage, target, aside, &keepStaging, &changedFolders);
+    } catch (...) {
+        staging.setAutoRemove(!keepStaging);
+        throw;
+    }
+    // The old files go, and the new names and the removals reach the disk together, each folder
+    // once.
+    staging.remove();
+    os::syncPaths(changedFolders);
     return files;
 }
 
@@ -422,6 +586,7 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
     // libzip writes no archive without entries
     if (entries.isEmpty())
         throw Error(Error::Io, QStringLiteral("Für das ZIP-Archiv \"%1\" gibt es keine Dateien.").arg(shown(zipFile)));
+    removeStaleArchiveWork(zipFile);
     const QByteArray commentBytes = comment.toUtf8();
     if (commentBytes.size() > 0xFFFF)
         throw Error(Error::Io, QStringLiteral("Der Kommentar des ZIP-Archivs ist zu lang."));

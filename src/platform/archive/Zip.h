@@ -3,9 +3,11 @@
 //
 // An archive is hostile until checked. Extraction refuses the whole archive before writing
 // anything when one entry would leave the target folder (absolute path, drive letter, "..") or
-// is a symbolic link; it unpacks into a fresh temporary folder and moves the files into place
-// only when every entry was read with a correct checksum. A failure or a cancel leaves the
-// target folder as it was.
+// is a symbolic link; it unpacks into a fresh temporary folder (each entry streamed, never held
+// in memory) and moves the files into place only when every entry was read with a correct
+// checksum: the old files it replaces are set aside first and all put back when any file cannot
+// be moved. A failure or a cancel leaves the target folder as it was. Our own leftovers of a
+// killed run (staging folders, libzip's work file beside an archive) go when an hour old.
 
 #include "platform/Error.h"
 
@@ -50,6 +52,10 @@ struct Callbacks {
     std::function<bool()> cancel;
     // An entry was completely stored, tested or extracted (its name in the archive).
     std::function<void(const QString &name)> done;
+    // Extraction only: every entry is unpacked into the staging folder (same layout as the
+    // target) and nothing has moved yet. Whatever it throws ends the job with the target
+    // unchanged: the place to refuse staged content that would not serve.
+    std::function<void(const QString &stagingFolder)> staged;
 };
 
 // An archive opened for reading. A path starting with ":" is read from the program's
@@ -73,12 +79,14 @@ public:
     void testAll(const Callbacks &callbacks = {}) const;
 
     // Extracts every entry with its folders below targetFolder (created when missing); files
-    // of the same name are replaced, other files stay. All or nothing: returns the number of
-    // files extracted, or throws with the target folder unchanged.
+    // of the same name are replaced, other files stay. All or nothing across files: returns the
+    // number of files extracted, or throws with the target folder unchanged.
     int extractAll(const QString &targetFolder, const Callbacks &callbacks = {}) const;
 
 private:
-    void readEntry(int index, const std::function<void(const char *, qint64)> &sink,
+    // Reads the entry a chunk at a time into sink (may be empty); false when sink refused a
+    // chunk, which ends the read.
+    bool readEntry(int index, const std::function<bool(const char *, qint64)> &sink,
                    const std::function<void(qint64)> &step) const;
 
     QString m_name; // for messages

@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <future>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +69,7 @@ QString writeErrorMessage(const QString &fileName, const QString &reason)
                       reason);
 }
 
-bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason)
+bool replaceFileUnsynced(const QString &completeFile, const QString &fileName, QString *reason)
 {
     const QByteArray from = QFile::encodeName(completeFile);
     const QByteArray to = QFile::encodeName(fileName);
@@ -79,9 +82,14 @@ bool replaceFile(const QString &completeFile, const QString &fileName, QString *
             *reason = reasonFor(errno);
         return false;
     }
+    return true;
+}
+
+bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason)
+{
+    if (!replaceFileUnsynced(completeFile, fileName, reason))
+        return false;
     syncFolder(QFile::encodeName(QFileInfo(fileName).absolutePath()));
-    if (priv)
-        narrowPrivate(fileName);
     return true;
 }
 
@@ -90,7 +98,8 @@ void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap)
     deviceWrap() = std::move(wrap);
 }
 
-bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason)
+bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill, QString *reason,
+                     SyncMode sync)
 {
     auto fail = [&](const QString &cause) {
         if (reason)
@@ -146,17 +155,27 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
     std::unique_ptr<QIODevice> wrapped = deviceWrap() ? deviceWrap()(&file) : nullptr;
     QIODevice *device = wrapped ? wrapped.get() : &file;
     errno = 0;
-    if (!bytes.isEmpty() && device->write(bytes) != bytes.size())
+    qint64 size = 0;
+    try {
+        size = fill(*device);
+    } catch (...) {
+        // the producer gave up (a damaged source, a cancel): no trace of the file stays
+        wrapped.reset();
+        file.close();
+        ::unlink(temp.constData());
+        throw;
+    }
+    if (size < 0)
         return discard(errno);
     wrapped.reset();
     errno = 0;
     if (!file.flush())
         return discard(errno);
-    if (::fsync(fd) != 0)
+    if (sync == SyncMode::Now && ::fsync(fd) != 0)
         return discard(errno);
     // The size on disk is the one thing a buffered write cannot pretend.
     struct stat written {};
-    if (::fstat(fd, &written) != 0 || written.st_size != bytes.size())
+    if (::fstat(fd, &written) != 0 || written.st_size != size)
         return discard(0);
     file.close();
     if (file.error() != QFileDevice::NoError) {
@@ -168,10 +187,56 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
         ::unlink(temp.constData());
         return fail(reasonFor(err));
     }
-    syncFolder(folder);
+    if (sync == SyncMode::Now)
+        syncFolder(folder);
     if (priv)
         narrowPrivate(info.absoluteFilePath());
     return true;
+}
+
+bool syncPaths(const QStringList &paths, QString *failed, QString *reason)
+{
+    // One thread per path, a few at a time: concurrent syncs share the file system's commits.
+    constexpr int Batch = 16;
+    for (int from = 0; from < paths.size(); from += Batch) {
+        const int to = std::min<int>(int(paths.size()), from + Batch);
+        std::vector<std::future<int>> results;
+        for (int i = from; i < to; ++i)
+            results.push_back(std::async(std::launch::async, [path = QFile::encodeName(paths.at(i))] {
+                const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return errno;
+                const int rc = ::fsync(fd) == 0 ? 0 : errno;
+                ::close(fd);
+                return rc;
+            }));
+        for (int i = from; i < to; ++i) {
+            const int err = results.at(size_t(i - from)).get();
+            // a folder that cannot sync on this file system is no loss; a file that cannot is
+            if (err != 0 && !(err == EINVAL && QFileInfo(paths.at(i)).isDir())) {
+                if (failed)
+                    *failed = paths.at(i);
+                if (reason)
+                    *reason = reasonFor(err);
+                for (int j = i + 1; j < to; ++j)
+                    results.at(size_t(j - from)).wait();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason)
+{
+    return writeFileSafely(
+        fileName,
+        [&bytes](QIODevice &device) -> qint64 {
+            if (bytes.isEmpty())
+                return 0;
+            return device.write(bytes) == bytes.size() ? bytes.size() : -1;
+        },
+        reason);
 }
 
 } // namespace os

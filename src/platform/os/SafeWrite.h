@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,11 +22,28 @@ namespace os {
 // nicht genug Platz."), else stays empty. A symbolic link at fileName is replaced by the file,
 // never followed: a planted link must not redirect a write elsewhere.
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr);
+// When a safe write reaches the disk: at once, or when the caller syncs a whole batch of files
+// with syncPaths (a job writing many files, which moves them on only after that sync succeeded).
+enum class SyncMode { Now, ByCaller };
+
+// The same for content too large to hold at once: fill writes it piece by piece into the device
+// and returns how many bytes it wrote, or -1 when a write came up short; the file on disk must
+// have exactly that size. Whatever fill throws removes the temporary file and goes on to the
+// caller, the old file untouched.
+bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill,
+                     QString *reason = nullptr, SyncMode sync = SyncMode::Now);
+
+// Syncs the files and folders to the disk all at once (in parallel, so that the file system
+// commits them together instead of one by one). False when one failed, with *failed its path
+// and *reason the German cause where one is known: then their content must not be relied on.
+bool syncPaths(const QStringList &paths, QString *failed = nullptr, QString *reason = nullptr);
 
 // Moves a complete file over fileName in one step (rename within one folder) and syncs the
 // folder: readers see the old file or the new one, never a mix. False with *reason as above
 // when the rename failed; the new file then stays where it was.
 bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason = nullptr);
+// The same, its folder synced by the caller (syncPaths) once a whole batch has moved.
+bool replaceFileUnsynced(const QString &completeFile, const QString &fileName, QString *reason = nullptr);
 
 // A caller's German message with the cause added where one is known.
 QString withReason(const QString &message, const QString &reason);
