@@ -64,6 +64,12 @@ bool InstallCertificateTemplates(const QString &archiveFile, const QString &temp
 QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::OpenOptions options,
                          const std::function<QString()> &askPassword);
 
+// The checks of an existing competition file before anything reads or writes it, as the open
+// applies them: no trigger and no view, the program's own tables in no shape but one the program
+// and its older versions leave, no virtual table, and every page whole (quick_check). Throws
+// db::Error (German, naming what was refused) when the file fails one of them.
+void CheckCompetitionFile(db::Connection &c);
+
 // The folder below the data folder that an engine backup restores into, from the text of its
 // description before the first "#": a name usable as a folder name, or "Wiederherstellung" when
 // none is left or when it would leave the data folder or hide (".", "..", a leading ".").
@@ -191,10 +197,11 @@ private:
     // Whether the open database's settings were read; unread ones are not saved at closing.
     bool FOptionsLoaded = false;
     void openConnection(const QString &file, bool readOnly, bool exclusive);
-    void showError200();
+    // The error 200 dialog; a reason the file checks gave is named in it.
+    void showError200(const QString &reason = QString());
     // Ends a failed open: nothing stays open, the error 200 dialog where asked, and the
     // competition's name is forgotten.
-    void failOpen(bool showError200Dialog);
+    void failOpen(bool showError200Dialog, const QString &reason = QString());
     void installTemplates();
 };
 

@@ -441,6 +441,9 @@ void rebuildParticipantTable(db::Connection &c, const QVector<FieldDef> &existin
     for (FieldDef &f : fields) {
         const QString col = quoteIdent(f.name);
         names << col;
+        // The start number stays the key, also where an older file lost its AUTOINCREMENT.
+        if (f.name.compare(QLatin1String("Startnummer"), Qt::CaseInsensitive) == 0 && f.type == FieldType::Integer)
+            f.type = FieldType::AutoInc;
         if (f.name.compare(steeple, Qt::CaseInsensitive) == 0) {
             f.type = FieldType::Time;
             values << QStringLiteral("CASE WHEN typeof(%1) NOT IN ('integer', 'real') OR %1 <= 0 THEN NULL "

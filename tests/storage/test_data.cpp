@@ -107,6 +107,62 @@ QString makeForeignFolder(const testsupport::DataFixture &fx)
     return foreign;
 }
 
+// The settings table as the program's script creates it, changed by edit first (an older
+// version's definition).
+void createSettingsTable(db::Connection &c, const std::function<QString(QString)> &edit = {})
+{
+    QFile f(os::findResource(QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(f.readAll());
+    c.exec(edit ? edit(script) : script);
+}
+
+// Runs sql on a competition file, then edit as a change of the stored definitions: what a
+// file made elsewhere may bring along, whatever the engine would have allowed to create.
+void changeSchema(const QString &file, const QString &sql, const QString &edit)
+{
+    db::Connection c;
+    c.open(file);
+    if (!sql.isEmpty())
+        c.exec(sql);
+    if (!edit.isEmpty())
+        c.exec(QStringLiteral("PRAGMA writable_schema = 1; ") + edit + QStringLiteral("; PRAGMA writable_schema = 0"));
+}
+
+// A competition of an older version: the participant table without the attempts, the later
+// disciplines and the relay members' names, the steeplechase as Float, version 1.12; the
+// settings table as the script makes it after edit.
+void writeOlderCompetition(const QString &folder, bool plainKeys, const std::function<QString(QString)> &settings)
+{
+    QDir().mkpath(folder);
+    QVector<db::FieldDef> cols;
+    for (db::FieldDef f : WettkampfdatenColumns()) {
+        const QString n = f.name;
+        if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_")) || n.startsWith(QLatin1String("DKlettern_"))
+            || n.startsWith(QLatin1String("D4x25m_")) || (n.size() == 6 && n.startsWith(QLatin1Char('N')) && n.endsWith(QLatin1String("Name"))))
+            continue;
+        if (n == u"D2000mHi_W")
+            f.type = db::FieldType::Float;
+        cols << f;
+    }
+    const QString file = folder + QLatin1Char('/') + WettkampfdatenFile;
+    db::Connection c;
+    c.open(file);
+    db::TableMeta meta;
+    meta.description = QStringLiteral("Wettkampfdaten");
+    meta.locale = 1031;
+    meta.majorVersion = 1;
+    meta.minorVersion = 12;
+    c.createTable(WettkampfdatenTable, cols, WettkampfdatenIndexes(), meta);
+    createSettingsTable(c, settings);
+    c.exec(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, D2000mHi_W) VALUES "
+                          "(1, 'Müller', 'Anna', 425.25), (4, 'Özdemir', 'Can', NULL); "
+                          "INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('ALT', 'Notiz', 0, 'Altes Sportfest')"));
+    if (plainKeys)
+        c.exec(QStringLiteral("PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = replace(sql, ' AUTOINCREMENT', '') "
+                              "WHERE type = 'table'; PRAGMA writable_schema = 0"));
+}
+
 // Answers the lock question: before the answer the other user's write ends (or not).
 class LockUi : public testsupport::ScriptedUi {
 public:
@@ -137,6 +193,11 @@ private Q_SLOTS:
     void damagedFileGivesError200();
     void hostileContentGivesError200_data();
     void hostileContentGivesError200();
+    void foreignShapeGivesError200_data();
+    void foreignShapeGivesError200();
+    void unknownTableIsLeftAlone();
+    void earlierVersionsOpen_data();
+    void earlierVersionsOpen();
     void escapeStopsLongStatement();
     void missingFolderOrNameIsSilent();
     void folderWithoutTableIsCreated();
@@ -462,6 +523,135 @@ void TestData::hostileContentGivesError200()
     QCOMPARE(taskCount(ui, Error200), 1);
     QCOMPARE(ui.calls.size(), 2); // the beep and the dialog
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestData::foreignShapeGivesError200_data()
+{
+    // Run on a competition with its settings table: statements, then changed definitions.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("named");
+    const QString participants = QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') WHERE name = 'wettkampfdaten'");
+    QTest::newRow("default expression") << ""
+                                        << participants.arg(QStringLiteral("\"Vorname\" VARCHAR(40)"),
+                                                            QStringLiteral("\"Vorname\" VARCHAR(40) DEFAULT (hex(zeroblob(400000000)))"))
+                                        << "Vorname";
+    QTest::newRow("index on an unknown function")
+        << "CREATE INDEX boese ON wettkampfdaten (lower(Name))"
+        << "UPDATE sqlite_master SET sql = replace(sql, 'lower', 'evil_fn') WHERE name = 'boese'" << "boese";
+    QTest::newRow("rule of a column") << ""
+                                      << participants.arg(QStringLiteral("\"Name\" VARCHAR(40) NOT NULL"),
+                                                          QStringLiteral("\"Name\" VARCHAR(40) NOT NULL CHECK (\"Name\" = ''nie'')"))
+                                      << "Name";
+    QTest::newRow("rule of the table")
+        << "" << "UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || ', CHECK (length(Name) < 0))' WHERE name = 'wettkampfdaten'"
+        << "CHECK";
+    QTest::newRow("partial index") << "CREATE INDEX gross ON wettkampfdaten (Name) WHERE length(zeroblob(1000)) > 0" << ""
+                                   << "gross";
+    QTest::newRow("sort order") << ""
+                                << participants.arg(QStringLiteral("\"Verein\" VARCHAR(60)"),
+                                                    QStringLiteral("\"Verein\" VARCHAR(60) COLLATE NOCASE"))
+                                << "Verein";
+    QTest::newRow("reference") << ""
+                               << participants.arg(QStringLiteral("\"Riege\" VARCHAR(8)"),
+                                                   QStringLiteral("\"Riege\" VARCHAR(8) REFERENCES Riegen(Name)"))
+                               << "Riege";
+    QTest::newRow("unique index under the program's name")
+        << "DELETE FROM wettkampfdaten WHERE rowid NOT IN (SELECT min(rowid) FROM wettkampfdaten GROUP BY Name, Vorname); "
+           "DROP INDEX ixName; CREATE UNIQUE INDEX ixName ON wettkampfdaten (Name COLLATE DE, Vorname COLLATE DE)" << ""
+        << "ixName";
+    QTest::newRow("foreign index of the settings") << "CREATE INDEX fremd ON Einstellungen (VS)" << "" << "fremd";
+    QTest::newRow("default of a setting")
+        << "" << "UPDATE sqlite_master SET sql = replace(sql, 'VS VARCHAR(250)', 'VS VARCHAR(250) DEFAULT (zeroblob(1000))') WHERE name = 'Einstellungen'"
+        << "VS";
+    QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE suche USING fts4(Name)" << "" << "suche";
+}
+
+void TestData::foreignShapeGivesError200()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, edit);
+    QFETCH(QString, named);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Fremd"));
+    testsupport::GenerateCompetition(folder, 30);
+    const QString file = folder + WettkampfdatenFile;
+    {
+        db::Connection c;
+        c.open(file);
+        createSettingsTable(c);
+    }
+    changeSchema(file, sql, edit);
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    QVERIFY(!fx.open(QStringLiteral("Fremd")));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(taskCount(ui, Error200), 1);
+    const auto *call = ui.last(QStringLiteral("task"));
+    QVERIFY(call);
+    // the dialog names what was refused
+    QVERIFY2(call->content.contains(QStringLiteral("<b>Grund:</b> ")) && call->content.contains(named), qPrintable(call->content));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestData::unknownTableIsLeftAlone()
+{
+    // A table the program never reads may be of any shape: the competition opens as it is.
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Notizen"));
+    testsupport::GenerateCompetition(folder, 30);
+    changeSchema(folder + WettkampfdatenFile,
+                 QStringLiteral("CREATE TABLE Notizen (x TEXT DEFAULT (hex(zeroblob(10))) CHECK (x <> ''), y COLLATE NOCASE); "
+                                "CREATE INDEX ixNotiz ON Notizen (lower(x)) WHERE y > 0"),
+                 QString());
+    QVERIFY(fx.open(QStringLiteral("Notizen")));
+    QCOMPARE(taskCount(ui, Error200), 0);
+    QCOMPARE(dmData->tbDaten->RecordCount(), 30);
+}
+
+void TestData::earlierVersionsOpen_data()
+{
+    QTest::addColumn<bool>("plainKeys");
+    QTest::addColumn<QStringList>("settingsWithout");
+    QTest::newRow("1.12") << false << QStringList();
+    QTest::newRow("1.12, settings without POS, FPOS, VD and VT")
+        << false << QStringList{QStringLiteral("\"POS\""), QStringLiteral("FPOS"), QStringLiteral("VD"), QStringLiteral("VT")};
+    QTest::newRow("1.12, keys without AUTOINCREMENT") << true << QStringList();
+}
+
+void TestData::earlierVersionsOpen()
+{
+    QFETCH(bool, plainKeys);
+    QFETCH(QStringList, settingsWithout);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Alt"));
+    writeOlderCompetition(folder, plainKeys, [&](QString script) {
+        QStringList lines = script.split(QLatin1Char('\n'));
+        lines.removeIf([&](const QString &line) {
+            for (const QString &column : settingsWithout)
+                if (line.trimmed().startsWith(column + QLatin1Char(' ')))
+                    return true;
+            return false;
+        });
+        return lines.join(QLatin1Char('\n'));
+    });
+    {
+        db::Connection c;
+        c.open(folder + WettkampfdatenFile);
+        QCOMPARE(c.columns(QStringLiteral("Einstellungen")).size(), 21 - settingsWithout.size());
+    }
+    // the upgrade at the first open, nothing at the second
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 1);
+    QCOMPARE(dmData->tbDaten->RecordCount(), 2);
+    dmData->DBClose();
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QCOMPARE(taskCount(ui, Error200), 0);
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 1);
+    QCOMPARE(Options->ReadDBString(QStringLiteral("ALT"), QStringLiteral("Notiz"), QString()),
+             QStringLiteral("Altes Sportfest"));
 }
 
 void TestData::escapeStopsLongStatement()
