@@ -4,6 +4,7 @@
 #include "frame/RestoreConfirmation.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "storage/CompetitionSchema.h"
 #include "storage/Data.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
@@ -313,9 +314,16 @@ void copyTablesRowByRow(db::Connection &src, const QString &to)
         src.exec(QStringLiteral("INSERT INTO %1.%2 SELECT * FROM main.%2 NOT INDEXED WHERE 1")
                      .arg(quoteIdent(to), quoteIdent(name)));
     }
-    for (const auto &[name, sql] : statements(QStringLiteral("index")))
-        src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
-                                                                               : QStringLiteral("CREATE INDEX ")));
+    for (const auto &[name, sql] : statements(QStringLiteral("index"))) {
+        try {
+            src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
+                                                                                   : QStringLiteral("CREATE INDEX ")));
+        } catch (const db::Error &) {
+            // An index over a function this program does not know cannot be built; the repair
+            // creates the program's own indexes afterwards, and a foreign one is not wanted.
+            continue;
+        }
+    }
     if (schemaHasTable(src, QStringLiteral("main"), QStringLiteral("sqlite_sequence")))
         src.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM "
                                 "main.sqlite_sequence")
@@ -541,6 +549,13 @@ void TdmData::DBRepair(const QString &sDataBase)
         rewriteFile(c, file, key, Copy::RowByRow);
         c.close();
         openForMaintenance(c, file);
+    }
+    // The program's own tables in the program's shapes: a default expression, a rule, a sort
+    // order or an index that the file brought along goes with the table written anew.
+    {
+        db::Transaction tr(c, db::TransactionMode::Immediate);
+        RebuildForeignShapes(c);
+        tr.commit();
     }
     // The other tables get their indexes rebuilt; one that fails stays as it was, and the
     // integrity check of the participant table below still speaks for the file.

@@ -11,6 +11,7 @@
 #include "support/BrokenFiles.h"
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
+#include "support/HostileSchema.h"
 #include "support/ScriptedUi.h"
 #include "support/SmallDisk.h"
 #include "support/TestMain.h"
@@ -115,18 +116,6 @@ void createSettingsTable(db::Connection &c, const std::function<QString(QString)
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString script = QString::fromUtf8(f.readAll());
     c.exec(edit ? edit(script) : script);
-}
-
-// Runs sql on a competition file, then edit as a change of the stored definitions: what a
-// file made elsewhere may bring along, whatever the engine would have allowed to create.
-void changeSchema(const QString &file, const QString &sql, const QString &edit)
-{
-    db::Connection c;
-    c.open(file);
-    if (!sql.isEmpty())
-        c.exec(sql);
-    if (!edit.isEmpty())
-        c.exec(QStringLiteral("PRAGMA writable_schema = 1; ") + edit + QStringLiteral("; PRAGMA writable_schema = 0"));
 }
 
 // A competition of an older version: the participant table without the attempts, the later
@@ -527,44 +516,7 @@ void TestData::hostileContentGivesError200()
 
 void TestData::foreignShapeGivesError200_data()
 {
-    // Run on a competition with its settings table: statements, then changed definitions.
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QString>("named");
-    const QString participants = QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') WHERE name = 'wettkampfdaten'");
-    QTest::newRow("default expression") << ""
-                                        << participants.arg(QStringLiteral("\"Vorname\" VARCHAR(40)"),
-                                                            QStringLiteral("\"Vorname\" VARCHAR(40) DEFAULT (hex(zeroblob(400000000)))"))
-                                        << "Vorname";
-    QTest::newRow("index on an unknown function")
-        << "CREATE INDEX boese ON wettkampfdaten (lower(Name))"
-        << "UPDATE sqlite_master SET sql = replace(sql, 'lower', 'evil_fn') WHERE name = 'boese'" << "boese";
-    QTest::newRow("rule of a column") << ""
-                                      << participants.arg(QStringLiteral("\"Name\" VARCHAR(40) NOT NULL"),
-                                                          QStringLiteral("\"Name\" VARCHAR(40) NOT NULL CHECK (\"Name\" = ''nie'')"))
-                                      << "Name";
-    QTest::newRow("rule of the table")
-        << "" << "UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || ', CHECK (length(Name) < 0))' WHERE name = 'wettkampfdaten'"
-        << "CHECK";
-    QTest::newRow("partial index") << "CREATE INDEX gross ON wettkampfdaten (Name) WHERE length(zeroblob(1000)) > 0" << ""
-                                   << "gross";
-    QTest::newRow("sort order") << ""
-                                << participants.arg(QStringLiteral("\"Verein\" VARCHAR(60)"),
-                                                    QStringLiteral("\"Verein\" VARCHAR(60) COLLATE NOCASE"))
-                                << "Verein";
-    QTest::newRow("reference") << ""
-                               << participants.arg(QStringLiteral("\"Riege\" VARCHAR(8)"),
-                                                   QStringLiteral("\"Riege\" VARCHAR(8) REFERENCES Riegen(Name)"))
-                               << "Riege";
-    QTest::newRow("unique index under the program's name")
-        << "DELETE FROM wettkampfdaten WHERE rowid NOT IN (SELECT min(rowid) FROM wettkampfdaten GROUP BY Name, Vorname); "
-           "DROP INDEX ixName; CREATE UNIQUE INDEX ixName ON wettkampfdaten (Name COLLATE DE, Vorname COLLATE DE)" << ""
-        << "ixName";
-    QTest::newRow("foreign index of the settings") << "CREATE INDEX fremd ON Einstellungen (VS)" << "" << "fremd";
-    QTest::newRow("default of a setting")
-        << "" << "UPDATE sqlite_master SET sql = replace(sql, 'VS VARCHAR(250)', 'VS VARCHAR(250) DEFAULT (zeroblob(1000))') WHERE name = 'Einstellungen'"
-        << "VS";
-    QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE suche USING fts4(Name)" << "" << "suche";
+    testsupport::HostileSchema::addRows();
 }
 
 void TestData::foreignShapeGivesError200()
@@ -574,15 +526,7 @@ void TestData::foreignShapeGivesError200()
     QFETCH(QString, named);
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
-    const QString folder = fx.competitionDir(QStringLiteral("Fremd"));
-    testsupport::GenerateCompetition(folder, 30);
-    const QString file = folder + WettkampfdatenFile;
-    {
-        db::Connection c;
-        c.open(file);
-        createSettingsTable(c);
-    }
-    changeSchema(file, sql, edit);
+    const QString file = testsupport::HostileSchema::write(fx.competitionDir(QStringLiteral("Fremd")), sql, edit);
     const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
     QVERIFY(!fx.open(QStringLiteral("Fremd")));
     QVERIFY(!Prog->DBOpen);
@@ -601,7 +545,7 @@ void TestData::unknownTableIsLeftAlone()
     testsupport::DataFixture fx;
     const QString folder = fx.competitionDir(QStringLiteral("Notizen"));
     testsupport::GenerateCompetition(folder, 30);
-    changeSchema(folder + WettkampfdatenFile,
+    testsupport::HostileSchema::change(folder + WettkampfdatenFile,
                  QStringLiteral("CREATE TABLE Notizen (x TEXT DEFAULT (hex(zeroblob(10))) CHECK (x <> ''), y COLLATE NOCASE); "
                                 "CREATE INDEX ixNotiz ON Notizen (lower(x)) WHERE y > 0"),
                  QString());

@@ -11,6 +11,7 @@
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
 #include "support/FailingWriter.h"
+#include "support/HostileSchema.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -176,6 +177,8 @@ private Q_SLOTS:
     void olderTableUpgradedOnOpen();
     void repairKeepsPasswordAndAddsNothingTwice();
     void repairMendsDamagedIndex();
+    void repairRebuildsForeignShapes_data();
+    void repairRebuildsForeignShapes();
     void passwordSetChangedRemoved();
     void failedPasswordChangeKeepsOldPassword();
     void backupNameAndDescription_data();
@@ -299,6 +302,46 @@ void TestDataMaintenance::repairMendsDamagedIndex()
     left.remove(left.lastKey());
     QCOMPARE(participants(file), left);
     QCOMPARE(counter(), next);
+}
+
+void TestDataMaintenance::repairRebuildsForeignShapes_data()
+{
+    testsupport::HostileSchema::addRows();
+}
+
+void TestDataMaintenance::repairRebuildsForeignShapes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, edit);
+    QFETCH(QString, named);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Fremd"));
+    const QString file = testsupport::HostileSchema::write(folder, sql, edit);
+    const QMap<int, QString> rows = participants(file);
+    QVERIFY(!fx.open(QStringLiteral("Fremd")));
+    Prog->SetAFileName(QStringLiteral("Fremd"));
+    dmData->DBRepair(folder);
+    ui.clear();
+    // The repair leaves the program's shapes: the competition opens with every row, a new
+    // participant is saved at once, and the foreign index or table is gone.
+    QVERIFY(fx.open(QStringLiteral("Fremd")));
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    db::Table *t = dmData->tbDaten;
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    t->Post();
+    QCOMPARE(t->RecordCount(), rows.size() + 1);
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name = ? "
+                                                    "AND name <> 'ixName'"),
+                                     {named})
+                 .toInt(),
+             0);
+    QVERIFY(!dmData->DataBase.tableExists(QStringLiteral("suche")));
+    dmData->DBClose();
+    QMap<int, QString> after = participants(file);
+    after.remove(after.lastKey());
+    QCOMPARE(after, rows);
 }
 
 void TestDataMaintenance::passwordSetChangedRemoved()
