@@ -5,6 +5,8 @@
 #include "platform/db/Statement.h"
 #include "platform/os/Resources.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -599,6 +601,32 @@ QStringList CompetitionSchemaFaults(db::Connection &connection)
         }
     }
     return faults;
+}
+
+QString CompetitionRowFaults(db::Connection &connection)
+{
+    for (const Master &m : tablesOf(connection)) {
+        if (isVirtual(m.sql) || !shapeOf(m.name))
+            continue;
+        QString last;
+        {
+            db::Statement st(connection, QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteIdent(m.name)));
+            while (st.step())
+                last = st.column(1).toString();
+        }
+        if (last.isEmpty())
+            continue;
+        try {
+            connection.scalar(QStringLiteral("SELECT count(%1) FROM main.%2").arg(quoteIdent(last), quoteIdent(m.name)));
+        } catch (const db::Error &e) {
+            if ((e.sqliteCode() & 0xff) != SQLITE_CORRUPT)
+                throw;
+            return QStringLiteral("Die Tabelle %1 enthält Zeilen, die nicht mehr gelesen werden können: die Datei ist "
+                                  "beschädigt. Die Reparatur unter Datei>Datensicherung kann die lesbaren Zeilen retten.")
+                .arg(m.name);
+        }
+    }
+    return QString();
 }
 
 QStringList RebuildForeignShapes(db::Connection &connection)

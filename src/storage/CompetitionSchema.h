@@ -16,6 +16,12 @@
 // Reads the definitions only; nothing of the file is evaluated. Empty when all fit.
 QStringList CompetitionSchemaFaults(db::Connection &connection);
 
+// Whether every row of the program's tables can be read whole: each row is read up to its last
+// column, which checks the row's header against its length. Empty when all can be read, else a
+// German sentence naming the table. A read that fails for another reason than damage (a lock)
+// is thrown as db::Error.
+QString CompetitionRowFaults(db::Connection &connection);
+
 // Writes each of the program's tables whose shape differs anew in the program's shape, inside
 // the caller's transaction: its rows are copied (columns the program does not know are left
 // behind, except in the participant table, which keeps them as plain columns), the

@@ -222,8 +222,16 @@ void CheckCompetitionFile(db::Connection &c)
     const QString cacheSize = c.scalar(QStringLiteral("PRAGMA cache_size")).toString();
     c.exec(QStringLiteral("PRAGMA cache_size=-1024"));
     QString check;
+    QString unreadable;
     try {
         check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+        // The page check leaves the rows' own headers alone: a few bad bytes there leave every
+        // page whole, but the row cannot be read. Reading each row of the program's tables up to
+        // its last column checks every header against the row's length (a tenth of a second
+        // at 100,000 participants; the full integrity check would take seconds, and it does not
+        // look at those headers either).
+        if (check == u"ok")
+            unreadable = CompetitionRowFaults(c);
     } catch (...) {
         c.exec(QStringLiteral("PRAGMA cache_size=") + cacheSize);
         throw;
@@ -233,6 +241,8 @@ void CheckCompetitionFile(db::Connection &c)
     if (check != u"ok")
         throw db::Error(QStringLiteral("Die Datenbankdatei ist beschädigt: nicht jede ihrer Seiten kann gelesen werden."),
                         db::NotADatabase);
+    if (!unreadable.isEmpty())
+        throw db::Error(unreadable, db::NotADatabase);
 }
 
 namespace {

@@ -111,6 +111,21 @@ public:
     void DBRepair(const QString &sDataBase);
     // Rewrites the file compactly (VACUUM). Errors reach the caller.
     void DBOptimize(const QString &sDataBase);
+    // Whether the competition file of the folder is whole after a repair: every check of the
+    // open and the full integrity check. Empty when it is, else what is wrong, in German.
+    QString DBRepairFault(const QString &sDataBase);
+    // Participants of a damaged competition file: how many rows it holds and how many of them
+    // can still be read whole.
+    struct ReadableRows {
+        qint64 total = 0;
+        qint64 readable = 0;
+    };
+    ReadableRows DBReadableRows(const QString &sDataBase);
+    // Writes every row that can still be read, the settings and the other tables included,
+    // into a new "wettkampfdaten.dat", which is checked whole before it takes the damaged file's
+    // place; the damaged file stays in the folder under a name of its own (its name in keptAs).
+    // Returns the participants written. Errors reach the caller, and nothing changes then.
+    qint64 DBRescueReadableRows(const QString &sDataBase, QString *keptAs);
     // Deletes every participant of the current database, opened exclusively, in one
     // transaction; false when that failed (nothing is deleted then).
     bool DBEmptyTable();

@@ -185,6 +185,7 @@ private Q_SLOTS:
     void foreignShapeGivesError200_data();
     void foreignShapeGivesError200();
     void unknownTableIsLeftAlone();
+    void unreadableRowsGiveError200();
     void earlierVersionsOpen_data();
     void earlierVersionsOpen();
     void escapeStopsLongStatement();
@@ -552,6 +553,26 @@ void TestData::unknownTableIsLeftAlone()
     QVERIFY(fx.open(QStringLiteral("Notizen")));
     QCOMPARE(taskCount(ui, Error200), 0);
     QCOMPARE(dmData->tbDaten->RecordCount(), 30);
+}
+
+void TestData::unreadableRowsGiveError200()
+{
+    // Ten bytes flipped in the rows' headers: every page passes the page check, but ten
+    // participants cannot be read. The open names the damage and the repair that helps.
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Kaputt"));
+    testsupport::GenerateCompetition(folder, 2000);
+    const QString file = folder + WettkampfdatenFile;
+    QCOMPARE(testsupport::BrokenFiles::breakRecords(file, 10), 10);
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    QVERIFY(!fx.open(QStringLiteral("Kaputt")));
+    QCOMPARE(taskCount(ui, Error200), 1);
+    const QString content = ui.last(QStringLiteral("task"))->content;
+    QVERIFY2(content.contains(QStringLiteral("Die Tabelle wettkampfdaten enthält Zeilen, die nicht mehr gelesen werden können"))
+                 && content.contains(QStringLiteral("Datei&gt;Datensicherung")),
+             qPrintable(content));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
 }
 
 void TestData::earlierVersionsOpen_data()
