@@ -250,6 +250,13 @@ TableShape participantShape()
         c.optional = true; // the upgrade adds what an older table lacks, and the open checks the result
         c.definitions << normalDefinition(db::sqlColumnDefinition(f));
         allowPlainKey(c);
+        // The upgrade adds a missing column without its required flag, and a restored backup
+        // keeps the flag its table had.
+        if (f.required) {
+            db::FieldDef optional = f;
+            optional.required = false;
+            c.definitions << normalDefinition(db::sqlColumnDefinition(optional));
+        }
         // older definitions of two columns that the upgrade keeps or converts
         if (f.name == steeple)
             c.definitions << normalDefinition(QStringLiteral("FLOAT"));
