@@ -139,8 +139,9 @@ int main(int argc, char **argv)
         fresh.open(file);
         sink = CompetitionSchemaFaults(fresh).size();
     });
-    // Candidates for finding damaged rows on opening: every row's record read up to its last
-    // column (which checks each row's header against its length), and the whole integrity check.
+    // Finding damaged rows on opening: every row's record read up to its last column (which
+    // checks each row's header against its length; the open does this), and the whole integrity
+    // check (which the open cannot afford, and which does not look at those headers either).
     const QString lastColumn = WettkampfdatenColumns().last().name;
     const double recordScan = best(3, [&] {
         db::Connection fresh;
@@ -314,10 +315,10 @@ int main(int argc, char **argv)
     std::printf("cursor walk, 3 fields by name per row:             %.1f ms (%.2fx raw)\n", cursorFew,
                 cursorFew / raw);
     std::printf("raw: open + quick_check + trigger/view check of %d participants: %.1f ms\n", N, checks);
-    std::printf("open + CheckCompetitionFile (triggers/views, schema, quick_check):  %.1f ms\n", ourChecks);
+    std::printf("open + CheckCompetitionFile (triggers/views, schema, quick_check, rows): %.1f ms\n", ourChecks);
     std::printf("open + schema comparison alone:                                     %.1f ms\n", schemaOnly);
-    std::printf("candidate damage check, every record read to its last column:       %.1f ms\n", recordScan);
-    std::printf("candidate damage check, PRAGMA integrity_check:                     %.1f ms\n", integrity);
+    std::printf("raw: open + every record read to its last column (the row check):   %.1f ms\n", recordScan);
+    std::printf("raw: open + PRAGMA integrity_check (not done on opening):           %.1f ms\n", integrity);
     std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
     std::printf("DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n", N, openOnly);
     std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N, open);
