@@ -45,6 +45,13 @@ void addRows()
     QTest::newRow("default of a setting")
         << "" << "UPDATE sqlite_master SET sql = replace(sql, 'VS VARCHAR(250)', 'VS VARCHAR(250) DEFAULT (zeroblob(1000))') WHERE name = 'Einstellungen'"
         << "VS";
+    QTest::newRow("foreign index of the table versions") << "CREATE INDEX ixBeschreibung ON Tabelleninfo (Description)"
+                                                        << "" << "ixBeschreibung";
+    QTest::newRow("rule of the text modules")
+        << "CREATE TABLE Textbausteine (ID INTEGER PRIMARY KEY AUTOINCREMENT, SammlungID INTEGER CHECK (SammlungID < 0), "
+           "GruppeID INTEGER, Nummer INTEGER, M BOOLEAN NOT NULL DEFAULT 0, Fachbereich VARCHAR(100), KZ VARCHAR(40), "
+           "Text TEXT, Format VARCHAR(8), Wertung INTEGER, \"Pos\" INTEGER, Titel VARCHAR(200))"
+        << "" << "SammlungID";
     QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE suche USING fts4(Name)" << "" << "suche";
 }
 
