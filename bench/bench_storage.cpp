@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/TableModel.h"
 #include "platform/ui/UiServices.h"
+#include "storage/CompetitionSchema.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BenchCompetition.h"
@@ -125,6 +126,32 @@ int main(int argc, char **argv)
         sink = fresh.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString().size()
                + fresh.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
                      .toInt();
+    });
+    // ours: every check the open applies to an existing file (CheckCompetitionFile), and the
+    // schema comparison alone
+    const double ourChecks = best(5, [&] {
+        db::Connection fresh;
+        fresh.open(file);
+        CheckCompetitionFile(fresh);
+    });
+    const double schemaOnly = best(5, [&] {
+        db::Connection fresh;
+        fresh.open(file);
+        sink = CompetitionSchemaFaults(fresh).size();
+    });
+    // Finding damaged rows on opening: every row's record read up to its last column (which
+    // checks each row's header against its length; the open does this), and the whole integrity
+    // check (which the open cannot afford, and which does not look at those headers either).
+    const QString lastColumn = WettkampfdatenColumns().last().name;
+    const double recordScan = best(3, [&] {
+        db::Connection fresh;
+        fresh.open(file);
+        sink = fresh.scalar(QStringLiteral("SELECT count(\"%1\") FROM wettkampfdaten").arg(lastColumn)).toInt();
+    });
+    const double integrity = best(1, [&] {
+        db::Connection fresh;
+        fresh.open(file);
+        sink = fresh.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString().size();
     });
 
     // raw: the same bulk change as the cursor's below, straight through SQLite: every row read in
@@ -287,7 +314,11 @@ int main(int argc, char **argv)
                 cursorAll, cursorAll / raw);
     std::printf("cursor walk, 3 fields by name per row:             %.1f ms (%.2fx raw)\n", cursorFew,
                 cursorFew / raw);
-    std::printf("open + quick_check + trigger/view check of %d participants:     %.1f ms\n", N, checks);
+    std::printf("raw: open + quick_check + trigger/view check of %d participants: %.1f ms\n", N, checks);
+    std::printf("open + CheckCompetitionFile (triggers/views, schema, quick_check, rows): %.1f ms\n", ourChecks);
+    std::printf("open + schema comparison alone:                                     %.1f ms\n", schemaOnly);
+    std::printf("raw: open + every record read to its last column (the row check):   %.1f ms\n", recordScan);
+    std::printf("raw: open + PRAGMA integrity_check (not done on opening):           %.1f ms\n", integrity);
     std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
     std::printf("DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n", N, openOnly);
     std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N, open);

@@ -5,12 +5,14 @@
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "storage/CompetitionSchema.h"
 #include "storage/DataRowRules.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
 #include "platform/Error.h"
 #include "platform/archive/Zip.h"
 #include "platform/db/FileProbe.h"
+#include "platform/db/Statement.h"
 #include "platform/os/Resources.h"
 #include "platform/ui/UiServices.h"
 
@@ -210,32 +212,56 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
         Prog->Password = key;
 }
 
-// An existing file must be whole and hold nothing but tables and indexes before anything reads
-// or writes it: the program creates no triggers and no views, and one that a file brings along
-// would run unseen inside every change (an endless one hangs the recalculation).
 void CheckCompetitionFile(db::Connection &c)
 {
-    const int foreign = c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
-                            .toInt();
-    if (foreign > 0)
-        throw db::Error(QStringLiteral("Die Datenbank enthält Trigger oder Sichten, die nicht von diesem Programm "
-                                       "stammen."),
+    // Nothing but tables and indexes: the program creates no triggers and no views, and one
+    // that a file brings along would run unseen inside every change (an endless one hangs the
+    // recalculation).
+    QStringList foreign;
+    {
+        db::Statement st(c, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                                           "ORDER BY rowid"));
+        while (st.step())
+            foreign << (st.column(0).toString() == u"view" ? QStringLiteral("die Sicht %1")
+                                                            : QStringLiteral("den Trigger %1"))
+                           .arg(st.column(1).toString());
+    }
+    if (!foreign.isEmpty())
+        throw db::Error(QStringLiteral("Die Datenbank enthält %1, nicht von diesem Programm angelegt.")
+                            .arg(foreign.mid(0, 3).join(QStringLiteral(", "))),
                         db::NotADatabase);
+    // The program's own tables in no shape but the program's: a default expression, a rule, a
+    // sort order or an index of a file's own would run inside every new or changed row.
+    const QStringList faults = CompetitionSchemaFaults(c);
+    if (!faults.isEmpty())
+        throw db::Error(faults.mid(0, 3).join(QLatin1Char(' ')), db::NotADatabase);
     // The check reads every page of the file once. Through the connection's large page cache
     // it would first have to allocate and fill that cache with pages nobody reads again (about
     // a sixth of its time at 100,000 participants); a small cache serves it as well.
     const QString cacheSize = c.scalar(QStringLiteral("PRAGMA cache_size")).toString();
     c.exec(QStringLiteral("PRAGMA cache_size=-1024"));
     QString check;
+    QString unreadable;
     try {
         check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+        // The page check leaves the rows' own headers alone: a few bad bytes there leave every
+        // page whole, but the row cannot be read. Reading each row of the program's tables up to
+        // its last column checks every header against the row's length (a tenth of a second
+        // at 100,000 participants; the full integrity check would take seconds, and it does not
+        // look at those headers either).
+        if (check == u"ok")
+            unreadable = CompetitionRowFaults(c);
     } catch (...) {
         c.exec(QStringLiteral("PRAGMA cache_size=") + cacheSize);
         throw;
     }
     c.exec(QStringLiteral("PRAGMA cache_size=") + cacheSize);
+    // The engine's own words on the damage are English; the repair is what helps.
     if (check != u"ok")
-        throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
+        throw db::Error(QStringLiteral("Die Datenbankdatei ist beschädigt: nicht jede ihrer Seiten kann gelesen werden."),
+                        db::NotADatabase);
+    if (!unreadable.isEmpty())
+        throw db::Error(unreadable, db::NotADatabase);
 }
 
 namespace {
@@ -253,12 +279,12 @@ bool escapeDuringStatement()
 
 } // namespace
 
-void TdmData::failOpen(bool showError200Dialog)
+void TdmData::failOpen(bool showError200Dialog, const QString &reason)
 {
     Prog->DBOpen = false;
     DBClose();
     if (showError200Dialog)
-        showError200();
+        showError200(reason);
     // The name is forgotten, and at once: a competition that failed to open is not opened
     // again at the next start, even when this run does not end normally.
     Prog->SetAFileName(QString());
@@ -285,6 +311,7 @@ bool TdmData::DBOpen(bool DBExclusiv)
     MakeFolderWritable(DBDir());
 
     bool result = false;
+    QString refusal;
     // Taken now: a failed open forgets the name, and the folder must not become the data folder.
     const QString dbDir = DBDir();
     const QString file = DBFile();
@@ -299,8 +326,15 @@ bool TdmData::DBOpen(bool DBExclusiv)
         // through, and the short statements of one saved row stay clear of that.
         DataBase.setCancelCheck(escapeDuringStatement, 1000000);
         Prog->DBDataBaseName = QStringLiteral("Data");
-        if (fileExists)
-            CheckCompetitionFile(DataBase);
+        if (fileExists) {
+            try {
+                CheckCompetitionFile(DataBase);
+            } catch (const db::Error &e) {
+                // what the check refused is named in the dialog
+                refusal = e.message();
+                throw;
+            }
+        }
         if (!DataBase.tableExists(WettkampfdatenTable)) {
             if (DataBase.isReadOnly())
                 throw db::Error(QStringLiteral("Die Tabelle wettkampfdaten fehlt und kann in einer "
@@ -355,7 +389,7 @@ bool TdmData::DBOpen(bool DBExclusiv)
         // Nothing stays open, the user gets the error 200 dialog, and the name is forgotten so that
         // the next start does not try the same database again.
         result = false;
-        failOpen(true);
+        failOpen(true, refusal);
     }
     // Let pending paint events through before the settings and templates are read.
     QCoreApplication::processEvents();
@@ -461,7 +495,7 @@ void TdmData::installTemplates()
     }
 }
 
-void TdmData::showError200()
+void TdmData::showError200(const QString &reason)
 {
     ui::Ui().beep();
     ui::showTask(Prog->PName,
@@ -469,6 +503,8 @@ void TdmData::showError200()
                  QStringLiteral("Die ausgewählte Datenbank <b>") + Prog->AFileName()
                  + QStringLiteral("</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt "
                                   "oder konnte aus anderen Gründen nicht geöffnet werden.<br><br>")
+                 + (reason.isEmpty() ? QString()
+                                     : QStringLiteral("<b>Grund:</b> ") + reason.toHtmlEscaped() + QStringLiteral("<br><br>"))
                  + QStringLiteral("Abhilfe:<br><br>")
                  + QStringLiteral("•<b> Führen Sie die eingebaute Reparaturfunktion aus<br>  "
                                   "(<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>")

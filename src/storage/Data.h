@@ -64,8 +64,10 @@ bool InstallCertificateTemplates(const QString &archiveFile, const QString &temp
 QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::OpenOptions options,
                          const std::function<QString()> &askPassword);
 
-// The checks an existing competition file must pass before the open reads or writes anything of
-// it (whole, nothing but tables and indexes, ...); throws db::Error with the German reason.
+// The checks of an existing competition file before anything reads or writes it, as the open
+// applies them: no trigger and no view, the program's own tables in no shape but one the program
+// and its older versions leave, no virtual table, and every page whole (quick_check). Throws
+// db::Error (German, naming what was refused) when the file fails one of them.
 void CheckCompetitionFile(db::Connection &c);
 
 // Whether a competition file that a restore is about to put in place would open: the checks of
@@ -119,6 +121,21 @@ public:
     void DBRepair(const QString &sDataBase);
     // Rewrites the file compactly (VACUUM). Errors reach the caller.
     void DBOptimize(const QString &sDataBase);
+    // Whether the competition file of the folder is whole after a repair: every check of the
+    // open and the full integrity check. Empty when it is, else what is wrong, in German.
+    QString DBRepairFault(const QString &sDataBase);
+    // Participants of a damaged competition file: how many rows it holds and how many of them
+    // can still be read whole.
+    struct ReadableRows {
+        qint64 total = 0;
+        qint64 readable = 0;
+    };
+    ReadableRows DBReadableRows(const QString &sDataBase);
+    // Writes every row that can still be read, the settings and the other tables included,
+    // into a new "wettkampfdaten.dat", which is checked whole before it takes the damaged file's
+    // place; the damaged file stays in the folder under a name of its own (its name in keptAs).
+    // Returns the participants written. Errors reach the caller, and nothing changes then.
+    qint64 DBRescueReadableRows(const QString &sDataBase, QString *keptAs);
     // Deletes every participant of the current database, opened exclusively, in one
     // transaction; false when that failed (nothing is deleted then).
     bool DBEmptyTable();
@@ -206,10 +223,11 @@ private:
     // Whether the open database's settings were read; unread ones are not saved at closing.
     bool FOptionsLoaded = false;
     void openConnection(const QString &file, bool readOnly, bool exclusive);
-    void showError200();
+    // The error 200 dialog; a reason the file checks gave is named in it.
+    void showError200(const QString &reason = QString());
     // Ends a failed open: nothing stays open, the error 200 dialog where asked, and the
     // competition's name is forgotten.
-    void failOpen(bool showError200Dialog);
+    void failOpen(bool showError200Dialog, const QString &reason = QString());
     void installTemplates();
     // The sample competition's points, on its first open (its settings are read by then).
     void computeSamplePoints();

@@ -4,6 +4,7 @@
 #include "frame/RestoreConfirmation.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "storage/CompetitionSchema.h"
 #include "storage/Data.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
@@ -328,9 +329,16 @@ void copyTablesRowByRow(db::Connection &src, const QString &to)
         src.exec(QStringLiteral("INSERT INTO %1.%2 SELECT * FROM main.%2 NOT INDEXED WHERE 1")
                      .arg(quoteIdent(to), quoteIdent(name)));
     }
-    for (const auto &[name, sql] : statements(QStringLiteral("index")))
-        src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
-                                                                               : QStringLiteral("CREATE INDEX ")));
+    for (const auto &[name, sql] : statements(QStringLiteral("index"))) {
+        try {
+            src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
+                                                                                   : QStringLiteral("CREATE INDEX ")));
+        } catch (const db::Error &) {
+            // An index over a function this program does not know cannot be built; the repair
+            // creates the program's own indexes afterwards, and a foreign one is not wanted.
+            continue;
+        }
+    }
     if (schemaHasTable(src, QStringLiteral("main"), QStringLiteral("sqlite_sequence")))
         src.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM "
                                 "main.sqlite_sequence")
@@ -456,6 +464,9 @@ void rebuildParticipantTable(db::Connection &c, const QVector<FieldDef> &existin
     for (FieldDef &f : fields) {
         const QString col = quoteIdent(f.name);
         names << col;
+        // The start number stays the key, also where an older file lost its AUTOINCREMENT.
+        if (f.name.compare(QLatin1String("Startnummer"), Qt::CaseInsensitive) == 0 && f.type == FieldType::Integer)
+            f.type = FieldType::AutoInc;
         if (f.name.compare(steeple, Qt::CaseInsensitive) == 0) {
             f.type = FieldType::Time;
             values << QStringLiteral("CASE WHEN typeof(%1) NOT IN ('integer', 'real') OR %1 <= 0 THEN NULL "
@@ -621,6 +632,13 @@ void TdmData::DBRepair(const QString &sDataBase)
         c.close();
         openForMaintenance(c, file);
     }
+    // The program's own tables in the program's shapes: a default expression, a rule, a sort
+    // order or an index that the file brought along goes with the table written anew.
+    {
+        db::Transaction tr(c, db::TransactionMode::Immediate);
+        RebuildForeignShapes(c);
+        tr.commit();
+    }
     // The other tables get their indexes rebuilt; one that fails stays as it was, and the
     // integrity check of the participant table below still speaks for the file.
     for (const QString &t : c.tableNames()) {
@@ -650,6 +668,170 @@ void TdmData::DBOptimize(const QString &sDataBase)
     if (c.tableExists(WettkampfdatenTable))
         c.exec(QStringLiteral("VACUUM"));
     c.close();
+}
+
+QString TdmData::DBRepairFault(const QString &sDataBase)
+{
+    const QString file = competitionFile(sDataBase);
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("Die Datei %1 fehlt.").arg(WettkampfdatenFile);
+    try {
+        db::Connection c;
+        openForMaintenance(c, file);
+        CheckCompetitionFile(c);
+        // Every row against every index and its own length: what the page check of the open
+        // leaves out.
+        requireWhole(c);
+        if (c.tableExists(WettkampfdatenTable)) {
+            const QString faults = CompetitionColumnFaults(c);
+            if (!faults.isEmpty())
+                return faults;
+        }
+        c.close();
+        return QString();
+    } catch (const db::Error &e) {
+        return e.message();
+    }
+}
+
+namespace {
+
+// The row ids of a table, as far as its pages can be walked; a damaged page ends the list.
+QVector<qint64> rowIdsOf(db::Connection &c, const QString &table)
+{
+    QVector<qint64> ids;
+    try {
+        db::Statement st(c, QStringLiteral("SELECT rowid FROM main.%1").arg(quoteIdent(table)));
+        while (st.step())
+            ids << st.columnInt64(0);
+    } catch (const db::Error &) {
+        // the rows before the damaged page are the ones that can be reached
+        return ids;
+    }
+    return ids;
+}
+
+// Reads each row of the table whole, one at a time, and hands the readable ones to `each`
+// (which may copy them); returns how many could be read.
+qint64 forEachReadableRow(db::Connection &c, const QString &table, const QVector<qint64> &ids,
+                          const std::function<void(qint64)> &each)
+{
+    qint64 readable = 0;
+    db::Statement st(c, QStringLiteral("SELECT * FROM main.%1 WHERE rowid = ?").arg(quoteIdent(table)));
+    for (const qint64 id : ids) {
+        try {
+            st.bindInt64(1, id);
+            if (st.step())
+                for (int i = 0; i < st.columnCount(); ++i)
+                    st.value(i);
+            st.reset();
+            if (each)
+                each(id);
+            ++readable;
+        } catch (const db::Error &) {
+            // an unreadable row is left behind; the caller counts what is missing
+            st.reset();
+        }
+    }
+    return readable;
+}
+
+} // namespace
+
+TdmData::ReadableRows TdmData::DBReadableRows(const QString &sDataBase)
+{
+    ReadableRows r;
+    db::Connection c;
+    openForMaintenance(c, competitionFile(sDataBase));
+    if (!c.tableExists(WettkampfdatenTable))
+        return r;
+    const QVector<qint64> ids = rowIdsOf(c, WettkampfdatenTable);
+    r.total = ids.size();
+    r.readable = forEachReadableRow(c, WettkampfdatenTable, ids, {});
+    return r;
+}
+
+qint64 TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
+{
+    DBClose();
+    const QString file = competitionFile(sDataBase);
+    WaitCursor cursor;
+    db::Connection c;
+    const QString key = openForMaintenance(c, file);
+    const WorkFile work(file + QStringLiteral(".neu"));
+    QFile empty(work.path());
+    if (!empty.open(QIODevice::NewOnly))
+        throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
+    empty.close();
+    attach(c, work.path(), QStringLiteral("neu"), key);
+    qint64 participants = 0;
+    {
+        db::Transaction tr(c, db::TransactionMode::Immediate);
+        QList<QPair<QString, QString>> tables;
+        QStringList indexes;
+        {
+            db::Statement st(c, QStringLiteral("SELECT type, name, sql FROM main.sqlite_master WHERE sql IS NOT NULL AND "
+                                               "substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
+            while (st.step()) {
+                const QString sql = st.column(2).toString();
+                if (st.column(0).toString() == u"table" && sql.startsWith(QLatin1String("CREATE TABLE ")))
+                    tables << qMakePair(st.column(1).toString(), sql);
+                else if (st.column(0).toString() == u"index")
+                    indexes << sql;
+            }
+        }
+        for (const auto &[name, sql] : tables) {
+            c.exec(QString(sql).insert(13, QStringLiteral("neu.")));
+            const QVector<qint64> ids = rowIdsOf(c, name);
+            db::Statement copy(c, QStringLiteral("INSERT INTO neu.%1 SELECT * FROM main.%1 WHERE rowid = ?").arg(quoteIdent(name)));
+            const qint64 copied = forEachReadableRow(c, name, ids, [&copy](qint64 id) {
+                copy.bindInt64(1, id);
+                copy.execute();
+            });
+            if (name.compare(WettkampfdatenTable, Qt::CaseInsensitive) == 0)
+                participants = copied;
+        }
+        for (QString sql : indexes) {
+            const QString lead = sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
+                                                                                 : QStringLiteral("CREATE INDEX ");
+            try {
+                c.exec(sql.insert(lead.size(), QStringLiteral("neu.")));
+            } catch (const db::Error &) {
+                // An index the rescued rows do not fit (a unique one) or that cannot be built is
+                // left out; the program's own are those of the table's shape and are checked below.
+                continue;
+            }
+        }
+        if (schemaHasTable(c, QStringLiteral("main"), QStringLiteral("sqlite_sequence"))
+            && schemaHasTable(c, QStringLiteral("neu"), QStringLiteral("sqlite_sequence")))
+            c.exec(QStringLiteral("DELETE FROM neu.sqlite_sequence; INSERT INTO neu.sqlite_sequence SELECT * FROM "
+                                  "main.sqlite_sequence"));
+        tr.commit();
+    }
+    detach(c, QStringLiteral("neu"));
+    {
+        db::Connection fresh;
+        db::OpenOptions o;
+        o.create = false;
+        o.key = key;
+        fresh.open(work.path(), o);
+        requireWhole(fresh);
+        CheckCompetitionFile(fresh);
+        fresh.close();
+    }
+    c.close();
+    // The damaged file stays beside the new one under a name that no clean-up takes for its own.
+    const QString kept = JoinPath(sDataBase, QStringLiteral("wettkampfdaten-beschaedigt-%1.dat")
+                                                 .arg(os::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    if (QFileInfo::exists(kept) || !QFile::rename(file, kept))
+        throw db::Error(QStringLiteral("Die beschädigte Datei kann nicht in %1 umbenannt werden.").arg(kept), db::CannotOpen);
+    if (!QFile::rename(work.path(), file)) {
+        QFile::rename(kept, file);
+        throw db::Error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(file), db::CannotOpen);
+    }
+    if (keptAs)
+        *keptAs = QFileInfo(kept).fileName();
+    return participants;
 }
 
 bool TdmData::DBEmptyTable()

@@ -735,6 +735,12 @@ void TfrmVLDBBackup::btnReparierenClick()
     if (m_running || RepairDataBaseName.isEmpty())
         return;
     const QString name = RepairDataBaseName;
+    const QString folder = Prog->DataDir() + name;
+    // A folder without a competition file has nothing to repair; said once, and nothing is done.
+    if (!QFileInfo(JoinPath(folder, WettkampfdatenFile)).isFile()) {
+        ui::Ui().message(QStringLiteral("Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
+        return;
+    }
     ui::Ui().beep();
     ui::TaskDialogSpec d;
     d.title = QStringLiteral(" ") + Prog->PName;
@@ -757,7 +763,6 @@ void TfrmVLDBBackup::btnReparierenClick()
     btnReparieren->setEnabled(false);
     btnLoeschen->setEnabled(false);
     btnSchliessen->setEnabled(false);
-    const QString folder = Prog->DataDir() + name;
     const QStringList steps = {QStringLiteral("Datenbankreparatur: Schritt 1 von 3"),
                                QStringLiteral("Datenbankreparatur: Schritt 2 von 3"),
                                QStringLiteral("Datenbankreparatur: Schritt 3 von 3")};
@@ -790,6 +795,12 @@ void TfrmVLDBBackup::btnReparierenClick()
     btnReparieren->setEnabled(true);
     btnLoeschen->setEnabled(!Prog->ReadOnly);
     btnSchliessen->setEnabled(true);
+    // Done is said only of a file that now passes every check, the full integrity check included.
+    const QString fault = dmData->DBRepairFault(folder);
+    if (!fault.isEmpty()) {
+        repairFailed(name, folder, fault);
+        return;
+    }
     if (!failure.isEmpty())
         ui::showError(failedStep, platform::Error(failure));
     ui::showTask(
@@ -798,6 +809,57 @@ void TfrmVLDBBackup::btnReparierenClick()
             + QStringLiteral("</i> repariert und neu geordnet.<br><br>")
             + QStringLiteral("Beenden Sie jetzt das Programm und starten Sie es anschließend neu."),
         ui::Icon::Information);
+}
+
+void TfrmVLDBBackup::repairFailed(const QString &name, const QString &folder, const QString &fault)
+{
+    TdmData::ReadableRows rows;
+    try {
+        rows = dmData->DBReadableRows(folder);
+    } catch (const db::Error &) {
+        rows = {}; // not even the rows can be reached: nothing to rescue
+    }
+    const QString failed = QStringLiteral("Die Datenbank <i>") + html(name)
+                           + QStringLiteral("</i> konnte nicht repariert werden:<br>") + html(fault)
+                           + QStringLiteral("<br><br>");
+    ui::Ui().beep();
+    if (rows.readable <= 0) {
+        ui::showTask(Prog->PName, QStringLiteral("Datenbankreparatur nicht möglich"),
+                     failed + QStringLiteral("Aus der Datei können keine Teilnehmerdaten mehr gelesen werden. Stellen "
+                                             "Sie den Wettkampf aus einer Datensicherung wieder her."),
+                     ui::Icon::Error);
+        return;
+    }
+    ui::TaskDialogSpec d;
+    d.title = Prog->PName;
+    d.icon = ui::Icon::Warning;
+    d.commonButtons = 0;
+    d.commandLinks = true;
+    d.instruction = QStringLiteral("Datenbankreparatur nicht möglich");
+    d.content = failed
+                + QStringLiteral("%1 von %2 Teilnehmern können noch gelesen werden. Die lesbaren Teilnehmer und die "
+                                 "Einstellungen können in eine neue Datenbankdatei geschrieben werden; die beschädigte "
+                                 "Datei bleibt unter eigenem Namen im Ordner des Wettkampfs erhalten.")
+                      .arg(rows.readable)
+                      .arg(rows.total);
+    d.customButtons = {QStringLiteral("Lesbare Daten retten"), QStringLiteral("Abbrechen")};
+    if (ui::Ui().taskDialog(d) != ui::ResultCustom1)
+        return;
+    QString keptAs;
+    qint64 written = 0;
+    try {
+        written = dmData->DBRescueReadableRows(folder, &keptAs);
+    } catch (const std::exception &e) {
+        ui::showError(QStringLiteral("Die lesbaren Daten konnten nicht gerettet werden"), e);
+        return;
+    }
+    ui::showTask(Prog->PName, QStringLiteral("Lesbare Daten gerettet"),
+                 QStringLiteral("%1 Teilnehmer und die Einstellungen des Wettkampfs <i>").arg(written) + html(name)
+                     + QStringLiteral("</i> wurden in eine neue Datenbankdatei geschrieben; %1 Teilnehmer konnten nicht "
+                                      "gelesen werden.<br><br>Die beschädigte Datei liegt als <i>")
+                           .arg(rows.total - written)
+                     + html(keptAs) + QStringLiteral("</i> im Ordner des Wettkampfs."),
+                 ui::Icon::Information);
 }
 
 void TfrmVLDBBackup::btnLoeschenClick()

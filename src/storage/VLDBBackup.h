@@ -118,6 +118,9 @@ private:
     void tabChanged();
     void updateTabs();
     void nodeSelected(QTreeWidgetItem *item);
+    // A repair whose result is still damaged: says so, and offers to rescue the rows that can
+    // still be read into a new competition file.
+    void repairFailed(const QString &name, const QString &folder, const QString &fault);
     // The busy state of a ZIP job: only "Abbrechen" usable, the bars of one tab shown.
     void setRunning(bool running, QProgressBar *fileBar, QProgressBar *overallBar);
     void openDataFolder(bool applyChoice);

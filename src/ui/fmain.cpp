@@ -374,8 +374,9 @@ void TfrmMain::attachGrid()
         ui::Ui().beep();
         ui::showTask(Prog->PName, QStringLiteral("Teilnehmerdaten konnten nicht gelesen werden"),
                      message.toHtmlEscaped()
-                         + QStringLiteral("<br><br>Die betroffenen Zeilen werden leer angezeigt. Die Datenbank "
-                                          "ist vermutlich beschädigt."),
+                         + QStringLiteral("<br><br>Die betroffenen Zeilen werden leer angezeigt. Der Wettkampf ist "
+                                          "beschädigt. Die Reparatur unter <i>Datei>Datensicherung>Reparieren</i> "
+                                          "kann die lesbaren Teilnehmer in eine neue Datenbankdatei retten."),
                      ui::Icon::Error);
     });
 

@@ -14,6 +14,7 @@
 #include "support/BrokenFiles.h"
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
+#include "support/HostileSchema.h"
 #include "support/ScriptedUi.h"
 #include "support/SmallDisk.h"
 #include "support/TestMain.h"
@@ -112,6 +113,50 @@ QString makeForeignFolder(const testsupport::DataFixture &fx)
     return foreign;
 }
 
+// The settings table as the program's script creates it, changed by edit first (an older
+// version's definition).
+void createSettingsTable(db::Connection &c, const std::function<QString(QString)> &edit = {})
+{
+    QFile f(os::findResource(QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(f.readAll());
+    c.exec(edit ? edit(script) : script);
+}
+
+// A competition of an older version: the participant table without the attempts, the later
+// disciplines and the relay members' names, the steeplechase as Float, version 1.12; the
+// settings table as the script makes it after edit.
+void writeOlderCompetition(const QString &folder, bool plainKeys, const std::function<QString(QString)> &settings)
+{
+    QDir().mkpath(folder);
+    QVector<db::FieldDef> cols;
+    for (db::FieldDef f : WettkampfdatenColumns()) {
+        const QString n = f.name;
+        if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_")) || n.startsWith(QLatin1String("DKlettern_"))
+            || n.startsWith(QLatin1String("D4x25m_")) || (n.size() == 6 && n.startsWith(QLatin1Char('N')) && n.endsWith(QLatin1String("Name"))))
+            continue;
+        if (n == u"D2000mHi_W")
+            f.type = db::FieldType::Float;
+        cols << f;
+    }
+    const QString file = folder + QLatin1Char('/') + WettkampfdatenFile;
+    db::Connection c;
+    c.open(file);
+    db::TableMeta meta;
+    meta.description = QStringLiteral("Wettkampfdaten");
+    meta.locale = 1031;
+    meta.majorVersion = 1;
+    meta.minorVersion = 12;
+    c.createTable(WettkampfdatenTable, cols, WettkampfdatenIndexes(), meta);
+    createSettingsTable(c, settings);
+    c.exec(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, D2000mHi_W) VALUES "
+                          "(1, 'Müller', 'Anna', 425.25), (4, 'Özdemir', 'Can', NULL); "
+                          "INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('ALT', 'Notiz', 0, 'Altes Sportfest')"));
+    if (plainKeys)
+        c.exec(QStringLiteral("PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = replace(sql, ' AUTOINCREMENT', '') "
+                              "WHERE type = 'table'; PRAGMA writable_schema = 0"));
+}
+
 // Answers the lock question: before the answer the other user's write ends (or not).
 class LockUi : public testsupport::ScriptedUi {
 public:
@@ -142,6 +187,12 @@ private Q_SLOTS:
     void damagedFileGivesError200();
     void hostileContentGivesError200_data();
     void hostileContentGivesError200();
+    void foreignShapeGivesError200_data();
+    void foreignShapeGivesError200();
+    void unknownTableIsLeftAlone();
+    void unreadableRowsGiveError200();
+    void earlierVersionsOpen_data();
+    void earlierVersionsOpen();
     void escapeStopsLongStatement();
     void missingFolderOrNameIsSilent();
     void folderWithoutTableIsCreated();
@@ -472,6 +523,110 @@ void TestData::hostileContentGivesError200()
     QCOMPARE(taskCount(ui, Error200), 1);
     QCOMPARE(ui.calls.size(), 2); // the beep and the dialog
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestData::foreignShapeGivesError200_data()
+{
+    testsupport::HostileSchema::addRows();
+}
+
+void TestData::foreignShapeGivesError200()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, edit);
+    QFETCH(QString, named);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString file = testsupport::HostileSchema::write(fx.competitionDir(QStringLiteral("Fremd")), sql, edit);
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    QVERIFY(!fx.open(QStringLiteral("Fremd")));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(taskCount(ui, Error200), 1);
+    const auto *call = ui.last(QStringLiteral("task"));
+    QVERIFY(call);
+    // the dialog names what was refused
+    QVERIFY2(call->content.contains(QStringLiteral("<b>Grund:</b> ")) && call->content.contains(named), qPrintable(call->content));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestData::unknownTableIsLeftAlone()
+{
+    // A table the program never reads may be of any shape: the competition opens as it is.
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Notizen"));
+    testsupport::GenerateCompetition(folder, 30);
+    testsupport::HostileSchema::change(folder + WettkampfdatenFile,
+                 QStringLiteral("CREATE TABLE Notizen (x TEXT DEFAULT (hex(zeroblob(10))) CHECK (x <> ''), y COLLATE NOCASE); "
+                                "CREATE INDEX ixNotiz ON Notizen (lower(x)) WHERE y > 0"),
+                 QString());
+    QVERIFY(fx.open(QStringLiteral("Notizen")));
+    QCOMPARE(taskCount(ui, Error200), 0);
+    QCOMPARE(dmData->tbDaten->RecordCount(), 30);
+}
+
+void TestData::unreadableRowsGiveError200()
+{
+    // Ten bytes flipped in the rows' headers: every page passes the page check, but ten
+    // participants cannot be read. The open names the damage and the repair that helps.
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Kaputt"));
+    testsupport::GenerateCompetition(folder, 2000);
+    const QString file = folder + WettkampfdatenFile;
+    QCOMPARE(testsupport::BrokenFiles::breakRecords(file, 10), 10);
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    QVERIFY(!fx.open(QStringLiteral("Kaputt")));
+    QCOMPARE(taskCount(ui, Error200), 1);
+    const QString content = ui.last(QStringLiteral("task"))->content;
+    QVERIFY2(content.contains(QStringLiteral("Die Tabelle wettkampfdaten enthält Zeilen, die nicht mehr gelesen werden können"))
+                 && content.contains(QStringLiteral("Datei&gt;Datensicherung")),
+             qPrintable(content));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestData::earlierVersionsOpen_data()
+{
+    QTest::addColumn<bool>("plainKeys");
+    QTest::addColumn<QStringList>("settingsWithout");
+    QTest::newRow("1.12") << false << QStringList();
+    QTest::newRow("1.12, settings without POS, FPOS, VD and VT")
+        << false << QStringList{QStringLiteral("\"POS\""), QStringLiteral("FPOS"), QStringLiteral("VD"), QStringLiteral("VT")};
+    QTest::newRow("1.12, keys without AUTOINCREMENT") << true << QStringList();
+}
+
+void TestData::earlierVersionsOpen()
+{
+    QFETCH(bool, plainKeys);
+    QFETCH(QStringList, settingsWithout);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Alt"));
+    writeOlderCompetition(folder, plainKeys, [&](QString script) {
+        QStringList lines = script.split(QLatin1Char('\n'));
+        lines.removeIf([&](const QString &line) {
+            for (const QString &column : settingsWithout)
+                if (line.trimmed().startsWith(column + QLatin1Char(' ')))
+                    return true;
+            return false;
+        });
+        return lines.join(QLatin1Char('\n'));
+    });
+    {
+        db::Connection c;
+        c.open(folder + WettkampfdatenFile);
+        QCOMPARE(c.columns(QStringLiteral("Einstellungen")).size(), 21 - settingsWithout.size());
+    }
+    // the upgrade at the first open, nothing at the second
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 1);
+    QCOMPARE(dmData->tbDaten->RecordCount(), 2);
+    dmData->DBClose();
+    QVERIFY(fx.open(QStringLiteral("Alt")));
+    QCOMPARE(taskCount(ui, Error200), 0);
+    QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 1);
+    QCOMPARE(Options->ReadDBString(QStringLiteral("ALT"), QStringLiteral("Notiz"), QString()),
+             QStringLiteral("Altes Sportfest"));
 }
 
 void TestData::escapeStopsLongStatement()

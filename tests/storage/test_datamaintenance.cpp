@@ -11,13 +11,17 @@
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
 #include "support/FailingWriter.h"
+#include "support/HostileSchema.h"
 #include "support/ScriptedUi.h"
+#include "support/SmallDisk.h"
 #include "support/TestMain.h"
 #include "support/ZipFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -184,8 +188,13 @@ private Q_SLOTS:
     void olderTableUpgradedOnOpen();
     void repairKeepsPasswordAndAddsNothingTwice();
     void repairMendsDamagedIndex();
+    void repairRebuildsForeignShapes_data();
+    void repairRebuildsForeignShapes();
     void passwordSetChangedRemoved();
     void failedPasswordChangeKeepsOldPassword();
+    void passwordOnAFullDisk();
+    void editAfterAnotherUserReplacedTheFile_data();
+    void editAfterAnotherUserReplacedTheFile();
     void backupNameAndDescription_data();
     void backupNameAndDescription();
     void cutOffBackupLeavesNothing_data();
@@ -313,6 +322,46 @@ void TestDataMaintenance::repairMendsDamagedIndex()
     QCOMPARE(counter(), next);
 }
 
+void TestDataMaintenance::repairRebuildsForeignShapes_data()
+{
+    testsupport::HostileSchema::addRows();
+}
+
+void TestDataMaintenance::repairRebuildsForeignShapes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, edit);
+    QFETCH(QString, named);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Fremd"));
+    const QString file = testsupport::HostileSchema::write(folder, sql, edit);
+    const QMap<int, QString> rows = participants(file);
+    QVERIFY(!fx.open(QStringLiteral("Fremd")));
+    Prog->SetAFileName(QStringLiteral("Fremd"));
+    dmData->DBRepair(folder);
+    ui.clear();
+    // The repair leaves the program's shapes: the competition opens with every row, a new
+    // participant is saved at once, and the foreign index or table is gone.
+    QVERIFY(fx.open(QStringLiteral("Fremd")));
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    db::Table *t = dmData->tbDaten;
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    t->Post();
+    QCOMPARE(t->RecordCount(), rows.size() + 1);
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name = ? "
+                                                    "AND name <> 'ixName'"),
+                                     {named})
+                 .toInt(),
+             0);
+    QVERIFY(!dmData->DataBase.tableExists(QStringLiteral("suche")));
+    dmData->DBClose();
+    QMap<int, QString> after = participants(file);
+    after.remove(after.lastKey());
+    QCOMPARE(after, rows);
+}
+
 void TestDataMaintenance::passwordSetChangedRemoved()
 {
     testsupport::ScriptedUi ui;
@@ -379,6 +428,81 @@ void TestDataMaintenance::failedPasswordChangeKeepsOldPassword()
     QCOMPARE(error->instruction, QStringLiteral("Fehler beim Ändern des Datenbank-Kennworts"));
     QCOMPARE(error->icon, ui::Icon::Error);
     QVERIFY(messages(ui).isEmpty());
+}
+
+void TestDataMaintenance::passwordOnAFullDisk()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Voll"));
+    QVERIFY(QDir().mkpath(folder));
+    testsupport::SmallDisk disk(2 * 1024 * 1024, folder);
+    if (!disk.valid())
+        QSKIP(qPrintable(disk.whyNot()));
+    testsupport::GenerateCompetition(folder, 300);
+    const QString file = folder + WettkampfdatenFile;
+    const QMap<int, QString> rows = participants(file);
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    Prog->SetAFileName(QStringLiteral("Voll"));
+    disk.fill();
+    QVERIFY(!dmData->DBSetPassword(QStringLiteral("geheim")));
+    QString said;
+    for (const testsupport::UiCall &c : ui.calls)
+        said += c.instruction + QLatin1Char(' ') + c.content + QLatin1Char('|');
+    // the reason is the disk, not the statement; nothing changed
+    QVERIFY2(said.contains(QStringLiteral("Fehler beim Ändern des Datenbank-Kennworts"))
+                 && said.contains(QStringLiteral("Der Datenträger ist voll")) && !said.contains(QStringLiteral("Datenbankanweisung")),
+             qPrintable(said));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+    QCOMPARE(participants(file), rows);
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("wettkampfdaten*")}), QStringList{WettkampfdatenFile});
+}
+
+void TestDataMaintenance::editAfterAnotherUserReplacedTheFile_data()
+{
+    QTest::addColumn<bool>("password");
+    QTest::newRow("password changed") << true;
+    QTest::newRow("restored from a ZIP backup") << false;
+}
+
+void TestDataMaintenance::editAfterAnotherUserReplacedTheFile()
+{
+    QFETCH(bool, password);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
+    db::Table *t = dmData->tbDaten;
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
+    t->Post();
+    const QString file = fileOf(fx, QStringLiteral("Sportfest"));
+    // The other program puts a new file in place of the one this program has open.
+    if (password) {
+        TdmData other;
+        QVERIFY(other.DBSetPassword(QStringLiteral("geheim")));
+    } else {
+        QVERIFY(QFile::copy(file, file + QStringLiteral(".zip-neu")));
+        QVERIFY(std::rename(QFile::encodeName(file + QStringLiteral(".zip-neu")).constData(), QFile::encodeName(file).constData()) == 0);
+    }
+    ui.clear();
+    t->First();
+    QString thrown;
+    try {
+        t->Edit();
+        t->FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Neu"));
+        t->Post();
+    } catch (const db::Abort &) {
+        thrown = QStringLiteral("abort");
+    } catch (const db::Error &e) {
+        thrown = e.message();
+    }
+    QStringList said = {thrown};
+    for (const testsupport::UiCall &c : ui.calls)
+        said << c.instruction + QLatin1Char(' ') + c.content;
+    const QString all = said.join(QLatin1Char('|'));
+    QVERIFY2(!all.contains(QStringLiteral("schreibgeschützt")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("von einem anderen Benutzer ersetzt")) && all.contains(QStringLiteral("neu geöffnet")),
+             qPrintable(all));
 }
 
 void TestDataMaintenance::backupNameAndDescription_data()

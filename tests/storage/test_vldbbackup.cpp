@@ -7,6 +7,7 @@
 // repairing, the password and the data-folder choice.
 
 #include "frame/VLDirBackupZIP.h"
+#include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLZipBackup.h"
 #include "platform/db/FileProbe.h"
@@ -15,8 +16,11 @@
 #include "storage/Data.h"
 #include "storage/VLDBBackup.h"
 #include "storage/Wettkampfdaten.h"
+#include "support/BrokenFiles.h"
 #include "support/Clock.h"
+#include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
+#include "support/HostileSchema.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -154,6 +158,9 @@ private Q_SLOTS:
     void tabsFollowWriteProtectionAndFolders();
     void deletingClearsTheCurrentCompetition();
     void repairRunsItsThreeSteps();
+    void repairOfAFolderWithoutDatabase();
+    void repairThatCannotMendOffersTheReadableRows_data();
+    void repairThatCannotMendOffersTheReadableRows();
     void passwordSetThroughTheTab();
     void choosingAnotherDataFolder();
     void screens();
@@ -580,6 +587,83 @@ void TestVLDBBackup::repairRunsItsThreeSteps()
                        "anschließend neu."));
     QVERIFY(!Prog->WaitInfo());
     QVERIFY(m_fx->open(Name));
+}
+
+void TestVLDBBackup::repairOfAFolderWithoutDatabase()
+{
+    makeCompetition();
+    QVERIFY(QDir().mkpath(m_fx->competitionDir(QStringLiteral("Leer"))));
+    auto d = dialog();
+    d->tvRepair->topLevelItem(0)->setSelected(true);
+    QCOMPARE(d->RepairDataBaseName, QStringLiteral("Leer"));
+    m_ui->answers({int(ui::ResultCustom1), int(ui::ResultOk)});
+    d->btnReparierenClick();
+    QCOMPARE(m_ui->callsOf(QStringLiteral("message")).size(), 1);
+    QCOMPARE(m_ui->last(QStringLiteral("message"))->instruction,
+             QStringLiteral("Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
+    QVERIFY(m_ui->callsOf(QStringLiteral("task")).isEmpty());
+    QVERIFY(!QFileInfo::exists(m_fx->competitionDir(QStringLiteral("Leer")) + WettkampfdatenFile));
+}
+
+void TestVLDBBackup::repairThatCannotMendOffersTheReadableRows_data()
+{
+    QTest::addColumn<bool>("rescue");
+    QTest::newRow("rescued") << true;
+    QTest::newRow("left as it is") << false;
+}
+
+void TestVLDBBackup::repairThatCannotMendOffersTheReadableRows()
+{
+    QFETCH(bool, rescue);
+    // 2,000 participants, ten bytes flipped: every page passes the open's check, ten rows
+    // cannot be read.
+    const QString folder = m_fx->competitionDir(QStringLiteral("Kaputt"));
+    testsupport::GenerateCompetition(folder, 2000);
+    const QString file = folder + WettkampfdatenFile;
+    {
+        db::Connection c;
+        c.open(file);
+        testsupport::HostileSchema::createSettingsTable(c);
+        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('WETTKAMPF', 'Bezeichnung', 0, "
+                              "'Kreissportfest')"));
+    }
+    QCOMPARE(testsupport::BrokenFiles::breakRecords(file, 10), 10);
+    {
+        db::Connection c;
+        c.open(file);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, c.exec(QStringLiteral("SELECT * FROM wettkampfdaten")));
+    }
+    auto d = dialog(QString());
+    d->tvRepair->topLevelItem(0)->setSelected(true);
+    QCOMPARE(d->RepairDataBaseName, QStringLiteral("Kaputt"));
+    m_ui->answers({int(ui::ResultCustom1), int(rescue ? ui::ResultCustom1 : ui::ResultCustom2), int(ui::ResultOk)});
+    d->btnReparierenClick();
+    QStringList instructions;
+    for (const testsupport::UiCall &c : m_ui->callsOf(QStringLiteral("task")))
+        instructions << c.instruction;
+    // never "done" for a file that is still damaged
+    QVERIFY2(!instructions.contains(QStringLiteral("Datenbankreparatur durchgeführt")), qPrintable(instructions.join(u'|')));
+    QVERIFY2(instructions.contains(QStringLiteral("Datenbankreparatur nicht möglich")), qPrintable(instructions.join(u'|')));
+    QVERIFY(m_ui->callsOf(QStringLiteral("task")).at(1).content.contains(QStringLiteral("1990 von 2000 Teilnehmern")));
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("wettkampfdaten-beschaedigt-*.dat")});
+    if (!rescue) {
+        QVERIFY(kept.isEmpty());
+        QVERIFY(!m_fx->open(QStringLiteral("Kaputt")));
+        return;
+    }
+    QCOMPARE(instructions.last(), QStringLiteral("Lesbare Daten gerettet"));
+    QVERIFY(m_ui->last(QStringLiteral("task"))->content.contains(kept.value(0)));
+    QCOMPARE(kept.size(), 1);
+    // The rescued competition opens whole, with its settings, and the damaged file is kept.
+    m_ui->clear();
+    QVERIFY(m_fx->open(QStringLiteral("Kaputt")));
+    QCOMPARE(dmData->tbDaten->RecordCount(), 1990);
+    QCOMPARE(Options->ReadDBString(QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"), QString()),
+             QStringLiteral("Kreissportfest"));
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    dmData->DBClose();
+    QCOMPARE(dmData->DBRepairFault(folder), QString());
 }
 
 void TestVLDBBackup::passwordSetThroughTheTab()

@@ -187,6 +187,68 @@ void BrokenFiles::breakPage(const QString &file, qint64 page)
     f.write(bytes, 4);
 }
 
+namespace {
+
+// A varint of an SQLite page at pos; pos moves past it.
+quint64 readVarint(const QByteArray &p, int &pos)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 9 && pos < p.size(); ++i) {
+        const quint8 b = quint8(p.at(pos++));
+        if (i == 8)
+            return (v << 8) | b;
+        v = (v << 7) | (b & 0x7f);
+        if (!(b & 0x80))
+            break;
+    }
+    return v;
+}
+
+} // namespace
+
+int BrokenFiles::breakRecords(const QString &file, int rows)
+{
+    const int size = pageSize(file);
+    QFile f(file);
+    if (size <= 0 || !f.open(QIODevice::ReadWrite))
+        return 0;
+    const qint64 pages = f.size() / size;
+    // the leaf pages of tables whose rows have as many columns as the participant table
+    QList<QPair<qint64, int>> cells; // file offset of the byte to flip, page
+    for (qint64 page = 0; page < pages; ++page) {
+        f.seek(page * size);
+        const QByteArray p = f.read(size);
+        const int hdr = page == 0 ? 100 : 0;
+        if (quint8(p.at(hdr)) != 0x0d)
+            continue;
+        const int count = qFromBigEndian<quint16>(p.constData() + hdr + 3);
+        for (int i = 0; i < count; ++i) {
+            int pos = qFromBigEndian<quint16>(p.constData() + hdr + 8 + 2 * i);
+            readVarint(p, pos); // payload size
+            readVarint(p, pos); // row id
+            const int start = pos;
+            const int headerSize = int(readVarint(p, pos));
+            int types = 0;
+            while (pos < start + headerSize && pos < p.size()) {
+                readVarint(p, pos);
+                ++types;
+            }
+            // the last type a single byte of its own: NULL or a small value
+            if (types >= 300 && pos == start + headerSize && quint8(p.at(pos - 1)) < 0x80 && quint8(p.at(pos - 2)) < 0x80)
+                cells << qMakePair(page * size + pos - 1, int(page));
+        }
+    }
+    if (cells.isEmpty() || rows <= 0)
+        return 0;
+    const int step = qMax(1, int(cells.size()) / rows);
+    int done = 0;
+    for (int i = 0; i < cells.size() && done < rows; i += step, ++done) {
+        f.seek(cells.at(i).first);
+        f.write("\x7f", 1); // a text of 57 bytes
+    }
+    return done;
+}
+
 void BrokenFiles::breakClubIndexPage(const QString &file)
 {
     {

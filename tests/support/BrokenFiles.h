@@ -73,6 +73,11 @@ public:
     // index holds: opening reads nothing of it, only a check of the whole file finds it. The
     // last participant's club becomes "KAPUTTVEREIN" for that.
     static void breakClubIndexPage(const QString &competitionFile);
+    // Flips one byte in each of `rows` participant rows of a plain competition file, spread over
+    // its pages, as a few bad bytes on a disk would: the last column's type in the row's header
+    // names a text longer than the row holds. A page check (quick_check) still finds every page
+    // whole, but those rows can no longer be read. Returns how many rows were damaged.
+    static int breakRecords(const QString &competitionFile, int rows);
     // The page size of an SQLite file from its header; 0 when it has none.
     static int pageSize(const QString &file);
 

@@ -1209,7 +1209,13 @@ private Q_SLOTS:
         QVERIFY(!grid->grab().isNull());
         QCoreApplication::processEvents();
         QCOMPARE(failures(), 1);
-        QVERIFY(m_ui->last(QStringLiteral("task"))->content.contains(QStringLiteral("leer angezeigt")));
+        // what happened and what rescues the rest
+        const QString content = m_ui->last(QStringLiteral("task"))->content;
+        QVERIFY(content.contains(QStringLiteral("leer angezeigt")));
+        QVERIFY2(content.contains(QStringLiteral("Der Wettkampf ist beschädigt"))
+                     && content.contains(QStringLiteral("<i>Datei>Datensicherung>Reparieren</i>"))
+                     && content.contains(QStringLiteral("lesbaren Teilnehmer")),
+                 qPrintable(content));
     }
 };
 

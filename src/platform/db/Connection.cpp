@@ -140,6 +140,17 @@ void Connection::throwLastError(int rc, const QString &context) const
             ext = rc;
         engineText = QString::fromUtf8(sqlite3_errmsg(m_db));
     }
+    // A function that runs statements of its own (sqlcipher_export) hands their failure on as a
+    // plain error carrying only the engine's text: the text tells the real cause (a full disk).
+    if ((ext & 0xff) == SQLITE_ERROR) {
+        for (const int cause : {SQLITE_FULL, SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_READONLY,
+                                SQLITE_CANTOPEN, SQLITE_NOMEM, SQLITE_BUSY}) {
+            if (engineText == QLatin1String(sqlite3_errstr(cause))) {
+                ext = cause;
+                break;
+            }
+        }
+    }
     // A statement stopped on the user's wish is no failure to report.
     if ((ext & 0xff) == SQLITE_INTERRUPT && m_cancelled) {
         m_cancelled = false;

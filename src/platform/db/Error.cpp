@@ -41,6 +41,9 @@ int engineCodeFor(int code)
         return KeyViolation;
     case SQLITE_CONSTRAINT_NOTNULL:
         return FieldError;
+    case SQLITE_READONLY_DBMOVED:
+        // the file this connection has open is no longer the one in the folder
+        return CannotOpen;
     }
     switch (code & 0xff) {
     case SQLITE_BUSY: // another program holds the file's write lock
@@ -131,6 +134,10 @@ QString engineMessage(int code, const QString &engineText)
     }
     case SQLITE_BUSY_RECOVERY:
         return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm wiederhergestellt.");
+    case SQLITE_READONLY_DBMOVED:
+        return QStringLiteral("Die Datenbank wurde inzwischen von einem anderen Benutzer ersetzt (wiederhergestellt "
+                              "oder mit einem neuen Kennwort versehen). Sie muss neu geöffnet werden, bevor Änderungen "
+                              "gespeichert werden können.");
     case SQLITE_READONLY_ROLLBACK:
         return QStringLiteral("Die Datenbank muss nach einem Absturz wiederhergestellt werden, ist "
                               "aber schreibgeschützt.");
