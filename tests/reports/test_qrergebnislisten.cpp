@@ -136,15 +136,9 @@ void screenshot(const report::PreparedReport &prepared, const QString &name)
 // The statements of the print jobs, with the filters a test chooses.
 QString disciplineSelect(const QString &code, const QString &where = QString())
 {
-    const QString w = QStringLiteral("D%1_W").arg(code);
-    const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
-    return QStringLiteral(
-               "SELECT Name,Vorname,Geschlecht,Altersgruppe,Jahrgang,Riege,Verein,Wettkampfklasse,"
-               "Startnummer,MOhneWertung,%1,(%1) AS Leistung, D%2_P, (D%2_V) AS Versuche\n"
-               "FROM wettkampfdaten\n"
-               "WHERE (%1 Is Not Null) AND (IFNULL(MOhneWertung,0)<>1) AND (IFNULL(MAbwesend,0)<>1)\n%3"
-               "ORDER BY Wettkampfklasse COLLATE DE, Leistung%4, Versuche, Name COLLATE DE")
-        .arg(w, code, where, time ? QString() : QStringLiteral(" DESC"));
+    db::Query qy(&dmData->DataBase);
+    SelectErgebnislisteEinzeldisziplin(qy, code, where);
+    return qy.SQLText();
 }
 
 QString multiEventSelect(const QString &where = QString())
@@ -298,6 +292,49 @@ private Q_SLOTS:
         screenshot(
             prepared,
             QStringLiteral("Einzeldisziplin_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    }
+
+    // A stored 0 or negative value, or a status from "n.a" on beside a stored value, is no
+    // result: such rows stay out of the list as rows without a value do; "gültig" keeps its value.
+    void storedZeroOrStatusIsNoValue_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("Weit") << "Weit"
+                              << QStringList{"1.|Kai, Vorname   (11)|5,50",
+                                             "2.|Adam, Vorname   (1)|5,20",
+                                             "2.|Bernd, Vorname   (2)|(2V)  5,20",
+                                             "4.|Carl, Vorname   (3)|(3V)  5,10",
+                                             "1.|Gina, Vorname   (7)|4,00"};
+        QTest::newRow("100m") << "100m"
+                              << QStringList{"1.|Kai, Vorname   (11)|12,00  sec",
+                                             "2.|Adam, Vorname   (1)|12,34  sec",
+                                             "2.|Bernd, Vorname   (2)|12,34  sec",
+                                             "4.|Carl, Vorname   (3)|(2V)  13,50  sec",
+                                             "1.|Gina, Vorname   (7)|14,02  sec"};
+    }
+    void storedZeroOrStatusIsNoValue()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, rows);
+        jumpersAndRunners();
+        const int hans = add("Hans", "M", 14, {"Weit", "100m"}, "M14");
+        const int ida = add("Ida", "M", 14, {"Weit", "100m"}, "M14");
+        const int jan = add("Jan", "M", 14, {"Weit", "100m"}, "M14");
+        const int kai = add("Kai", "M", 14, {"Weit", "100m"}, "M14");
+        result(hans, "Weit", 0);
+        result(hans, "100m", 0);
+        result(ida, "Weit", 7.00, 0, 0, 7);      // disq.
+        result(ida, "100m", secs(10.0), 0, 0, 3); // a.b
+        result(jan, "Weit", -1.0);
+        result(jan, "100m", secs(11.0), 0, 0, 2); // n.a
+        result(kai, "Weit", 5.50, 0, 0, 1);      // gültig
+        result(kai, "100m", secs(12.0), 0, 0, 1);
+        db::Query &qy = *dmData->Qy;
+        open(qy, disciplineSelect(code));
+        TfrmQRErgebnislisteDisziplin list;
+        list.ADisziplin = code;
+        QCOMPARE(shownRows(list.Rows(&qy)), rows);
     }
 
     void subtitleWithoutPlaceIsTheDateAlone()
