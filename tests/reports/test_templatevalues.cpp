@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -173,6 +174,41 @@ private Q_SLOTS:
             QDir().mkpath(dir);
             QVERIFY(image.save(QDir(dir).filePath(QStringLiteral("template_%1.png").arg(QTest::currentDataTag()))));
         }
+    }
+
+    // Without a venue and an organiser, the built-in templates print the date alone: no text
+    // begins with the comma or the dash that would join them.
+    void dateAloneWithoutVenue_data()
+    {
+        templates_data();
+    }
+    void dateAloneWithoutVenue()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, resource);
+        QFETCH(QString, select);
+        QFETCH(QString, discipline);
+        const QString ort = Competition->VAOrt, name = Competition->VAName;
+        const auto restore = qScopeGuard([&] {
+            Competition->VAOrt = ort;
+            Competition->VAName = name;
+        });
+        Competition->VAOrt.clear();
+        Competition->VAName.clear();
+        PrintState.PrintDisciplineCode = discipline;
+        db::Query qy(&dmData->DataBase);
+        qy.setSQL(select);
+        qy.Open();
+        const QString path = file.isEmpty() ? QString() : Prog->TemplateDir() + file;
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(path, resource, &qy));
+        const QStringList texts = pageTexts(w.frxPreview1->report().pages.front());
+        for (const QString &t : texts)
+            QVERIFY2(!t.startsWith(QLatin1Char(',')) && !t.startsWith(QStringLiteral("– "))
+                         && !t.startsWith(QLatin1Char(' ')),
+                     qPrintable(t));
+        const QString date = QStringLiteral("12.06.2025");
+        QVERIFY2(texts.contains(date), qPrintable(texts.join(QLatin1Char('\n'))));
     }
 
     // The designer opened on a template previews it with the open competition: its settings, the

@@ -114,6 +114,15 @@ bool isTrueText(const QString &value)
     return !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
+bool conditionHolds(const QString &condition, const std::function<QString(const QString &)> &expand)
+{
+    QString c = condition.trimmed();
+    const bool negated = c.startsWith(QLatin1Char('!'));
+    if (negated)
+        c = c.mid(1);
+    return isTrueText(expand(c)) != negated;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Operations on prepared pages
 
@@ -364,9 +373,14 @@ private:
     {
         if (!b.visible)
             return false;
-        if (!b.printIf.isEmpty() && !isTrueText(evalText(b.printIf)))
-            return false;
-        return true;
+        return holds(b.printIf);
+    }
+
+    // An empty condition always holds.
+    bool holds(const QString &condition) const
+    {
+        return condition.isEmpty()
+               || conditionHolds(condition, [this](const QString &t) { return evalText(t); });
     }
 
     double columnX() const
@@ -818,7 +832,7 @@ private:
         PreparedPage &page = m_out.pages[size_t(m_cur)];
         for (size_t i = 0; i < b.items.size(); ++i) {
             const Item &it = b.items[i];
-            if (!it.visible)
+            if (!it.visible || !holds(it.printIf))
                 continue;
             PreparedItem p = PreparedItem::fromTemplate(it);
             double h = it.height;
