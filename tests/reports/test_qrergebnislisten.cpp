@@ -11,6 +11,8 @@
 #include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
 #include "reports/PreviewFR.h"
+#include "reports/PrintErgebnislisteGesamt.h"
+#include "reports/PrintMemoryTable.h"
 #include "reports/PrintState.h"
 #include "reports/QRErgebnislisten.h"
 #include "storage/Data.h"
@@ -335,6 +337,100 @@ private Q_SLOTS:
         TfrmQRErgebnislisteDisziplin list;
         list.ADisziplin = code;
         QCOMPARE(shownRows(list.Rows(&qy)), rows);
+    }
+
+    // The longest texts the fields allow (names of 40 letters, a club of 60, a class of 20) and a
+    // long competition name, organiser and town: every text of the first page shows whole or
+    // ends in "…" inside its own box, and the competition's name and the organiser share the
+    // first line without meeting. With PISTO_SCREENSHOT_DIR set, the page is written there.
+    void longestTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("list");
+        for (const char *list : {"DZ", "Disziplin", "Mehrkampf", "Kurzform", "Gesamt"})
+            QTest::newRow(list) << QString::fromLatin1(list);
+    }
+    void longestTextsShowWhole()
+    {
+        QFETCH(QString, list);
+        Competition->Bezeichnung =
+            QStringLiteral("Kreis-Kinder- und Jugendsportspiele der Grund- und Oberschulen Süd-Ost 2025 in Großröhrsdorf");
+        Competition->VAName = QStringLiteral("Schulsportgemeinschaft Großröhrsdorf-Weißbach e. V.");
+        Competition->VAOrt = QStringLiteral("Großröhrsdorf-Weißbach im Landkreis Bautzen, Sportplatz an der Pulsnitzer Straße");
+        const QString klasse = QStringLiteral("Mädchen U14 Staffel").left(20);
+        const QString verein = QStringLiteral("Sportgemeinschaft Großröhrsdorf-Weißbach-Bretnig-Hauswalde").left(60);
+        const int nr = testsupport::appendParticipant(
+            QStringLiteral("Müller-Lüdenscheidt-Schwanenberg von Hohe"), "W", 13, {"Weit", "100m"}, klasse,
+            [&](db::Table &t) {
+                t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Anna-Katharina Maximiliane Sophie"));
+                t.FieldByName(QStringLiteral("Verein")).SetAsString(verein);
+            });
+        add("Bea", "W", 13, {"Weit"}, klasse, {verein});
+        result(nr, "Weit", 4.35, 3, 512);
+        result(nr, "100m", secs(14.5), 0, 480);
+        set(nr, "SUMPunkte", 992);
+        db::Query &qy = *dmData->Qy;
+        std::unique_ptr<TQRListe> form;
+        std::unique_ptr<TPrintMemoryTable> table;
+        if (list == QLatin1String("DZ")) {
+            SelectLeistungenEinzeldisziplin(qy, QStringLiteral("Weit"));
+            qy.SQLAdd(QStringLiteral("ORDER BY Startnummer"));
+            qy.Open();
+            auto dz = std::make_unique<TfrmQRErgebnislisteDZ>();
+            dz->Disziplin = QStringLiteral("Weit");
+            dz->Messart = QStringLiteral("L");
+            dz->lbTitle1 = Competition->Bezeichnung;
+            dz->lbName1 = Competition->VAName;
+            dz->lbTitle2 = QStringLiteral("Leistungen - Weitsprung [") + klasse + QStringLiteral("] [") + verein
+                           + QStringLiteral("]");
+            form = std::move(dz);
+        } else if (list == QLatin1String("Disziplin")) {
+            open(qy, disciplineSelect("Weit"));
+            auto d = std::make_unique<TfrmQRErgebnislisteDisziplin>();
+            d->ADisziplin = QStringLiteral("Weit");
+            d->AVerein = verein;
+            form = std::move(d);
+        } else if (list == QLatin1String("Gesamt")) {
+            TErgebnislisteGesamtAuswahl a;
+            table = SelectErgebnislisteGesamt(qy, a);
+            auto g = std::make_unique<TfrmQRErgebnislisteGesamt>();
+            SetupErgebnislisteGesamt(*g, a);
+            form = std::move(g);
+        } else {
+            open(qy, multiEventSelect());
+            std::unique_ptr<TfrmQRErgebnislistePunkte> m;
+            if (list == QLatin1String("Kurzform"))
+                m = std::make_unique<TfrmQRErgebnislistePunkteKF>();
+            else
+                m = std::make_unique<TfrmQRErgebnislistePunkte>();
+            m->AVerein = verein;
+            form = std::move(m);
+        }
+        const report::PreparedReport prepared = form->Prepare(&qy);
+        QVERIFY(prepared.pageCount() > 0);
+        const report::PreparedPage &page = prepared.pages.front();
+        const QStringList faults = testsupport::textsNotShownWhole(page);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const auto item = [&](const QString &name) {
+            for (const report::PreparedItem &it : page.items)
+                if (it.name == name)
+                    return it;
+            return report::PreparedItem();
+        };
+        QVERIFY2(item("lbTitle1").text.endsWith(QChar(0x2026)), qPrintable(item("lbTitle1").text));
+        QVERIFY(item("lbTitle1").text.startsWith(QStringLiteral("Kreis-Kinder- und Jugendsportspiele")));
+        const QString name1 = item("lbName1").text;
+        QVERIFY2(name1 == Competition->VAName
+                     || (name1.endsWith(QChar(0x2026)) && Competition->VAName.startsWith(name1.chopped(1))),
+                 qPrintable(name1));
+        QVERIFY(item("lbTitle1").rect.right() < item("lbName1").rect.left());
+        const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            const QString pdf = QDir(dir).filePath(QStringLiteral("lang_%1.pdf").arg(list));
+            QString error;
+            QVERIFY2(form->ExportPdf(&qy, pdf, &error), qPrintable(error));
+            QVERIFY(testsupport::pdfPageToScreenshot(pdf, QStringLiteral("lang_%1").arg(list)));
+        }
     }
 
     void subtitleWithoutPlaceIsTheDateAlone()

@@ -203,6 +203,15 @@ double Engine::measureTextHeight(const QString &text, const Font &font, double w
     return detail::refToMm(h) + 2 * detail::kTextPadY;
 }
 
+double Engine::measureTextWidth(const QString &text, const Font &font)
+{
+    QTextLayout layout;
+    double natural = 0;
+    detail::layoutText(layout, text, detail::qfontFor(font), detail::mmToRef(1000), false, HAlign::Left,
+                       &natural);
+    return detail::refToMm(natural) + 2 * detail::kTextPadX;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Binding
 
@@ -843,6 +852,16 @@ private:
             bool usesTotal = false;
             if (it.kind == ItemKind::Text || it.kind == ItemKind::Barcode)
                 p.text = itemText(it, &usesTotal);
+            // A one-line text wider than its box ends in "…" rather than being cut off at the
+            // edge, where it would read as running into its neighbour; a text that shrinks to
+            // fit is cut only where even the smallest size is too wide. One waiting for the page
+            // count is left as it is.
+            if (it.kind == ItemKind::Text && !it.wordWrap && !usesTotal) {
+                Font font = it.font;
+                if (it.shrinkToFit)
+                    font.pointSize = std::min(font.pointSize, detail::kMinShrinkPointSize);
+                p.text = detail::elidedToWidth(p.text, font, it.width - 2 * detail::kTextPadX, it.hAlign);
+            }
             if (it.kind == ItemKind::Picture) {
                 const Item *t = i < templ.items.size() ? &templ.items[i] : &it;
                 p.picture = pictureOf(*t, it);

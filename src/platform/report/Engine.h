@@ -142,6 +142,8 @@ public:
     // Height in mm that a text needs within a width in mm.
     static double measureTextHeight(const QString &text, const Font &font, double widthMm,
                                     bool wordWrap);
+    // Width in mm that a one-line text item needs to show the text whole, padding included.
+    static double measureTextWidth(const QString &text, const Font &font);
 };
 
 } // namespace report

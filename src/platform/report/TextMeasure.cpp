@@ -175,6 +175,44 @@ double layoutText(QTextLayout &layout, const QString &text, const QFont &font, d
     return y;
 }
 
+QString elidedToWidth(const QString &text, const Font &font, double innerWidthMm, HAlign align)
+{
+    const double widthPx = mmToRef(std::max(0.5, innerWidthMm));
+    // The same tolerance as overflows: the padding may take what sticks out by a hair.
+    const double room = widthPx + mmToRef(kTextPadX + 0.01);
+    const auto fits = [&](const QString &t) {
+        return laidOut(t, font, widthPx, false, align).naturalWidthPx <= room;
+    };
+    if (fits(text))
+        return text;
+    if (text.contains(QLatin1Char('\n'))) {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = elidedToWidth(line, font, innerWidthMm, align);
+        return lines.join(QLatin1Char('\n'));
+    }
+    const QChar ellipsis(0x2026);
+    const auto cut = [&](qsizetype n) {
+        QString s = text.left(n);
+        if (!s.isEmpty() && s.back().isHighSurrogate())
+            s.chop(1);
+        while (!s.isEmpty() && s.back().isSpace())
+            s.chop(1);
+        return s + ellipsis;
+    };
+    // The longest start that fits with the ellipsis behind it.
+    qsizetype lo = 0, hi = text.size() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(cut(mid)))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const QString shown = cut(lo);
+    return fits(shown) ? shown : QString();
+}
+
 bool overflows(double heightMm, double naturalWidthMm, const QSizeF &innerMm)
 {
     // The padding may take what sticks out by a hair.
