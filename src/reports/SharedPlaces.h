@@ -45,21 +45,17 @@ private:
     bool m_hasPrevious = false;
 };
 
-// Whether a stored result takes part in a ranking: a value above 0 with a status below 2 (status
-// 1 "gültig" keeps its value). A 0 or a negative value, or any status from "n.a" on, is no
-// result, however it reached the row (imports and older files carry such values), so every
-// ranked list treats such a row as one without a value.
-inline bool RanksAsValue(double value, int status)
-{
-    return value > 0 && status < 2;
-}
+// A stored result takes part in a ranking when its value is above 0 and its status below 2
+// (status 1 "gültig" keeps its value). A 0 or a negative value, or any status from "n.a" on, is
+// no result, however it reached the row (imports and older files carry such values), so every
+// ranked list treats such a row as one without a value. As SQL: the discipline's value where it
+// ranks, NULL where it does not.
+QString RankingValueSql(const QString &code);
 // A points total takes part when it is above 0.
 inline bool RanksAsPoints(double total)
 {
     return total > 0;
 }
-// The same as SQL: the discipline's value where it ranks, NULL where it does not.
-QString RankingValueSql(const QString &code);
 // The points total where it ranks, NULL where it does not.
 QString RankingPointsSql();
 
