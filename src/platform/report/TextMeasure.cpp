@@ -2,10 +2,12 @@
 
 #include "platform/report/Engine.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QHash>
 #include <QTextOption>
 
+#include <memory>
 #include <utility>
 
 #include <vector>
@@ -175,9 +177,57 @@ double layoutText(QTextLayout &layout, const QString &text, const QFont &font, d
     return y;
 }
 
+namespace {
+
+// The advance of each character of a font at the reference resolution, looked up once per
+// thread: summing them tells most texts that fit without laying them out.
+struct Advances {
+    Font font;
+    std::unique_ptr<QFontMetricsF> metrics;
+    QHash<char16_t, double> widths;
+};
+thread_local std::vector<std::unique_ptr<Advances>> t_advances;
+
+// The text's one-line width in reference pixels as the sum of its characters' advances; -1 for
+// a text with characters whose width depends on their neighbours beyond kerning (surrogates,
+// combining marks, tabs, line breaks).
+double summedAdvances(const QString &text, const Font &font)
+{
+    Advances *table = nullptr;
+    for (const auto &a : t_advances)
+        if (a->font == font)
+            table = a.get();
+    if (!table) {
+        if (t_advances.size() >= 64)
+            t_advances.clear();
+        auto a = std::make_unique<Advances>();
+        a->font = font;
+        a->metrics = std::make_unique<QFontMetricsF>(qfontFor(font), referenceDevice());
+        table = a.get();
+        t_advances.push_back(std::move(a));
+    }
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
+            return -1;
+        auto it = table->widths.constFind(c.unicode());
+        if (it == table->widths.constEnd())
+            it = table->widths.insert(c.unicode(), table->metrics->horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
+} // namespace
+
 QString elidedToWidth(const QString &text, const Font &font, double innerWidthMm, HAlign align)
 {
     const double widthPx = mmToRef(std::max(0.5, innerWidthMm));
+    // Well inside the box by the sum of its characters (kerning and ligatures only narrow a
+    // text; the margin covers the rest): no layout needed.
+    const double summed = summedAdvances(text, font);
+    if (summed >= 0 && summed * 1.05 + mmToRef(0.3) <= widthPx)
+        return text;
     // The same tolerance as overflows: the padding may take what sticks out by a hair.
     const double room = widthPx + mmToRef(kTextPadX + 0.01);
     const auto fits = [&](const QString &t) {
