@@ -65,7 +65,11 @@ QString TVLZeugnisnoten::VLFormatDNote(float aDNote, int AStellen, int ABerechnu
         if (AStellen > 0)
             text += QLatin1Char(',') + digits.mid(wholeSize);
     } else {
-        text = whole + QLatin1Char(',') + fraction.left(AStellen);
+        // Cut to no places, the grade is its whole number alone: a comma with nothing after it
+        // would read as a typing error on the card.
+        text = whole;
+        if (AStellen > 0)
+            text += QLatin1Char(',') + fraction.left(AStellen);
     }
     const bool zero = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         return c == QLatin1Char('0') || c == QLatin1Char(',');

@@ -9,6 +9,7 @@
 #include "reports/PrintMemoryTable.h"
 #include "reports/PrintState.h"
 #include "reports/QRErgebnislisten.h"
+#include "reports/SharedPlaces.h"
 #include "reports/fPrintErgebnisliste.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
@@ -40,11 +41,15 @@ const QString Columns = QStringLiteral(
 QString insertDiscipline(const QString &code, const QString &messart, int wertungsgruppe)
 {
     const DisciplineColumns c(code);
-    const QString w = QStringLiteral("IFNULL(%1,0)").arg(c.value);
+    // Only a value above 0 without a striking status is a result; any other row is listed as
+    // one without a value: behind the results, with a value of 0, so that a value the status
+    // struck out never decides an order or a place.
+    const QString ranked = RankingValueSql(code);
+    const QString w = QStringLiteral("IFNULL(%1,0)").arg(ranked);
     const bool time = messart == QLatin1String("T");
     const bool length = messart == QLatin1String("L");
     const QString valued =
-        time || length ? QStringLiteral("CASE WHEN %1<>0 THEN 'A' ELSE 'B' END").arg(w)
+        time || length ? QStringLiteral("CASE WHEN %1 IS NOT NULL THEN 'A' ELSE 'B' END").arg(ranked)
                        : QStringLiteral("NULL");
     return QStringLiteral(
                "INSERT INTO %1 (Startnummer, NameVorname, Verein, Jahrgang, Altersgruppe, "

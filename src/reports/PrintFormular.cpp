@@ -284,24 +284,9 @@ void PrintErgebnislisteEinzeldisziplin()
     if (!askChoices(frmPrintErgebnislisteDisziplin, QStringLiteral("Ergebnisliste Einzeldisziplin"),
                     [&c](TfrmPrintErgebnislisteDisziplin &dlg) { c.read(dlg); }))
         return;
-    const DisciplineColumns d(c.disziplin);
     db::Query &qy = *dmData->Qy;
     CloseQy closeQy{qy};
-    qy.Close();
-    qy.SQLClear();
-    qy.SQLAdd(QStringLiteral("SELECT Name,Vorname,Geschlecht,Altersgruppe,Jahrgang,Riege,Verein,"
-                             "Wettkampfklasse,Startnummer,MOhneWertung,%1,(%1) AS Leistung, %2, "
-                             "(%3) AS Versuche")
-                  .arg(d.value, d.points, d.attempts));
-    qy.SQLAdd(QStringLiteral("FROM wettkampfdaten"));
-    qy.SQLAdd(QStringLiteral("WHERE (%1 Is Not Null) AND (IFNULL(MOhneWertung,0)<>1) "
-                             "AND (IFNULL(MAbwesend,0)<>1)")
-                  .arg(d.value));
-    qy.SQLAdd(c.conditions());
-    // Lower times first; longer distances first; then fewer attempts.
-    const bool time = DisciplineCatalog->GetMessart(c.disziplin) == QLatin1String("T");
-    qy.SQLAdd(QStringLiteral("ORDER BY Wettkampfklasse COLLATE DE, Leistung%1, Versuche, Name COLLATE DE")
-                  .arg(time ? QString() : QStringLiteral(" DESC")));
+    SelectErgebnislisteEinzeldisziplin(qy, c.disziplin, c.conditions());
     if (!openSelection(qy))
         return;
     if (!qy.Active() || qy.IsEmpty()) {

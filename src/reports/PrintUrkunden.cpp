@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include <limits>
 #include <utility>
 
 namespace {
@@ -75,13 +74,13 @@ private:
 
 // The statement that writes the chosen participants into the certificate table in ranking
 // order. The rows without a value follow all rows with one (for a time as well, where an
-// ascending order would put them first), in start-number order like every tie.
+// ascending order would put them first), in start-number order like every tie. A stored 0, a
+// negative value, a status from "n.a" on or a points total of 0 or less is no value: such a
+// row's Leistung is empty, so that it neither ranks nor prints a result.
 void selectRows(db::Query &qy, const Auswahl &a)
 {
     const bool discipline = !a.Disziplin.isEmpty();
-    const QString value = discipline
-                              ? db::quoteIdent(DisciplineColumn(a.Disziplin, DisciplineField::Value))
-                              : QStringLiteral("SUMPunkte");
+    const QString value = discipline ? RankingValueSql(a.Disziplin) : RankingPointsSql();
     qy.Close();
     qy.SQLClear();
     qy.SQLAdd(QStringLiteral("CREATE TEMP TABLE ") + UrkundenTable + QStringLiteral(" AS"));
@@ -104,19 +103,18 @@ void selectRows(db::Query &qy, const Auswahl &a)
     if (a.SIDBis > 0)
         qy.SQLAdd(QStringLiteral("AND (Startnummer<=%1)").arg(a.SIDBis));
     if (!discipline)
-        qy.SQLAdd(QStringLiteral("ORDER BY SUMPunkte DESC, Startnummer"));
+        qy.SQLAdd(QStringLiteral("ORDER BY %1 DESC, Startnummer").arg(value));
     else if (DisciplineCatalog->GetMessart(a.Disziplin) == QLatin1String("T"))
         qy.SQLAdd(QStringLiteral("ORDER BY (%1 IS NULL), %1, Startnummer").arg(value));
     else
         qy.SQLAdd(QStringLiteral("ORDER BY %1 DESC, Startnummer").arg(value));
 }
 
-// Places in the order the rows were written (their row ids). A row without a value ranks
-// behind every value; infinity stands for it because no result is infinite and it equals
-// itself, so those rows share the one place after the last row with a value.
+// Places in the order the rows were written (their row ids). A row without a value stands
+// behind every value and gets place 0, which its certificate prints as no place at all: it
+// took part but was not ranked.
 void numberPlaces(db::Connection &connection)
 {
-    constexpr double NoValue = std::numeric_limits<double>::infinity();
     QVector<std::pair<qint64, int>> places;
     {
         db::Statement rows(connection, QStringLiteral("SELECT rowid, Leistung FROM ") + Table
@@ -125,7 +123,7 @@ void numberPlaces(db::Connection &connection)
         SharedPlaces counter;
         while (rows.step()) {
             const QVariant v = rows.column(1);
-            places.append({rows.columnInt64(0), counter.next(v.isValid() ? v.toDouble() : NoValue)});
+            places.append({rows.columnInt64(0), v.isValid() ? counter.next(v.toDouble()) : 0});
         }
     }
     db::Transaction t(connection);
@@ -140,7 +138,9 @@ void numberPlaces(db::Connection &connection)
     t.commit();
 }
 
-// Removes the rows outside the place range; a bound of 0 or less is none.
+// Removes the rows outside the place range; a bound of 0 or less is none. A row without a value
+// (place 0) is below every lower bound, so a range with one leaves it out, while an upper bound
+// alone keeps it.
 void keepPlaces(db::Query &qy, int von, int bis)
 {
     QStringList outside;

@@ -94,6 +94,29 @@ void SelectLeistungenEinzeldisziplin(db::Query &qy, const QString &code)
     qy.SQLAdd(QStringLiteral("WHERE (IFNULL(%1,0)=1) ").arg(c.selected));
 }
 
+void SelectErgebnislisteEinzeldisziplin(db::Query &qy, const QString &code,
+                                        const QString &conditions)
+{
+    const DisciplineColumns d(code);
+    qy.Close();
+    qy.SQLClear();
+    qy.SQLAdd(QStringLiteral("SELECT Name,Vorname,Geschlecht,Altersgruppe,Jahrgang,Riege,Verein,"
+                             "Wettkampfklasse,Startnummer,MOhneWertung,%1,(%1) AS Leistung, %2, "
+                             "(%3) AS Versuche")
+                  .arg(d.value, d.points, d.attempts));
+    qy.SQLAdd(QStringLiteral("FROM wettkampfdaten"));
+    // A stored 0 or a status row has no place in a ranking: it would open the list or rank by a
+    // value the status has struck out.
+    qy.SQLAdd(QStringLiteral("WHERE (%1 IS NOT NULL) AND (IFNULL(MOhneWertung,0)<>1) "
+                             "AND (IFNULL(MAbwesend,0)<>1)")
+                  .arg(RankingValueSql(code)));
+    qy.SQLAdd(conditions);
+    // Lower times first; longer distances first; then fewer attempts.
+    const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
+    qy.SQLAdd(QStringLiteral("ORDER BY Wettkampfklasse COLLATE DE, Leistung%1, Versuche, Name COLLATE DE")
+                  .arg(time ? QString() : QStringLiteral(" DESC")));
+}
+
 void TfrmQRErgebnislisteDZ::ReadRows(db::DataSet &qy, TQRZeilen &rows)
 {
     const TQRSpalte name(qy, QStringLiteral("Name")), vorname(qy, QStringLiteral("Vorname")),

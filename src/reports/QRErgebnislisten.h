@@ -107,6 +107,13 @@ protected:
 // and attempts under the names the sheet reads. The caller adds its conditions and its order.
 void SelectLeistungenEinzeldisziplin(db::Query &qy, const QString &code);
 
+// The whole selection of the single-discipline result list in qy (closed and cleared first):
+// the participants with a result in the discipline (a value above 0 and a status below 2),
+// neither absent nor without scoring, narrowed by conditions ("AND (...) " parts), ordered by
+// class, value (lower times, longer distances first), attempts and name.
+void SelectErgebnislisteEinzeldisziplin(db::Query &qy, const QString &code,
+                                        const QString &conditions);
+
 // The forms' global variables: a print job creates its list here and frees it when done.
 extern TfrmQRErgebnislisteDZ *frmQRErgebnislisteDZ;
 extern TfrmQRErgebnislisteDisziplin *frmQRErgebnislisteDisziplin;

@@ -6,6 +6,7 @@
 #include "frame/VLUtils.h"
 #include "platform/db/Field.h"
 #include "platform/os/Printers.h"
+#include "platform/report/Engine.h"
 #include "platform/report/Renderer.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
@@ -226,10 +227,23 @@ report::Band TQRListe::titleBand(report::BandKind kind) const
     b.kind = kind;
     b.name = QStringLiteral("TitleBand1");
     b.height = 13;
-    b.items.push_back(label(QStringLiteral("lbTitle1"), 0, 0, 130, 6.5, lbTitle1,
+    // The competition's name and the organiser share the first line: the organiser gets the
+    // room it needs, up to two fifths of the line while the name needs the rest, and the name
+    // what is left beside it. A text longer than its part ends in "…", so the two never meet.
+    const report::Font titleFont = arial(12, true), nameFont = arial(10);
+    constexpr double gap = 4;
+    const double titleNeed =
+        lbTitle1.isEmpty() ? 0 : report::Engine::measureTextWidth(lbTitle1, titleFont);
+    const double nameNeed =
+        lbName1.isEmpty() ? 0 : report::Engine::measureTextWidth(lbName1, nameFont);
+    double nameWidth = nameNeed;
+    if (titleNeed + gap + nameNeed > kWidth)
+        nameWidth = std::min(nameNeed, std::max(kWidth * 0.4, kWidth - gap - titleNeed));
+    const double titleWidth = kWidth - gap - nameWidth;
+    b.items.push_back(label(QStringLiteral("lbTitle1"), 0, 0, titleWidth, 6.5, lbTitle1,
                             report::HAlign::Left, 12, true));
-    b.items.push_back(label(QStringLiteral("lbName1"), 130, 0.8, kWidth - 130, 5.5, lbName1,
-                            report::HAlign::Right, 10));
+    b.items.push_back(label(QStringLiteral("lbName1"), kWidth - nameWidth, 0.8, nameWidth, 5.5,
+                            lbName1, report::HAlign::Right, 10));
     b.items.push_back(
         label(QStringLiteral("lbTitle2"), 0, 6.5, kWidth, 5.5, lbTitle2, report::HAlign::Left, 10));
     if (QRFilter) {

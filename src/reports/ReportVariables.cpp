@@ -115,7 +115,15 @@ const std::vector<std::pair<QString, ParticipantValue>> &participantMembers()
         for (const char *column : {"Name", "Vorname", "Verein", "Land", "Strasse", "PLZ", "Ort", "Altersgruppe",
                                    "Riege", "Startnummer", "Geschlecht", "Platz", "NameVorname"}) {
             const QString name = QString::fromLatin1(column);
-            m.emplace_back(name, [name](const db::Row &row) { return columnText(row, name); });
+            if (name == QLatin1String("Platz"))
+                // A certificate for a participant without a result carries place 0: it prints
+                // no place.
+                m.emplace_back(name, [](const db::Row &row) {
+                    const QString text = columnText(row, QStringLiteral("Platz"));
+                    return text == QLatin1String("0") ? QString() : text;
+                });
+            else
+                m.emplace_back(name, [name](const db::Row &row) { return columnText(row, name); });
         }
         const auto klasse = [](const db::Row &row) { return columnText(row, QStringLiteral("Wettkampfklasse")); };
         m.emplace_back(QStringLiteral("Wettkampfklasse"), klasse);

@@ -45,6 +45,20 @@ private:
     bool m_hasPrevious = false;
 };
 
+// A stored result takes part in a ranking when its value is above 0 and its status below 2
+// (status 1 "gültig" keeps its value). A 0 or a negative value, or any status from "n.a" on, is
+// no result, however it reached the row (imports and older files carry such values), so every
+// ranked list treats such a row as one without a value. As SQL: the discipline's value where it
+// ranks, NULL where it does not.
+QString RankingValueSql(const QString &code);
+// A points total takes part when it is above 0.
+inline bool RanksAsPoints(double total)
+{
+    return total > 0;
+}
+// The points total where it ranks, NULL where it does not.
+QString RankingPointsSql();
+
 // The last place the result-list dialogs offer, as a limit: the whole number the text is, 0 (no
 // limit) for "<alle>" and any other text that is no number.
 int PlaceLimitFromText(const QString &text);

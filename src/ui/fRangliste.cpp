@@ -9,6 +9,7 @@
 #include "platform/os/DateTime.h"
 #include "platform/ui/UiServices.h"
 #include "platform/xlsx/Workbook.h"
+#include "reports/SharedPlaces.h"
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
 #include "storage/Wettkampfdaten.h"
@@ -277,7 +278,8 @@ void TfrmRangliste::FillGrid()
     if (total)
         q.SQLAdd(QStringLiteral("WHERE (MOhneWertung=0) AND (MStaffel=0)"));
     else
-        q.SQLAdd(QStringLiteral("WHERE (") + quoted + QStringLiteral(" IS NOT NULL) AND (MOhneWertung=0)"));
+        // A stored 0 or a status row is no result: it stays out like a row without a value.
+        q.SQLAdd(QStringLiteral("WHERE (") + RankingValueSql(choice) + QStringLiteral(" IS NOT NULL) AND (MOhneWertung=0)"));
     if (klasse != kAlle) {
         q.SQLAdd(QStringLiteral("AND (Wettkampfklasse=:Wettkampfklasse)"));
         q.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(klasse);
@@ -311,7 +313,8 @@ void TfrmRangliste::FillGrid()
     for (q.First(); !q.Eof(); q.Next(), ++row) {
         const double value = total ? double(fWert.AsInteger()) : fWert.AsFloat();
         QTableWidgetItem *platz = cell(QString(), Qt::AlignCenter);
-        if (value != previous) {
+        // A total of 0 or less is no result and gets no place, wherever it stands.
+        if (value != previous && (!total || RanksAsPoints(value))) {
             platz->setText(QString::number(row + 1) + QLatin1Char('.'));
             platz->setData(NumberRole, row + 1);
             previous = value;

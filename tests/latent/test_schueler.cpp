@@ -348,7 +348,10 @@ private Q_SLOTS:
         QTest::newRow("2,25 rounded: half away from zero") << 2.25f << 1 << 0 << "2,3";
         QTest::newRow("2,26 rounded") << 2.26f << 1 << 0 << "2,3";
         QTest::newRow("2,26 cut") << 2.26f << 1 << 1 << "2,2";
-        QTest::newRow("cut to no places") << 2.26f << 0 << 1 << "2,";
+        // Cut to no places, a grade is the whole number alone: "2", never "2,".
+        QTest::newRow("cut to no places") << 2.26f << 0 << 1 << "2";
+        QTest::newRow("2,0 cut to no places") << 2.0f << 0 << 1 << "2";
+        QTest::newRow("-0,4 cut to no places") << -0.4f << 0 << 1 << "0";
         QTest::newRow("rounded to no places") << 2.5f << 0 << 0 << "3";
         QTest::newRow("carry") << 1.96f << 1 << 0 << "2,0";
         QTest::newRow("padded") << 3.0f << 2 << 1 << "3,00";

@@ -279,7 +279,7 @@ private Q_SLOTS:
             QCOMPARE(d.model()->currentBand(), data);
             d.actText->trigger();
             const ItemRef added = d.model()->selection().value(0);
-            QCOMPARE(d.model()->item(added)->name, QStringLiteral("Memo21"));
+            QCOMPARE(d.model()->item(added)->name, QStringLiteral("Memo22"));
             d.pText->insertPlainText(QStringLiteral("Riege "));
             Q_EMIT d.pVariables->itemActivated(d.pVariables->item(1));
             d.pX->setValue(150);
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(moved);
         QCOMPARE(moved->x, 24.0);
         QCOMPARE(moved->y, 1.0);
-        const Item *added = doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo21"));
+        const Item *added = doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo22"));
         QVERIFY(added);
         QCOMPARE(added->text, QStringLiteral("Riege [Teilnehmer.Riege]"));
         QCOMPARE(added->x, 150.0);
@@ -725,26 +725,29 @@ private Q_SLOTS:
         d.pHAlign->setCurrentIndex(1);
         d.pY->setValue(2);
 
-        // Place and date, the signature line and its caption: a rectangle drawn around them
-        // selects the three, which then line up on the centre of the first.
+        // Place and date (and the date alone, printed instead when no place is set), the signature
+        // line and its caption: a rectangle drawn around them selects the four, which then line up
+        // on the centre of the first.
         const QPoint from = boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(10 * z), qRound(218 * z));
         const QPoint to = boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(98 * z), qRound(251 * z));
         drag(c, from, to);
         const ItemRef date = m->findItem(QStringLiteral("Memo14"));
         const ItemRef line = m->findItem(QStringLiteral("Line1"));
         const ItemRef caption = m->findItem(QStringLiteral("Memo15"));
-        QCOMPARE(m->selection(), (QList<ItemRef>{date, line, caption}));
+        const ItemRef dateAlone = m->findItem(QStringLiteral("Memo17"));
+        QCOMPARE(m->selection(), (QList<ItemRef>{date, dateAlone, line, caption}));
         QVERIFY(d.actAlignHCenter->isEnabled());
         d.actAlignHCenter->trigger();
         QCOMPARE(m->item(line)->x, 20.0);
         QCOMPARE(m->item(caption)->x, 20.0);
         QCOMPARE(m->item(date)->x, 15.0);
+        QCOMPARE(m->item(dateAlone)->x, 15.0);
         // Shift+click takes the right-hand line into the selection, and out again.
         const ItemRef line2 = m->findItem(QStringLiteral("Line2"));
         QTest::mouseClick(c, Qt::LeftButton, Qt::ShiftModifier, centerOf(c->itemRect(line2)));
-        QCOMPARE(m->selection().size(), 4);
+        QCOMPARE(m->selection().size(), 5);
         QTest::mouseClick(c, Qt::LeftButton, Qt::ShiftModifier, centerOf(c->itemRect(line2)));
-        QCOMPARE(m->selection().size(), 3);
+        QCOMPARE(m->selection().size(), 4);
 
         // Ctrl+Z and Ctrl+Y (the window is active again after the band dialog).
         d.activateWindow();

@@ -81,6 +81,7 @@ Document richDocument()
     f.width = 30;
     f.height = 5;
     f.field = QStringLiteral("Name");
+    f.printIf = QStringLiteral("![Teilnehmer.Platz]");
     f.hAlign = HAlign::Justify;
     f.vAlign = VAlign::Center;
     master.items.push_back(f);
@@ -146,6 +147,7 @@ void compareItems(const Item &a, const Item &b)
     QCOMPARE(a.y, b.y);
     QCOMPARE(a.width, b.width);
     QCOMPARE(a.height, b.height);
+    QCOMPARE(a.printIf, b.printIf);
     QCOMPARE(a.visible, b.visible);
     QCOMPARE(a.text, b.text);
     QCOMPARE(a.field, b.field);

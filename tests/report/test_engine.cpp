@@ -563,6 +563,38 @@ private Q_SLOTS:
         QVERIFY(!d.pages[0].bands[0].items[0].font.bold);
     }
 
+    // An item prints only while its condition holds; "!" turns the condition round, so one
+    // template can print "Ort, den Datum" or the date alone.
+    void itemPrintIf_data()
+    {
+        QTest::addColumn<QString>("bemerkung");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("set") << "Berlin" << QStringList{"Berlin, den 1.7.", "immer"};
+        QTest::newRow("empty") << "" << QStringList{"1.7.", "immer"};
+        QTest::newRow("0") << "0" << QStringList{"1.7.", "immer"};
+        QTest::newRow("false") << "FALSE" << QStringList{"1.7.", "immer"};
+    }
+    void itemPrintIf()
+    {
+        QFETCH(QString, bemerkung);
+        QFETCH(QStringList, printed);
+        Document d = Document::createDefault();
+        Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 10);
+        Item with = textItem(QStringLiteral("Mit"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Bemerkung], den 1.7."));
+        with.printIf = QStringLiteral("[Teilnehmer.Bemerkung]");
+        Item without = textItem(QStringLiteral("Ohne"), 0, 0, 50, 5, QStringLiteral("1.7."));
+        without.printIf = QStringLiteral("  ![Teilnehmer.Bemerkung]");
+        m.items = {with, without, textItem(QStringLiteral("Immer"), 0, 5, 50, 5, QStringLiteral("immer"))};
+        d.pages[0].bands.push_back(m);
+        Rows rows;
+        rows.table.addRow({QStringLiteral("A"), QString(), bemerkung});
+        const PreparedReport r = Engine::prepare(d, &rows.table, rows.provider());
+        QStringList texts;
+        for (const auto &it : r.pages[0].items)
+            texts << it.text;
+        QCOMPARE(texts, printed);
+    }
+
     void clickOperationsChangeOnlyThePreparedPages()
     {
         Document d = Document::createDefault();

@@ -226,6 +226,35 @@ private Q_SLOTS:
         QVERIFY(!memoryTableExists());
     }
 
+    // A stored 0 or negative value, or a status from "n.a" on beside a stored value, is no
+    // result: the row goes behind the results without a place, as one without a value does,
+    // and shows its status text or "---"; status 1 "gültig" keeps its value.
+    void storedZeroOrStatusIsNoValue()
+    {
+        const int hans = add("Hans", "M", 14, {"Weit"}, "M14");
+        const int ida = add("Ida", "M", 14, {"Weit"}, "M14");
+        const int jan = add("Jan", "M", 14, {"Weit"}, "M14");
+        result(hans, "Weit", 7.00, 1, 7); // disq.
+        result(ida, "Weit", -1.0);
+        result(jan, "Weit", 5.30, 1, 1); // gültig
+        TErgebnislisteGesamtAuswahl a;
+        a.Wettkampfklasse = QStringLiteral("M14");
+        db::Query &qy = *dmData->Qy;
+        auto table = SelectErgebnislisteGesamt(qy, a);
+        TfrmQRErgebnislisteGesamt list;
+        SetupErgebnislisteGesamt(list, a);
+        // The long jump is the class's last discipline.
+        const QStringList rows = shownRows(list.Rows(&qy));
+        QCOMPARE(rows.mid(rows.indexOf("1.|Carl, Vorname  (3)|2010||5,40  m")),
+                 QStringList({"1.|Carl, Vorname  (3)|2010||5,40  m",
+                              "2.|Jan, Vorname  (10)|2010||5,30  m",
+                              "3.|Bernd, Vorname  (2)|2010|SC Beispiel|5,20  m",
+                              "3.|Adam, Vorname  (1)|2010|TV Musterstadt|(2V)  5,20  m",
+                              "|Ida, Vorname  (9)|2010||---",
+                              "|Hans, Vorname  (8)|2010||disq."}));
+        table.reset();
+    }
+
     // The choices of the dialog: which rows, the filter line (the band prints even when empty),
     // and the titles; the competition's town joins the date when there is one.
     void choices_data()

@@ -211,8 +211,9 @@ class TestPrintUrkunden : public QObject {
     static QString nrs(std::initializer_list<std::pair<int, int>> rows)
     {
         QStringList out;
+        // Place 0: a certificate without a result, which prints no place.
         for (const auto &[nr, place] : rows)
-            out << QStringLiteral("%1:%2").arg(nr).arg(place);
+            out << QStringLiteral("%1:%2").arg(nr).arg(place ? QString::number(place) : QString());
         return out.join(QLatin1Char(' '));
     }
 
@@ -254,28 +255,31 @@ private Q_SLOTS:
         // Ties share the first place of their run; the next time gets its row number.
         QTest::newRow("100m") << "100m" << false << "" << ""
                               << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
-        // Without a time: after every time, sharing the next place, in start-number order.
+        // Without a time: after every time, in start-number order, without a place.
         QTest::newRow("100m ohne Leistung")
-            << "100m" << true << "" << "" << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 4},
-                                                  {emil, 4}, {ida, 4}});
+            << "100m" << true << "" << "" << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 0},
+                                                  {emil, 0}, {ida, 0}});
         QTest::newRow("100m Platz 1-3") << "100m" << true << "1" << "3"
                                         << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
-        QTest::newRow("100m ab Platz 2") << "100m" << true << "2" << ""
-                                         << nrs({{bert, 3}, {dirk, 4}, {emil, 4}, {ida, 4}});
-        QTest::newRow("100m bis Platz 3") << "100m" << true << "" << "3"
-                                          << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
-        QTest::newRow("100m Platz 4") << "100m" << true << "4" << "4"
-                                      << nrs({{dirk, 4}, {emil, 4}, {ida, 4}});
+        // A lower bound leaves the certificates without a place out, an upper bound alone not.
+        QTest::newRow("100m ab Platz 2") << "100m" << true << "2" << "" << nrs({{bert, 3}});
+        QTest::newRow("100m bis Platz 3")
+            << "100m" << true << "" << "3"
+            << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 0}, {emil, 0}, {ida, 0}});
+        QTest::newRow("100m Platz 3-4") << "100m" << true << "3" << "4" << nrs({{bert, 3}});
         QTest::newRow("100m Platz kein Wert") << "100m" << false << "x" << "0"
                                               << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
         QTest::newRow("Weit") << "Weit" << false << "" << "" << nrs({{bert, 1}, {anna, 2}});
         // Everyone selected, those not entered for the discipline (Ida) too.
         QTest::newRow("Weit ohne Leistung")
             << "Weit" << true << "" << ""
-            << nrs({{bert, 1}, {anna, 2}, {cora, 3}, {dirk, 3}, {emil, 3}, {ida, 3}});
+            << nrs({{bert, 1}, {anna, 2}, {cora, 0}, {dirk, 0}, {emil, 0}, {ida, 0}});
+        // A points total of 0 (Emil) is no result.
         QTest::newRow("Mehrkampf") << "<Mehrkampf>" << false << "" << ""
-                                   << nrs({{bert, 1}, {ida, 1}, {anna, 3}, {cora, 4}, {dirk, 5},
-                                           {emil, 6}});
+                                   << nrs({{bert, 1}, {ida, 1}, {anna, 3}, {cora, 4}, {dirk, 5}});
+        QTest::newRow("Mehrkampf ohne Leistung")
+            << "<Mehrkampf>" << true << "" << ""
+            << nrs({{bert, 1}, {ida, 1}, {anna, 3}, {cora, 4}, {dirk, 5}, {emil, 0}});
     }
     void selectionAndPlaces()
     {
@@ -296,6 +300,70 @@ private Q_SLOTS:
         QVERIFY(ui->callsOf(QStringLiteral("message")).isEmpty());
     }
 
+    // A stored 0 or a status from "n.a" on beside a stored time is no result: without the option
+    // no certificate, with it one without a place behind the placed ones; "gültig" keeps its
+    // value. Dirk: 9,0 s but disqualified, Emil: 0,00 s, Cora: 12,5 s "gültig".
+    void storedZeroOrStatusIsNoValue_data()
+    {
+        QTest::addColumn<bool>("ohneLeistung");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ohne Option") << false << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
+        QTest::newRow("mit Option")
+            << true << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 0}, {emil, 0}, {ida, 0}});
+    }
+    void storedZeroOrStatusIsNoValue()
+    {
+        QFETCH(bool, ohneLeistung);
+        QFETCH(QString, expected);
+        set(dirk, QStringLiteral("D100m_W"), secs(9.0));
+        set(dirk, QStringLiteral("D100m_S"), 7);
+        set(emil, QStringLiteral("D100m_W"), 0);
+        set(cora, QStringLiteral("D100m_S"), 1);
+        Choice c;
+        c.ohneLeistung = ohneLeistung;
+        QCOMPARE(printed(c).join(QLatin1Char(' ')), expected);
+    }
+
+    // A certificate without a result names the discipline and the participant but no result and
+    // no place: none of the words that would lead to them is printed.
+    void certificateWithoutResult_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("disziplin");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("left"); // starts of texts no item may print
+        QTest::newRow("A4 Einzeldisziplin")
+            << kEinzel << "Weit" << QStringList{"Weitsprung", "Vorname Emil"}
+            << QStringList{"mit einer Leistung von", "den", "0,00"};
+        QTest::newRow("A5") << "Urkunde DIN A5.fr3"
+                            << "Weit" << QStringList{"Weitsprung", "Vorname Emil"}
+                            << QStringList{"mit ", "0,00"};
+        QTest::newRow("A4 Mehrkampf") << "Urkunde DIN A4 Mehrkampf.fr3"
+                                      << "<Mehrkampf>" << QStringList{"Vorname Emil"}
+                                      << QStringList{"den"};
+    }
+    void certificateWithoutResult()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, disziplin);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, left);
+        Competition->VAOrt = QStringLiteral("Musterstadt");
+        Choice c;
+        c.disziplin = disziplin;
+        c.ohneLeistung = true;
+        c.sidVon = c.sidBis = QString::number(emil);
+        QStringList texts;
+        runJob(name, c, [&](TfrmPreviewFR *p) { texts = pageTexts(p->frxPreview1->report(), 0); });
+        for (const QString &s : shown)
+            QVERIFY2(texts.contains(s), qPrintable(s + QStringLiteral(" fehlt in: ") + texts.join(" / ")));
+        for (const QString &t : texts)
+            for (const QString &l : left)
+                QVERIFY2(!t.startsWith(l) && !t.contains(QStringLiteral("Platz")), qPrintable(t));
+        QVERIFY2(texts.filter(QRegularExpression(QStringLiteral("^Musterstadt, den \\d\\d\\.\\d\\d\\.\\d{4}$"))).size() == 1,
+                 qPrintable(texts.join(" / ")));
+    }
+
     // The filters of the dialog, each alone.
     void filters_data()
     {
@@ -309,11 +377,11 @@ private Q_SLOTS:
         QTest::newRow("Klasse") << "W13" << "<Alle>" << "<Alle>" << "" << ""
                                 << nrs({{cora, 1}});
         QTest::newRow("Riege") << "<Alle>" << "R2" << "<Alle>" << "" << ""
-                               << nrs({{bert, 1}, {emil, 2}});
+                               << nrs({{bert, 1}, {emil, 0}});
         QTest::newRow("Wertungsgruppe") << "<Alle>" << "<Alle>" << "Schulmannschaft" << "" << ""
-                                        << nrs({{bert, 1}, {emil, 2}});
+                                        << nrs({{bert, 1}, {emil, 0}});
         QTest::newRow("Start-Nr.") << "<Alle>" << "<Alle>" << "<Alle>" << "2" << "4"
-                                   << nrs({{cora, 1}, {bert, 2}, {dirk, 3}});
+                                   << nrs({{cora, 1}, {bert, 2}, {dirk, 0}});
     }
     void filters()
     {

@@ -11,6 +11,8 @@
 #include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
 #include "reports/PreviewFR.h"
+#include "reports/PrintErgebnislisteGesamt.h"
+#include "reports/PrintMemoryTable.h"
 #include "reports/PrintState.h"
 #include "reports/QRErgebnislisten.h"
 #include "storage/Data.h"
@@ -136,15 +138,9 @@ void screenshot(const report::PreparedReport &prepared, const QString &name)
 // The statements of the print jobs, with the filters a test chooses.
 QString disciplineSelect(const QString &code, const QString &where = QString())
 {
-    const QString w = QStringLiteral("D%1_W").arg(code);
-    const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
-    return QStringLiteral(
-               "SELECT Name,Vorname,Geschlecht,Altersgruppe,Jahrgang,Riege,Verein,Wettkampfklasse,"
-               "Startnummer,MOhneWertung,%1,(%1) AS Leistung, D%2_P, (D%2_V) AS Versuche\n"
-               "FROM wettkampfdaten\n"
-               "WHERE (%1 Is Not Null) AND (IFNULL(MOhneWertung,0)<>1) AND (IFNULL(MAbwesend,0)<>1)\n%3"
-               "ORDER BY Wettkampfklasse COLLATE DE, Leistung%4, Versuche, Name COLLATE DE")
-        .arg(w, code, where, time ? QString() : QStringLiteral(" DESC"));
+    db::Query qy(&dmData->DataBase);
+    SelectErgebnislisteEinzeldisziplin(qy, code, where);
+    return qy.SQLText();
 }
 
 QString multiEventSelect(const QString &where = QString())
@@ -298,6 +294,143 @@ private Q_SLOTS:
         screenshot(
             prepared,
             QStringLiteral("Einzeldisziplin_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    }
+
+    // A stored 0 or negative value, or a status from "n.a" on beside a stored value, is no
+    // result: such rows stay out of the list as rows without a value do; "gültig" keeps its value.
+    void storedZeroOrStatusIsNoValue_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("Weit") << "Weit"
+                              << QStringList{"1.|Kai, Vorname   (11)|5,50",
+                                             "2.|Adam, Vorname   (1)|5,20",
+                                             "2.|Bernd, Vorname   (2)|(2V)  5,20",
+                                             "4.|Carl, Vorname   (3)|(3V)  5,10",
+                                             "1.|Gina, Vorname   (7)|4,00"};
+        QTest::newRow("100m") << "100m"
+                              << QStringList{"1.|Kai, Vorname   (11)|12,00  sec",
+                                             "2.|Adam, Vorname   (1)|12,34  sec",
+                                             "2.|Bernd, Vorname   (2)|12,34  sec",
+                                             "4.|Carl, Vorname   (3)|(2V)  13,50  sec",
+                                             "1.|Gina, Vorname   (7)|14,02  sec"};
+    }
+    void storedZeroOrStatusIsNoValue()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, rows);
+        jumpersAndRunners();
+        const int hans = add("Hans", "M", 14, {"Weit", "100m"}, "M14");
+        const int ida = add("Ida", "M", 14, {"Weit", "100m"}, "M14");
+        const int jan = add("Jan", "M", 14, {"Weit", "100m"}, "M14");
+        const int kai = add("Kai", "M", 14, {"Weit", "100m"}, "M14");
+        result(hans, "Weit", 0);
+        result(hans, "100m", 0);
+        result(ida, "Weit", 7.00, 0, 0, 7);      // disq.
+        result(ida, "100m", secs(10.0), 0, 0, 3); // a.b
+        result(jan, "Weit", -1.0);
+        result(jan, "100m", secs(11.0), 0, 0, 2); // n.a
+        result(kai, "Weit", 5.50, 0, 0, 1);      // gültig
+        result(kai, "100m", secs(12.0), 0, 0, 1);
+        db::Query &qy = *dmData->Qy;
+        open(qy, disciplineSelect(code));
+        TfrmQRErgebnislisteDisziplin list;
+        list.ADisziplin = code;
+        QCOMPARE(shownRows(list.Rows(&qy)), rows);
+    }
+
+    // The longest texts the fields allow (names of 40 letters, a club of 60, a class of 20) and a
+    // long competition name, organiser and town: every text of the first page shows whole or
+    // ends in "…" inside its own box, and the competition's name and the organiser share the
+    // first line without meeting. With PISTO_SCREENSHOT_DIR set, the page is written there.
+    void longestTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("list");
+        for (const char *list : {"DZ", "Disziplin", "Mehrkampf", "Kurzform", "Gesamt"})
+            QTest::newRow(list) << QString::fromLatin1(list);
+    }
+    void longestTextsShowWhole()
+    {
+        QFETCH(QString, list);
+        Competition->Bezeichnung =
+            QStringLiteral("Kreis-Kinder- und Jugendsportspiele der Grund- und Oberschulen Süd-Ost 2025 in Großröhrsdorf");
+        Competition->VAName = QStringLiteral("Schulsportgemeinschaft Großröhrsdorf-Weißbach e. V.");
+        Competition->VAOrt = QStringLiteral("Großröhrsdorf-Weißbach im Landkreis Bautzen, Sportplatz an der Pulsnitzer Straße");
+        const QString klasse = QStringLiteral("Mädchen U14 Staffel").left(20);
+        const QString verein = QStringLiteral("Sportgemeinschaft Großröhrsdorf-Weißbach-Bretnig-Hauswalde").left(60);
+        const int nr = testsupport::appendParticipant(
+            QStringLiteral("Müller-Lüdenscheidt-Schwanenberg von Hohe"), "W", 13, {"Weit", "100m"}, klasse,
+            [&](db::Table &t) {
+                t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Anna-Katharina Maximiliane Sophie"));
+                t.FieldByName(QStringLiteral("Verein")).SetAsString(verein);
+            });
+        add("Bea", "W", 13, {"Weit"}, klasse, {verein});
+        result(nr, "Weit", 4.35, 3, 512);
+        result(nr, "100m", secs(14.5), 0, 480);
+        set(nr, "SUMPunkte", 992);
+        db::Query &qy = *dmData->Qy;
+        std::unique_ptr<TQRListe> form;
+        std::unique_ptr<TPrintMemoryTable> table;
+        if (list == QLatin1String("DZ")) {
+            SelectLeistungenEinzeldisziplin(qy, QStringLiteral("Weit"));
+            qy.SQLAdd(QStringLiteral("ORDER BY Startnummer"));
+            qy.Open();
+            auto dz = std::make_unique<TfrmQRErgebnislisteDZ>();
+            dz->Disziplin = QStringLiteral("Weit");
+            dz->Messart = QStringLiteral("L");
+            dz->lbTitle1 = Competition->Bezeichnung;
+            dz->lbName1 = Competition->VAName;
+            dz->lbTitle2 = QStringLiteral("Leistungen - Weitsprung [") + klasse + QStringLiteral("] [") + verein
+                           + QStringLiteral("]");
+            form = std::move(dz);
+        } else if (list == QLatin1String("Disziplin")) {
+            open(qy, disciplineSelect("Weit"));
+            auto d = std::make_unique<TfrmQRErgebnislisteDisziplin>();
+            d->ADisziplin = QStringLiteral("Weit");
+            d->AVerein = verein;
+            form = std::move(d);
+        } else if (list == QLatin1String("Gesamt")) {
+            TErgebnislisteGesamtAuswahl a;
+            table = SelectErgebnislisteGesamt(qy, a);
+            auto g = std::make_unique<TfrmQRErgebnislisteGesamt>();
+            SetupErgebnislisteGesamt(*g, a);
+            form = std::move(g);
+        } else {
+            open(qy, multiEventSelect());
+            std::unique_ptr<TfrmQRErgebnislistePunkte> m;
+            if (list == QLatin1String("Kurzform"))
+                m = std::make_unique<TfrmQRErgebnislistePunkteKF>();
+            else
+                m = std::make_unique<TfrmQRErgebnislistePunkte>();
+            m->AVerein = verein;
+            form = std::move(m);
+        }
+        const report::PreparedReport prepared = form->Prepare(&qy);
+        QVERIFY(prepared.pageCount() > 0);
+        const report::PreparedPage &page = prepared.pages.front();
+        const QStringList faults = testsupport::textsNotShownWhole(page);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const auto item = [&](const QString &name) {
+            for (const report::PreparedItem &it : page.items)
+                if (it.name == name)
+                    return it;
+            return report::PreparedItem();
+        };
+        QVERIFY2(item("lbTitle1").text.endsWith(QChar(0x2026)), qPrintable(item("lbTitle1").text));
+        QVERIFY(item("lbTitle1").text.startsWith(QStringLiteral("Kreis-Kinder- und Jugendsportspiele")));
+        const QString name1 = item("lbName1").text;
+        QVERIFY2(name1 == Competition->VAName
+                     || (name1.endsWith(QChar(0x2026)) && Competition->VAName.startsWith(name1.chopped(1))),
+                 qPrintable(name1));
+        QVERIFY(item("lbTitle1").rect.right() < item("lbName1").rect.left());
+        const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            const QString pdf = QDir(dir).filePath(QStringLiteral("lang_%1.pdf").arg(list));
+            QString error;
+            QVERIFY2(form->ExportPdf(&qy, pdf, &error), qPrintable(error));
+            QVERIFY(testsupport::pdfPageToScreenshot(pdf, QStringLiteral("lang_%1").arg(list)));
+        }
     }
 
     void subtitleWithoutPlaceIsTheDateAlone()

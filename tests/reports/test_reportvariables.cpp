@@ -19,14 +19,14 @@ const QString kUnassigned = QStringLiteral("<nicht belegt>");
 
 // A participant row as a certificate run selects it: the table's columns in their order (the
 // discipline columns of 100m before Weit before Kugel), plus Leistung and Platz.
-db::ValueRow participant(const QVariant &leistung)
+db::ValueRow participant(const QVariant &leistung, const QVariant &platz = 3)
 {
     return db::ValueRow(
         {"M", "Startnummer", "Name", "Vorname", "Geschlecht", "Alter", "Jahrgang", "Geburtsdatum", "Verein",
          "Wettkampfklasse", "Riege", "Altersgruppe", "SUMPunkte", "N1Name", "N2Name", "N3Name", "N4Name", "N5Name",
          "D100m_W", "D100m_M", "DWeit_W", "DWeit_M", "DKugel_W", "DKugel_M", "Leistung", "Platz"},
         {false, 17, "Kunz", "Lea", "W", 12, 2013, QDate(2013, 4, 9), "TSV Musterstadt", "W12", QVariant(), "W12",
-         1234, "Anna", QVariant(), "Bea", "Cleo", "Dora", 0.0, false, 4.5, true, 7.25, true, leistung, 3});
+         1234, "Anna", QVariant(), "Bea", "Cleo", "Dora", 0.0, false, 4.5, true, 7.25, true, leistung, platz});
 }
 
 } // namespace
@@ -155,6 +155,22 @@ private Q_SLOTS:
         const std::optional<QString> value = ReportVariables(name, &row);
         Competition->EMessung = false;
         QCOMPARE(value.value_or(kUnassigned), expected);
+    }
+
+    // A certificate without a result carries place 0 and prints no place.
+    void place_data()
+    {
+        QTest::addColumn<QVariant>("platz");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("placed") << QVariant(3) << "3";
+        QTest::newRow("no result") << QVariant(0) << "";
+        QTest::newRow("empty") << QVariant() << "";
+    }
+    void place()
+    {
+        QFETCH(QVariant, platz);
+        const db::ValueRow row = participant(4.5, platz);
+        QTEST(ReportVariables(QStringLiteral("Teilnehmer.Platz"), &row).value_or(kUnassigned), "expected");
     }
 
     void selectionAndBadge()

@@ -14,6 +14,7 @@
 #include "support/Clock.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
+#include "support/ReportItems.h"
 #include "support/TestMain.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -172,6 +174,92 @@ private Q_SLOTS:
             painter.end();
             QDir().mkpath(dir);
             QVERIFY(image.save(QDir(dir).filePath(QStringLiteral("template_%1.png").arg(QTest::currentDataTag()))));
+        }
+    }
+
+    // Without a venue and an organiser, the built-in templates print the date alone: no text
+    // begins with the comma or the dash that would join them.
+    void dateAloneWithoutVenue_data()
+    {
+        templates_data();
+    }
+    void dateAloneWithoutVenue()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, resource);
+        QFETCH(QString, select);
+        QFETCH(QString, discipline);
+        const QString ort = Competition->VAOrt, name = Competition->VAName;
+        const auto restore = qScopeGuard([&] {
+            Competition->VAOrt = ort;
+            Competition->VAName = name;
+        });
+        Competition->VAOrt.clear();
+        Competition->VAName.clear();
+        PrintState.PrintDisciplineCode = discipline;
+        db::Query qy(&dmData->DataBase);
+        qy.setSQL(select);
+        qy.Open();
+        const QString path = file.isEmpty() ? QString() : Prog->TemplateDir() + file;
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(path, resource, &qy));
+        const QStringList texts = pageTexts(w.frxPreview1->report().pages.front());
+        for (const QString &t : texts)
+            QVERIFY2(!t.startsWith(QLatin1Char(',')) && !t.startsWith(QStringLiteral("– "))
+                         && !t.startsWith(QLatin1Char(' ')),
+                     qPrintable(t));
+        const QString date = QStringLiteral("12.06.2025");
+        QVERIFY2(texts.contains(date), qPrintable(texts.join(QLatin1Char('\n'))));
+    }
+
+    // The longest texts: a long competition name, organiser and town, every participant with a
+    // name and first name of 40 letters, a club of 60 and a class of 20. Every text of the first
+    // page shows whole or ends in "…" inside its own box; none runs into another. The changes
+    // are rolled back afterwards. With PISTO_SCREENSHOT_DIR set, the page is written there.
+    void longestTextsShowWhole_data()
+    {
+        templates_data();
+    }
+    void longestTextsShowWhole()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, resource);
+        QFETCH(QString, select);
+        QFETCH(QString, discipline);
+        const QString ort = Competition->VAOrt, name = Competition->VAName, title = Competition->Bezeichnung;
+        const auto restore = qScopeGuard([&] {
+            Competition->VAOrt = ort;
+            Competition->VAName = name;
+            Competition->Bezeichnung = title;
+        });
+        Competition->Bezeichnung =
+            QStringLiteral("Kreis-Kinder- und Jugendsportspiele der Grund- und Oberschulen Süd-Ost 2025 in Großröhrsdorf");
+        Competition->VAName = QStringLiteral("Schulsportgemeinschaft Großröhrsdorf-Weißbach e. V.");
+        Competition->VAOrt = QStringLiteral("Großröhrsdorf-Weißbach im Landkreis Bautzen");
+        PrintState.PrintDisciplineCode = discipline;
+        PrintState.PrintFilter = QStringLiteral("nach Wettkampfklasse [Mädchen U14 Staffel] [Sportgemeinschaft "
+                                                "Großröhrsdorf-Weißbach-Bretnig-Hauswalde] [Riege 12]");
+        db::Transaction undo(dmData->DataBase);
+        dmData->DataBase.exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET Name=substr('Müller-Lüdenscheidt-Schwanenberg von Hohe' || Name, 1, 40), "
+            "Vorname='Anna-Katharina Maximiliane Sophie Louisa', "
+            "Verein='Sportgemeinschaft Großröhrsdorf-Weißbach-Bretnig-Hauswalde', "
+            "Wettkampfklasse='Mädchen U14 Staffel'"));
+        db::Query qy(&dmData->DataBase);
+        qy.setSQL(select);
+        qy.Open();
+        const QString path = file.isEmpty() ? QString() : Prog->TemplateDir() + file;
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareReport(path, resource, &qy));
+        const report::PreparedPage &page = w.frxPreview1->report().pages.front();
+        const QStringList faults = testsupport::textsNotShownWhole(page);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            const QString pdf = QDir(dir).filePath(QStringLiteral("lang_%1.pdf").arg(QTest::currentDataTag()));
+            QVERIFY(report::exportPdf(w.frxPreview1->report(), pdf, QStringLiteral("Test")));
+            QVERIFY(testsupport::pdfPageToScreenshot(pdf, QStringLiteral("lang_%1").arg(QTest::currentDataTag())));
         }
     }
 

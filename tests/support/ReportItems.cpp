@@ -1,5 +1,7 @@
 #include "support/ReportItems.h"
 
+#include "platform/report/TextMeasure.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +38,34 @@ QStringList preparedTexts(const report::PreparedReport &prepared)
             if (item.kind == report::ItemKind::Text && !item.text.isEmpty())
                 texts << item.text;
     return texts;
+}
+
+QStringList textsNotShownWhole(const report::PreparedPage &page)
+{
+    namespace d = report::detail;
+    QStringList out;
+    std::vector<const report::PreparedItem *> texts;
+    for (const report::PreparedItem &it : page.items) {
+        if (it.kind != report::ItemKind::Text || it.text.isEmpty())
+            continue;
+        texts.push_back(&it);
+        const QRectF inner = it.rect.adjusted(d::kTextPadX, d::kTextPadY, -d::kTextPadX, -d::kTextPadY);
+        report::Font font = it.font;
+        if (it.shrinkToFit)
+            font.pointSize = d::fittingPointSize(it.text, it.font, inner.size(), it.wordWrap);
+        const d::LaidOutText laid =
+            d::laidOut(it.text, font, d::mmToRef(std::max(0.5, inner.width())), it.wordWrap, it.hAlign);
+        if (d::overflows(d::refToMm(laid.heightPx), d::refToMm(laid.naturalWidthPx), inner.size()))
+            out << it.name + QStringLiteral(": ") + it.text;
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const QRectF both = texts[i]->rect.intersected(texts[j]->rect);
+            if (both.width() > 0.3 && both.height() > 0.3)
+                out << texts[i]->name + QStringLiteral(" / ") + texts[j]->name + QStringLiteral(": ")
+                           + texts[i]->text + QStringLiteral(" / ") + texts[j]->text;
+        }
+    return out;
 }
 
 bool pdfPageToScreenshot(const QString &pdfFile, const QString &name)

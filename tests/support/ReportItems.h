@@ -15,6 +15,12 @@ report::Band band(report::BandKind kind, const QString &name, double height);
 // The non-empty texts of every page, in print order.
 QStringList preparedTexts(const report::PreparedReport &prepared);
 
+// The texts of a prepared page that would not show whole: a one-line text wider than its box
+// (the renderer cuts it at the edge, where it reads as running into its neighbour) or a text
+// taller than its box, and every two texts whose boxes overlap. "name: text" each; empty when
+// every text shows whole in its own box.
+QStringList textsNotShownWhole(const report::PreparedPage &page);
+
 // Writes the first page of a PDF file as a PNG (pdftoppm, 80 dpi) into PISTO_SCREENSHOT_DIR,
 // named name + ".png"; does nothing without that variable. False when it was set but no picture
 // came out.

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("header");
         QTest::newRow("points, all") << "Gesamtpunktzahl" << "<alle>"
-                                     << QStringList{"1.|Ada|812  ", "|Bea|812  ", "3.|Cem|790  ", "4.|Dan|0  "}
+                                     << QStringList{"1.|Ada|812  ", "|Bea|812  ", "3.|Cem|790  ", "|Dan|0  "}
                                      << "Punkte";
         QTest::newRow("points, one class") << "Gesamtpunktzahl" << "M13" << QStringList{"1.|Cem|790  "} << "Punkte";
         QTest::newRow("distance") << "Weit" << "<alle>"
@@ -175,7 +175,34 @@ private Q_SLOTS:
         QCOMPARE(f.lbTitel->text(), klasse + QStringLiteral("  -  ") + name);
     }
 
-    // Zeros at the top go without a place (a zero below others gets one: Dan above).
+    // A stored 0 or a status from "n.a" on is no result: out of a discipline's ranking as a row
+    // without a value is, "gültig" keeps its value; a points total of 0 or less has no place.
+    void storedZeroOrStatusIsNoValue_data()
+    {
+        QTest::addColumn<QString>("discipline");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("distance") << "Weit" << QStringList{"1.|Bea|5,20  "};
+        QTest::newRow("time") << "50m" << QStringList{"1.|Ada|8,10  sec  ", "|Bea|8,10  sec  "};
+        QTest::newRow("points") << "Gesamtpunktzahl"
+                                << QStringList{"1.|Ada|812  ", "2.|Cem|790  ", "|Bea|0  ", "|Dan|0  "};
+    }
+    void storedZeroOrStatusIsNoValue()
+    {
+        QFETCH(QString, discipline);
+        QFETCH(QStringList, expected);
+        for (const char *sql : {"UPDATE wettkampfdaten SET DWeit_S=7 WHERE Startnummer=1",
+                                "UPDATE wettkampfdaten SET DWeit_S=1, SUMPunkte=0 WHERE Startnummer=2",
+                                "UPDATE wettkampfdaten SET DWeit_W=0, D50m_S=3 WHERE Startnummer=3",
+                                "UPDATE wettkampfdaten SET D50m_W=-0.0001 WHERE Startnummer=4"})
+            dmData->DataBase.exec(QString::fromLatin1(sql));
+        TfrmRangliste f;
+        f.prepare();
+        choose(f.cbWettkampfklasse, QStringLiteral("<alle>"));
+        choose(f.cbDisziplin, discipline);
+        QCOMPARE(rows(f), expected);
+    }
+
+    // Totals without a value go without a place, at the top as below others (Dan above).
     void leadingZerosHaveNoPlace()
     {
         dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=NULL"));

@@ -54,7 +54,8 @@ BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent) : Q
     ePrintIf = new QLineEdit(s.printIf, this);
     ePrintIf->setObjectName(QStringLiteral("ePrintIf"));
     ePrintIf->setToolTip(QStringLiteral("Das Band wird nur gedruckt, wenn dieser Text nicht leer, "
-                                        "nicht 0 und nicht \"false\" ergibt."));
+                                        "nicht 0 und nicht \"false\" ergibt; ein vorangestelltes ! kehrt die "
+                                        "Bedingung um."));
     cbStretch = check(QStringLiteral("cbStretch"), QStringLiteral("Mit dem Inhalt wachsen"), s.stretch);
     cbFirstPage = check(QStringLiteral("cbFirstPage"), QStringLiteral("Auf der ersten Seite drucken"),
                         s.printOnFirstPage);

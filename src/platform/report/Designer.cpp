@@ -338,6 +338,11 @@ void Designer::buildPanel()
     pField = new QLineEdit(panel);
     pField->setObjectName(QStringLiteral("pField"));
     form2->addRow(QStringLiteral("Datenfeld:"), pField);
+    pPrintIf = new QLineEdit(panel);
+    pPrintIf->setObjectName(QStringLiteral("pPrintIf"));
+    pPrintIf->setToolTip(QStringLiteral("Das Objekt wird nur gedruckt, wenn dieser Text nicht leer, nicht 0 und "
+                                        "nicht \"false\" ergibt; ein vorangestelltes ! kehrt die Bedingung um."));
+    form2->addRow(QStringLiteral("Druckbedingung:"), pPrintIf);
     pFont = new QComboBox(panel);
     pFont->setObjectName(QStringLiteral("pFont"));
     pFont->setEditable(true);
@@ -486,6 +491,9 @@ void Designer::buildPanel()
     connect(pField, &QLineEdit::textEdited, this, [this](const QString &t) {
         applyToItem(QStringLiteral("field"), [t](Item &i) { i.field = t.trimmed(); });
     });
+    connect(pPrintIf, &QLineEdit::textEdited, this, [this](const QString &t) {
+        applyToItem(QStringLiteral("printif"), [t](Item &i) { i.printIf = t.trimmed(); });
+    });
     connect(pFont, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         const QString fam = text.trimmed();
         if (!fam.isEmpty())
@@ -568,7 +576,7 @@ void Designer::loadPanel()
     const bool framed = it && it->kind != ItemKind::Line && it->kind != ItemKind::Rectangle;
     const bool stroked = it && (it->kind == ItemKind::Line || it->kind == ItemKind::Rectangle);
     const bool check = it && it->kind == ItemKind::CheckBox;
-    for (QWidget *w : std::initializer_list<QWidget *>{pName, pX, pY, pWidth, pHeight})
+    for (QWidget *w : std::initializer_list<QWidget *>{pName, pX, pY, pWidth, pHeight, pPrintIf})
         w->setEnabled(it);
     pText->setEnabled(text || barcode);
     pVariables->setEnabled(true);
@@ -601,6 +609,8 @@ void Designer::loadPanel()
         pText->setPlainText(i.text);
     if (pField->text() != i.field)
         pField->setText(i.field);
+    if (pPrintIf->text() != i.printIf)
+        pPrintIf->setText(i.printIf);
     if (pFont->currentText() != i.font.family)
         pFont->setCurrentText(i.font.family);
     pFontSize->setValue(i.font.pointSize);

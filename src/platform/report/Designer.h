@@ -86,6 +86,7 @@ public:
     QPlainTextEdit *pText = nullptr;
     QListWidget *pVariables = nullptr;
     QLineEdit *pField = nullptr;
+    QLineEdit *pPrintIf = nullptr;
     QComboBox *pFont = nullptr; // editable: any family name
     QDoubleSpinBox *pFontSize = nullptr;
     QCheckBox *pBold = nullptr, *pItalic = nullptr, *pUnderline = nullptr;

@@ -826,9 +826,11 @@ void collectBandNames(const std::vector<Band> &bands, QStringList &out)
     for (const Band &b : bands) {
         collectNames(b.condition, out);
         collectNames(b.printIf, out);
-        for (const Item &it : b.items)
+        for (const Item &it : b.items) {
             if (it.kind == ItemKind::Text || it.kind == ItemKind::Barcode)
                 collectNames(it.text, out);
+            collectNames(it.printIf, out);
+        }
         collectBandNames(b.children, out);
     }
 }

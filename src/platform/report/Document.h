@@ -122,6 +122,7 @@ struct Item {
     bool wordWrap = true;
     bool stretch = false; // grows with its text (and makes a stretching band grow)
     bool shrinkToFit = false; // a text too large for its box prints in a smaller font, whole
+    QString printIf;          // printed only when this condition holds (see conditionHolds)
 
     QColor color = QColor(0, 0, 0); // text, line and check-mark colour
     QColor fill;                    // background; invalid = transparent
@@ -158,8 +159,7 @@ struct Band {
     bool printOnLastPage = true;   // page header / footer
     bool stretch = false;          // grows with its stretching texts
     bool hideIfSingleRow = false;  // group header / footer: left out for a group of one row
-    QString printIf;               // printed only when this text resolves to something other
-                                   // than empty, "0" or "false"
+    QString printIf;               // printed only when this condition holds (see conditionHolds)
 
     std::vector<Item> items;
     std::vector<Band> children; // child bands printed right after this band

@@ -114,6 +114,15 @@ bool isTrueText(const QString &value)
     return !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
+bool conditionHolds(const QString &condition, const std::function<QString(const QString &)> &expand)
+{
+    QString c = condition.trimmed();
+    const bool negated = c.startsWith(QLatin1Char('!'));
+    if (negated)
+        c = c.mid(1);
+    return isTrueText(expand(c)) != negated;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Operations on prepared pages
 
@@ -192,6 +201,15 @@ double Engine::measureTextHeight(const QString &text, const Font &font, double w
     const double h = detail::layoutText(layout, text, detail::qfontFor(font), detail::mmToRef(inner),
                                         wordWrap, HAlign::Left);
     return detail::refToMm(h) + 2 * detail::kTextPadY;
+}
+
+double Engine::measureTextWidth(const QString &text, const Font &font)
+{
+    QTextLayout layout;
+    double natural = 0;
+    detail::layoutText(layout, text, detail::qfontFor(font), detail::mmToRef(1000), false, HAlign::Left,
+                       &natural);
+    return detail::refToMm(natural) + 2 * detail::kTextPadX;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,9 +382,14 @@ private:
     {
         if (!b.visible)
             return false;
-        if (!b.printIf.isEmpty() && !isTrueText(evalText(b.printIf)))
-            return false;
-        return true;
+        return holds(b.printIf);
+    }
+
+    // An empty condition always holds.
+    bool holds(const QString &condition) const
+    {
+        return condition.isEmpty()
+               || conditionHolds(condition, [this](const QString &t) { return evalText(t); });
     }
 
     double columnX() const
@@ -818,7 +841,7 @@ private:
         PreparedPage &page = m_out.pages[size_t(m_cur)];
         for (size_t i = 0; i < b.items.size(); ++i) {
             const Item &it = b.items[i];
-            if (!it.visible)
+            if (!it.visible || !holds(it.printIf))
                 continue;
             PreparedItem p = PreparedItem::fromTemplate(it);
             double h = it.height;
@@ -829,6 +852,16 @@ private:
             bool usesTotal = false;
             if (it.kind == ItemKind::Text || it.kind == ItemKind::Barcode)
                 p.text = itemText(it, &usesTotal);
+            // A one-line text wider than its box ends in "…" rather than being cut off at the
+            // edge, where it would read as running into its neighbour; a text that shrinks to
+            // fit is cut only where even the smallest size is too wide. One waiting for the page
+            // count is left as it is.
+            if (it.kind == ItemKind::Text && !it.wordWrap && !usesTotal) {
+                Font font = it.font;
+                if (it.shrinkToFit)
+                    font.pointSize = std::min(font.pointSize, detail::kMinShrinkPointSize);
+                p.text = detail::elidedToWidth(p.text, font, it.width - 2 * detail::kTextPadX, it.hAlign);
+            }
             if (it.kind == ItemKind::Picture) {
                 const Item *t = i < templ.items.size() ? &templ.items[i] : &it;
                 p.picture = pictureOf(*t, it);

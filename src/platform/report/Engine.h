@@ -65,6 +65,9 @@ QString expandText(const QString &text, const ValueProvider &provider, const Sys
                    bool *usesTotalPages = nullptr);
 // Condition texts (print-if): empty, "0" and "false" count as false.
 bool isTrueText(const QString &value);
+// A print condition of a band or an item: the condition text resolved by expand is true (see
+// isTrueText); a leading "!" turns it round, so "![Wettkampf.Ort]" holds while no venue is set.
+bool conditionHolds(const QString &condition, const std::function<QString(const QString &)> &expand);
 
 // One item as it lands on a page: page coordinates in mm.
 struct PreparedItem {
@@ -139,6 +142,8 @@ public:
     // Height in mm that a text needs within a width in mm.
     static double measureTextHeight(const QString &text, const Font &font, double widthMm,
                                     bool wordWrap);
+    // Width in mm that a one-line text item needs to show the text whole, padding included.
+    static double measureTextWidth(const QString &text, const Font &font);
 };
 
 } // namespace report

@@ -347,6 +347,8 @@ private:
                 it.stretch = boolean(n, v);
             else if (n == QLatin1String("shrink"))
                 it.shrinkToFit = boolean(n, v);
+            else if (n == QLatin1String("print-if"))
+                it.printIf = v;
             else if (n == QLatin1String("color"))
                 it.color = colour(n, v, false);
             else if (n == QLatin1String("fill"))
@@ -504,6 +506,8 @@ void writeItem(QXmlStreamWriter &w, const Item &it)
         w.writeAttribute(QStringLiteral("stretch"), boolText(it.stretch));
     if (it.shrinkToFit != def.shrinkToFit)
         w.writeAttribute(QStringLiteral("shrink"), boolText(it.shrinkToFit));
+    if (!it.printIf.isEmpty())
+        w.writeAttribute(QStringLiteral("print-if"), it.printIf);
     if (it.color != def.color)
         w.writeAttribute(QStringLiteral("color"), colourText(it.color));
     if (it.fill.isValid())

@@ -2,10 +2,12 @@
 
 #include "platform/report/Engine.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QHash>
 #include <QTextOption>
 
+#include <memory>
 #include <utility>
 
 #include <vector>
@@ -173,6 +175,92 @@ double layoutText(QTextLayout &layout, const QString &text, const QFont &font, d
     if (naturalWidthPx)
         *naturalWidthPx = natural;
     return y;
+}
+
+namespace {
+
+// The advance of each character of a font at the reference resolution, looked up once per
+// thread: summing them tells most texts that fit without laying them out.
+struct Advances {
+    Font font;
+    std::unique_ptr<QFontMetricsF> metrics;
+    QHash<char16_t, double> widths;
+};
+thread_local std::vector<std::unique_ptr<Advances>> t_advances;
+
+// The text's one-line width in reference pixels as the sum of its characters' advances; -1 for
+// a text with characters whose width depends on their neighbours beyond kerning (surrogates,
+// combining marks, tabs, line breaks).
+double summedAdvances(const QString &text, const Font &font)
+{
+    Advances *table = nullptr;
+    for (const auto &a : t_advances)
+        if (a->font == font)
+            table = a.get();
+    if (!table) {
+        if (t_advances.size() >= 64)
+            t_advances.clear();
+        auto a = std::make_unique<Advances>();
+        a->font = font;
+        a->metrics = std::make_unique<QFontMetricsF>(qfontFor(font), referenceDevice());
+        table = a.get();
+        t_advances.push_back(std::move(a));
+    }
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
+            return -1;
+        auto it = table->widths.constFind(c.unicode());
+        if (it == table->widths.constEnd())
+            it = table->widths.insert(c.unicode(), table->metrics->horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
+} // namespace
+
+QString elidedToWidth(const QString &text, const Font &font, double innerWidthMm, HAlign align)
+{
+    const double widthPx = mmToRef(std::max(0.5, innerWidthMm));
+    // Well inside the box by the sum of its characters (kerning and ligatures only narrow a
+    // text; the margin covers the rest): no layout needed.
+    const double summed = summedAdvances(text, font);
+    if (summed >= 0 && summed * 1.05 + mmToRef(0.3) <= widthPx)
+        return text;
+    // The same tolerance as overflows: the padding may take what sticks out by a hair.
+    const double room = widthPx + mmToRef(kTextPadX + 0.01);
+    const auto fits = [&](const QString &t) {
+        return laidOut(t, font, widthPx, false, align).naturalWidthPx <= room;
+    };
+    if (fits(text))
+        return text;
+    if (text.contains(QLatin1Char('\n'))) {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = elidedToWidth(line, font, innerWidthMm, align);
+        return lines.join(QLatin1Char('\n'));
+    }
+    const QChar ellipsis(0x2026);
+    const auto cut = [&](qsizetype n) {
+        QString s = text.left(n);
+        if (!s.isEmpty() && s.back().isHighSurrogate())
+            s.chop(1);
+        while (!s.isEmpty() && s.back().isSpace())
+            s.chop(1);
+        return s + ellipsis;
+    };
+    // The longest start that fits with the ellipsis behind it.
+    qsizetype lo = 0, hi = text.size() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(cut(mid)))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const QString shown = cut(lo);
+    return fits(shown) ? shown : QString();
 }
 
 bool overflows(double heightMm, double naturalWidthMm, const QSizeF &innerMm)

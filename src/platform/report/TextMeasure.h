@@ -55,6 +55,11 @@ struct LaidOutText {
 LaidOutText laidOut(const QString &text, const Font &font, double widthPx, bool wordWrap,
                     HAlign align);
 
+// A one-line text as an item of the inner width (mm) shows it: whole when it fits, else cut at
+// its end with "…" so that nothing is cut in the middle of a letter at the box's edge; each line
+// of a text with line breaks on its own. Empty when not even "…" fits.
+QString elidedToWidth(const QString &text, const Font &font, double innerWidthMm, HAlign align);
+
 // Whether a text of the laid-out size (mm) sticks out of the inner box of its item (mm).
 bool overflows(double heightMm, double naturalWidthMm, const QSizeF &innerMm);
 
