@@ -137,6 +137,19 @@ QStringList visibleTabs(const TfrmVLDBBackup &d)
     return tabs;
 }
 
+// The script of a password prompt answered with these entries in turn: every entry that does not
+// fit is followed by the warning that says so, which the user confirms.
+QVariantList passwordAnswers(const QVariantList &entries)
+{
+    QVariantList script;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        script << entries.at(i);
+        if (i + 1 < entries.size())
+            script << int(ui::ResultOk);
+    }
+    return script;
+}
+
 } // namespace
 
 class TestVLDBBackup : public QObject {
@@ -352,7 +365,7 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
         if (locked && !guard.set)
             QSKIP("chattr +i is not available here");
         auto d = dialog();
-        m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + asked + QVariantList{int(ui::ResultOk)});
+        m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + passwordAnswers(asked) + QVariantList{int(ui::ResultOk)});
         d->btnWiederherstellenClick();
         QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), asked.size());
         const testsupport::UiCall *result = m_ui->last(QStringLiteral("task"));
@@ -397,7 +410,7 @@ void TestVLDBBackup::restoreOfAnEncryptedCompetition()
     Prog->Password = session;
     m_ui->clear();
     auto d = dialog();
-    m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + asked + QVariantList{int(ui::ResultOk)});
+    m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + passwordAnswers(asked) + QVariantList{int(ui::ResultOk)});
     d->btnWiederherstellenClick();
     QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), asked.size());
     QCOMPARE(m_ui->last(QStringLiteral("task"))->instruction,
