@@ -325,7 +325,8 @@ private Q_SLOTS:
     }
 
     // A certificate without a result names the discipline and the participant but no result and
-    // no place: none of the words that would lead to them is printed.
+    // no place: none of the words that would lead to them is printed, not even the "belegte"
+    // that would leave its sentence hanging.
     void certificateWithoutResult_data()
     {
         QTest::addColumn<QString>("name");
@@ -334,13 +335,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("left"); // starts of texts no item may print
         QTest::newRow("A4 Einzeldisziplin")
             << kEinzel << "Weit" << QStringList{"Weitsprung", "Vorname Emil"}
-            << QStringList{"mit einer Leistung von", "den", "0,00"};
+            << QStringList{"belegte", "mit einer Leistung von", "den", "0,00"};
         QTest::newRow("A5") << "Urkunde DIN A5.fr3"
                             << "Weit" << QStringList{"Weitsprung", "Vorname Emil"}
-                            << QStringList{"mit ", "0,00"};
+                            << QStringList{"belegte", "mit ", "0,00"};
         QTest::newRow("A4 Mehrkampf") << "Urkunde DIN A4 Mehrkampf.fr3"
                                       << "<Mehrkampf>" << QStringList{"Vorname Emil"}
-                                      << QStringList{"den"};
+                                      << QStringList{"belegte", "den", "0 Punkten"};
     }
     void certificateWithoutResult()
     {
