@@ -114,6 +114,21 @@ void ResultDelegate::finishEditing()
     Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void ResultDelegate::cancelEditing()
+{
+    QWidget *editor = m_editor;
+    m_editor = nullptr;
+    if (!editor || editor->isHidden())
+        return;
+    Q_EMIT closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+QString ResultDelegate::editorText() const
+{
+    auto *edit = qobject_cast<QLineEdit *>(m_editor.data());
+    return edit ? edit->text() : QString();
+}
+
 bool ResultDelegate::eventFilter(QObject *object, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {

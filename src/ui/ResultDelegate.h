@@ -44,7 +44,11 @@ public:
 
     // Commits and closes the editor that is open, if any (before saving or moving away).
     void finishEditing();
+    // Closes the editor that is open, if any, without taking what was typed into it.
+    void cancelEditing();
     bool isEditing() const { return !m_editor.isNull(); }
+    // The text of the editor that is open (empty when none is).
+    QString editorText() const;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;

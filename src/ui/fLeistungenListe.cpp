@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmLeistungenListe *frmLeistungenListe = nullptr;
 
 namespace {
@@ -208,21 +210,51 @@ void TfrmLeistungenListe::buildUi()
             mAdvancedTo = row + 1;
         } else {
             leaveValueCell(row);
+            // The last row stays where it is: a key typed now would start that row anew.
+            mAdvancedTo = row;
         }
     });
-    // Typing on the row the grid moved to, or going anywhere else, ends the confirmation.
-    connect(valueDelegate, &ResultDelegate::valueTyped, this, [this] { mAdvancedTo = -1; });
-    connect(sg, &QTableWidget::currentCellChanged, this, [this] { mAdvancedTo = -1; });
+    // Typing on the row the grid moved to, or going anywhere else, ends the confirmation. A time
+    // read off a stopwatch has hundredths: under hand timing the mask is full at the tenths and
+    // the last digit lands on the next row, where a single digit would read as tens of seconds
+    // or minutes, which nobody types as a time.
+    connect(valueDelegate, &ResultDelegate::valueTyped, this, [this](const QModelIndex &index) {
+        const QString typed = valueDelegate->editorText();
+        const qsizetype digits = std::count_if(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); });
+        // The editor opening on that row clears it before the key arrives: nothing typed yet.
+        if (digits == 0 && index.row() == mAdvancedTo)
+            return;
+        const bool surplus = mAdvancedTo >= 0 && index.row() == mAdvancedTo && digits == 1
+                             && DisciplineCatalog && DisciplineCatalog->GetMessart(ADisziplin) == u"T";
+        mSurplusRow = surplus ? index.row() : -1;
+        mAdvancedTo = -1;
+    });
+    connect(sg, &QTableWidget::currentCellChanged, this, [this] {
+        mAdvancedTo = -1;
+        mSurplusRow = -1;
+    });
 }
 
-bool TfrmLeistungenListe::confirmsAdvance(const QKeyEvent *event) const
+namespace {
+bool isConfirmKey(const QKeyEvent *event)
 {
     const int key = event->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Down)
         return false;
-    if (event->modifiers() & ~Qt::KeypadModifier)
-        return false;
-    return mAdvancedTo >= 0 && sg->currentRow() == mAdvancedTo && sg->currentColumn() == ColValue;
+    return !(event->modifiers() & ~Qt::KeypadModifier);
+}
+} // namespace
+
+bool TfrmLeistungenListe::confirmsAdvance(const QKeyEvent *event) const
+{
+    return isConfirmKey(event) && mAdvancedTo >= 0 && sg->currentRow() == mAdvancedTo
+           && sg->currentColumn() == ColValue;
+}
+
+bool TfrmLeistungenListe::endsSurplusDigit(const QKeyEvent *event) const
+{
+    return isConfirmKey(event) && mSurplusRow >= 0 && sg->currentRow() == mSurplusRow
+           && sg->currentColumn() == ColValue;
 }
 
 bool TfrmLeistungenListe::execute()
@@ -306,6 +338,7 @@ void TfrmLeistungenListe::LoadList()
     mLastOrder = cbSortierung->currentIndex();
 
     mAdvancedTo = -1;
+    mSurplusRow = -1;
     const QSignalBlocker blocker(sg);
     sg->clearContents();
     sg->setRowCount(0);
@@ -431,6 +464,7 @@ void TfrmLeistungenListe::finishEditing()
 void TfrmLeistungenListe::clearRow(int row, int status)
 {
     mAdvancedTo = -1;
+    mSurplusRow = -1;
     sg->item(row, ColAttempts)->setText(QString());
     QTableWidgetItem *value = sg->item(row, ColValue);
     value->setText(QString());
@@ -569,6 +603,14 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
             if (ke->key() == Qt::Key_F9) {
                 SaveList();
                 return false;
+            }
+            // A digit more than the filled time above holds, then Return: the digit is dropped
+            // (as the time entry drops any further decimal) and the row stays free for its own
+            // participant.
+            if (endsSurplusDigit(ke) && valueDelegate->isEditing()) {
+                mSurplusRow = -1;
+                valueDelegate->cancelEditing();
+                return true;
             }
             // The teacher types a value and presses Return out of habit: when the filled mask has
             // already moved on, that key confirms the value instead of skipping a participant.

@@ -68,12 +68,17 @@ private:
     void finishEditing();
     // True for a Return, Enter or Down on the row a filled mask has just moved to.
     bool confirmsAdvance(const QKeyEvent *event) const;
+    // True for a Return, Enter or Down that ends the single surplus digit of a filled time.
+    bool endsSurplusDigit(const QKeyEvent *event) const;
     bool closeQuery() override;
 
     bool mDataChanged = false;
     bool mLoading = false;
     // The row a completely filled value moved on to, until something happens there (-1: none).
     int mAdvancedTo = -1;
+    // The row a filled time moved on to, while the only key typed there is one digit: a digit
+    // more than the mask holds (hundredths under hand timing), not the next participant's time.
+    int mSurplusRow = -1;
     QString mLastDiscipline, mLastClass, mLastSquad;
     int mLastOrder = 0;
 

@@ -474,6 +474,18 @@ private Q_SLOTS:
         QTest::newRow("relay as seconds") << "4x100m" << true << int(Qt::Key_Return)
                                           << QStringList{"42,50", "1:02,30", "51,"}
                                           << QList<double>{42.5, 62.3, 51.0};
+        // Stopwatch readings with hundredths under hand timing: the mask is full at the tenths,
+        // and the last digit must not become the next participant's time.
+        const QStringList stopwatch{"8,45", "9,12", "", "8,4"};
+        const QList<double> stopwatchValues{8.4, 9.1, -1, 8.4};
+        for (const auto &k : keys)
+            QTest::addRow("50m hand with hundredths, %s", k.name) << "50m" << false << k.key << stopwatch
+                                                                 << stopwatchValues;
+        QTest::newRow("400m as seconds, hand") << "400m" << false << int(Qt::Key_Return)
+                                               << QStringList{"49,00", "0:52,10", "58,7"}
+                                               << QList<double>{49.0, 52.1, 58.7};
+        QTest::newRow("relay as seconds, hand") << "4x100m" << false << int(Qt::Key_Return)
+                                                << QStringList{"42,50", "1:02,30"} << QList<double>{42.5, 62.3};
     }
     void typingASquadMovesOneRowPerEntry()
     {
@@ -522,6 +534,27 @@ private Q_SLOTS:
             else
                 QCOMPARE(v.toDouble(), want);
         }
+    }
+
+    // On the last row the filled mask has nowhere to go: the digit after it must not start the
+    // row anew over the time just typed.
+    void lastRowKeepsItsTimeAfterASurplusDigit()
+    {
+        Competition->EMessung = false;
+        const int relay = add(QStringLiteral("Staffel"), QStringLiteral("M"), 14, {"4x100m"}, QStringLiteral("M14"));
+        ResultTableDiscipline = QStringLiteral("4x100m");
+        TfrmLeistungenListe f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            QWindow *window = w->windowHandle();
+            for (const char c : QByteArray("42,50"))
+                QTest::keyClick(window, c, Qt::NoModifier, 40);
+            QTest::keyClick(window, Qt::Key_Return, Qt::NoModifier, 40);
+            QTest::qWait(40);
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(msOf(stored(relay, QStringLiteral("D4x100m_W")).toDouble()), 42500.0);
     }
 
     void readOnlySavesNothing()
