@@ -20,6 +20,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +285,45 @@ void removeStaleArchiveWork(const QString &zipFile)
     }
 }
 
+// Removing a file whose blocks are on the disk costs milliseconds on some disks (those that
+// hand freed blocks back to the storage), and a restore sets aside every file it replaces: the
+// set-aside files are removed on a worker thread of their own, which the end of the program
+// waits for. Until then they lie in the private staging folder, where nobody reads them.
+class LaterRemovals {
+public:
+    ~LaterRemovals() { wait(); }
+    void add(const QString &folder)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_threads.emplace_back([folder] { QDir(folder).removeRecursively(); });
+    }
+    void wait()
+    {
+        std::vector<std::thread> running;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            running.swap(m_threads);
+        }
+        for (std::thread &t : running)
+            t.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+LaterRemovals &laterRemovals()
+{
+    static LaterRemovals removals;
+    return removals;
+}
+
+void removeLater(const QString &folder)
+{
+    laterRemovals().add(folder);
+}
+
 struct CreateState {
     const QVector<NewEntry> *entries;
     const Callbacks *callbacks;
@@ -315,6 +357,11 @@ int createCancel(zip_t *, void *ud)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+void waitForRemovals()
+{
+    laterRemovals().wait();
+}
 
 ZipReader::ZipReader(const QString &zipFile) : m_name(zipFile)
 {
@@ -573,8 +620,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     }
     // The old files go, and the new names and the removals reach the disk together, each folder
     // once.
-    staging.remove();
+    // The new names reach the disk, each changed folder once; then the old files go with the
+    // staging folder, away from the user's wait.
     os::syncPaths(changedFolders);
+    staging.setAutoRemove(false);
+    removeLater(staging.path());
     return files;
 }
 

@@ -95,6 +95,10 @@ private:
     QVector<Entry> m_entries;
 };
 
+// A finished extraction removes the old files it replaced in the background; this waits until
+// every such removal is done (the end of the program waits by itself).
+void waitForRemovals();
+
 struct NewEntry {
     QString sourceFile; // file on disk
     QString name;       // name in the archive, "/" between folders, relative
