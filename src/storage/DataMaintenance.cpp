@@ -8,6 +8,7 @@
 #include "storage/Data.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
+#include "storage/WorkFile.h"
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
 #include "platform/os/SafeWrite.h"
@@ -249,36 +250,6 @@ QString backupDescription(const QString &database, const QDateTime &at)
 {
     return database + QStringLiteral(" # Datenbanksicherung ") + at.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
-
-// A work file beside a target that goes when the object goes, with its journal. One found there
-// already is what a killed run left, or another PC's work in progress on a shared folder: it is
-// removed only when nothing touched it for an hour, and until then the job waits its turn.
-class WorkFile {
-public:
-    explicit WorkFile(const QString &path) : m_path(path)
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const QString &f : {m_path, m_path + QStringLiteral("-journal")}) {
-            const QFileInfo fi(f);
-            if ((fi.exists() || fi.isSymLink()) && fi.lastModified().secsTo(now) <= 3600)
-                throw db::Error(QStringLiteral("Die Datei %1 wird gerade von einem anderen Arbeitsplatz geschrieben. "
-                                               "Bitte versuchen Sie es später noch einmal.")
-                                    .arg(QDir::toNativeSeparators(f)),
-                                db::CannotOpen);
-        }
-        remove();
-    }
-    ~WorkFile() { remove(); }
-    const QString &path() const { return m_path; }
-    void remove()
-    {
-        QFile::remove(m_path);
-        QFile::remove(m_path + QStringLiteral("-journal"));
-    }
-
-private:
-    QString m_path;
-};
 
 // Row counts of every table, as a check that a copied file holds what its source held; read
 // from the tables themselves, whatever state their indexes are in.

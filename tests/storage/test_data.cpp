@@ -210,6 +210,8 @@ private Q_SLOTS:
     void writableRepairStaysInTheCompetition();
     void sampleCompetition();
     void failedSampleCompetitionIsReported();
+    void sampleCompetitionLeavesAnotherRunsWorkFile_data();
+    void sampleCompetitionLeavesAnotherRunsWorkFile();
     void unreadSettingsAreNotSavedOver();
     void lockedSettingsAskAndNeverOpenWithDefaults_data();
     void lockedSettingsAskAndNeverOpenWithDefaults();
@@ -959,6 +961,46 @@ void TestData::sampleCompetition()
     dmData->tbDaten->SetIndexName(QStringLiteral("ixName"));
     dmData->tbDaten->First();
     QVERIFY(!dmData->tbDaten->FieldByName(QStringLiteral("NameVorname")).AsString().isEmpty());
+}
+
+void TestData::sampleCompetitionLeavesAnotherRunsWorkFile_data()
+{
+    QTest::addColumn<int>("minutes"); // age of the work file found beside the sample
+    QTest::addColumn<bool>("created");
+    QTest::newRow("left by a killed run two hours ago") << 120 << true;
+    QTest::newRow("another PC writing it now") << 5 << false;
+}
+
+void TestData::sampleCompetitionLeavesAnotherRunsWorkFile()
+{
+    QFETCH(int, minutes);
+    QFETCH(bool, created);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Musterdaten"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString work = folder + WettkampfdatenFile + QStringLiteral(".neu");
+    for (const QString &f : {work, work + QStringLiteral("-journal")}) {
+        QFile w(f);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write("halb");
+        QVERIFY(w.flush());
+        QVERIFY(w.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(dmData->DBCreateMusterdaten(), created);
+    QCOMPARE(QFile::exists(folder + WettkampfdatenFile), created);
+    for (const QString &f : {work, work + QStringLiteral("-journal")}) {
+        QFile w(f);
+        if (created) {
+            QVERIFY(!w.exists());
+        } else {
+            // the other PC's file is untouched, and the user learns why nothing was created
+            QVERIFY(w.open(QIODevice::ReadOnly));
+            QCOMPARE(w.readAll(), QByteArray("halb"));
+        }
+    }
+    if (!created)
+        QVERIFY(ui.last(QStringLiteral("task"))->content.contains(QStringLiteral("anderen Arbeitsplatz")));
 }
 
 void TestData::failedSampleCompetitionIsReported()
