@@ -11,6 +11,7 @@
 #include "storage/WorkFile.h"
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
+#include "platform/os/Folders.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -328,11 +332,13 @@ void rewriteFile(db::Connection &src, const QString &file, const QString &key, C
     const QHash<QString, qint64> counts = rowCounts(src, QStringLiteral("main"));
     const WorkFile work(file + QStringLiteral(".neu"));
     // The connection may not create files: the new one is made empty first, which SQLite takes
-    // for a new database.
-    QFile empty(work.path());
-    if (!empty.open(QIODevice::NewOnly))
+    // for a new database. It gets the pupils' data, so in our own folders it is the user's alone
+    // from the start, whatever the umask.
+    const int fd = ::open(QFile::encodeName(work.path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          mode_t(os::newFileMode(work.path())));
+    if (fd < 0)
         throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
-    empty.close();
+    ::close(fd);
     attach(src, work.path(), QStringLiteral("neu"), key);
     if (how == Copy::Export) {
         src.exec(QStringLiteral("SELECT sqlcipher_export('neu')"));

@@ -197,7 +197,7 @@ void swapIn(const QString &stage, const QString &target, const QString &asideRoo
             if (m.aside.isEmpty())
                 continue;
             QString reason;
-            if (!QDir().mkpath(QFileInfo(m.aside).absolutePath()) || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
+            if (!os::makeFolder(QFileInfo(m.aside).absolutePath()) || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
                 throw fail(m.dest, reason);
             setAside[i] = true;
         }
@@ -537,9 +537,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
                                               "\"%2\" zu entpacken.").arg(shown(anchor), shown(m_name)));
     QTemporaryDir staging(anchor + QStringLiteral("/.pisto-entpacken-XXXXXX"));
     // The new files go to "neu", the old ones they replace wait in "alt" until all are in place.
+    // In our own folders every folder made here is the user's alone from the start: a folder the
+    // target lacks moves in whole, with the folders below it.
     const QString stage = staging.path() + QStringLiteral("/neu");
     const QString aside = staging.path() + QStringLiteral("/alt");
-    if (!staging.isValid() || !QDir().mkpath(stage))
+    if (!staging.isValid() || !os::makeFolder(stage))
         throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
 
     int files = 0;
@@ -554,11 +556,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
         const QString path = stage + QLatin1Char('/') + rel;
         const QString finalPath = target + QLatin1Char('/') + rel;
         if (e.isDir) {
-            if (!QDir().mkpath(path))
+            if (!os::makeFolder(path))
                 throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(finalPath)));
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        if (!os::makeFolder(QFileInfo(path).absolutePath()))
             throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), QString()));
         // Each entry streams from the archive into its staged file, a chunk at a time: memory
         // stays flat however large the entry. Its size was checked against the free space above
@@ -608,7 +610,7 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     checkCancel(cb);
 
     checkMerge(stage, target);
-    if (!QDir().mkpath(target))
+    if (!os::makeFolder(target))
         throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(target)));
     bool keepStaging = false;
     QStringList changedFolders;
@@ -640,6 +642,9 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
     const QByteArray commentBytes = comment.toUtf8();
     if (commentBytes.size() > 0xFFFF)
         throw Error(Error::Io, QStringLiteral("Der Kommentar des ZIP-Archivs ist zu lang."));
+    // libzip writes the archive into a work file beside it with the default permissions: in our
+    // own folders that folder keeps it from other users while the pupils' data goes in.
+    os::narrowPrivate(QFileInfo(zipFile).absolutePath());
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(zipFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     const auto cannotWrite = [&] {
