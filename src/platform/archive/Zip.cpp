@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -295,22 +297,40 @@ public:
     void add(const QString &folder)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_threads.emplace_back([folder] { QDir(folder).removeRecursively(); });
+        // The finished ones are joined first: a long session keeps no spent threads.
+        for (auto it = m_running.begin(); it != m_running.end();) {
+            if (*it->done) {
+                it->thread.join();
+                it = m_running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_running.push_back({std::thread([folder, done] {
+                                 QDir(folder).removeRecursively();
+                                 *done = true;
+                             }),
+                             done});
     }
     void wait()
     {
-        std::vector<std::thread> running;
+        std::vector<Removal> running;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            running.swap(m_threads);
+            running.swap(m_running);
         }
-        for (std::thread &t : running)
-            t.join();
+        for (Removal &r : running)
+            r.thread.join();
     }
 
 private:
+    struct Removal {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex m_mutex;
-    std::vector<std::thread> m_threads;
+    std::vector<Removal> m_running;
 };
 
 LaterRemovals &laterRemovals()

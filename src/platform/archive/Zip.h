@@ -80,7 +80,8 @@ public:
 
     // Extracts every entry with its folders below targetFolder (created when missing); files
     // of the same name are replaced, other files stay. All or nothing across files: returns the
-    // number of files extracted, or throws with the target folder unchanged.
+    // number of files extracted, or throws with the target folder unchanged. The old files it
+    // replaced are removed in the background once every new one is in place (waitForRemovals).
     int extractAll(const QString &targetFolder, const Callbacks &callbacks = {}) const;
 
 private:
