@@ -7,6 +7,7 @@
 
 #include "frame/VLProg.h"
 #include "frame/VLZipBackup.h"
+#include "platform/archive/Zip.h"
 #include "storage/Data.h"
 #include "storage/VLDBBackup.h"
 #include "support/BenchCompetition.h"
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
     // checked leaves that to the first open.
     ours.clear();
     tool.clear();
-    std::vector<double> unzipOnly, opens;
+    std::vector<double> unzipOnly, opens, withRemoval;
     Prog->SetAFileName(Name);
     for (int i = 0; i < Runs; ++i) {
         const QString toolTarget = work.filePath(QStringLiteral("unzip"));
@@ -148,6 +149,9 @@ int main(int argc, char **argv)
             return 1;
         }
         ours.push_back(benchsupport::msSince(t0));
+        // The old files it replaced are removed in the background; shown apart, not waited for.
+        archive::waitForRemovals();
+        withRemoval.push_back(benchsupport::msSince(t0));
         t0 = Clock::now();
         if (!dmData->DBOpen())
             return 1;
@@ -160,6 +164,8 @@ int main(int argc, char **argv)
     std::printf("restore: unzip %.1f ms, one DBOpen of the restored competition %.1f ms (medians)\n",
                 benchsupport::median(unzipOnly), benchsupport::median(opens));
     report("restore", benchsupport::median(ours), benchsupport::median(tool), "unz+open");
+    std::printf("restore until the replaced old files are removed too: %.1f ms (median)\n",
+                benchsupport::median(withRemoval));
     std::printf("restore goal: ratio at most 1.50 -> %s\n",
                 benchsupport::median(ours) <= 1.5 * benchsupport::median(tool) ? "met" : "MISSED");
 

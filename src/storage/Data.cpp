@@ -9,6 +9,7 @@
 #include "storage/DataRowRules.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
+#include "storage/WorkFile.h"
 #include "platform/Error.h"
 #include "platform/archive/Zip.h"
 #include "platform/db/FileProbe.h"
@@ -633,8 +634,10 @@ bool TdmData::DBCreateMusterdaten()
     try {
         if (!ForceFolder(folder))
             throw EVLError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
-        // The participants are written into a new file that replaces the old one when complete
-        QFile::remove(fresh);
+        // The participants are written into a work file that replaces the old one when complete.
+        // One found there belongs to another PC creating the sample right now, unless an hour
+        // old: then a killed run left it.
+        const WorkFile work(fresh);
         {
             db::Connection c;
             c.open(fresh);
@@ -660,7 +663,6 @@ bool TdmData::DBCreateMusterdaten()
         ExtractResourceToFile(QStringLiteral("MWettkampfINI"), folder + QStringLiteral("wettkampf.ini"));
         return true;
     } catch (const std::exception &e) {
-        QFile::remove(fresh);
         ui::Ui().beep();
         ui::showTask(Prog->PName,
                      QStringLiteral("Die Musterdaten konnten nicht angelegt werden"),

@@ -8,8 +8,10 @@
 #include "storage/Data.h"
 #include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
+#include "storage/WorkFile.h"
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
+#include "platform/os/Folders.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 
@@ -18,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,36 +255,6 @@ QString backupDescription(const QString &database, const QDateTime &at)
     return database + QStringLiteral(" # Datenbanksicherung ") + at.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
-// A work file beside a target that goes when the object goes, with its journal. One found there
-// already is what a killed run left, or another PC's work in progress on a shared folder: it is
-// removed only when nothing touched it for an hour, and until then the job waits its turn.
-class WorkFile {
-public:
-    explicit WorkFile(const QString &path) : m_path(path)
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const QString &f : {m_path, m_path + QStringLiteral("-journal")}) {
-            const QFileInfo fi(f);
-            if ((fi.exists() || fi.isSymLink()) && fi.lastModified().secsTo(now) <= 3600)
-                throw db::Error(QStringLiteral("Die Datei %1 wird gerade von einem anderen Arbeitsplatz geschrieben. "
-                                               "Bitte versuchen Sie es später noch einmal.")
-                                    .arg(QDir::toNativeSeparators(f)),
-                                db::CannotOpen);
-        }
-        remove();
-    }
-    ~WorkFile() { remove(); }
-    const QString &path() const { return m_path; }
-    void remove()
-    {
-        QFile::remove(m_path);
-        QFile::remove(m_path + QStringLiteral("-journal"));
-    }
-
-private:
-    QString m_path;
-};
-
 // Row counts of every table, as a check that a copied file holds what its source held; read
 // from the tables themselves, whatever state their indexes are in.
 QHash<QString, qint64> rowCounts(db::Connection &c, const QString &schema)
@@ -357,11 +332,13 @@ void rewriteFile(db::Connection &src, const QString &file, const QString &key, C
     const QHash<QString, qint64> counts = rowCounts(src, QStringLiteral("main"));
     const WorkFile work(file + QStringLiteral(".neu"));
     // The connection may not create files: the new one is made empty first, which SQLite takes
-    // for a new database.
-    QFile empty(work.path());
-    if (!empty.open(QIODevice::NewOnly))
+    // for a new database. It gets the pupils' data, so in our own folders it is the user's alone
+    // from the start, whatever the umask.
+    const int fd = ::open(QFile::encodeName(work.path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          mode_t(os::newFileMode(work.path())));
+    if (fd < 0)
         throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
-    empty.close();
+    ::close(fd);
     attach(src, work.path(), QStringLiteral("neu"), key);
     if (how == Copy::Export) {
         src.exec(QStringLiteral("SELECT sqlcipher_export('neu')"));

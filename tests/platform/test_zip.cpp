@@ -207,6 +207,7 @@ void TestZip::createListTestExtract()
     QCOMPARE(done.size(), 2);
     QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/wettkampfdaten.dat")), QByteArray(300000, 'x'));
     QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/Formulare/Meldeliste.fr3")), QByteArray("Meldeliste äöü"));
+    archive::waitForRemovals(); // the replaced files go in the background
     QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Sportfest 2025")}); // no staging folder left
 }

@@ -9,7 +9,9 @@
 #include "platform/os/Resources.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+#include "platform/archive/Zip.h"
 #include "storage/Data.h"
+#include "storage/VLDBBackup.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
 #include "support/CompetitionGenerator.h"
@@ -18,6 +20,7 @@
 #include "support/ScriptedUi.h"
 #include "support/SmallDisk.h"
 #include "support/TestMain.h"
+#include "support/ZipFiles.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -28,6 +31,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +218,8 @@ private Q_SLOTS:
     void writableRepairStaysInTheCompetition();
     void sampleCompetition();
     void failedSampleCompetitionIsReported();
+    void sampleCompetitionLeavesAnotherRunsWorkFile_data();
+    void sampleCompetitionLeavesAnotherRunsWorkFile();
     void unreadSettingsAreNotSavedOver();
     void lockedSettingsAskAndNeverOpenWithDefaults_data();
     void lockedSettingsAskAndNeverOpenWithDefaults();
@@ -961,6 +971,46 @@ void TestData::sampleCompetition()
     QVERIFY(!dmData->tbDaten->FieldByName(QStringLiteral("NameVorname")).AsString().isEmpty());
 }
 
+void TestData::sampleCompetitionLeavesAnotherRunsWorkFile_data()
+{
+    QTest::addColumn<int>("minutes"); // age of the work file found beside the sample
+    QTest::addColumn<bool>("created");
+    QTest::newRow("left by a killed run two hours ago") << 120 << true;
+    QTest::newRow("another PC writing it now") << 5 << false;
+}
+
+void TestData::sampleCompetitionLeavesAnotherRunsWorkFile()
+{
+    QFETCH(int, minutes);
+    QFETCH(bool, created);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Musterdaten"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString work = folder + WettkampfdatenFile + QStringLiteral(".neu");
+    for (const QString &f : {work, work + QStringLiteral("-journal")}) {
+        QFile w(f);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write("halb");
+        QVERIFY(w.flush());
+        QVERIFY(w.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(dmData->DBCreateMusterdaten(), created);
+    QCOMPARE(QFile::exists(folder + WettkampfdatenFile), created);
+    for (const QString &f : {work, work + QStringLiteral("-journal")}) {
+        QFile w(f);
+        if (created) {
+            QVERIFY(!w.exists());
+        } else {
+            // the other PC's file is untouched, and the user learns why nothing was created
+            QVERIFY(w.open(QIODevice::ReadOnly));
+            QCOMPARE(w.readAll(), QByteArray("halb"));
+        }
+    }
+    if (!created)
+        QVERIFY(ui.last(QStringLiteral("task"))->content.contains(QStringLiteral("anderen Arbeitsplatz")));
+}
+
 void TestData::failedSampleCompetitionIsReported()
 {
     testsupport::ScriptedUi ui;
@@ -1132,6 +1182,65 @@ QStringList modesBelow(const QString &root)
     return lines;
 }
 
+// Whether group or others have any right on path (never through a link).
+bool openToOthers(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0;
+}
+
+// Notes every file that appears in a folder while a job runs, with what its mode was at that
+// moment (looked at from a thread of its own): a work file that is narrowed only when complete
+// is open to others all the while the pupils' data goes in.
+class CreationWatch {
+public:
+    explicit CreationWatch(const QString &folder) : m_folder(folder)
+    {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE);
+        m_thread = std::thread([this] {
+            alignas(inotify_event) char buf[4096];
+            while (!m_stop) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (::poll(&p, 1, 5) <= 0)
+                    continue;
+                const ssize_t got = ::read(m_fd, buf, sizeof buf);
+                for (ssize_t at = 0; at < got;) {
+                    const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+                    if (e->len > 0) {
+                        const QString name = QFile::decodeName(e->name);
+                        const QString line = name + (openToOthers(m_folder + QLatin1Char('/') + name)
+                                                         ? QStringLiteral(": open") : QStringLiteral(": private"));
+                        const std::lock_guard<std::mutex> lock(m_mutex);
+                        m_seen << line;
+                    }
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                }
+            }
+        });
+    }
+    ~CreationWatch() { stop(); }
+    // Every file seen, as "name: open" or "name: private".
+    QStringList stop()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+            ::close(m_fd);
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    QString m_folder;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    QStringList m_seen;
+    std::thread m_thread;
+};
+
 } // namespace
 
 void TestData::closeKeepsAnotherUsersSettings_data()
@@ -1235,6 +1344,52 @@ void TestData::ownFoldersArePrivate()
                                 QStringLiteral("Musterdaten/wettkampf.ini"), QStringLiteral("Alt/wettkampfdaten.dat")})
         QVERIFY2(QFileInfo::exists(standard + made), qPrintable(made));
     QCOMPARE(QDir(standard + QStringLiteral("_Backup")).entryList(QDir::Files).size(), 2);
+
+    // While the jobs run. libzip's work file beside a backup, in a backup folder an older
+    // version left open to all:
+    const QString backups = standard + QStringLiteral("_Backup");
+    QVERIFY(QFile::setPermissions(backups, QFile::permissions(backups) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QStringList exposed;
+    archive::Callbacks watchWork;
+    watchWork.progress = [&](int, int) {
+        for (const QFileInfo &work :
+             QDir(backups).entryInfoList({QStringLiteral("PM_Erneut.zip.*")}, QDir::Files | QDir::Hidden))
+            if (openToOthers(work.absoluteFilePath()) && openToOthers(backups) && !exposed.contains(work.fileName()))
+                exposed << work.fileName();
+    };
+    QVERIFY(CreateZipBackup(backups + QStringLiteral("/PM_Erneut.zip"), standard, QStringLiteral("Sportfest"),
+                            {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), watchWork)
+            > 0);
+    // a restore that brings a competition folder back whole, with the folders below it
+    QVERIFY(QDir(standard + QStringLiteral("Sportfest")).removeRecursively());
+    QVERIFY(RestoreZipBackup(archive::ZipReader(backups + QStringLiteral("/PM_Erneut.zip")), standard) > 0);
+    archive::waitForRemovals();
+    QVERIFY(QFileInfo(standard + QStringLiteral("Sportfest/Formulare/Urkunden")).isDir());
+    // and an archive whose new folder holds only an empty folder, which no file narrows
+    const QString folders = testsupport::writeZip(backups + QStringLiteral("/Ordner.zip"),
+                                                  {{"Sportfest/Ablage/Leer/", QByteArray()}});
+    QCOMPARE(archive::ZipReader(folders).extractAll(standard), 0);
+    archive::waitForRemovals();
+    QVERIFY(QFileInfo(standard + QStringLiteral("Sportfest/Ablage/Leer")).isDir());
+    for (const QString &line : modesBelow(standard + QStringLiteral("Sportfest")))
+        if (!line.endsWith(QStringLiteral(": 700")) && !line.endsWith(QStringLiteral(": 600")))
+            exposed << QStringLiteral("Sportfest/") + line;
+    QVERIFY(QFile::remove(folders));
+    // the work file of a password change, which the repair writes the same way
+    QVERIFY(fx.open(QStringLiteral("Sportfest")));
+    {
+        CreationWatch watch(standard + QStringLiteral("Sportfest"));
+        QVERIFY(dmData->DBSetPassword(QStringLiteral("geheim")));
+        const QStringList seen = watch.stop();
+        QVERIFY(seen.contains(WettkampfdatenFile + QStringLiteral(".neu: private"))
+                || seen.contains(WettkampfdatenFile + QStringLiteral(".neu: open")));
+        for (const QString &line : seen)
+            if (line.endsWith(QStringLiteral(": open")))
+                exposed << line;
+    }
+    QVERIFY(dmData->DBClose());
+    QVERIFY2(exposed.isEmpty(), qPrintable(exposed.join(QStringLiteral(", "))));
+
     QStringList wrong;
     for (const QString &line : modesBelow(standard)) {
         const QString path = line.section(QStringLiteral(": "), 0, 0);
@@ -1242,7 +1397,7 @@ void TestData::ownFoldersArePrivate()
         if (!line.endsWith(folder ? QStringLiteral(": 700") : QStringLiteral(": 600")))
             wrong << line;
     }
-    QCOMPARE(wrong, QStringList());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     QDir(standard).removeRecursively();
 }
 

@@ -10,6 +10,7 @@
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLZipBackup.h"
+#include "platform/archive/Zip.h"
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
 #include "platform/widgets/PasswordDialogs.h"
@@ -266,6 +267,7 @@ void TestVLDBBackup::backupAndRestoreOverAChangedCompetition()
     QCOMPARE(tasks.at(1).instruction, QStringLiteral("Wiederherstellung durchgeführt"));
     QCOMPARE(readAll(folder + WettkampfdatenFile), original);
     QCOMPARE(readAll(folder + QStringLiteral("eigene Notiz.txt")), QByteArray("bleibt"));
+    archive::waitForRemovals(); // the replaced files go in the background
     QCOMPARE(
         QDir(m_fx->dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         (QStringList{QStringLiteral("Backup"), Name}));
@@ -376,6 +378,7 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
         if (!restored && asked.isEmpty())
             QVERIFY2(result->content.contains(QStringLiteral("nichts verändert")), qPrintable(result->content));
     }
+    archive::waitForRemovals();
     const QStringList after = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
     QCOMPARE(after, restored ? unpackedOver(before, m_fx->dataDir(), items) : before);
     m_ui->clear();
@@ -415,6 +418,7 @@ void TestVLDBBackup::restoreOfAnEncryptedCompetition()
     QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), asked.size());
     QCOMPARE(m_ui->last(QStringLiteral("task"))->instruction,
              restored ? QStringLiteral("Wiederherstellung durchgeführt") : QStringLiteral("Wiederherstellung abgebrochen"));
+    archive::waitForRemovals();
     QCOMPARE(testsupport::snapshot(QDir::cleanPath(m_fx->dataDir())),
              restored ? unpackedOver(before, m_fx->dataDir(), items) : before);
     Prog->Password = QStringLiteral("geheim");

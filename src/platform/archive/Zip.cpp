@@ -20,6 +20,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,7 +199,7 @@ void swapIn(const QString &stage, const QString &target, const QString &asideRoo
             if (m.aside.isEmpty())
                 continue;
             QString reason;
-            if (!QDir().mkpath(QFileInfo(m.aside).absolutePath()) || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
+            if (!os::makeFolder(QFileInfo(m.aside).absolutePath()) || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
                 throw fail(m.dest, reason);
             setAside[i] = true;
         }
@@ -282,6 +287,63 @@ void removeStaleArchiveWork(const QString &zipFile)
     }
 }
 
+// Removing a file whose blocks are on the disk costs milliseconds on some disks (those that
+// hand freed blocks back to the storage), and a restore sets aside every file it replaces: the
+// set-aside files are removed on a worker thread of their own, which the end of the program
+// waits for. Until then they lie in the private staging folder, where nobody reads them.
+class LaterRemovals {
+public:
+    ~LaterRemovals() { wait(); }
+    void add(const QString &folder)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        // The finished ones are joined first: a long session keeps no spent threads.
+        for (auto it = m_running.begin(); it != m_running.end();) {
+            if (*it->done) {
+                it->thread.join();
+                it = m_running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_running.push_back({std::thread([folder, done] {
+                                 QDir(folder).removeRecursively();
+                                 *done = true;
+                             }),
+                             done});
+    }
+    void wait()
+    {
+        std::vector<Removal> running;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            running.swap(m_running);
+        }
+        for (Removal &r : running)
+            r.thread.join();
+    }
+
+private:
+    struct Removal {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex m_mutex;
+    std::vector<Removal> m_running;
+};
+
+LaterRemovals &laterRemovals()
+{
+    static LaterRemovals removals;
+    return removals;
+}
+
+void removeLater(const QString &folder)
+{
+    laterRemovals().add(folder);
+}
+
 struct CreateState {
     const QVector<NewEntry> *entries;
     const Callbacks *callbacks;
@@ -315,6 +377,11 @@ int createCancel(zip_t *, void *ud)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+void waitForRemovals()
+{
+    laterRemovals().wait();
+}
 
 ZipReader::ZipReader(const QString &zipFile) : m_name(zipFile)
 {
@@ -490,9 +557,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
                                               "\"%2\" zu entpacken.").arg(shown(anchor), shown(m_name)));
     QTemporaryDir staging(anchor + QStringLiteral("/.pisto-entpacken-XXXXXX"));
     // The new files go to "neu", the old ones they replace wait in "alt" until all are in place.
+    // In our own folders every folder made here is the user's alone from the start: a folder the
+    // target lacks moves in whole, with the folders below it.
     const QString stage = staging.path() + QStringLiteral("/neu");
     const QString aside = staging.path() + QStringLiteral("/alt");
-    if (!staging.isValid() || !QDir().mkpath(stage))
+    if (!staging.isValid() || !os::makeFolder(stage))
         throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
 
     int files = 0;
@@ -507,11 +576,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
         const QString path = stage + QLatin1Char('/') + rel;
         const QString finalPath = target + QLatin1Char('/') + rel;
         if (e.isDir) {
-            if (!QDir().mkpath(path))
+            if (!os::makeFolder(path))
                 throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(finalPath)));
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        if (!os::makeFolder(QFileInfo(path).absolutePath()))
             throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), QString()));
         // Each entry streams from the archive into its staged file, a chunk at a time: memory
         // stays flat however large the entry. Its size was checked against the free space above
@@ -561,7 +630,7 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     checkCancel(cb);
 
     checkMerge(stage, target);
-    if (!QDir().mkpath(target))
+    if (!os::makeFolder(target))
         throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(target)));
     bool keepStaging = false;
     QStringList changedFolders;
@@ -573,8 +642,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     }
     // The old files go, and the new names and the removals reach the disk together, each folder
     // once.
-    staging.remove();
+    // The new names reach the disk, each changed folder once; then the old files go with the
+    // staging folder, away from the user's wait.
     os::syncPaths(changedFolders);
+    staging.setAutoRemove(false);
+    removeLater(staging.path());
     return files;
 }
 
@@ -590,6 +662,9 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
     const QByteArray commentBytes = comment.toUtf8();
     if (commentBytes.size() > 0xFFFF)
         throw Error(Error::Io, QStringLiteral("Der Kommentar des ZIP-Archivs ist zu lang."));
+    // libzip writes the archive into a work file beside it with the default permissions: in our
+    // own folders that folder keeps it from other users while the pupils' data goes in.
+    os::narrowPrivate(QFileInfo(zipFile).absolutePath());
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(zipFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     const auto cannotWrite = [&] {

@@ -80,7 +80,8 @@ public:
 
     // Extracts every entry with its folders below targetFolder (created when missing); files
     // of the same name are replaced, other files stay. All or nothing across files: returns the
-    // number of files extracted, or throws with the target folder unchanged.
+    // number of files extracted, or throws with the target folder unchanged. The old files it
+    // replaced are removed in the background once every new one is in place (waitForRemovals).
     int extractAll(const QString &targetFolder, const Callbacks &callbacks = {}) const;
 
 private:
@@ -94,6 +95,10 @@ private:
     zip *m_zip = nullptr;
     QVector<Entry> m_entries;
 };
+
+// A finished extraction removes the old files it replaced in the background; this waits until
+// every such removal is done (the end of the program waits by itself).
+void waitForRemovals();
 
 struct NewEntry {
     QString sourceFile; // file on disk

@@ -173,6 +173,10 @@ bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevi
         return discard(errno);
     if (sync == SyncMode::Now && ::fsync(fd) != 0)
         return discard(errno);
+    // The caller syncs a whole batch later: the disk starts on this file now, so that the sync
+    // finds little left to wait for.
+    if (sync == SyncMode::ByCaller)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     // The size on disk is the one thing a buffered write cannot pretend.
     struct stat written {};
     if (::fstat(fd, &written) != 0 || written.st_size != size)
