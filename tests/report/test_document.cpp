@@ -3,9 +3,12 @@
 #include "support/TestMain.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace report;
 
@@ -535,6 +538,50 @@ private Q_SLOTS:
     void missingFileIsAnError()
     {
         QVERIFY_THROWS_EXCEPTION(ReportError, Document::load(QStringLiteral("/nonexistent/x.fr3")));
+    }
+
+    // Picked as a template, a FIFO hung the program waiting for a writer and a link to a device
+    // read without end; both are refused by name before a byte is read. A link to a template
+    // still opens.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("link to a template") << QStringLiteral("link") << true;
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("echt.fr3"));
+        {
+            QFile f(real);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pictureTemplate(smallPng()));
+        }
+        const QString picked = dir.filePath(QStringLiteral("Urkunde.fr3"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), picked));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Urkunde.fr3")));
+        else
+            QVERIFY(QFile::link(real, picked));
+        try {
+            Document doc = Document::load(picked);
+            QVERIFY(accepted);
+            QCOMPARE(doc.findItem(QStringLiteral("Logo"))->picture, smallPng());
+        } catch (const ReportError &e) {
+            QVERIFY2(!accepted, qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(picked)),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(e.message()));
+        }
     }
 
     void lookupAndUniqueNames()

@@ -1,9 +1,11 @@
 #include "platform/report/Document.h"
 
+#include "platform/os/ImportFile.h"
 #include "platform/os/Resources.h"
 #include "platform/os/SafeWrite.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace report {
@@ -254,15 +256,18 @@ QString Document::uniqueName(const QString &prefix) const
 
 Document Document::load(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName));
-    // Read no more than the limit allows, whatever the file claims to be (a device never ends).
-    const QByteArray xml = f.read(kMaxTemplateBytes + 1);
-    if (xml.size() > kMaxTemplateBytes)
-        throw ReportError(tooLargeMessage(fileName));
-    if (f.error() != QFileDevice::NoError)
-        throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName));
+    // The file is looked at before it is opened: a FIFO would wait for a writer forever and a
+    // link to a device would never end, and either may sit where a template is picked.
+    QByteArray xml;
+    try {
+        xml = os::readImportFile(fileName, kMaxTemplateBytes);
+    } catch (const platform::Error &e) {
+        const QFileInfo info(fileName);
+        if (info.isFile() && info.size() > kMaxTemplateBytes)
+            throw ReportError(tooLargeMessage(fileName));
+        throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName) +
+                          QLatin1Char(' ') + e.message());
+    }
     return fromXml(xml, fileName);
 }
 
