@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // The selections of the print jobs over the sample competition. The certificates' places
@@ -254,6 +256,14 @@ private Q_SLOTS:
         const report::PreparedPage &page = w.frxPreview1->report().pages.front();
         const QStringList faults = testsupport::textsNotShownWhole(page);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // A card's class is what the officials sort the cards by: it shrinks rather than losing
+        // its age band to the "…".
+        if (file.contains(QLatin1String("Wettkampfkarte"))) {
+            const bool whole = std::any_of(page.items.begin(), page.items.end(), [](const report::PreparedItem &it) {
+                return it.text == QStringLiteral("Mädchen U14 Staffel");
+            });
+            QVERIFY(whole);
+        }
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
