@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QTextOption>
 
+#include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -180,40 +183,80 @@ double layoutText(QTextLayout &layout, const QString &text, const QFont &font, d
 namespace {
 
 // The advance of each character of a font at the reference resolution, looked up once per
-// thread: summing them tells most texts that fit without laying them out.
+// thread: summing them tells most texts that fit without laying them out. A list asks this for
+// every text of every row, so the characters almost all texts are made of sit in a plain table.
 struct Advances {
+    // Below U+0300 there are no combining marks and no surrogates.
+    static constexpr char16_t kTableEnd = 0x300;
     Font font;
     std::unique_ptr<QFontMetricsF> metrics;
-    QHash<char16_t, double> widths;
+    // NaN until looked up.
+    std::array<double, kTableEnd> table;
+    QHash<char16_t, double> others;
 };
 thread_local std::vector<std::unique_ptr<Advances>> t_advances;
+// The one asked last: a list's rows ask for the same few fonts over and over.
+thread_local Advances *t_lastAdvances = nullptr;
+
+Advances &advancesOf(const Font &font)
+{
+    if (t_lastAdvances && t_lastAdvances->font == font)
+        return *t_lastAdvances;
+    for (const auto &a : t_advances)
+        if (a->font == font)
+            return *(t_lastAdvances = a.get());
+    if (t_advances.size() >= 64)
+        t_advances.clear();
+    auto a = std::make_unique<Advances>();
+    a->font = font;
+    a->metrics = std::make_unique<QFontMetricsF>(qfontFor(font), referenceDevice());
+    a->table.fill(std::numeric_limits<double>::quiet_NaN());
+    t_lastAdvances = a.get();
+    t_advances.push_back(std::move(a));
+    return *t_lastAdvances;
+}
+
+// summedAdvances looking up what the tables do not hold yet.
+[[gnu::noinline]] double summedAdvancesLookingUp(const QString &text, Advances &a)
+{
+    double width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < Advances::kTableEnd) {
+            if (u < 0x20)
+                return -1;
+            double &w = a.table[u];
+            if (std::isnan(w))
+                w = a.metrics->horizontalAdvance(c);
+            width += w;
+            continue;
+        }
+        if (c.isSurrogate() || c.isMark())
+            return -1;
+        auto it = a.others.constFind(u);
+        if (it == a.others.constEnd())
+            it = a.others.insert(u, a.metrics->horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
 
 // The text's one-line width in reference pixels as the sum of its characters' advances; -1 for
 // a text with characters whose width depends on their neighbours beyond kerning (surrogates,
 // combining marks, tabs, line breaks).
 double summedAdvances(const QString &text, const Font &font)
 {
-    Advances *table = nullptr;
-    for (const auto &a : t_advances)
-        if (a->font == font)
-            table = a.get();
-    if (!table) {
-        if (t_advances.size() >= 64)
-            t_advances.clear();
-        auto a = std::make_unique<Advances>();
-        a->font = font;
-        a->metrics = std::make_unique<QFontMetricsF>(qfontFor(font), referenceDevice());
-        table = a.get();
-        t_advances.push_back(std::move(a));
-    }
+    Advances &a = advancesOf(font);
+    // Nothing but additions while every character is in the table; otherwise the slow way from
+    // the start, so that the sum is the same to the last bit.
     double width = 0;
     for (const QChar c : text) {
-        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
-            return -1;
-        auto it = table->widths.constFind(c.unicode());
-        if (it == table->widths.constEnd())
-            it = table->widths.insert(c.unicode(), table->metrics->horizontalAdvance(c));
-        width += *it;
+        const char16_t u = c.unicode();
+        const double w = u < Advances::kTableEnd ? a.table[u]
+                                                 : std::numeric_limits<double>::quiet_NaN();
+        if (u < 0x20 || std::isnan(w))
+            return summedAdvancesLookingUp(text, a);
+        width += w;
     }
     return width;
 }
