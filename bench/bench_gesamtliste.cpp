@@ -15,6 +15,7 @@
 #include "reports/PrintMemoryTable.h"
 #include "reports/QRErgebnislisten.h"
 #include "storage/Data.h"
+#include "storage/Wettkampfdaten.h"
 #include "support/BenchCompetition.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"
@@ -79,6 +80,34 @@ void print(const char *name, const Figures &f, double raw, double goal)
                 raw, median(f.total) / raw);
 }
 
+// A badge counts only a set with every event done: every participant gets the events of the
+// three-event set of the age that the common five lack, so that the evaluation has badges to
+// list, as on a sports day held for the badge.
+void completeBadgeSets(db::Connection &conn)
+{
+    struct Added {
+        const char *code;
+        const char *ages;
+        double base; // metres, or seconds for a run
+        bool run;
+    };
+    const Added added[] = {
+        {"Ball80", "BETWEEN 8 AND 11", 24.0, false}, {"75m", "BETWEEN 12 AND 13", 11.5, true},
+        {"100m", "BETWEEN 14 AND 17", 14.0, true},   {"Ball200", "BETWEEN 12 AND 15", 30.0, false},
+    };
+    db::Transaction t(conn);
+    for (const Added &a : added) {
+        const QString code = QString::fromLatin1(a.code);
+        // A spread of 0.9 to 1.29 of the base, the same for every run of the benchmark.
+        const QString value = QStringLiteral("%1 * (0.9 + (rowid % 40) / 100.0)").arg(a.base, 0, 'f', 1);
+        conn.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\" = 1, \"%2\" = %3 WHERE \"Alter\" %4")
+                      .arg(DisciplineColumn(code, DisciplineField::Selected),
+                           DisciplineColumn(code, DisciplineField::Value),
+                           a.run ? QStringLiteral("(%1) / 86400.0").arg(value) : value, QString::fromLatin1(a.ages)));
+    }
+    t.commit();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -137,10 +166,24 @@ int main(int argc, char **argv)
             overall.ok = overall.ok && listOk;
             table.reset();
             qy.Close();
+            if (!listOk)
+                std::printf("PDF export failed: %s\n", qPrintable(error));
+            if (round == 0)
+                continue; // warms caches
+            raw.push_back(rawMs);
+            overall.select.push_back(selectMs);
+            overall.prepare.push_back(prepareMs);
+            overall.pdf.push_back(pdfMs);
+            overall.total.push_back(totalMs);
+        }
 
-            // The badge evaluation.
+        // The badge evaluation, over participants who did the events of their badge set.
+        completeBadgeSets(dmData->DataBase);
+        dmData->DBCalcNew();
+        for (int round = 0; round < 4; ++round) {
+            QString error;
             const QString badgePdf = out.filePath(QStringLiteral("Mehrkampfabzeichen.pdf"));
-            t0 = Clock::now();
+            auto t0 = Clock::now();
             const auto badgeStart = t0;
             auto badgeTable = SelectDLVMehrkampfabzeichen(qy);
             const double badgeSelectMs = msSince(t0);
@@ -160,21 +203,18 @@ int main(int argc, char **argv)
             badges.ok = badges.ok && badgeOk;
             badgeTable.reset();
             qy.Close();
-            if (!listOk || !badgeOk)
+            if (!badgeOk)
                 std::printf("PDF export failed: %s\n", qPrintable(error));
             if (round == 0)
                 continue; // warms caches
-            raw.push_back(rawMs);
-            overall.select.push_back(selectMs);
-            overall.prepare.push_back(prepareMs);
-            overall.pdf.push_back(pdfMs);
-            overall.total.push_back(totalMs);
             badges.select.push_back(badgeSelectMs);
             badges.prepare.push_back(badgePrepareMs);
             badges.pdf.push_back(badgePdfMs);
             badges.total.push_back(badgeTotalMs);
         }
-        std::printf("competition of %d participants, 5 disciplines each\n", participants);
+        std::printf("competition of %d participants, 5 disciplines each; for the badge evaluation also the "
+                    "events their badge set lacks\n",
+                    participants);
         print("overall result list", overall, median(raw), goalMs(participants));
         print("multi-event badge evaluation", badges, median(raw), goalMs(participants));
         failed |= !overall.ok || !badges.ok || overall.rows != 5 * participants
