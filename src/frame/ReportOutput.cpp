@@ -143,28 +143,69 @@ QString pdfNameFor(const QString &documentName)
 
 } // namespace
 
+namespace {
+
+// Without a printer the print dialog offers only a file, and "Drucken" pressed out of habit
+// would write a PDF somewhere in the home folder: say so first and offer the PDF export.
+bool offerPdfWithoutPrinter(const report::PreparedReport &prepared, QWidget *parent, const QString &documentName)
+{
+    if (!ui::Ui().askYesNo(programTitle(),
+                           QStringLiteral("Es ist kein Drucker eingerichtet. Richten Sie zuerst in den "
+                                          "Einstellungen des Systems einen Drucker ein.\n\nMöchten Sie "
+                                          "den Ausdruck stattdessen als PDF-Datei speichern?")))
+        return false;
+    return SavePreparedReportAsPdf(prepared, parent, pdfNameFor(documentName), documentName,
+                                   QStringLiteral(" Druckvorschau"));
+}
+
+// Qt hands the job over and reports success whatever the queue does with it: the queue's state
+// is asked before, and the job looked for after.
+PrintOutcome sendToQueue(const report::PreparedReport &prepared, QPrinter &printer)
+{
+    os::PrintService &service = os::printService();
+    const QString queue = service.queueOf(printer);
+    if (queue.isEmpty())
+        return report::printReport(prepared, printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
+    const os::PrintQueueState state = service.state(queue);
+    if (state.known && !state.accepting) {
+        sayNotAccepting(queue);
+        return PrintOutcome::Declined;
+    }
+    const int before = service.newestJob(queue);
+    if (!report::printReport(prepared, printer))
+        return PrintOutcome::Failed;
+    if (before >= 0) {
+        const int after = service.newestJob(queue);
+        if (after >= 0 && after <= before) {
+            sayNotAccepting(queue);
+            return PrintOutcome::Declined;
+        }
+    }
+    if (state.known && state.stopped)
+        sayStopped(queue);
+    return PrintOutcome::Printed;
+}
+
+// The program's default printer (chosen in the options) comes first; empty = the system's.
+void choosePreferredPrinter(QPrinter &printer, const QString &documentName)
+{
+    const QString preferred = os::programDefaultPrinter();
+    if (!preferred.isEmpty())
+        printer.setPrinterName(preferred);
+    printer.setDocName(documentName);
+}
+
+} // namespace
+
 bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent,
                          const QString &documentName)
 {
     if (prepared.pageCount() == 0)
         return false;
-    // Without a printer the print dialog offers only a file, and "Drucken" pressed out of habit
-    // would write a PDF somewhere in the home folder: say so first and offer the PDF export.
-    if (os::printerNames().isEmpty()) {
-        if (!ui::Ui().askYesNo(programTitle(),
-                               QStringLiteral("Es ist kein Drucker eingerichtet. Richten Sie zuerst in den "
-                                              "Einstellungen des Systems einen Drucker ein.\n\nMöchten Sie "
-                                              "den Ausdruck stattdessen als PDF-Datei speichern?")))
-            return false;
-        return SavePreparedReportAsPdf(prepared, parent, pdfNameFor(documentName), documentName,
-                                       QStringLiteral(" Druckvorschau"));
-    }
+    if (os::printerNames().isEmpty())
+        return offerPdfWithoutPrinter(prepared, parent, documentName);
     QPrinter printer(QPrinter::HighResolution);
-    // The program's default printer (chosen in the options) comes first; empty = the system's.
-    const QString preferred = os::programDefaultPrinter();
-    if (!preferred.isEmpty())
-        printer.setPrinterName(preferred);
-    printer.setDocName(documentName);
+    choosePreferredPrinter(printer, documentName);
     printer.setFromTo(1, prepared.pageCount());
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
@@ -172,31 +213,21 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    return sendToQueue(prepared, printer) == PrintOutcome::Printed;
+}
 
-    os::PrintService &service = os::printService();
-    const QString queue = service.queueOf(printer);
-    if (queue.isEmpty())
-        return report::printReport(prepared, printer);
-    // Qt hands the job over and reports success whatever the queue does with it: the queue's
-    // state is asked before, and the job looked for after.
-    const os::PrintQueueState state = service.state(queue);
-    if (state.known && !state.accepting) {
-        sayNotAccepting(queue);
-        return false;
+PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared, QWidget *parent,
+                                         const QString &documentName)
+{
+    if (prepared.pageCount() == 0)
+        return PrintOutcome::Failed;
+    if (os::printerNames().isEmpty()) {
+        offerPdfWithoutPrinter(prepared, parent, documentName);
+        return PrintOutcome::Declined;
     }
-    const int before = service.newestJob(queue);
-    if (!report::printReport(prepared, printer))
-        return false;
-    if (before >= 0) {
-        const int after = service.newestJob(queue);
-        if (after >= 0 && after <= before) {
-            sayNotAccepting(queue);
-            return false;
-        }
-    }
-    if (state.known && state.stopped)
-        sayStopped(queue);
-    return true;
+    QPrinter printer(QPrinter::HighResolution);
+    choosePreferredPrinter(printer, documentName);
+    return sendToQueue(prepared, printer);
 }
 
 bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *parent,

@@ -48,6 +48,17 @@ struct PreviewParts {
 bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent,
                          const QString &documentName);
 
+enum class PrintOutcome {
+    Printed,
+    Declined, // nothing printed, and the user was told why (no printer, a queue taking no jobs)
+    Failed,   // the pages could not be handed to the printer
+};
+
+// Prints on the program's default printer without a dialog, asking the print service as the
+// dialog's print does.
+PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared, QWidget *parent,
+                                         const QString &documentName);
+
 // Asks for the file (suggested in the documents folder under suggestedName), writes it with a
 // progress window over parent and opens it. False when the user cancelled or stopped; a file that
 // cannot be written is reported and gives false too.

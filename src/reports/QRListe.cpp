@@ -1,11 +1,11 @@
 #include "reports/QRListe.h"
 
 #include "competition/vlWettkampf.h"
+#include "frame/ReportOutput.h"
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/db/Field.h"
-#include "platform/os/Printers.h"
 #include "platform/report/Engine.h"
 #include "platform/report/Renderer.h"
 #include "platform/ui/UiServices.h"
@@ -121,14 +121,10 @@ void TQRListe::Preview(db::DataSet *Qy)
 
 bool TQRListe::Print(db::DataSet *Qy)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    const QString preferred = os::programDefaultPrinter();
-    if (!preferred.isEmpty())
-        printer.setPrinterName(preferred);
-    if (Print(Qy, printer))
-        return true;
-    ui::Ui().message(QStringLiteral("Die Liste konnte nicht gedruckt werden."));
-    return false;
+    const PrintOutcome outcome = PrintPreparedReportDirectly(Prepare(Qy), m_parent, Title());
+    if (outcome == PrintOutcome::Failed)
+        ui::Ui().message(QStringLiteral("Die Liste konnte nicht gedruckt werden."));
+    return outcome == PrintOutcome::Printed;
 }
 
 bool TQRListe::Print(db::DataSet *Qy, QPrinter &printer)

@@ -19,6 +19,7 @@
 #include "support/DataFixture.h"
 #include "support/ModalDriver.h"
 #include "support/ParticipantRows.h"
+#include "support/PrintQueues.h"
 #include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -808,6 +809,38 @@ private Q_SLOTS:
         printer.setOutputFileName(dir.filePath("druck.pdf"));
         QVERIFY(list.Print(&qy, printer));
         QVERIFY(QFileInfo(dir.filePath("druck.pdf")).size() > 1000);
+    }
+
+    // A list printed without a preview goes to the queue without a dialog: a queue that takes
+    // no jobs, or no printer at all, is said before anything is sent, as from the preview.
+    void directPrintSaysWhatTheQueueDid_data()
+    {
+        using Queue = testsupport::PrintQueues::Queue;
+        QTest::addColumn<Queue>("queue");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refusing") << Queue::Refusing << "task" << "Der Drucker nimmt keine Druckaufträge an";
+        QTest::newRow("no printer") << Queue::None << "yesno" << "Es ist kein Drucker eingerichtet. ";
+    }
+    void directPrintSaysWhatTheQueueDid()
+    {
+        QFETCH(testsupport::PrintQueues::Queue, queue);
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        jumpersAndRunners();
+        db::Query &qy = *dmData->Qy;
+        open(qy, disciplineSelect("Weit"));
+        testsupport::PrintQueues queues(queue);
+        TfrmQRErgebnislisteDisziplin list;
+        list.ADisziplin = QStringLiteral("Weit");
+        ui->clear();
+        ui->answer(false); // no PDF instead
+        QVERIFY(!list.Print(&qy));
+        QVERIFY(!queues.received());
+        const auto *shown = ui->last(kind);
+        QVERIFY(shown);
+        QVERIFY2(shown->instruction.startsWith(said), qPrintable(shown->instruction));
+        QVERIFY(!ui->last("message")); // not also "Die Liste konnte nicht gedruckt werden."
     }
 };
 
