@@ -110,6 +110,12 @@ QString programTitle()
     return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
 }
 
+QString noPrinterText()
+{
+    return QStringLiteral("Es ist kein Drucker eingerichtet. Richten Sie zuerst in den Einstellungen des "
+                          "Systems einen Drucker ein.");
+}
+
 void sayNotAccepting(const QString &queue)
 {
     ui::Ui().beep();
@@ -149,10 +155,9 @@ namespace {
 // would write a PDF somewhere in the home folder: say so first and offer the PDF export.
 bool offerPdfWithoutPrinter(const report::PreparedReport &prepared, QWidget *parent, const QString &documentName)
 {
-    if (!ui::Ui().askYesNo(programTitle(),
-                           QStringLiteral("Es ist kein Drucker eingerichtet. Richten Sie zuerst in den "
-                                          "Einstellungen des Systems einen Drucker ein.\n\nMöchten Sie "
-                                          "den Ausdruck stattdessen als PDF-Datei speichern?")))
+    if (!ui::Ui().askYesNo(programTitle(), noPrinterText()
+                                               + QStringLiteral("\n\nMöchten Sie den Ausdruck stattdessen als "
+                                                                "PDF-Datei speichern?")))
         return false;
     return SavePreparedReportAsPdf(prepared, parent, pdfNameFor(documentName), documentName,
                                    QStringLiteral(" Druckvorschau"));
@@ -160,19 +165,19 @@ bool offerPdfWithoutPrinter(const report::PreparedReport &prepared, QWidget *par
 
 // Qt hands the job over and reports success whatever the queue does with it: the queue's state
 // is asked before, and the job looked for after.
-PrintOutcome sendToQueue(const report::PreparedReport &prepared, QPrinter &printer)
+PrintOutcome sendToQueue(QPrinter &printer, const std::function<bool(QPrinter &)> &print)
 {
     os::PrintService &service = os::printService();
     const QString queue = service.queueOf(printer);
     if (queue.isEmpty())
-        return report::printReport(prepared, printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
+        return print(printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
     const os::PrintQueueState state = service.state(queue);
     if (state.known && !state.accepting) {
         sayNotAccepting(queue);
         return PrintOutcome::Declined;
     }
     const int before = service.newestJob(queue);
-    if (!report::printReport(prepared, printer))
+    if (!print(printer))
         return PrintOutcome::Failed;
     if (before >= 0) {
         const int after = service.newestJob(queue);
@@ -213,7 +218,8 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return sendToQueue(prepared, printer) == PrintOutcome::Printed;
+    return sendToQueue(printer, [&prepared](QPrinter &p) { return report::printReport(prepared, p); })
+           == PrintOutcome::Printed;
 }
 
 PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared, QWidget *parent,
@@ -227,7 +233,23 @@ PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared,
     }
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
-    return sendToQueue(prepared, printer);
+    return sendToQueue(printer, [&prepared](QPrinter &p) { return report::printReport(prepared, p); });
+}
+
+bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
+                             const std::function<bool(QPrinter &)> &print)
+{
+    if (os::printerNames().isEmpty()) {
+        ui::Ui().message(noPrinterText());
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    choosePreferredPrinter(printer, documentName);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return sendToQueue(printer, print) == PrintOutcome::Printed;
 }
 
 bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *parent,

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QAction;
@@ -15,6 +16,7 @@ class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QStatusBar;
 class QToolButton;
 class QWidget;
@@ -58,6 +60,11 @@ enum class PrintOutcome {
 // dialog's print does.
 PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared, QWidget *parent,
                                          const QString &documentName);
+
+// The print dialog and the print service's checks for a document that draws itself onto the
+// printer (a text document); without a printer that is said. False when nothing went out.
+bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
+                             const std::function<bool(QPrinter &)> &print);
 
 // Asks for the file (suggested in the documents folder under suggestedName), writes it with a
 // progress window over parent and opens it. False when the user cancelled or stopped; a file that

@@ -1,5 +1,6 @@
 #include "frame/VLRTFMessageWPT.h"
 
+#include "frame/ReportOutput.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/widgets/ScreenPlacement.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
@@ -75,14 +75,10 @@ bool TfrmVLRTFMessageWPT::execute(const QString &aResName, const QString &aTitle
 
 bool TfrmVLRTFMessageWPT::Drucken()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(windowTitle());
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    wpt1->document()->print(&printer);
-    return true;
+    return PrintDocumentWithDialog(this, windowTitle(), [this](QPrinter &printer) {
+        wpt1->document()->print(&printer);
+        return true;
+    });
 }
 
 void TfrmVLRTFMessageWPT::keyPressEvent(QKeyEvent *event)

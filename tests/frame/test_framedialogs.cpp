@@ -10,6 +10,8 @@
 #include "support/FrameFixture.h"
 #include "support/GridTyping.h"
 #include "support/ModalDriver.h"
+#include "support/PrintQueues.h"
+#include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
 #include <QGroupBox>
@@ -227,6 +229,7 @@ private Q_SLOTS:
 
     void informationBoxPrints()
     {
+        testsupport::PrintQueues queues(testsupport::PrintQueues::Queue::Accepting);
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("Hilfe.pdf"));
         bool printed = false;
@@ -249,6 +252,51 @@ private Q_SLOTS:
         text.start(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
         QVERIFY(text.waitForFinished());
         QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Änderungen speichert das Programm sofort.")));
+    }
+
+    // The information box prints through the same checks as every report: a queue that takes
+    // no jobs, or no printer at all, is said instead of looking printed.
+    void informationBoxSaysWhatTheQueueDid_data()
+    {
+        using Queue = testsupport::PrintQueues::Queue;
+        QTest::addColumn<Queue>("queue");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("refusing") << Queue::Refusing << "task" << "Der Drucker nimmt keine Druckaufträge an" << true;
+        QTest::newRow("no printer") << Queue::None << "message" << "Es ist kein Drucker eingerichtet. " << false;
+    }
+    void informationBoxSaysWhatTheQueueDid()
+    {
+        QFETCH(testsupport::PrintQueues::Queue, queue);
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QFETCH(bool, dialog);
+        testsupport::ScriptedUi ui;
+        testsupport::PrintQueues queues(queue);
+        QTemporaryDir dir;
+        bool printed = true, sawDialog = false;
+        ModalDriver drv;
+        drv.inspect([&](QWidget *w) {
+               QTimer::singleShot(0, w, [&] {
+                   if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                       sawDialog = true;
+                       dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+                       dlg->printer()->setOutputFileName(dir.filePath(QStringLiteral("Hilfe.pdf")));
+                       dlg->done(QDialog::Accepted);
+                   }
+               });
+               printed = static_cast<TfrmVLRTFMessageWPT *>(w)->Drucken();
+           })
+            .press(QStringLiteral("btClose"));
+        ShowRTFMessage(QStringLiteral("HLP_Testhilfe"), QStringLiteral(" Hilfe"));
+        QVERIFY2(drv.finished(), qPrintable(drv.error()));
+        QVERIFY(!printed);
+        QCOMPARE(sawDialog, dialog);
+        QVERIFY(!queues.received());
+        const auto *shown = ui.last(kind);
+        QVERIFY(shown);
+        QVERIFY2(shown->instruction.startsWith(said), qPrintable(shown->instruction));
     }
 
     void missingTextIsAnError()
