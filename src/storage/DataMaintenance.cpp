@@ -283,8 +283,10 @@ void requireWhole(db::Connection &c, bool quick = false)
 
 // Copies every table of the main file into the attached schema row by row from the table itself,
 // then builds the indexes anew there: unlike the engine's own export, which copies a table's
-// index pages along with it, this leaves a damaged index behind.
-void copyTablesRowByRow(db::Connection &src, const QString &to)
+// index pages along with it, this leaves a damaged index behind. `copyRows` fills one table that
+// is already created there; by default with every row.
+void copyTablesRowByRow(db::Connection &src, const QString &to,
+                        const std::function<void(const QString &table)> &copyRows = {})
 {
     const auto statements = [&src](const QString &type) {
         QList<QPair<QString, QString>> l;
@@ -299,25 +301,55 @@ void copyTablesRowByRow(db::Connection &src, const QString &to)
     const auto inSchema = [&to](QString sql, const QString &lead) {
         return sql.insert(lead.size(), quoteIdent(to) + QLatin1Char('.'));
     };
+    const QString tableLead = QStringLiteral("CREATE TABLE ");
     for (const auto &[name, sql] : statements(QStringLiteral("table"))) {
-        src.exec(inSchema(sql, QStringLiteral("CREATE TABLE ")));
-        src.exec(QStringLiteral("INSERT INTO %1.%2 SELECT * FROM main.%2 NOT INDEXED WHERE 1")
-                     .arg(quoteIdent(to), quoteIdent(name)));
+        // A virtual table has no rows of its own to copy.
+        if (!sql.startsWith(tableLead))
+            continue;
+        src.exec(inSchema(sql, tableLead));
+        if (copyRows)
+            copyRows(name);
+        else
+            src.exec(QStringLiteral("INSERT INTO %1.%2 SELECT * FROM main.%2 NOT INDEXED WHERE 1")
+                         .arg(quoteIdent(to), quoteIdent(name)));
     }
     for (const auto &[name, sql] : statements(QStringLiteral("index"))) {
         try {
             src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
                                                                                    : QStringLiteral("CREATE INDEX ")));
         } catch (const db::Error &) {
-            // An index over a function this program does not know cannot be built; the repair
-            // creates the program's own indexes afterwards, and a foreign one is not wanted.
+            // An index over a function this program does not know, or a unique one that rescued
+            // rows do not fit, cannot be built; the program's own indexes are made or checked
+            // afterwards, and a foreign one is not wanted.
             continue;
         }
     }
-    if (schemaHasTable(src, QStringLiteral("main"), QStringLiteral("sqlite_sequence")))
+    if (schemaHasTable(src, QStringLiteral("main"), QStringLiteral("sqlite_sequence"))
+        && schemaHasTable(src, to, QStringLiteral("sqlite_sequence")))
         src.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM "
                                 "main.sqlite_sequence")
                      .arg(quoteIdent(to)));
+}
+
+// The connection may not create files: the work file is made empty first, which SQLite takes for
+// a new database. It gets the pupils' data, so in our own folders it is the user's alone from the
+// start, whatever the umask.
+void createEmptyWorkFile(const WorkFile &work)
+{
+    const int fd = ::open(QFile::encodeName(work.path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          mode_t(os::newFileMode(work.path())));
+    if (fd < 0)
+        throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
+    ::close(fd);
+}
+
+// The written work file on a connection of its own, for its checks.
+void openWorkFile(db::Connection &fresh, const WorkFile &work, const QString &key)
+{
+    db::OpenOptions o;
+    o.create = false;
+    o.key = key;
+    fresh.open(work.path(), o);
 }
 
 // Writes the tables of the open file anew into a file beside it, encrypted with the key (empty:
@@ -331,14 +363,7 @@ void rewriteFile(db::Connection &src, const QString &file, const QString &key, C
 {
     const QHash<QString, qint64> counts = rowCounts(src, QStringLiteral("main"));
     const WorkFile work(file + QStringLiteral(".neu"));
-    // The connection may not create files: the new one is made empty first, which SQLite takes
-    // for a new database. It gets the pupils' data, so in our own folders it is the user's alone
-    // from the start, whatever the umask.
-    const int fd = ::open(QFile::encodeName(work.path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          mode_t(os::newFileMode(work.path())));
-    if (fd < 0)
-        throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
-    ::close(fd);
+    createEmptyWorkFile(work);
     attach(src, work.path(), QStringLiteral("neu"), key);
     if (how == Copy::Export) {
         src.exec(QStringLiteral("SELECT sqlcipher_export('neu')"));
@@ -350,10 +375,7 @@ void rewriteFile(db::Connection &src, const QString &file, const QString &key, C
     detach(src, QStringLiteral("neu"));
     {
         db::Connection fresh;
-        db::OpenOptions o;
-        o.create = false;
-        o.key = key;
-        fresh.open(work.path(), o);
+        openWorkFile(fresh, work, key);
         if (adjust)
             adjust(fresh);
         requireWhole(fresh);
@@ -736,62 +758,26 @@ qint64 TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
     db::Connection c;
     const QString key = openForMaintenance(c, file);
     const WorkFile work(file + QStringLiteral(".neu"));
-    QFile empty(work.path());
-    if (!empty.open(QIODevice::NewOnly))
-        throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
-    empty.close();
+    createEmptyWorkFile(work);
     attach(c, work.path(), QStringLiteral("neu"), key);
     qint64 participants = 0;
     {
         db::Transaction tr(c, db::TransactionMode::Immediate);
-        QList<QPair<QString, QString>> tables;
-        QStringList indexes;
-        {
-            db::Statement st(c, QStringLiteral("SELECT type, name, sql FROM main.sqlite_master WHERE sql IS NOT NULL AND "
-                                               "substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
-            while (st.step()) {
-                const QString sql = st.column(2).toString();
-                if (st.column(0).toString() == u"table" && sql.startsWith(QLatin1String("CREATE TABLE ")))
-                    tables << qMakePair(st.column(1).toString(), sql);
-                else if (st.column(0).toString() == u"index")
-                    indexes << sql;
-            }
-        }
-        for (const auto &[name, sql] : tables) {
-            c.exec(QString(sql).insert(13, QStringLiteral("neu.")));
-            const QVector<qint64> ids = rowIdsOf(c, name);
+        copyTablesRowByRow(c, QStringLiteral("neu"), [&c, &participants](const QString &name) {
             db::Statement copy(c, QStringLiteral("INSERT INTO neu.%1 SELECT * FROM main.%1 WHERE rowid = ?").arg(quoteIdent(name)));
-            const qint64 copied = forEachReadableRow(c, name, ids, [&copy](qint64 id) {
+            const qint64 copied = forEachReadableRow(c, name, rowIdsOf(c, name), [&copy](qint64 id) {
                 copy.bindInt64(1, id);
                 copy.execute();
             });
             if (name.compare(WettkampfdatenTable, Qt::CaseInsensitive) == 0)
                 participants = copied;
-        }
-        for (QString sql : indexes) {
-            const QString lead = sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
-                                                                                 : QStringLiteral("CREATE INDEX ");
-            try {
-                c.exec(sql.insert(lead.size(), QStringLiteral("neu.")));
-            } catch (const db::Error &) {
-                // An index the rescued rows do not fit (a unique one) or that cannot be built is
-                // left out; the program's own are those of the table's shape and are checked below.
-                continue;
-            }
-        }
-        if (schemaHasTable(c, QStringLiteral("main"), QStringLiteral("sqlite_sequence"))
-            && schemaHasTable(c, QStringLiteral("neu"), QStringLiteral("sqlite_sequence")))
-            c.exec(QStringLiteral("DELETE FROM neu.sqlite_sequence; INSERT INTO neu.sqlite_sequence SELECT * FROM "
-                                  "main.sqlite_sequence"));
+        });
         tr.commit();
     }
     detach(c, QStringLiteral("neu"));
     {
         db::Connection fresh;
-        db::OpenOptions o;
-        o.create = false;
-        o.key = key;
-        fresh.open(work.path(), o);
+        openWorkFile(fresh, work, key);
         requireWhole(fresh);
         CheckCompetitionFile(fresh);
         fresh.close();
