@@ -16,12 +16,9 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -216,13 +213,7 @@ void TestAuswahldatenDB::settingsPrintSaysWhatTheQueueDid()
     bool open = false;
     ModalDriver drv;
     drv.inspect([&](QWidget *w) {
-        QTimer::singleShot(0, w, [&] {
-            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                dlg->printer()->setOutputFileName(dir.filePath("Einstellungen.pdf"));
-                dlg->done(QDialog::Accepted);
-            }
-        });
+        testsupport::answerPrintDialog(w, dir.filePath("Einstellungen.pdf"));
         child<QToolButton>(w, "btPrint")->click();
         open = w->isVisible();
         if (open)

@@ -17,8 +17,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -235,13 +233,7 @@ private Q_SLOTS:
         bool printed = false;
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-               QTimer::singleShot(0, w, [&] {
-                   if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-                       dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                       dlg->printer()->setOutputFileName(out);
-                       dlg->done(QDialog::Accepted);
-                   }
-               });
+               testsupport::answerPrintDialog(w, out);
                printed = static_cast<TfrmVLRTFMessageWPT *>(w)->Drucken();
            })
             .press(QStringLiteral("btClose"));
@@ -275,24 +267,18 @@ private Q_SLOTS:
         testsupport::ScriptedUi ui;
         testsupport::PrintQueues queues(queue);
         QTemporaryDir dir;
-        bool printed = true, sawDialog = false;
+        bool printed = true;
+        std::shared_ptr<bool> sawDialog;
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-               QTimer::singleShot(0, w, [&] {
-                   if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-                       sawDialog = true;
-                       dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                       dlg->printer()->setOutputFileName(dir.filePath(QStringLiteral("Hilfe.pdf")));
-                       dlg->done(QDialog::Accepted);
-                   }
-               });
+               sawDialog = testsupport::answerPrintDialog(w, dir.filePath(QStringLiteral("Hilfe.pdf")));
                printed = static_cast<TfrmVLRTFMessageWPT *>(w)->Drucken();
            })
             .press(QStringLiteral("btClose"));
         ShowRTFMessage(QStringLiteral("HLP_Testhilfe"), QStringLiteral(" Hilfe"));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QVERIFY(!printed);
-        QCOMPARE(sawDialog, dialog);
+        QCOMPARE(*sawDialog, dialog);
         QVERIFY(!queues.received());
         const auto *shown = ui.last(kind);
         QVERIFY(shown);

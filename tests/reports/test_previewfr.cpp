@@ -18,8 +18,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -484,15 +482,9 @@ private Q_SLOTS:
         TfrmPreviewFR w;
         QVERIFY(w.prepareRows(file, QString(), data.get()));
         w.show();
-        bool sawDialog = false;
-        QTimer::singleShot(0, &w, [&] {
-            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-                sawDialog = true;
-                dlg->reject();
-            }
-        });
+        const auto sawDialog = testsupport::answerPrintDialog(&w, QString());
         QVERIFY(!w.Drucken());
-        QVERIFY(sawDialog);
+        QVERIFY(*sawDialog);
         QVERIFY(w.isVisible());
     }
 
@@ -506,13 +498,7 @@ private Q_SLOTS:
         QVERIFY(w.prepareRows(file, QString(), data.get()));
         w.show();
         const QString out = m_dir.filePath(QStringLiteral("Druck.pdf"));
-        QTimer::singleShot(0, &w, [&] {
-            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                dlg->printer()->setOutputFileName(out);
-                dlg->done(QDialog::Accepted);
-            }
-        });
+        testsupport::answerPrintDialog(&w, out);
         QVERIFY(w.Drucken());
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Accepted));
@@ -552,17 +538,9 @@ private Q_SLOTS:
         w.show();
         const QString out = m_dir.filePath(QStringLiteral("Warteschlange.pdf"));
         QFile::remove(out);
-        bool sawDialog = false;
-        QTimer::singleShot(0, &w, [&] {
-            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-                sawDialog = true;
-                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                dlg->printer()->setOutputFileName(out);
-                dlg->done(QDialog::Accepted);
-            }
-        });
+        const auto sawDialog = testsupport::answerPrintDialog(&w, out);
         w.btnDrucken->click();
-        QVERIFY(sawDialog);
+        QVERIFY(*sawDialog);
         QCOMPARE(queues.stateAsked, 1);
         QCOMPARE(queues.received(), sent);
         QCOMPARE(w.isVisible(), stays);
@@ -596,13 +574,7 @@ private Q_SLOTS:
         TfrmPreviewFR w;
         QVERIFY(w.prepareRows(file, QString(), data.get()));
         w.show();
-        bool sawDialog = false;
-        QTimer::singleShot(0, &w, [&] {
-            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-                sawDialog = true;
-                dlg->reject();
-            }
-        });
+        const auto sawDialog = testsupport::answerPrintDialog(&w, QString());
         const QString pdf = m_dir.filePath(QStringLiteral("Ohne Drucker.pdf"));
         QFile::remove(pdf);
         ui.answer(savePdf);
@@ -610,7 +582,7 @@ private Q_SLOTS:
             ui.answer(pdf);
         w.btnDrucken->click();
         os::setShellHandler(nullptr);
-        QVERIFY(!sawDialog);
+        QVERIFY(!*sawDialog);
         const auto *question = ui.last(QStringLiteral("yesno"));
         QVERIFY(question);
         QVERIFY(question->instruction.startsWith(QStringLiteral("Es ist kein Drucker eingerichtet. ")));

@@ -1,7 +1,10 @@
 #include "support/PrintQueues.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -48,6 +51,25 @@ int PrintQueues::newestJob(const QString &queue)
         return -1;
     // Older jobs of the user, printed long ago.
     return 41 + (received() ? 1 : 0);
+}
+
+std::shared_ptr<bool> answerPrintDialog(QObject *context, const QString &pdfFile)
+{
+    auto seen = std::make_shared<bool>(false);
+    QTimer::singleShot(0, context, [seen, pdfFile] {
+        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        *seen = true;
+        if (pdfFile.isEmpty()) {
+            dlg->reject();
+            return;
+        }
+        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dlg->printer()->setOutputFileName(pdfFile);
+        dlg->done(QDialog::Accepted);
+    });
+    return seen;
 }
 
 } // namespace testsupport

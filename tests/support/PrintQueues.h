@@ -8,6 +8,10 @@
 #include <QMetaType>
 #include <QString>
 
+#include <memory>
+
+class QObject;
+
 namespace testsupport {
 
 class PrintQueues : public os::PrintService
@@ -39,6 +43,11 @@ private:
     QString m_name;
     QString m_jobFile; // where the printer of the last print dialog wrote the pages
 };
+
+// Answers the print dialog that the next call opens: the pages go to pdfFile, as no real queue
+// exists here, or the dialog is cancelled when pdfFile is empty. The flag tells whether the dialog
+// came.
+std::shared_ptr<bool> answerPrintDialog(QObject *context, const QString &pdfFile);
 
 } // namespace testsupport
 

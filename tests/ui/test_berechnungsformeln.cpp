@@ -11,12 +11,9 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 using testsupport::ModalDriver;
@@ -180,18 +177,10 @@ void TestBerechnungsformeln::printSaysWhatTheQueueDid()
     QTemporaryDir dir;
     TfrmBerechnungsformeln w;
     w.FillBerechnungsformeln();
-    bool sawDialog = false;
-    QTimer::singleShot(0, &w, [&] {
-        if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-            sawDialog = true;
-            dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-            dlg->printer()->setOutputFileName(dir.filePath("Tabelle.pdf"));
-            dlg->done(QDialog::Accepted);
-        }
-    });
+    const auto sawDialog = testsupport::answerPrintDialog(&w, dir.filePath("Tabelle.pdf"));
     ui.answer(false); // no PDF instead
     w.PrintTable();
-    QCOMPARE(sawDialog, dialog);
+    QCOMPARE(*sawDialog, dialog);
     const auto *shown = ui.last(dialog ? "task" : "yesno");
     QVERIFY(shown);
     QVERIFY2(shown->instruction.startsWith(said), qPrintable(shown->instruction));
