@@ -2,14 +2,12 @@
 
 #include "competition/vlKlassen.h"
 #include "frame/VLProg.h"
-#include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
-#include "platform/os/ImportFile.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
+#include "storage/ForeignDatabase.h"
 #include "storage/ImportRun.h"
-#include "storage/SQLiteFiles.h"
 #include "storage/Wettkampfdaten.h"
 
 #include <QElapsedTimer>
@@ -49,37 +47,6 @@ constexpr qint64 MaxForeignFileBytes = qint64(256) * 1024 * 1024;
 QString programName()
 {
     return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
-}
-
-// Opens a file of another program for reading only, never creating it, and proves the key and
-// the first page by a read of the schema. Any failure is thrown as the import's own message.
-void openForeign(db::Connection &c, const QString &file, const QString &key,
-                 const QString &failMessage)
-{
-    try {
-        db::OpenOptions o;
-        o.readOnly = true;
-        o.create = false;
-        o.key = key;
-        c.open(file, o);
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-    } catch (const db::Error &) {
-        throw platform::Error(failMessage);
-    }
-}
-
-// The table of a foreign file must be there with every column the import reads.
-void requireColumns(db::Connection &c, const QString &table, const QStringList &columns,
-                    const QString &failMessage)
-{
-    if (!UniTableExists(c, table))
-        throw platform::Error(failMessage);
-    QSet<QString> have;
-    for (const db::FieldDef &d : c.columns(table))
-        have.insert(d.name.toUpper());
-    for (const QString &col : columns)
-        if (!have.contains(col.toUpper()))
-            throw platform::Error(failMessage);
 }
 
 bool hasColumn(db::Connection &c, const QString &table, const QString &column)
@@ -214,30 +181,6 @@ QString disciplineOfRegistration(const QString &wettkampf)
     return QString();
 }
 
-// Opens a file the user picked after a look at what it is: a plain SQLite file, or (where the
-// import allows it) an encrypted one with the password the user gives. False when the user
-// cancelled the password; anything that is no usable file throws the import's message.
-bool openPicked(db::Connection &src, const QString &fileName, bool mayBeEncrypted,
-                const QString &failMessage)
-{
-    db::FileKind kind;
-    try {
-        kind = db::probeFile(fileName);
-    } catch (const db::Error &) {
-        throw platform::Error(failMessage);
-    }
-    QString key;
-    if (mayBeEncrypted && kind == db::FileKind::Encrypted) {
-        key = GetSQLiteFilePassword(fileName);
-        if (key == SQLiteCancelMarker)
-            return false;
-    } else if (kind != db::FileKind::Plain) {
-        throw platform::Error(failMessage);
-    }
-    openForeign(src, fileName, key, failMessage);
-    return true;
-}
-
 db::Table &opened(db::Table &tb)
 {
     tb.setTableName(WettkampfdatenTable);
@@ -364,17 +307,20 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
     // Reading: the whole file is checked and read before anything is written.
     QList<Pupil> pupils;
     try {
-        os::checkImportFile(fileName, MaxForeignFileBytes);
-        db::Connection src;
-        if (!openPicked(src, fileName, true, failMessage))
-            return;
-        requireColumns(src, QStringLiteral("Einstellungen"),
-                       {QStringLiteral("Kategorie"), QStringLiteral("Name")}, failMessage);
         const QStringList pupilColumns = {
             QStringLiteral("Name"),    QStringLiteral("Vorname"), QStringLiteral("Geschlecht"),
             QStringLiteral("Strasse"), QStringLiteral("PLZ"),     QStringLiteral("Ort"),
             QStringLiteral("Telefon"), QStringLiteral("EMail"),   QStringLiteral("Geburtsdatum")};
-        requireColumns(src, QStringLiteral("Schueler"), pupilColumns, failMessage);
+        ForeignDatabaseSpec spec;
+        spec.maxBytes = MaxForeignFileBytes;
+        spec.mayBeEncrypted = true;
+        spec.tables = {{QStringLiteral("Einstellungen"),
+                        {QStringLiteral("Kategorie"), QStringLiteral("Name")}},
+                       {QStringLiteral("Schueler"), pupilColumns}};
+        spec.refusal = failMessage;
+        db::Connection src;
+        if (!OpenForeignDatabase(src, fileName, spec))
+            return;
         try {
             // The file's description, looked up by category and name without regard to case.
             FFileInfo = FileInfo();
@@ -470,16 +416,18 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
         QStringLiteral("Die ausgewählte Datendatei kann nicht geöffnet werden.");
     QList<Registration> registrations;
     try {
-        os::checkImportFile(fileName, MaxForeignFileBytes);
-        // Registration files are never encrypted.
-        db::Connection src;
-        openPicked(src, fileName, false, failMessage);
         QStringList columns = {
             QStringLiteral("Name"),       QStringLiteral("Vorname"),  QStringLiteral("Geburtsjahr"),
             QStringLiteral("Geschlecht"), QStringLiteral("EMail"),    QStringLiteral("Verein"),
             QStringLiteral("S1"),         QStringLiteral("S2"),       QStringLiteral("S3"),
             QStringLiteral("S4"),         QStringLiteral("Wettkampf")};
-        requireColumns(src, QStringLiteral("Anmeldungen"), columns, failMessage);
+        // Registration files are never encrypted.
+        ForeignDatabaseSpec spec;
+        spec.maxBytes = MaxForeignFileBytes;
+        spec.tables = {{QStringLiteral("Anmeldungen"), columns}};
+        spec.refusal = failMessage;
+        db::Connection src;
+        OpenForeignDatabase(src, fileName, spec);
         const bool withDate =
             hasColumn(src, QStringLiteral("Anmeldungen"), QStringLiteral("Meldedatum"));
         columns << (withDate ? QStringLiteral("Meldedatum") : QStringLiteral("NULL"));

@@ -5,14 +5,13 @@
 #include "latent/vlTextbausteine.h"
 
 #include "frame/VLUtils.h"
-#include "platform/db/FileProbe.h"
 #include "platform/formats/CodePages.h"
 #include "platform/formats/Dbase.h"
 #include "platform/os/ImportFile.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 #include "platform/xlsx/Workbook.h"
-#include "storage/SQLiteFiles.h"
+#include "storage/ForeignDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,32 +330,19 @@ bool TVLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, i
 {
     if (!QFileInfo::exists(aFilename))
         return true;
-    os::checkImportFile(aFilename, MaxTbsSize);
+    ForeignDatabaseSpec spec;
+    spec.maxBytes = MaxTbsSize;
+    spec.mayBeEncrypted = true;
+    spec.tables = {{QStringLiteral("Textbausteine"), {QStringLiteral("KZ")}}};
+    spec.refusal = noModules(aFilename);
+    db::Connection src;
+    if (!OpenForeignDatabase(src, aFilename, spec))
+        return false;
     std::vector<TVLTextbaustein> modules;
     try {
-        db::FileKind kind = db::probeFile(aFilename);
-        QString key;
-        if (kind == db::FileKind::Encrypted) {
-            key = GetSQLiteFilePassword(aFilename);
-            if (key == SQLiteCancelMarker)
-                return false;
-            kind = db::probeFile(aFilename, key);
-        }
-        if (kind != db::FileKind::Plain && kind != db::FileKind::Readable)
-            throw platform::Error(noModules(aFilename));
-        db::Connection src;
-        db::OpenOptions o;
-        o.readOnly = true;
-        o.create = false;
-        o.key = key;
-        src.open(aFilename, o);
-        if (!UniTableExists(src, QStringLiteral("Textbausteine")))
-            throw platform::Error(noModules(aFilename));
         db::Query q(&src);
         q.SQLAdd(QStringLiteral("SELECT * FROM Textbausteine"));
         q.Open();
-        if (!q.FindField(QStringLiteral("KZ")))
-            throw platform::Error(noModules(aFilename));
         for (const ExportRow &r : selectedRows(q))
             modules.push_back(r.b);
         // The mark is not taken over.

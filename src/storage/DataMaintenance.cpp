@@ -958,8 +958,9 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         db::OpenOptions o;
         o.readOnly = true;
         o.create = false;
+        // The open has probed the file and found it encrypted: the prompt alone, no second probe.
         backupKey = OpenDatabaseFile(b, ABackupFile, o, [&] {
-            const QString entry = GetSQLiteFilePassword(ABackupFile);
+            const QString entry = AskSQLiteFilePassword(ABackupFile);
             return entry == SQLiteCancelMarker ? QString() : entry;
         });
         info = readBackupInfo(b);

@@ -37,9 +37,18 @@ void RunSQLResource(const QString &resourceName)
     RunSQLResource(*dmData->Qy, resourceName);
 }
 
+namespace {
+
+QString programCaption()
+{
+    return Prog ? Prog->PName : QString();
+}
+
+} // namespace
+
 QString GetSQLiteFilePassword(const QString &fileName)
 {
-    return GetSQLiteFilePassword(fileName, Prog ? Prog->PName : QString());
+    return GetSQLiteFilePassword(fileName, programCaption());
 }
 
 QString GetSQLiteFilePassword(const QString &fileName, const QString &programName)
@@ -53,6 +62,16 @@ QString GetSQLiteFilePassword(const QString &fileName, const QString &programNam
         // Not readable at the moment: asked for like an encrypted file; the caller's open then
         // reports the cause.
     }
+    return AskSQLiteFilePassword(fileName, programName);
+}
+
+QString AskSQLiteFilePassword(const QString &fileName)
+{
+    return AskSQLiteFilePassword(fileName, programCaption());
+}
+
+QString AskSQLiteFilePassword(const QString &fileName, const QString &programName)
+{
     ui::PasswordRequest req;
     req.kind = ui::PasswordKind::File;
     req.caption = programName;

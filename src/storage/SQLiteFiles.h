@@ -27,5 +27,10 @@ QString GetSQLiteFilePassword(const QString &fileName, const QString &programNam
 // The same with the program name of Prog as the prompt's caption.
 QString GetSQLiteFilePassword(const QString &fileName);
 
+// The prompt alone, for a caller that has already probed the file and found it encrypted: the
+// typed password or "***Cancel***", with the program name of Prog as the caption.
+QString AskSQLiteFilePassword(const QString &fileName, const QString &programName);
+QString AskSQLiteFilePassword(const QString &fileName);
+
 // Whether the connection holds a table of that name (without regard to case).
 bool UniTableExists(db::Connection &connection, const QString &tableName);

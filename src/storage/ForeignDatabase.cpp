@@ -1,0 +1,52 @@
+#include "storage/ForeignDatabase.h"
+
+#include "platform/db/FileProbe.h"
+#include "platform/os/ImportFile.h"
+#include "storage/SQLiteFiles.h"
+
+#include <QSet>
+
+namespace {
+
+bool holdsColumns(db::Connection &c, const ForeignTable &table)
+{
+    if (!UniTableExists(c, table.name))
+        return false;
+    QSet<QString> have;
+    for (const db::FieldDef &d : c.columns(table.name))
+        have.insert(d.name.toUpper());
+    for (const QString &column : table.columns)
+        if (!have.contains(column.toUpper()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
+                         const ForeignDatabaseSpec &spec)
+{
+    os::checkImportFile(fileName, spec.maxBytes);
+    try {
+        // The one look at the file before SQLite sees it: the prompt only asks, and the open
+        // proves the password with its first read.
+        const db::FileKind kind = db::probeFile(fileName);
+        db::OpenOptions o;
+        o.readOnly = true;
+        o.create = false;
+        if (spec.mayBeEncrypted && kind == db::FileKind::Encrypted) {
+            o.key = AskSQLiteFilePassword(fileName);
+            if (o.key == SQLiteCancelMarker)
+                return false;
+        } else if (kind != db::FileKind::Plain) {
+            throw platform::Error(spec.refusal);
+        }
+        connection.open(fileName, o);
+        for (const ForeignTable &table : spec.tables)
+            if (!holdsColumns(connection, table))
+                throw platform::Error(spec.refusal);
+        return true;
+    } catch (const db::Error &) {
+        throw platform::Error(spec.refusal);
+    }
+}

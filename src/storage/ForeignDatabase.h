@@ -1,0 +1,39 @@
+#pragma once
+// Opening an SQLite file of another program that the user picked for an import: an exchange
+// file, a registration file, a text-module collection. Such a file is hostile until checked: it
+// may be empty, cut off, damaged, no database at all, encrypted, or lack what the import reads.
+// It is looked at once before SQLite sees it, its password is asked for once, and it is opened
+// for reading only, so that nothing of it is created or changed.
+
+#include "platform/db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A table the import reads, with the columns it needs (compared without regard to case).
+struct ForeignTable {
+    QString name;
+    QStringList columns;
+};
+
+// What an import asks of its file.
+struct ForeignDatabaseSpec {
+    // Larger files are refused before they are opened (os::checkImportFile).
+    qint64 maxBytes = 0;
+    // Whether an encrypted file is opened with the password the user gives; otherwise it is
+    // refused without a question.
+    bool mayBeEncrypted = false;
+    // Each of these must be there with every column it lists.
+    QList<ForeignTable> tables;
+    // The import's own message for a file it cannot use, whatever the reason.
+    QString refusal;
+};
+
+// Opens fileName on the connection for reading only, never creating it. False when the user
+// cancelled the password prompt. A name that is no regular file
+// or too large throws os::checkImportFile's message; every other file the import cannot use (a
+// missing or empty one, a damaged one, no database, a wrong password, a table or a column
+// missing) throws platform::Error with spec.refusal.
+bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
+                         const ForeignDatabaseSpec &spec);
