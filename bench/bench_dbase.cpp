@@ -6,6 +6,7 @@
 // XML, beside one raw query that reads the same columns. Every figure is the best of three runs.
 
 #include "competition/vlWettkampf.h"
+#include "exchange/DataExport.h"
 #include "exchange/DbfImport.h"
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
@@ -13,7 +14,6 @@
 #include "platform/formats/Dbase.h"
 #include "platform/os/SafeWrite.h"
 #include "storage/Data.h"
-#include "storage/DataExport.h"
 #include "storage/DataRowRules.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BenchCompetition.h"

@@ -1,12 +1,12 @@
 #include "ui/fDatenexport.h"
 
+#include "exchange/DataExportText.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/UiServices.h"
 #include "storage/Data.h"
-#include "storage/DataExportText.h"
 #include "ui/MenuRows.h"
 
 #include <QGroupBox>

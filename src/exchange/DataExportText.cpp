@@ -1,4 +1,4 @@
-#include "storage/DataExportText.h"
+#include "exchange/DataExportText.h"
 
 #include <QScopeGuard>
 

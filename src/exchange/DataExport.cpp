@@ -1,4 +1,4 @@
-#include "storage/DataExport.h"
+#include "exchange/DataExport.h"
 
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"

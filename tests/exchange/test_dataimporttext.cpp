@@ -4,10 +4,10 @@
 // whole import back.
 
 #include "competition/vlWettkampf.h"
+#include "exchange/DataExportText.h"
+#include "exchange/DataImportText.h"
 #include "platform/os/TextCodec.h"
 #include "storage/Data.h"
-#include "storage/DataExportText.h"
-#include "storage/DataImportText.h"
 #include "support/BrokenFiles.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedUi.h"

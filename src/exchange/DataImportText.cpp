@@ -1,4 +1,4 @@
-#include "storage/DataImportText.h"
+#include "exchange/DataImportText.h"
 
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"

@@ -2,11 +2,11 @@
 // reader), the XML document of all rows with and without results, and their failures.
 
 #include "competition/vlWettkampf.h"
+#include "exchange/DataExport.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/formats/Dbase.h"
 #include "storage/Data.h"
-#include "storage/DataExport.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
 #include "support/DataFixture.h"
@@ -30,7 +30,7 @@ QByteArray readAll(const QString &file)
 QStringList readBack(const QString &file)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"), {QDir::cleanPath(QStringLiteral(PISTO_TEST_DATA "/../storage/read_dbf.py")), file});
+    p.start(QStringLiteral("python3"), {QDir::cleanPath(QStringLiteral(PISTO_TEST_DATA "/../exchange/read_dbf.py")), file});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {QStringLiteral("<reader failed: %1 %2>").arg(p.errorString(), QString::fromUtf8(p.readAllStandardError()))};
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
