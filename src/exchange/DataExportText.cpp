@@ -1,5 +1,7 @@
 #include "exchange/DataExportText.h"
 
+#include "platform/formats/SemicolonText.h"
+
 #include <QScopeGuard>
 
 namespace textexport {
@@ -17,31 +19,23 @@ QString ParticipantText(db::Table &tb)
     for (const char *c : Columns)
         fields.append(&tb.FieldByName(QLatin1String(c)));
     const qint64 stood = tb.currentRowId();
-    QString out;
+    formats::SemicolonWriter out(formats::SemicolonWriter::Texts::Quoted);
     tb.DisableControls();
     const auto enable = qScopeGuard([&tb] { tb.EnableControls(); });
     for (tb.First(); !tb.Eof(); tb.Next()) {
-        for (int i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                out += QLatin1Char(';');
-            const db::Field &f = *fields.at(i);
-            if (f.IsNull())
-                continue;
-            if (f.DataType() == db::FieldType::String) {
-                const QString s = f.AsString();
-                if (!s.isEmpty())
-                    out += QLatin1Char('"')
-                           + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\""))
-                           + QLatin1Char('"');
-            } else {
-                out += QString::number(f.AsInteger());
-            }
+        for (const db::Field *f : fields) {
+            if (f->IsNull())
+                out.text(QString());
+            else if (f->DataType() == db::FieldType::String)
+                out.text(f->AsString());
+            else
+                out.number(f->AsInteger());
         }
-        out += QStringLiteral("\r\n");
+        out.endRecord();
     }
     if (const int pos = tb.positionOfRowId(stood); pos >= 0)
         tb.setCurrentRow(pos);
-    return out;
+    return out.result();
 }
 
 } // namespace textexport

@@ -2,6 +2,7 @@
 
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
+#include "platform/formats/SemicolonText.h"
 #include "platform/os/ImportFile.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/UiServices.h"
@@ -44,80 +45,6 @@ QString SexOfField(const QString &field)
 
 namespace {
 
-// The index of the line break ending the line that starts at from (the end of the text when
-// there is none), and where the next line starts after it.
-qsizetype lineEnd(const QString &t, qsizetype from)
-{
-    qsizetype i = from;
-    while (i < t.size() && t[i] != QLatin1Char('\n') && t[i] != QLatin1Char('\r'))
-        ++i;
-    return i;
-}
-
-qsizetype afterBreak(const QString &t, qsizetype end)
-{
-    if (end >= t.size())
-        return end;
-    if (t[end] == QLatin1Char('\r') && end + 1 < t.size() && t[end + 1] == QLatin1Char('\n'))
-        return end + 2;
-    return end + 1;
-}
-
-// One record starting at from, fields in double quotation marks read as the text export writes
-// them: a field that starts with a quotation mark runs to the next single one, ";" and line
-// breaks inside belong to it and "" is one quotation mark. Outside such a field a quotation mark
-// is dropped, as it always was. *end is the line break that ends the record, *breaks the line
-// breaks inside it. False when a quoted field is not closed before the end of the text.
-bool readRecord(const QString &t, qsizetype from, QStringList *fields, qsizetype *end, int *breaks)
-{
-    const QChar quote = QLatin1Char('"');
-    fields->clear();
-    *breaks = 0;
-    QString field;
-    bool fieldStart = true;
-    qsizetype p = from;
-    while (p < t.size() && t[p] != QLatin1Char('\n') && t[p] != QLatin1Char('\r')) {
-        const QChar c = t[p];
-        if (c == QLatin1Char(';')) {
-            fields->append(field);
-            field.clear();
-            fieldStart = true;
-            ++p;
-            continue;
-        }
-        if (c == quote && fieldStart) {
-            for (++p;; ++p) {
-                if (p >= t.size())
-                    return false;
-                if (t[p] == quote) {
-                    if (p + 1 < t.size() && t[p + 1] == quote) {
-                        field += quote;
-                        ++p;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                // CR LF counts once, at its LF.
-                if (t[p] == QLatin1Char('\n')
-                    || (t[p] == QLatin1Char('\r')
-                        && !(p + 1 < t.size() && t[p + 1] == QLatin1Char('\n'))))
-                    ++*breaks;
-                field += t[p];
-            }
-            fieldStart = false;
-            continue;
-        }
-        if (c != quote)
-            field += c;
-        fieldStart = false;
-        ++p;
-    }
-    fields->append(field);
-    *end = p;
-    return true;
-}
-
 // A first line that names the columns: its first two fields read "Name" and "Vorname".
 bool isHeading(const QStringList &f)
 {
@@ -130,31 +57,17 @@ bool isHeading(const QStringList &f)
 QList<Line> ParseParticipantText(const QString &text)
 {
     QList<Line> out;
-    // A quotation mark that no later one closes opens no field: from its line on, every line is
-    // read alone with its quotation marks dropped.
-    bool quotedFields = true;
-    int number = 1;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        QStringList f;
-        qsizetype end = 0;
-        int breaks = 0;
-        if (quotedFields && !readRecord(text, pos, &f, &end, &breaks))
-            quotedFields = false;
-        if (!quotedFields) {
-            end = lineEnd(text, pos);
-            f = text.mid(pos, end - pos).remove(QLatin1Char('"')).split(QLatin1Char(';'));
-            breaks = 0;
-        }
-        Line l;
-        l.number = number;
-        l.text = text.mid(pos, end - pos);
-        number += 1 + breaks;
-        pos = afterBreak(text, end);
-        if (l.number == 1 && isHeading(f))
+    formats::SemicolonReader reader(text);
+    formats::SemicolonRecord r;
+    while (reader.next(&r)) {
+        QStringList &f = r.fields;
+        if (r.line == 1 && isHeading(f))
             continue;
         while (f.size() < 10)
             f.append(QString());
+        Line l;
+        l.number = r.line;
+        l.text = r.text;
         l.name = f.at(0).trimmed();
         if (l.name.isEmpty())
             continue;

@@ -31,12 +31,10 @@ int YearOfField(const QString &field);
 // Field 3: "M" or "m" gives "M", anything else "W".
 QString SexOfField(const QString &field);
 
-// The participants of a decoded text, one a line, fields split at ";", missing fields empty.
-// A field that starts with a double quotation mark runs to the next single one (";" and line
-// breaks inside belong to it, "" is one quotation mark); elsewhere quotation marks are dropped.
-// When a quotation mark is never closed, its line and every line after it are read with all
-// quotation marks dropped. A first line whose first two fields are "Name" and "Vorname" (any
-// case) names the columns and is left out, as is every line with an empty first field.
+// The participants of a decoded text, one a record as formats::SemicolonReader reads them (a
+// quoted field may hold ";" and line breaks), missing fields empty. A first line whose first two
+// fields are "Name" and "Vorname" (any case) names the columns and is left out, as is every
+// record with an empty first field.
 QList<Line> ParseParticipantText(const QString &text);
 
 // Writes the lines through the cursor (which carries the row rules) in one run: a participant

@@ -7,6 +7,7 @@
 #include "frame/VLUtils.h"
 #include "platform/formats/CodePages.h"
 #include "platform/formats/Dbase.h"
+#include "platform/formats/SemicolonText.h"
 #include "platform/os/ImportFile.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
@@ -590,12 +591,18 @@ void TVLTextbausteine::ExportDBF(const QString &AExportFile)
 
 void TVLTextbausteine::ExportCSV(const QString &AExportFile)
 {
-    auto cell = [](QString s) { return s.replace(QLatin1Char(';'), QLatin1Char(',')); };
-    QString all = QStringLiteral("Kürzel;Text;Gruppe;Wertung\r\n");
-    for (const ExportRow &r : selectedRows(QY))
-        all += cell(r.b.Code) + QLatin1Char(';') + cell(r.b.Text) + QLatin1Char(';') + cell(r.b.Bereich)
-               + QLatin1Char(';') + QString::number(r.b.Wertung) + QStringLiteral("\r\n");
-    writeWhole(AExportFile, formats::encode(formats::CodePage::Windows1252, all),
+    formats::SemicolonWriter all(formats::SemicolonWriter::Texts::SeparatorAsComma);
+    for (const char *head : {"Kürzel", "Text", "Gruppe", "Wertung"})
+        all.text(QString::fromUtf8(head));
+    all.endRecord();
+    for (const ExportRow &r : selectedRows(QY)) {
+        all.text(r.b.Code);
+        all.text(r.b.Text);
+        all.text(r.b.Bereich);
+        all.number(r.b.Wertung);
+        all.endRecord();
+    }
+    writeWhole(AExportFile, formats::encode(formats::CodePage::Windows1252, all.result()),
                QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(QFileInfo(AExportFile).fileName()));
 }
 
