@@ -3,6 +3,7 @@
 // prepared raw INSERT in one transaction in the same run.
 
 #include "competition/vlWettkampf.h"
+#include "exchange/DataImportText.h"
 #include "exchange/VLKDatenaustausch.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
@@ -199,7 +200,7 @@ int main(int argc, char **argv)
                  "text file import",
                  [&] {
                      ui.answers({int(ui::ResultOk), text});
-                     dmData->DBImportTeilnehmerTXT();
+                     textimport::DBImportTeilnehmerTXT();
                  },
                  ps, false)
              && ok;

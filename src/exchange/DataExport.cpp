@@ -248,8 +248,6 @@ QByteArray ParticipantXml(db::Connection &c, const XmlHead &head, bool mitLeistu
     return out;
 }
 
-} // namespace dataexport
-
 namespace {
 
 QString exportFolder(const QString &file)
@@ -276,9 +274,10 @@ void exportDone(const QString &what, const QString &file)
 
 } // namespace
 
-void TdmData::DBExportTeilnehmerdatenDBF()
+void DBExportTeilnehmerdatenDBF()
 {
-    if (!Prog->DBOpen || !tbDaten->Active())
+    db::Table *tbDaten = dmData ? dmData->tbDaten : nullptr;
+    if (!Prog->DBOpen || !tbDaten || !tbDaten->Active())
         return;
     const QString file = ui::Ui().saveFileName(
         {QStringLiteral("Teilnehmerdaten speichern unter..."), GetMyDocumentsDir() + QStringLiteral("/tndaten.dbf"),
@@ -289,7 +288,7 @@ void TdmData::DBExportTeilnehmerdatenDBF()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        writeExport(file, dataexport::ParticipantDbf(*tbDaten, &leftOut));
+        writeExport(file, ParticipantDbf(*tbDaten, &leftOut));
     }
     exportDone(QStringLiteral("dBase-Datei"), file);
     if (leftOut.isEmpty())
@@ -303,9 +302,9 @@ void TdmData::DBExportTeilnehmerdatenDBF()
                  lead + QStringLiteral("<br><br>") + rowrules::refusalLines(leftOut, 10), ui::Icon::Error);
 }
 
-void TdmData::DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen)
+void DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen)
 {
-    if (!Prog->DBOpen || !DataBase.isOpen())
+    if (!Prog->DBOpen || !dmData || !dmData->DataBase.isOpen())
         return;
     QString proposed = aFileName.isEmpty() ? QStringLiteral("PMK_Teilnehmerdaten.xml") : aFileName;
     if (QFileInfo(proposed).suffix().isEmpty())
@@ -331,7 +330,9 @@ void TdmData::DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeis
             QApplication::restoreOverrideCursor();
             Prog->HideWaitInfo();
         });
-        writeExport(file, dataexport::ParticipantXml(DataBase, head, aMitLeistungen));
+        writeExport(file, ParticipantXml(dmData->DataBase, head, aMitLeistungen));
     }
     exportDone(QStringLiteral("XML-Datei"), file);
 }
+
+} // namespace dataexport

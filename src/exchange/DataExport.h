@@ -1,8 +1,8 @@
 #pragma once
 // The participant exports of the data module: the dBase table "tndaten.dbf" with the personal
 // data and the XML document with the competition's identity and every participant, optionally
-// with all results. Built in memory here; TdmData::DBExportTeilnehmerdatenDBF and
-// DBExportTeilnehmerdatenXML ask for the file and write it whole.
+// with all results. Built in memory by ParticipantDbf and ParticipantXml; the export commands
+// DBExportTeilnehmerdatenDBF and DBExportTeilnehmerdatenXML ask for the file and write it whole.
 
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
@@ -37,5 +37,13 @@ struct XmlHead {
 // order, whatever filter a window has set; with the results of each entered discipline when
 // mitLeistungen is set.
 QByteArray ParticipantXml(db::Connection &c, const XmlHead &head, bool mitLeistungen);
+
+// The export commands on the open competition: the dBase table of the rows the filter of
+// dmData->tbDaten lets through, and the XML document of all rows, with or without results. Each
+// asks for the file, writes it whole and reports it; a failed write throws platform::Error and
+// leaves an older file as it was. Rows the dBase export cannot read are left out and named after
+// the report.
+void DBExportTeilnehmerdatenDBF();
+void DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen);
 
 } // namespace dataexport

@@ -125,11 +125,10 @@ void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> 
     run.commit();
 }
 
-} // namespace textimport
-
-void TdmData::DBImportTeilnehmerTXT()
+void DBImportTeilnehmerTXT()
 {
-    if (!DataBase.isOpen() || !tbDaten->Active() || (Prog && Prog->ReadOnly))
+    if (!dmData || !dmData->DataBase.isOpen() || !dmData->tbDaten->Active()
+        || (Prog && Prog->ReadOnly))
         return;
     ui::showTask(
         textimport::dialogTitle(), QStringLiteral("Teilnehmerdaten aus Textdatei einlesen"),
@@ -171,12 +170,14 @@ void TdmData::DBImportTeilnehmerTXT()
     }
 
     try {
-        textimport::ImportParticipantLines(*tbDaten, DataBase, lines);
+        ImportParticipantLines(*dmData->tbDaten, dmData->DataBase, lines);
     } catch (const std::exception &e) {
         ui::showError(
             QStringLiteral(
                 "Die Teilnehmerdaten wurden nicht eingelesen; die Wettkampfdaten sind unverändert."),
             e);
     }
-    DBFlushBuffers();
+    dmData->DBFlushBuffers();
 }
+
+} // namespace textimport

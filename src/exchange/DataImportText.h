@@ -1,8 +1,8 @@
 #pragma once
 // The semicolon-separated participant text ("Name;Vorname;Geschlecht;Jahrgang;Verein;
 // Startnummer;N1Name;N2Name;N3Name;N4Name", no heading line) and its import into tbDaten. The
-// file is read and checked whole first; TdmData::DBImportTeilnehmerTXT then writes every line
-// in one transaction.
+// file is read and checked whole first; DBImportTeilnehmerTXT then writes every line in one
+// transaction.
 
 #include "storage/ImportRun.h"
 
@@ -42,5 +42,10 @@ QList<Line> ParseParticipantText(const QString &text);
 // appended. A line the row rules refuse stops the import: everything is rolled back and
 // platform::Error names the line and the reason.
 void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines);
+
+// The import command on the open competition: explains the format, asks for the file, reads and
+// checks it whole, then writes every line through dmData->tbDaten in one transaction; a line the
+// row rules refuse rolls everything back and is named.
+void DBImportTeilnehmerTXT();
 
 } // namespace textimport

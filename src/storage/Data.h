@@ -203,17 +203,6 @@ public:
     void HinweisKeinTeilnehmerMitEigenschaftenVorhanden();
     void HinweisKeinTeilnehmerMitLeistungenVorhanden();
 
-    // Participant exports (exchange/DataExport.cpp): the dBase table of the rows the filter lets
-    // through, and the XML document of all rows, with or without results. Each asks for the file,
-    // writes it whole and reports it; a failed write throws platform::Error and leaves an older
-    // file as it was. Rows the dBase export cannot read are left out and named after the report.
-    void DBExportTeilnehmerdatenDBF();
-    void DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen);
-    // Participants from a semicolon-separated text file (exchange/DataImportText.cpp): the file is
-    // read and checked whole, then every line is written through tbDaten in one transaction; a
-    // line the row rules refuse rolls everything back and is named.
-    void DBImportTeilnehmerTXT();
-
     // Whether a stored version needs the upgrade: major below the current one, or (major not
     // below) minor below the current one.
     static bool NeedsUpgrade(int major, int minor);

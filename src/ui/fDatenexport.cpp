@@ -1,5 +1,6 @@
 #include "ui/fDatenexport.h"
 
+#include "exchange/DataExport.h"
 #include "exchange/DataExportText.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
@@ -69,19 +70,19 @@ bool TfrmDatenexport::execute()
 
 void TfrmDatenexport::DBFExport()
 {
-    runExport([] { dmData->DBExportTeilnehmerdatenDBF(); });
+    runExport([] { dataexport::DBExportTeilnehmerdatenDBF(); });
 }
 
 void TfrmDatenexport::XMLTeilnehmer()
 {
     runExport(
-        [] { dmData->DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Teilnehmerdaten"), false); });
+        [] { dataexport::DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Teilnehmerdaten"), false); });
 }
 
 void TfrmDatenexport::XMLWettkampf()
 {
     runExport(
-        [] { dmData->DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Wettkampfdaten"), true); });
+        [] { dataexport::DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Wettkampfdaten"), true); });
 }
 
 void TfrmDatenexport::TXTExport()

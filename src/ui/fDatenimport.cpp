@@ -1,6 +1,7 @@
 #include "ui/fDatenimport.h"
 
 #include "competition/vlWettkampf.h"
+#include "exchange/DataImportText.h"
 #include "exchange/VLKDatenaustausch.h"
 #include "exchange/fImportData.h"
 #include "frame/Progini.h"
@@ -127,5 +128,5 @@ void TfrmDatenimport::TXTImport()
     if (!checkWettkampfdatum())
         return;
     clearFilter();
-    dmData->DBImportTeilnehmerTXT();
+    textimport::DBImportTeilnehmerTXT();
 }

@@ -80,7 +80,7 @@ private Q_SLOTS:
         dmData->tbDaten->SetIndexName(QStringLiteral("ixName")); // the export follows the order in force
         const QString file = exportDir() + QStringLiteral("tndaten.dbf");
         m_ui->answer(file);
-        dmData->DBExportTeilnehmerdatenDBF();
+        dataexport::DBExportTeilnehmerdatenDBF();
         const QList<testsupport::UiCall> saves = m_ui->callsOf(QStringLiteral("save"));
         QCOMPARE(saves.size(), 1);
         QCOMPARE(saves[0].title, QStringLiteral("Teilnehmerdaten speichern unter..."));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         const QString file = exportDir() + QStringLiteral("tndaten.dbf");
         m_ui->clear();
         m_ui->answer(file);
-        dmData->DBExportTeilnehmerdatenDBF();
+        dataexport::DBExportTeilnehmerdatenDBF();
         const QList<testsupport::UiCall> tasks = m_ui->callsOf(QStringLiteral("task"));
         QCOMPARE(tasks.size(), 2);
         QCOMPARE(tasks[0].instruction, QStringLiteral("Datenexport abgeschlossen"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         {
             testsupport::FailingSafeWrites failing(100, testsupport::FailingWriter::Error);
             try {
-                dmData->DBExportTeilnehmerdatenDBF();
+                dataexport::DBExportTeilnehmerdatenDBF();
                 QFAIL("the failed write was not reported");
             } catch (const platform::Error &e) {
                 QVERIFY2(e.message().contains(QStringLiteral("tndaten.dbf")), qPrintable(e.message()));
@@ -179,9 +179,9 @@ private Q_SLOTS:
     void cancelledDialogWritesNothing()
     {
         m_ui->answer(QVariant());
-        dmData->DBExportTeilnehmerdatenDBF();
+        dataexport::DBExportTeilnehmerdatenDBF();
         m_ui->answer(QVariant());
-        dmData->DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Wettkampfdaten"), true);
+        dataexport::DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Wettkampfdaten"), true);
         QCOMPARE(m_ui->callsOf(QStringLiteral("save")).size(), 2);
         QVERIFY(m_ui->callsOf(QStringLiteral("task")).isEmpty());
         QVERIFY(QDir(exportDir()).isEmpty());
@@ -226,7 +226,7 @@ private Q_SLOTS:
         Competition->VAOrt = QString();
         const QString file = exportDir() + QStringLiteral("PMK_Wettkampfdaten.xml");
         m_ui->answer(file);
-        dmData->DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Wettkampfdaten"), mitLeistungen);
+        dataexport::DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Wettkampfdaten"), mitLeistungen);
         const testsupport::UiCall save = m_ui->callsOf(QStringLiteral("save")).constFirst();
         QCOMPARE(save.title, QStringLiteral("Daten speichern unter..."));
         QCOMPARE(save.instruction, GetMyDocumentsDir() + QStringLiteral("/PMK_Wettkampfdaten.xml"));

@@ -71,7 +71,7 @@ class TestDataImportText : public QObject {
     {
         ui->clear();
         ui->answers({int(ui::ResultOk), file});
-        dmData->DBImportTeilnehmerTXT();
+        textimport::DBImportTeilnehmerTXT();
     }
 
 private Q_SLOTS:
