@@ -15,6 +15,7 @@
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Resources.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 
 #include <QCoreApplication>
@@ -699,10 +700,16 @@ bool TdmData::DBCreateMusterdaten()
         }
         if (Prog->DBOpen && QFileInfo(DBFile()) == QFileInfo(target))
             DBClose();
-        if (QFile::exists(target) && !QFile::remove(target))
-            throw EVLError(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(target));
-        if (!QFile::rename(fresh, target))
-            throw EVLError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target));
+        // The new file takes the old one's place in one step: however the run ends, the folder
+        // holds the old sample or the new one, never none.
+        const bool replacing = QFile::exists(target);
+        QString reason;
+        if (!os::replaceFile(work.path(), target, &reason))
+            throw EVLError(os::withReason(
+                (replacing ? QStringLiteral("Die Datei %1 kann nicht ersetzt werden.")
+                           : QStringLiteral("Die Datei %1 kann nicht geschrieben werden."))
+                    .arg(target),
+                reason));
         ExtractResourceToFile(QStringLiteral("MWettkampfINI"), folder + QStringLiteral("wettkampf.ini"));
         return true;
     } catch (const std::exception &e) {
