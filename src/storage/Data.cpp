@@ -15,6 +15,7 @@
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Resources.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 
 #include <QCoreApplication>
@@ -294,6 +295,38 @@ void TdmData::failOpen(bool showError200Dialog, const QString &reason)
 
 bool TdmData::DBOpen(bool DBExclusiv)
 {
+    if (!competitionFolderAccepted())
+        return false;
+    // Whatever is open is closed first, with its settings saved.
+    DBClose();
+    // The session the open belongs to.
+    Prog->DBSessionName = QStringLiteral("Session_1");
+    // Files left read-only by a copy from a CD or a backup become writable where possible
+    MakeFolderWritable(DBDir());
+    // Taken now: a failed open forgets the name, and the folder must not become the data folder.
+    const QString dbDir = DBDir();
+    const bool result = connectCompetition(DBExclusiv);
+    // Let pending paint events through before the settings and templates are read.
+    QCoreApplication::processEvents();
+    // The competition's template folder, created where it is missing.
+    Prog->SetTemplateDir(AddPathDelimiter(dbDir) + QStringLiteral("Formulare/"));
+    ForceFolder(Prog->TemplateDir());
+    // Read-only when the cursor cannot write (a write-protected file or folder).
+    Prog->ReadOnly = result && !tbDaten->CanModify();
+    if (!result || !loadCompetitionSettings())
+        return false;
+    restoreSortOrder();
+    // The certificate and list templates that the competition's folder lacks.
+    installTemplates();
+    computeSamplePoints();
+    // A write-protected competition is shown, but the user learns that nothing can be saved.
+    if (Prog->ReadOnly)
+        showReadOnlyNotice();
+    return true;
+}
+
+bool TdmData::competitionFolderAccepted()
+{
     // A missing data folder, name or competition folder ends the open without a word: the
     // selection dialog is where it is reported.
     if (!Prog || !Prog->CheckDataDir(false) || Prog->AFileName().isEmpty() || !QDir(DBDir()).exists())
@@ -304,103 +337,112 @@ bool TdmData::DBOpen(bool DBExclusiv)
         Prog->SetAFileName(QString());
         return false;
     }
-    // Whatever is open is closed first, with its settings saved.
-    DBClose();
-    // The session the open belongs to.
-    Prog->DBSessionName = QStringLiteral("Session_1");
-    // Files left read-only by a copy from a CD or a backup become writable where possible
-    MakeFolderWritable(DBDir());
+    return true;
+}
 
-    bool result = false;
+bool TdmData::connectCompetition(bool exclusive)
+{
     QString refusal;
-    // Taken now: a failed open forgets the name, and the folder must not become the data folder.
-    const QString dbDir = DBDir();
     const QString file = DBFile();
     try {
-        // Connect, creating the participant table where it is missing; a folder or file that stays
-        // write-protected is opened for reading.
-        const bool fileExists = QFile::exists(file);
-        const bool readOnly = !TestFolderWritable(DBDir(), false)
-                              || (fileExists && !QFileInfo(file).isWritable());
-        openConnection(file, readOnly, DBExclusiv);
-        // Only statements of many steps look for Escape: a poll lets queued window events
-        // through, and the short statements of one saved row stay clear of that.
-        DataBase.setCancelCheck(escapeDuringStatement, 1000000);
-        Prog->DBDataBaseName = QStringLiteral("Data");
-        if (fileExists) {
-            try {
-                CheckCompetitionFile(DataBase);
-            } catch (const db::Error &e) {
-                // what the check refused is named in the dialog
-                refusal = e.message();
-                throw;
-            }
-        }
-        if (!DataBase.tableExists(WettkampfdatenTable)) {
-            if (DataBase.isReadOnly())
-                throw db::Error(QStringLiteral("Die Tabelle wettkampfdaten fehlt und kann in einer "
-                                               "schreibgeschützten Datenbank nicht angelegt werden."),
-                                db::CannotOpen);
-            CreateCompetitionTable(DataBase);
-        }
-        // An older participant table is upgraded first; message 112 only after every upgrade step
-        // succeeded.
-        const db::TableMeta meta = DataBase.tableMeta(WettkampfdatenTable);
-        const int major = meta.present ? meta.majorVersion : 0;
-        const int minor = meta.present ? meta.minorVersion : 0;
-        if (NeedsUpgrade(major, minor)) {
-            ShowMessageByCode(111);
-            if (!RepairStep || !OptimizeStep || DataBase.isReadOnly())
-                throw db::Error(QStringLiteral("Die Teilnehmertabelle hat die Version %1.%2 und muss auf "
-                                               "%3.%4 aktualisiert werden.")
-                                    .arg(major)
-                                    .arg(minor)
-                                    .arg(DBStatus->DBMajorVersion)
-                                    .arg(DBStatus->DBMinorVersion));
-            DataBase.close();
-            try {
-                Prog->ShowWaitInfo(QStringLiteral("Datenbankreparatur: Schritt 1 von 3"));
-                RepairStep(DBDir());
-                Prog->WaitInfoSetText(QStringLiteral("Datenbankreparatur: Schritt 2 von 3"));
-                RepairStep(DBDir());
-                Prog->WaitInfoSetText(QStringLiteral("Datenbankreparatur: Schritt 3 von 3"));
-                OptimizeStep(DBDir());
-            } catch (...) {
-                Prog->HideWaitInfo();
-                throw;
-            }
-            Prog->HideWaitInfo();
-            PlayResourceSound(QStringLiteral("signal"));
-            ShowMessageByCode(112);
-            openConnection(file, readOnly, DBExclusiv);
-        }
+        const bool readOnly = connectCheckedFile(file, exclusive, refusal);
+        createMissingParticipantTable();
+        upgradeOlderParticipantTable(file, readOnly, exclusive);
         // A participant table without the columns every window reads is refused here rather
         // than failing in the first repaint.
         const QString columnFaults = CompetitionColumnFaults(DataBase);
         if (!columnFaults.isEmpty())
             throw db::Error(columnFaults, db::NotADatabase);
-        // The participant cursor, in start-number order until the stored order is known.
-        tbDaten->SetReadOnly(false);
-        tbDaten->SetExclusive(DBExclusiv);
-        tbDaten->SetIndexName(QString()); // the stored order is chosen after the settings are read
-        tbDaten->Open();
+        openParticipantCursor(exclusive);
         Prog->DBOpen = true;
-        result = true;
+        return true;
     } catch (...) {
         // Nothing stays open, the user gets the error 200 dialog, and the name is forgotten so that
         // the next start does not try the same database again.
-        result = false;
         failOpen(true, refusal);
-    }
-    // Let pending paint events through before the settings and templates are read.
-    QCoreApplication::processEvents();
-    // The competition's template folder, created where it is missing.
-    Prog->SetTemplateDir(AddPathDelimiter(dbDir) + QStringLiteral("Formulare/"));
-    ForceFolder(Prog->TemplateDir());
-    // Read-only when the cursor cannot write (a write-protected file or folder).
-    Prog->ReadOnly = result && !tbDaten->CanModify();
-    if (!result)
         return false;
+    }
+}
+
+bool TdmData::connectCheckedFile(const QString &file, bool exclusive, QString &refusal)
+{
+    // A folder or file that stays write-protected is opened for reading.
+    const bool fileExists = QFile::exists(file);
+    const bool readOnly =
+        !TestFolderWritable(DBDir(), false) || (fileExists && !QFileInfo(file).isWritable());
+    openConnection(file, readOnly, exclusive);
+    // Only statements of many steps look for Escape: a poll lets queued window events
+    // through, and the short statements of one saved row stay clear of that.
+    DataBase.setCancelCheck(escapeDuringStatement, 1000000);
+    Prog->DBDataBaseName = QStringLiteral("Data");
+    if (fileExists) {
+        try {
+            CheckCompetitionFile(DataBase);
+        } catch (const db::Error &e) {
+            // what the check refused is named in the dialog
+            refusal = e.message();
+            throw;
+        }
+    }
+    return readOnly;
+}
+
+void TdmData::createMissingParticipantTable()
+{
+    if (DataBase.tableExists(WettkampfdatenTable))
+        return;
+    if (DataBase.isReadOnly())
+        throw db::Error(QStringLiteral("Die Tabelle wettkampfdaten fehlt und kann in einer "
+                                       "schreibgeschützten Datenbank nicht angelegt werden."),
+                        db::CannotOpen);
+    CreateCompetitionTable(DataBase);
+}
+
+void TdmData::upgradeOlderParticipantTable(const QString &file, bool readOnly, bool exclusive)
+{
+    // Message 112 only after every upgrade step succeeded.
+    const db::TableMeta meta = DataBase.tableMeta(WettkampfdatenTable);
+    const int major = meta.present ? meta.majorVersion : 0;
+    const int minor = meta.present ? meta.minorVersion : 0;
+    if (!NeedsUpgrade(major, minor))
+        return;
+    ShowMessageByCode(111);
+    if (!RepairStep || !OptimizeStep || DataBase.isReadOnly())
+        throw db::Error(QStringLiteral("Die Teilnehmertabelle hat die Version %1.%2 und muss auf "
+                                       "%3.%4 aktualisiert werden.")
+                            .arg(major)
+                            .arg(minor)
+                            .arg(DBStatus->DBMajorVersion)
+                            .arg(DBStatus->DBMinorVersion));
+    DataBase.close();
+    try {
+        Prog->ShowWaitInfo(QStringLiteral("Datenbankreparatur: Schritt 1 von 3"));
+        RepairStep(DBDir());
+        Prog->WaitInfoSetText(QStringLiteral("Datenbankreparatur: Schritt 2 von 3"));
+        RepairStep(DBDir());
+        Prog->WaitInfoSetText(QStringLiteral("Datenbankreparatur: Schritt 3 von 3"));
+        OptimizeStep(DBDir());
+    } catch (...) {
+        Prog->HideWaitInfo();
+        throw;
+    }
+    Prog->HideWaitInfo();
+    PlayResourceSound(QStringLiteral("signal"));
+    ShowMessageByCode(112);
+    openConnection(file, readOnly, exclusive);
+}
+
+void TdmData::openParticipantCursor(bool exclusive)
+{
+    // In start-number order until the stored order is known.
+    tbDaten->SetReadOnly(false);
+    tbDaten->SetExclusive(exclusive);
+    tbDaten->SetIndexName(QString()); // the stored order is chosen after the settings are read
+    tbDaten->Open();
+}
+
+bool TdmData::loadCompetitionSettings()
+{
     // Without its settings the competition does not open: defaults in their place would be
     // written back over the stored name, points tables, organiser and passwords. Another user
     // writing for longer than the busy timeout is asked about; anything else ends the open.
@@ -424,6 +466,11 @@ bool TdmData::DBOpen(bool DBExclusiv)
             return false;
         }
     }
+    return true;
+}
+
+void TdmData::restoreSortOrder()
+{
     // The sort order of the last session; an order the table no longer knows falls back to the
     // start numbers.
     Prog->DBIndex = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), QString());
@@ -435,23 +482,20 @@ bool TdmData::DBOpen(bool DBExclusiv)
         Prog->DBIndex.clear();
         tbDaten->SetIndexName(QString());
     }
-    // The certificate and list templates that the competition's folder lacks.
-    installTemplates();
-    computeSamplePoints();
-    // A write-protected competition is shown, but the user learns that nothing can be saved.
-    if (Prog->ReadOnly) {
-        ui::showTask(Prog->PName,
-                     QStringLiteral("Datenbank schreibgeschützt!"),
-                     QStringLiteral(
-                         "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen Daten "
-                         "anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>Ein Schreibschutz kann "
-                         "entstehen, weil der Administrator die Eingabe absichtlich gesperrt hat oder weil Sie unter "
-                         "einem Benutzerkonto mit eingeschränkten Rechten arbeiten und keine Zugriffsrechte für dem "
-                         "aktuellen Datenordner besitzen. In diesem Fall können Sie unter "
-                         "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen."),
-                     ui::Icon::Shield);
-    }
-    return result;
+}
+
+void TdmData::showReadOnlyNotice()
+{
+    ui::showTask(
+        Prog->PName, QStringLiteral("Datenbank schreibgeschützt!"),
+        QStringLiteral(
+            "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen Daten "
+            "anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>Ein Schreibschutz kann "
+            "entstehen, weil der Administrator die Eingabe absichtlich gesperrt hat oder weil Sie unter "
+            "einem Benutzerkonto mit eingeschränkten Rechten arbeiten und keine Zugriffsrechte für dem "
+            "aktuellen Datenordner besitzen. In diesem Fall können Sie unter "
+            "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen."),
+        ui::Icon::Shield);
 }
 
 bool InstallCertificateTemplates(const QString &archiveFile, const QString &templateDir)
@@ -656,10 +700,16 @@ bool TdmData::DBCreateMusterdaten()
         }
         if (Prog->DBOpen && QFileInfo(DBFile()) == QFileInfo(target))
             DBClose();
-        if (QFile::exists(target) && !QFile::remove(target))
-            throw EVLError(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(target));
-        if (!QFile::rename(fresh, target))
-            throw EVLError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target));
+        // The new file takes the old one's place in one step: however the run ends, the folder
+        // holds the old sample or the new one, never none.
+        const bool replacing = QFile::exists(target);
+        QString reason;
+        if (!os::replaceFile(work.path(), target, &reason))
+            throw EVLError(os::withReason(
+                (replacing ? QStringLiteral("Die Datei %1 kann nicht ersetzt werden.")
+                           : QStringLiteral("Die Datei %1 kann nicht geschrieben werden."))
+                    .arg(target),
+                reason));
         ExtractResourceToFile(QStringLiteral("MWettkampfINI"), folder + QStringLiteral("wettkampf.ini"));
         return true;
     } catch (const std::exception &e) {

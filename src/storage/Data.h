@@ -212,6 +212,24 @@ private:
     // Whether the open database's settings were read; unread ones are not saved at closing.
     bool FOptionsLoaded = false;
     void openConnection(const QString &file, bool readOnly, bool exclusive);
+    // The parts of DBOpen in their order. Whether the named folder may be opened at all (a name
+    // that leads elsewhere is forgotten).
+    bool competitionFolderAccepted();
+    // The file connected, checked, upgraded and the participant cursor open; a failure ends in
+    // failOpen with the error 200 dialog, and false.
+    bool connectCompetition(bool exclusive);
+    // Connects the file (for reading only where it or its folder is write-protected; the result
+    // says so) and applies the file checks to an existing one; what they refused goes to refusal.
+    bool connectCheckedFile(const QString &file, bool exclusive, QString &refusal);
+    void createMissingParticipantTable();
+    // Repairs twice and optimises a participant table of an older version between messages 111
+    // and 112, then connects the file again.
+    void upgradeOlderParticipantTable(const QString &file, bool readOnly, bool exclusive);
+    void openParticipantCursor(bool exclusive);
+    // The competition's settings; false after failOpen when they cannot be read.
+    bool loadCompetitionSettings();
+    void restoreSortOrder();
+    void showReadOnlyNotice();
     // The error 200 dialog; a reason the file checks gave is named in it.
     void showError200(const QString &reason = QString());
     // Ends a failed open: nothing stays open, the error 200 dialog where asked, and the

@@ -109,178 +109,197 @@ TfrmVLDBBackup::TfrmVLDBBackup(QWidget *parent) : QDialog(parent)
     pcBackup = new QTabWidget(this);
     pcBackup->setObjectName(QStringLiteral("pcBackup"));
     outer->addWidget(pcBackup, 1);
+    addBackupTab();
+    addRestoreTab();
+    addRepairTab();
+    addPasswordTab();
+    addFoldersTab();
+    outer->addLayout(bottomRow());
+    connectControls();
+    resize(640, 420);
+}
 
-    // ---- Sichern ----
+void TfrmVLDBBackup::addBackupTab()
+{
     tsSichern = new QWidget(pcBackup);
     tsSichern->setObjectName(QStringLiteral("tsSichern"));
-    {
-        auto *lay = new QVBoxLayout(tsSichern);
-        lbDatenbank = label(QString(), tsSichern, "lbDatenbank");
-        lbDatenbank->setTextFormat(Qt::PlainText);
-        QFont f = lbDatenbank->font();
-        f.setBold(true);
-        lbDatenbank->setFont(f);
-        makeClickable(lbDatenbank, this);
-        lay->addWidget(lbDatenbank);
-        lbDatenbankPfad = label(QString(), tsSichern, "lbDatenbankPfad");
-        lbDatenbankPfad->setTextFormat(Qt::PlainText);
-        lbDatenbankPfad->setStyleSheet(
-            QStringLiteral("color: #1f4e99; text-decoration: underline;"));
-        makeClickable(lbDatenbankPfad, this);
-        lay->addWidget(lbDatenbankPfad);
-        lay->addSpacing(12);
-        btnSichern = pushButton(QStringLiteral("Sichern"), tsSichern, "btnSichern");
-        btnSichern->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-        btnSicherungsordnerSichern =
-            pushButton(QStringLiteral("..."), tsSichern, "btnSicherungsordnerSichern");
-        btnSicherungsordnerSichern->setVisible(false);
-        pbDateiSichern = progressBar(tsSichern, "pbDateiSichern");
-        pbGesamtSichern = progressBar(tsSichern, "pbGesamtSichern");
-        addJob(lay, btnSichern, btnSicherungsordnerSichern, pbDateiSichern, pbGesamtSichern);
-    }
+    auto *lay = new QVBoxLayout(tsSichern);
+    lbDatenbank = label(QString(), tsSichern, "lbDatenbank");
+    lbDatenbank->setTextFormat(Qt::PlainText);
+    QFont f = lbDatenbank->font();
+    f.setBold(true);
+    lbDatenbank->setFont(f);
+    makeClickable(lbDatenbank, this);
+    lay->addWidget(lbDatenbank);
+    lbDatenbankPfad = label(QString(), tsSichern, "lbDatenbankPfad");
+    lbDatenbankPfad->setTextFormat(Qt::PlainText);
+    lbDatenbankPfad->setStyleSheet(QStringLiteral("color: #1f4e99; text-decoration: underline;"));
+    makeClickable(lbDatenbankPfad, this);
+    lay->addWidget(lbDatenbankPfad);
+    lay->addSpacing(12);
+    btnSichern = pushButton(QStringLiteral("Sichern"), tsSichern, "btnSichern");
+    btnSichern->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnSicherungsordnerSichern =
+        pushButton(QStringLiteral("..."), tsSichern, "btnSicherungsordnerSichern");
+    btnSicherungsordnerSichern->setVisible(false);
+    pbDateiSichern = progressBar(tsSichern, "pbDateiSichern");
+    pbGesamtSichern = progressBar(tsSichern, "pbGesamtSichern");
+    addJob(lay, btnSichern, btnSicherungsordnerSichern, pbDateiSichern, pbGesamtSichern);
     pcBackup->addTab(tsSichern, QStringLiteral("Sichern"));
+}
 
-    // ---- Wiederherstellen ----
+void TfrmVLDBBackup::addRestoreTab()
+{
     tsWiederherstellen = new QWidget(pcBackup);
     tsWiederherstellen->setObjectName(QStringLiteral("tsWiederherstellen"));
-    {
-        auto *lay = new QVBoxLayout(tsWiederherstellen);
-        btnWiederherstellen = pushButton(QStringLiteral("Wiederherstellen"), tsWiederherstellen,
-                                         "btnWiederherstellen");
-        btnWiederherstellen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-        pbDateiWiederherstellen = progressBar(tsWiederherstellen, "pbDateiWiederherstellen");
-        pbGesamtWiederherstellen = progressBar(tsWiederherstellen, "pbGesamtWiederherstellen");
-        addJob(lay, btnWiederherstellen, nullptr, pbDateiWiederherstellen, pbGesamtWiederherstellen);
-    }
+    auto *lay = new QVBoxLayout(tsWiederherstellen);
+    btnWiederherstellen =
+        pushButton(QStringLiteral("Wiederherstellen"), tsWiederherstellen, "btnWiederherstellen");
+    btnWiederherstellen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    pbDateiWiederherstellen = progressBar(tsWiederherstellen, "pbDateiWiederherstellen");
+    pbGesamtWiederherstellen = progressBar(tsWiederherstellen, "pbGesamtWiederherstellen");
+    addJob(lay, btnWiederherstellen, nullptr, pbDateiWiederherstellen, pbGesamtWiederherstellen);
     pcBackup->addTab(tsWiederherstellen, QStringLiteral("Wiederherstellen"));
+}
 
-    // ---- Reparieren ----
+void TfrmVLDBBackup::addRepairTab()
+{
     tsReparieren = new QWidget(pcBackup);
     tsReparieren->setObjectName(QStringLiteral("tsReparieren"));
-    {
-        auto *lay = new QHBoxLayout(tsReparieren);
-        tvRepair = new QTreeWidget(tsReparieren);
-        tvRepair->setObjectName(QStringLiteral("tvRepair"));
-        tvRepair->setHeaderHidden(true);
-        tvRepair->setRootIsDecorated(false);
-        tvRepair->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        lay->addWidget(tvRepair, 1);
-        auto *side = new QVBoxLayout;
-        btnReparieren = pushButton(QStringLiteral("Reparieren"), tsReparieren, "btnReparieren");
-        btnLoeschen = pushButton(QStringLiteral("Löschen"), tsReparieren, "btnLoeschen");
-        side->addWidget(btnReparieren);
-        side->addWidget(btnLoeschen);
-        side->addStretch(1);
-        lay->addLayout(side);
-    }
+    auto *lay = new QHBoxLayout(tsReparieren);
+    tvRepair = new QTreeWidget(tsReparieren);
+    tvRepair->setObjectName(QStringLiteral("tvRepair"));
+    tvRepair->setHeaderHidden(true);
+    tvRepair->setRootIsDecorated(false);
+    tvRepair->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lay->addWidget(tvRepair, 1);
+    auto *side = new QVBoxLayout;
+    btnReparieren = pushButton(QStringLiteral("Reparieren"), tsReparieren, "btnReparieren");
+    btnLoeschen = pushButton(QStringLiteral("Löschen"), tsReparieren, "btnLoeschen");
+    side->addWidget(btnReparieren);
+    side->addWidget(btnLoeschen);
+    side->addStretch(1);
+    lay->addLayout(side);
     pcBackup->addTab(tsReparieren, QStringLiteral("Reparieren"));
+}
 
-    // ---- Kennwort ----
+void TfrmVLDBBackup::addPasswordTab()
+{
     tsKennwort = new QWidget(pcBackup);
     tsKennwort->setObjectName(QStringLiteral("tsKennwort"));
-    {
-        auto *lay = new QVBoxLayout(tsKennwort);
-        lbKennwortDatenbank = label(QString(), tsKennwort, "lbKennwortDatenbank");
-        lbKennwortDatenbank->setTextFormat(Qt::PlainText);
-        QFont f = lbKennwortDatenbank->font();
-        f.setBold(true);
-        lbKennwortDatenbank->setFont(f);
-        lay->addWidget(lbKennwortDatenbank);
-        auto *row = new QHBoxLayout;
-        btnKennwortAendern = pushButton(QStringLiteral("Ändern"), tsKennwort, "btnKennwortAendern");
-        btnKennwortAendern->setMinimumWidth(160);
-        row->addWidget(btnKennwortAendern);
-        row->addStretch(1);
-        lay->addLayout(row);
-        auto *hint =
-            label(QStringLiteral(
-                      "Bitte das Kennwort ungedingt merken oder an sicherem Ort notieren. Es gibt "
-                      "keine Möglichkeit, ein vergessenes Datenbankkennwort zu entfernen."),
-                  tsKennwort, "lbKennwortHinweis");
-        hint->setWordWrap(true);
-        lay->addWidget(hint);
-        lay->addStretch(1);
-    }
+    auto *lay = new QVBoxLayout(tsKennwort);
+    lbKennwortDatenbank = label(QString(), tsKennwort, "lbKennwortDatenbank");
+    lbKennwortDatenbank->setTextFormat(Qt::PlainText);
+    QFont f = lbKennwortDatenbank->font();
+    f.setBold(true);
+    lbKennwortDatenbank->setFont(f);
+    lay->addWidget(lbKennwortDatenbank);
+    auto *row = new QHBoxLayout;
+    btnKennwortAendern = pushButton(QStringLiteral("Ändern"), tsKennwort, "btnKennwortAendern");
+    btnKennwortAendern->setMinimumWidth(160);
+    row->addWidget(btnKennwortAendern);
+    row->addStretch(1);
+    lay->addLayout(row);
+    auto *hint = label(
+        QStringLiteral("Bitte das Kennwort ungedingt merken oder an sicherem Ort notieren. Es gibt "
+                       "keine Möglichkeit, ein vergessenes Datenbankkennwort zu entfernen."),
+        tsKennwort, "lbKennwortHinweis");
+    hint->setWordWrap(true);
+    lay->addWidget(hint);
+    lay->addStretch(1);
     pcBackup->addTab(tsKennwort, QStringLiteral("Kennwort"));
+}
 
-    // ---- Speichern ----
+void TfrmVLDBBackup::addFoldersTab()
+{
     tsSpeichern = new QWidget(pcBackup);
     tsSpeichern->setObjectName(QStringLiteral("tsSpeichern"));
-    {
-        auto *lay = new QVBoxLayout(tsSpeichern);
-        auto *box = new QGroupBox(QStringLiteral("Datenordner"), tsSpeichern);
-        box->setObjectName(QStringLiteral("gbDatenordner"));
-        auto *grid = new QGridLayout(box);
-        rbStandard = new QRadioButton(QStringLiteral(" <Standardordner>"), box);
-        rbStandard->setObjectName(QStringLiteral("rbStandard"));
-        rbProgramm = new QRadioButton(
-            QStringLiteral(" <Programmordner>\\Daten  (bei USB-Stick oder Netzwerkinstallation)"),
-            box);
-        rbProgramm->setObjectName(QStringLiteral("rbProgramm"));
-        rbDokumente = new QRadioButton(QStringLiteral(" <Eigene Dokumente>"), box);
-        rbDokumente->setObjectName(QStringLiteral("rbDokumente"));
-        rbAnderer = new QRadioButton(QStringLiteral(" anderer Ordner:"), box);
-        rbAnderer->setObjectName(QStringLiteral("rbAnderer"));
-        grid->addWidget(rbStandard, 0, 0, 1, 3);
-        grid->addWidget(rbProgramm, 1, 0, 1, 3);
-        grid->addWidget(rbDokumente, 2, 0, 1, 3);
-        grid->addWidget(rbAnderer, 3, 0);
-        edDatenordner = label(QString(), box, "edDatenordner");
-        edDatenordner->setTextFormat(Qt::PlainText);
-        edDatenordner->setFrameShape(QFrame::StyledPanel);
-        edDatenordner->setMinimumWidth(320);
-        edDatenordner->setContextMenuPolicy(Qt::ActionsContextMenu);
-        actDatenordnerLoeschen = new QAction(QStringLiteral("Eintrag löschen"), edDatenordner);
-        actDatenordnerLoeschen->setObjectName(QStringLiteral("actDatenordnerLoeschen"));
-        edDatenordner->addAction(actDatenordnerLoeschen);
-        grid->addWidget(edDatenordner, 3, 1);
-        btnDatenordnerWaehlen = pushButton(QStringLiteral("..."), box, "btnDatenordnerWaehlen");
-        btnDatenordnerWaehlen->setToolTip(QStringLiteral("Datenordner auswählen"));
-        grid->addWidget(btnDatenordnerWaehlen, 3, 2);
-        grid->setColumnStretch(1, 1);
-        lay->addWidget(box);
-
-        auto *backupRow = new QHBoxLayout;
-        lbSicherungsordner =
-            label(QStringLiteral("Sicherungsordner"), tsSpeichern, "lbSicherungsordner");
-        makeClickable(lbSicherungsordner, this);
-        backupRow->addWidget(lbSicherungsordner);
-        edSicherungsordner = label(QString(), tsSpeichern, "edSicherungsordner");
-        edSicherungsordner->setTextFormat(Qt::PlainText);
-        edSicherungsordner->setFrameShape(QFrame::StyledPanel);
-        edSicherungsordner->setContextMenuPolicy(Qt::ActionsContextMenu);
-        actSicherungsordnerLoeschen =
-            new QAction(QStringLiteral("Eintrag löschen"), edSicherungsordner);
-        actSicherungsordnerLoeschen->setObjectName(QStringLiteral("actSicherungsordnerLoeschen"));
-        edSicherungsordner->addAction(actSicherungsordnerLoeschen);
-        backupRow->addWidget(edSicherungsordner, 1);
-        btnSicherungsordnerWaehlen =
-            pushButton(QStringLiteral("..."), tsSpeichern, "btnSicherungsordnerWaehlen");
-        btnSicherungsordnerWaehlen->setToolTip(
-            QStringLiteral("Standard-Sicherungsordner festlegen"));
-        backupRow->addWidget(btnSicherungsordnerWaehlen);
-        lay->addLayout(backupRow);
-
-        auto *openRow = new QHBoxLayout;
-        btnDatenordnerOeffnen =
-            pushButton(QStringLiteral("Datenordner öffnen"), tsSpeichern, "btnDatenordnerOeffnen");
-        btnSicherungsordnerOeffnen = pushButton(QStringLiteral("Sicherungsordner öffnen"),
-                                                tsSpeichern, "btnSicherungsordnerOeffnen");
-        btnHilfe = pushButton(QStringLiteral("Hilfe"), tsSpeichern, "btnHilfe");
-        openRow->addWidget(btnDatenordnerOeffnen);
-        openRow->addWidget(btnSicherungsordnerOeffnen);
-        openRow->addStretch(1);
-        openRow->addWidget(btnHilfe);
-        lay->addLayout(openRow);
-        lay->addStretch(1);
-        cbAutoBackup = new QCheckBox(
-            QStringLiteral("  Beim Programmende Hinweis zur Datensicherung anzeigen"), tsSpeichern);
-        cbAutoBackup->setObjectName(QStringLiteral("cbAutoBackup"));
-        lay->addWidget(cbAutoBackup);
-    }
+    auto *lay = new QVBoxLayout(tsSpeichern);
+    lay->addWidget(dataFolderBox());
+    lay->addLayout(backupFolderRow());
+    lay->addLayout(openFolderRow());
+    lay->addStretch(1);
+    cbAutoBackup = new QCheckBox(
+        QStringLiteral("  Beim Programmende Hinweis zur Datensicherung anzeigen"), tsSpeichern);
+    cbAutoBackup->setObjectName(QStringLiteral("cbAutoBackup"));
+    lay->addWidget(cbAutoBackup);
     pcBackup->addTab(tsSpeichern, QStringLiteral("Speichern"));
+}
 
-    // ---- bottom row ----
+QGroupBox *TfrmVLDBBackup::dataFolderBox()
+{
+    auto *box = new QGroupBox(QStringLiteral("Datenordner"), tsSpeichern);
+    box->setObjectName(QStringLiteral("gbDatenordner"));
+    auto *grid = new QGridLayout(box);
+    rbStandard = new QRadioButton(QStringLiteral(" <Standardordner>"), box);
+    rbStandard->setObjectName(QStringLiteral("rbStandard"));
+    rbProgramm = new QRadioButton(
+        QStringLiteral(" <Programmordner>\\Daten  (bei USB-Stick oder Netzwerkinstallation)"), box);
+    rbProgramm->setObjectName(QStringLiteral("rbProgramm"));
+    rbDokumente = new QRadioButton(QStringLiteral(" <Eigene Dokumente>"), box);
+    rbDokumente->setObjectName(QStringLiteral("rbDokumente"));
+    rbAnderer = new QRadioButton(QStringLiteral(" anderer Ordner:"), box);
+    rbAnderer->setObjectName(QStringLiteral("rbAnderer"));
+    grid->addWidget(rbStandard, 0, 0, 1, 3);
+    grid->addWidget(rbProgramm, 1, 0, 1, 3);
+    grid->addWidget(rbDokumente, 2, 0, 1, 3);
+    grid->addWidget(rbAnderer, 3, 0);
+    edDatenordner = label(QString(), box, "edDatenordner");
+    edDatenordner->setTextFormat(Qt::PlainText);
+    edDatenordner->setFrameShape(QFrame::StyledPanel);
+    edDatenordner->setMinimumWidth(320);
+    edDatenordner->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actDatenordnerLoeschen = new QAction(QStringLiteral("Eintrag löschen"), edDatenordner);
+    actDatenordnerLoeschen->setObjectName(QStringLiteral("actDatenordnerLoeschen"));
+    edDatenordner->addAction(actDatenordnerLoeschen);
+    grid->addWidget(edDatenordner, 3, 1);
+    btnDatenordnerWaehlen = pushButton(QStringLiteral("..."), box, "btnDatenordnerWaehlen");
+    btnDatenordnerWaehlen->setToolTip(QStringLiteral("Datenordner auswählen"));
+    grid->addWidget(btnDatenordnerWaehlen, 3, 2);
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
+QHBoxLayout *TfrmVLDBBackup::backupFolderRow()
+{
+    auto *row = new QHBoxLayout;
+    lbSicherungsordner =
+        label(QStringLiteral("Sicherungsordner"), tsSpeichern, "lbSicherungsordner");
+    makeClickable(lbSicherungsordner, this);
+    row->addWidget(lbSicherungsordner);
+    edSicherungsordner = label(QString(), tsSpeichern, "edSicherungsordner");
+    edSicherungsordner->setTextFormat(Qt::PlainText);
+    edSicherungsordner->setFrameShape(QFrame::StyledPanel);
+    edSicherungsordner->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actSicherungsordnerLoeschen =
+        new QAction(QStringLiteral("Eintrag löschen"), edSicherungsordner);
+    actSicherungsordnerLoeschen->setObjectName(QStringLiteral("actSicherungsordnerLoeschen"));
+    edSicherungsordner->addAction(actSicherungsordnerLoeschen);
+    row->addWidget(edSicherungsordner, 1);
+    btnSicherungsordnerWaehlen =
+        pushButton(QStringLiteral("..."), tsSpeichern, "btnSicherungsordnerWaehlen");
+    btnSicherungsordnerWaehlen->setToolTip(QStringLiteral("Standard-Sicherungsordner festlegen"));
+    row->addWidget(btnSicherungsordnerWaehlen);
+    return row;
+}
+
+QHBoxLayout *TfrmVLDBBackup::openFolderRow()
+{
+    auto *row = new QHBoxLayout;
+    btnDatenordnerOeffnen =
+        pushButton(QStringLiteral("Datenordner öffnen"), tsSpeichern, "btnDatenordnerOeffnen");
+    btnSicherungsordnerOeffnen = pushButton(QStringLiteral("Sicherungsordner öffnen"), tsSpeichern,
+                                            "btnSicherungsordnerOeffnen");
+    btnHilfe = pushButton(QStringLiteral("Hilfe"), tsSpeichern, "btnHilfe");
+    row->addWidget(btnDatenordnerOeffnen);
+    row->addWidget(btnSicherungsordnerOeffnen);
+    row->addStretch(1);
+    row->addWidget(btnHilfe);
+    return row;
+}
+
+QHBoxLayout *TfrmVLDBBackup::bottomRow()
+{
     auto *buttons = new QHBoxLayout;
     btnAbbrechen = pushButton(QStringLiteral("Abbrechen"), this, "btnAbbrechen");
     btnAbbrechen->setVisible(false);
@@ -289,8 +308,12 @@ TfrmVLDBBackup::TfrmVLDBBackup(QWidget *parent) : QDialog(parent)
     btnSchliessen = pushButton(QStringLiteral("Schließen"), this, "btnSchliessen");
     btnSchliessen->setDefault(true);
     buttons->addWidget(btnSchliessen);
-    outer->addLayout(buttons);
+    return buttons;
+}
 
+void TfrmVLDBBackup::connectControls()
+{
+    // Wired once every tab is in place, so that adding the tabs runs no tab change.
     connect(btnSichern, &QPushButton::clicked, this, &TfrmVLDBBackup::btnSichernClick);
     connect(btnSicherungsordnerSichern, &QPushButton::clicked, this,
             &TfrmVLDBBackup::btnSicherungsordnerWaehlenClick);
@@ -325,7 +348,6 @@ TfrmVLDBBackup::TfrmVLDBBackup(QWidget *parent) : QDialog(parent)
         const QList<QTreeWidgetItem *> sel = tvRepair->selectedItems();
         nodeSelected(sel.isEmpty() ? nullptr : sel.first());
     });
-    resize(640, 420);
 }
 
 // ---------------------------------------------------------------------------------------------

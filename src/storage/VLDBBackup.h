@@ -18,6 +18,8 @@ int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir,
 
 class QAction;
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -114,6 +116,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tabs in their order, each with its controls, and the row below them.
+    void addBackupTab();
+    void addRestoreTab();
+    void addRepairTab();
+    void addPasswordTab();
+    void addFoldersTab();
+    QGroupBox *dataFolderBox();
+    QHBoxLayout *backupFolderRow();
+    QHBoxLayout *openFolderRow();
+    QHBoxLayout *bottomRow();
+    void connectControls();
+
     void restoreZip(const QString &file);
     void tabChanged();
     void updateTabs();

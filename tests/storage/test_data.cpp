@@ -220,6 +220,7 @@ private Q_SLOTS:
     void failedSampleCompetitionIsReported();
     void sampleCompetitionLeavesAnotherRunsWorkFile_data();
     void sampleCompetitionLeavesAnotherRunsWorkFile();
+    void sampleCompetitionIsNeverMissing();
     void unreadSettingsAreNotSavedOver();
     void lockedSettingsAskAndNeverOpenWithDefaults_data();
     void lockedSettingsAskAndNeverOpenWithDefaults();
@@ -1009,6 +1010,66 @@ void TestData::sampleCompetitionLeavesAnotherRunsWorkFile()
     }
     if (!created)
         QVERIFY(ui.last(QStringLiteral("task"))->content.contains(QStringLiteral("anderen Arbeitsplatz")));
+}
+
+namespace {
+
+// The names unlinked from a folder while the watch lives. A file renamed over another is not
+// among them: the name never stops naming a complete file.
+class UnlinkWatch {
+public:
+    explicit UnlinkWatch(const QString &folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching =
+            m_fd >= 0
+            && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_DELETE) >= 0;
+    }
+    ~UnlinkWatch() { ::close(m_fd); }
+    bool watching() const { return m_watching; }
+    UnlinkWatch(const UnlinkWatch &) = delete;
+    UnlinkWatch &operator=(const UnlinkWatch &) = delete;
+    QStringList unlinked() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(m_fd, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+                if (e->len > 0)
+                    names << QFile::decodeName(e->name);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+} // namespace
+
+void TestData::sampleCompetitionIsNeverMissing()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(dmData->DBCreateMusterdaten());
+    const QString folder = fx.competitionDir(QStringLiteral("Musterdaten"));
+    {
+        db::Connection c;
+        c.open(folder + WettkampfdatenFile);
+        c.exec(QStringLiteral("DELETE FROM wettkampfdaten"));
+    }
+    // A run that ends between taking the old file away and putting the new one in place (a
+    // crash, a pulled plug, a failed rename) would leave the folder without any sample.
+    const UnlinkWatch watch(folder);
+    QVERIFY(watch.watching());
+    QVERIFY(dmData->DBCreateMusterdaten());
+    QVERIFY(!watch.unlinked().contains(WettkampfdatenFile));
+    db::Connection c;
+    c.open(folder + WettkampfdatenFile);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 42);
 }
 
 void TestData::failedSampleCompetitionIsReported()
