@@ -192,6 +192,27 @@ private:
     QVector<QVariant> keyAt(int pos) const;
     int compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b, qint64 idb) const;
     void internalPost();
+    // The steps of a post: the field rules, then the insert of a new row or the write of an
+    // edit's changed columns, then the row's place in the order.
+    void checkFieldRules() const;
+    void postInsert();
+    qint64 insertBufferedRow();
+    std::shared_ptr<Statement> insertStatementFor(const QByteArray &filled);
+    void showInsertedRow(qint64 id, const Rec &stored);
+    void postEdit();
+    QVarLengthArray<int, 32> changedColumns(const Rec &b) const;
+    struct UpdateStatements;
+    UpdateStatements updateStatementsFor(const QVarLengthArray<int, 32> &changed);
+    void writeChangedColumns(qint64 id, const Rec &b, const QVarLengthArray<int, 32> &changed,
+                             Statement &update);
+    qint64 rowIdAfterEdit(qint64 id, const Rec &b) const;
+    bool ordersBy(const QVarLengthArray<int, 32> &cols) const;
+    // The edited row as the file now holds it, put into the cache (null when it is gone);
+    // readBack is null when nothing was written.
+    RecPtr cacheRowAsWritten(qint64 id, const Rec &b, const QVarLengthArray<int, 32> &changed,
+                             Statement *readBack) const;
+    // Moves, keeps or drops the edited row in the order list (stored null: the row is gone).
+    void placeEditedRow(qint64 id, qint64 newId, const Rec *stored, bool orderMayChange);
     // Throws RecordChanged unless the row in the file is still the one the edit began with.
     void checkRowAsRead(qint64 id, const QByteArray &asRead) const;
     // Marks the write of the table's own edit, which a rollback of it must not cancel.

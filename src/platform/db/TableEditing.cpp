@@ -368,7 +368,16 @@ bool Table::storedAsBound(const Rec &b, const QVarLengthArray<int, 32> &cols,
 void Table::internalPost()
 {
     checkCanModify();
-    // field rules: required values and ranges
+    checkFieldRules();
+    if (m_state == InsertState)
+        postInsert();
+    else
+        postEdit();
+}
+
+void Table::checkFieldRules() const
+{
+    // required values and ranges
     if (m_buf->overlay) {
         // The columns as read when the edit began that pass the codec's quick check need no
         // more; the others and the set ones get the field's rules, in column order.
@@ -393,134 +402,189 @@ void Table::internalPost()
             m_fields[size_t(c + m_nCalc)]->validate(m_buf->v[c]);
         }
     }
-    if (m_state == InsertState) {
-        QByteArray filled(m_cols.size(), '0');
-        QVariantList vals;
-        for (int c = 0; c < m_cols.size(); ++c) {
-            const QVariant &v = m_buf->v[c];
-            if (v.isValid() && !v.isNull()) {
-                filled[c] = '1';
-                vals << v;
-            }
+}
+
+void Table::postInsert()
+{
+    const qint64 id = insertBufferedRow();
+    m_keyCache.remove(id);
+    RecPtr stored = fetchRow(id);
+    m_buf.reset();
+    m_orig.reset();
+    m_modified = false;
+    setState(Browse);
+    if (stored && rowMatchesFilter(id))
+        showInsertedRow(id, *stored);
+}
+
+qint64 Table::insertBufferedRow()
+{
+    // Only the columns given a value are listed: the others get the table's defaults.
+    QByteArray filled(m_cols.size(), '0');
+    QVariantList vals;
+    for (int c = 0; c < m_cols.size(); ++c) {
+        const QVariant &v = m_buf->v[c];
+        if (v.isValid() && !v.isNull()) {
+            filled[c] = '1';
+            vals << v;
         }
-        std::shared_ptr<Statement> insert = m_stInsert.value(filled);
-        if (!insert) {
-            QStringList cols, marks;
-            for (int c = 0; c < m_cols.size(); ++c) {
-                if (filled[c] != '1')
-                    continue;
-                cols << quoteIdent(m_cols[c].name);
-                marks << QStringLiteral("?");
-            }
-            const QString sql =
-                cols.isEmpty()
-                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_tableName))
-                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoteIdent(m_tableName), cols.join(QLatin1Char(',')),
-                               marks.join(QLatin1Char(',')));
-            insert = std::make_shared<Statement>(*m_conn, sql);
-            if (m_stInsert.size() >= 64)
-                m_stInsert.clear();
-            m_stInsert.insert(filled, insert);
-        }
-        {
-            Statement &st = *insert;
-            // released after every row, also after a refused one
-            Statement::Resetter resetter(st);
-            for (int i = 0; i < vals.size(); ++i)
-                st.bind(i + 1, vals[i]);
-            st.step();
-        }
-        const qint64 id = m_conn->lastInsertRowId();
-        m_keyCache.remove(id);
-        RecPtr stored = fetchRow(id);
-        m_buf.reset();
-        m_orig.reset();
-        m_modified = false;
-        setState(Browse);
-        if (stored && rowMatchesFilter(id)) {
-            const int p = insertPosition(id, *stored);
-            const bool on = signalsOn();
-            if (on)
-                Q_EMIT rowsAboutToBeInserted(p, p);
-            m_curRec.reset();
-            m_ids.insert(p, id);
-            if (on)
-                Q_EMIT rowsInserted(p, p);
-            m_bof = m_eof = false;
-            moveTo(p);
-        }
-        return;
     }
-    // edit: write the changed columns only. Only columns set since the edit began can differ
-    // from the row as read; one set back to its old value is not written.
-    Rec &b = *m_buf;
-    QVarLengthArray<int, 32> changed;
+    const std::shared_ptr<Statement> insert = insertStatementFor(filled);
     {
-        QVarLengthArray<int, 32> setCols = b.setCols;
-        std::sort(setCols.begin(), setCols.end()); // in column order, as the statement lists them
-        for (int c : std::as_const(setCols)) {
-            const QVariant &v = b.v[c];
-            const QVariant o = m_codec.value(b.packed, c);
-            const bool vn = !v.isValid() || v.isNull(), on = !o.isValid() || o.isNull();
-            if (vn && on)
-                continue;
-            if (vn == on && v == o)
-                continue;
-            changed.push_back(c);
-        }
+        Statement &st = *insert;
+        // released after every row, also after a refused one
+        Statement::Resetter resetter(st);
+        for (int i = 0; i < vals.size(); ++i)
+            st.bind(i + 1, vals[i]);
+        st.step();
     }
+    return m_conn->lastInsertRowId();
+}
+
+std::shared_ptr<Statement> Table::insertStatementFor(const QByteArray &filled)
+{
+    std::shared_ptr<Statement> insert = m_stInsert.value(filled);
+    if (insert)
+        return insert;
+    QStringList cols, marks;
+    for (int c = 0; c < m_cols.size(); ++c) {
+        if (filled[c] != '1')
+            continue;
+        cols << quoteIdent(m_cols[c].name);
+        marks << QStringLiteral("?");
+    }
+    const QString sql =
+        cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_tableName))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdent(m_tableName), cols.join(QLatin1Char(',')),
+                       marks.join(QLatin1Char(',')));
+    insert = std::make_shared<Statement>(*m_conn, sql);
+    if (m_stInsert.size() >= 64)
+        m_stInsert.clear();
+    m_stInsert.insert(filled, insert);
+    return insert;
+}
+
+void Table::showInsertedRow(qint64 id, const Rec &stored)
+{
+    const int p = insertPosition(id, stored);
+    const bool on = signalsOn();
+    if (on)
+        Q_EMIT rowsAboutToBeInserted(p, p);
+    m_curRec.reset();
+    m_ids.insert(p, id);
+    if (on)
+        Q_EMIT rowsInserted(p, p);
+    m_bof = m_eof = false;
+    moveTo(p);
+}
+
+void Table::postEdit()
+{
+    // The buffer is used by reference: a second owner would keep releaseBuffer from keeping it
+    // for the next edit.
+    Rec &b = *m_buf;
     const qint64 id = m_editId;
-    UpdateStatements stUpdate;
+    const QVarLengthArray<int, 32> changed = changedColumns(b);
+    UpdateStatements statements;
     if (!changed.isEmpty()) {
-        QByteArray written(m_cols.size(), '0');
-        for (int c : std::as_const(changed))
-            written[c] = '1';
-        stUpdate = m_stUpdate.value(written);
-        if (!stUpdate.update) {
-            QStringList sets, names;
-            for (int c : std::as_const(changed)) {
-                sets << quoteIdent(m_cols[c].name) + QStringLiteral("=?");
-                names << quoteIdent(m_cols[c].name);
-            }
-            stUpdate.update = std::make_shared<Statement>(
-                *m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                             .arg(quoteIdent(m_tableName), sets.join(QLatin1Char(','))));
-            stUpdate.readBack = std::make_shared<Statement>(
-                *m_conn, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
-                             .arg(names.join(QLatin1Char(',')), quoteIdent(m_tableName)));
-            if (m_stUpdate.size() >= 64)
-                m_stUpdate.clear();
-            m_stUpdate.insert(written, stUpdate);
-        }
-        // At the outermost level the write gets a transaction of its own, so that nobody can
-        // save the row between the comparison and the write.
-        PostGuard guard(*this);
-        std::optional<Transaction> write;
-        if (m_conn->transactionDepth() == 0)
-            write.emplace(*m_conn, TransactionMode::Immediate);
-        checkRowAsRead(id, b.packed);
-        const std::shared_ptr<Statement> &update = stUpdate.update;
-        int changes = 0;
-        {
-            Statement &st = *update;
-            // released after every row, also after a refused one
-            Statement::Resetter resetter(st);
-            int i = 1;
-            for (int c : std::as_const(changed))
-                st.bind(i++, b.v[c]);
-            st.bindInt64(i, id);
-            st.step();
-            changes = m_conn->changes();
-        }
-        if (changes == 0)
-            throw Error(
-                QStringLiteral(
-                    "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
-                RecordChanged);
-        if (write)
-            write->commit();
+        statements = updateStatementsFor(changed);
+        writeChangedColumns(id, b, changed, *statements.update);
     }
+    const qint64 newId = rowIdAfterEdit(id, b);
+    const bool orderMayChange = newId != id || ordersBy(changed);
+    m_cache.remove(id);
+    m_keyCache.remove(id);
+    m_keyCache.remove(newId);
+    m_curRec.reset();
+    const RecPtr stored = newId == id && !b.packed.isEmpty()
+                              ? cacheRowAsWritten(id, b, changed, statements.readBack.get())
+                              : fetchRow(newId);
+    releaseBuffer();
+    m_orig.reset();
+    m_editId = -1;
+    m_modified = false;
+    setState(Browse);
+    placeEditedRow(id, newId, stored.get(), orderMayChange);
+}
+
+QVarLengthArray<int, 32> Table::changedColumns(const Rec &b) const
+{
+    // Only columns set since the edit began can differ from the row as read; one set back to
+    // its old value is not written.
+    QVarLengthArray<int, 32> changed;
+    QVarLengthArray<int, 32> setCols = b.setCols;
+    std::sort(setCols.begin(), setCols.end()); // in column order, as the statement lists them
+    for (int c : std::as_const(setCols)) {
+        const QVariant &v = b.v[c];
+        const QVariant o = m_codec.value(b.packed, c);
+        const bool vn = !v.isValid() || v.isNull(), on = !o.isValid() || o.isNull();
+        if (vn && on)
+            continue;
+        if (vn == on && v == o)
+            continue;
+        changed.push_back(c);
+    }
+    return changed;
+}
+
+Table::UpdateStatements Table::updateStatementsFor(const QVarLengthArray<int, 32> &changed)
+{
+    QByteArray written(m_cols.size(), '0');
+    for (int c : std::as_const(changed))
+        written[c] = '1';
+    UpdateStatements statements = m_stUpdate.value(written);
+    if (statements.update)
+        return statements;
+    QStringList sets, names;
+    for (int c : std::as_const(changed)) {
+        sets << quoteIdent(m_cols[c].name) + QStringLiteral("=?");
+        names << quoteIdent(m_cols[c].name);
+    }
+    statements.update = std::make_shared<Statement>(
+        *m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                     .arg(quoteIdent(m_tableName), sets.join(QLatin1Char(','))));
+    statements.readBack = std::make_shared<Statement>(
+        *m_conn, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
+                     .arg(names.join(QLatin1Char(',')), quoteIdent(m_tableName)));
+    if (m_stUpdate.size() >= 64)
+        m_stUpdate.clear();
+    m_stUpdate.insert(written, statements);
+    return statements;
+}
+
+void Table::writeChangedColumns(qint64 id, const Rec &b, const QVarLengthArray<int, 32> &changed,
+                                Statement &update)
+{
+    // At the outermost level the write gets a transaction of its own, so that nobody can
+    // save the row between the comparison and the write.
+    PostGuard guard(*this);
+    std::optional<Transaction> write;
+    if (m_conn->transactionDepth() == 0)
+        write.emplace(*m_conn, TransactionMode::Immediate);
+    checkRowAsRead(id, b.packed);
+    int changes = 0;
+    {
+        // released after every row, also after a refused one
+        Statement::Resetter resetter(update);
+        int i = 1;
+        for (int c : std::as_const(changed))
+            update.bind(i++, b.v[c]);
+        update.bindInt64(i, id);
+        update.step();
+        changes = m_conn->changes();
+    }
+    if (changes == 0)
+        throw Error(QStringLiteral(
+                        "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
+                    RecordChanged);
+    if (write)
+        write->commit();
+}
+
+qint64 Table::rowIdAfterEdit(qint64 id, const Rec &b) const
+{
     // the row id itself may have changed (a new primary key value)
     qint64 newId = id;
     for (int c = 0; c < m_cols.size(); ++c) {
@@ -532,45 +596,47 @@ void Table::internalPost()
     }
     if (newId != id && !fetchRow(newId))
         newId = id;
-    // the place in the order can only change with an ordering column
-    bool orderMayChange = newId != id;
+    return newId;
+}
+
+bool Table::ordersBy(const QVarLengthArray<int, 32> &cols) const
+{
     for (const OrderCol &oc : std::as_const(m_orderCols))
-        if (oc.col >= 0 && std::find(changed.begin(), changed.end(), oc.col) != changed.end())
-            orderMayChange = true;
-    m_cache.remove(id);
-    m_keyCache.remove(id);
-    m_keyCache.remove(newId);
-    m_curRec.reset();
+        if (oc.col >= 0 && std::find(cols.begin(), cols.end(), oc.col) != cols.end())
+            return true;
+    return false;
+}
+
+Table::RecPtr Table::cacheRowAsWritten(qint64 id, const Rec &b,
+                                       const QVarLengthArray<int, 32> &changed,
+                                       Statement *readBack) const
+{
+    // The other columns are as read when the edit began: only the written ones are read
+    // back, as the file stores them.
     RecPtr stored;
-    if (newId == id && !b.packed.isEmpty()) {
-        // The other columns are as read when the edit began: only the written ones are read
-        // back, as the file stores them.
-        QVarLengthArray<ColumnValue, 32> values;
-        if (changed.isEmpty()) {
-            stored = std::make_shared<Rec>();
-            stored->packed = b.packed;
-        } else if (storedAsBound(b, changed, values)) {
-            stored = std::make_shared<Rec>();
-            stored->packed = m_codec.patch(b.packed, values.constData(), changed);
-        } else {
-            Statement &st = *stUpdate.readBack;
-            Statement::Resetter resetter(st);
-            st.bindInt64(1, id);
-            if (st.step()) {
-                stored = std::make_shared<Rec>();
-                stored->packed = m_codec.patch(b.packed, st, changed);
-            }
-        }
-        if (stored)
-            cacheRow(id, stored);
+    QVarLengthArray<ColumnValue, 32> values;
+    if (changed.isEmpty()) {
+        stored = std::make_shared<Rec>();
+        stored->packed = b.packed;
+    } else if (storedAsBound(b, changed, values)) {
+        stored = std::make_shared<Rec>();
+        stored->packed = m_codec.patch(b.packed, values.constData(), changed);
     } else {
-        stored = fetchRow(newId);
+        Statement &st = *readBack;
+        Statement::Resetter resetter(st);
+        st.bindInt64(1, id);
+        if (st.step()) {
+            stored = std::make_shared<Rec>();
+            stored->packed = m_codec.patch(b.packed, st, changed);
+        }
     }
-    releaseBuffer();
-    m_orig.reset();
-    m_editId = -1;
-    m_modified = false;
-    setState(Browse);
+    if (stored)
+        cacheRow(id, stored);
+    return stored;
+}
+
+void Table::placeEditedRow(qint64 id, qint64 newId, const Rec *stored, bool orderMayChange)
+{
     const int oldPos = positionOfRowId(id);
     if (oldPos < 0)
         return;

@@ -64,6 +64,20 @@ bool reported(Step step)
     return true;
 }
 
+// The panel scrolls up and down, never sideways: the scroll area is as wide as the panel's
+// widest row.
+QScrollArea *scrollingPanel(QWidget *dock, QWidget *panel)
+{
+    auto *scroll = new QScrollArea(dock);
+    scroll->setWidget(panel);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(std::max(300, panel->minimumSizeHint().width()
+                                              + scroll->verticalScrollBar()->sizeHint().width()
+                                              + 2 * scroll->frameWidth()));
+    return scroll;
+}
+
 } // namespace
 
 Designer::Designer(QWidget *parent) : QMainWindow(parent)
@@ -297,7 +311,30 @@ void Designer::buildPanel()
     lbSelection = new QLabel(panel);
     lbSelection->setObjectName(QStringLiteral("lbSelection"));
     layout->addWidget(lbSelection);
+    // The widgets are made in the order of the panel, which is also the order of the tab key.
+    addPlacementRows(panel, layout);
+    addTextFields(panel, layout);
+    auto *properties = new QFormLayout;
+    addSourceRows(panel, properties);
+    addFontRows(panel, properties);
+    addFrameRows(panel, properties);
+    addItemOptionRows(panel, properties);
+    layout->addLayout(properties);
+    layout->addStretch(1);
 
+    dock->setWidget(scrollingPanel(dock, panel));
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    // Panel → model.
+    connectPlacementRows();
+    connectTextAndSourceRows();
+    connectFontRows();
+    connectFrameRows();
+    connectItemOptionRows();
+}
+
+void Designer::addPlacementRows(QWidget *panel, QVBoxLayout *layout)
+{
     auto *form = new QFormLayout;
     pName = new QLineEdit(panel);
     pName->setObjectName(QStringLiteral("pName"));
@@ -319,7 +356,10 @@ void Designer::buildPanel()
     form->addRow(QStringLiteral("Breite:"), pWidth);
     form->addRow(QStringLiteral("Höhe:"), pHeight);
     layout->addLayout(form);
+}
 
+void Designer::addTextFields(QWidget *panel, QVBoxLayout *layout)
+{
     layout->addWidget(new QLabel(QStringLiteral("Text:"), panel));
     pText = new QPlainTextEdit(panel);
     pText->setObjectName(QStringLiteral("pText"));
@@ -333,16 +373,23 @@ void Designer::buildPanel()
     layout->addWidget(pVariables);
     connect(pVariables, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *i) { insertVariable(i->text()); });
+}
 
-    auto *form2 = new QFormLayout;
+void Designer::addSourceRows(QWidget *panel, QFormLayout *form)
+{
     pField = new QLineEdit(panel);
     pField->setObjectName(QStringLiteral("pField"));
-    form2->addRow(QStringLiteral("Datenfeld:"), pField);
+    form->addRow(QStringLiteral("Datenfeld:"), pField);
     pPrintIf = new QLineEdit(panel);
     pPrintIf->setObjectName(QStringLiteral("pPrintIf"));
-    pPrintIf->setToolTip(QStringLiteral("Das Objekt wird nur gedruckt, wenn dieser Text nicht leer, nicht 0 und "
-                                        "nicht \"false\" ergibt; ein vorangestelltes ! kehrt die Bedingung um."));
-    form2->addRow(QStringLiteral("Druckbedingung:"), pPrintIf);
+    pPrintIf->setToolTip(
+        QStringLiteral("Das Objekt wird nur gedruckt, wenn dieser Text nicht leer, nicht 0 und "
+                       "nicht \"false\" ergibt; ein vorangestelltes ! kehrt die Bedingung um."));
+    form->addRow(QStringLiteral("Druckbedingung:"), pPrintIf);
+}
+
+void Designer::addFontRows(QWidget *panel, QFormLayout *form)
+{
     pFont = new QComboBox(panel);
     pFont->setObjectName(QStringLiteral("pFont"));
     pFont->setEditable(true);
@@ -352,13 +399,13 @@ void Designer::buildPanel()
     for (const QString &family : QFontDatabase::families())
         if (family != QLatin1String("Arial"))
             pFont->addItem(family);
-    form2->addRow(QStringLiteral("Schrift:"), pFont);
+    form->addRow(QStringLiteral("Schrift:"), pFont);
     pFontSize = new QDoubleSpinBox(panel);
     pFontSize->setObjectName(QStringLiteral("pFontSize"));
     pFontSize->setRange(1, 200);
     pFontSize->setDecimals(1);
     pFontSize->setSuffix(QStringLiteral(" pt"));
-    form2->addRow(QStringLiteral("Größe:"), pFontSize);
+    form->addRow(QStringLiteral("Größe:"), pFontSize);
     auto *styles = new QHBoxLayout;
     pBold = new QCheckBox(QStringLiteral("Fett"), panel);
     pItalic = new QCheckBox(QStringLiteral("Kursiv"), panel);
@@ -369,16 +416,20 @@ void Designer::buildPanel()
     styles->addWidget(pBold);
     styles->addWidget(pItalic);
     styles->addWidget(pUnderline);
-    form2->addRow(QString(), styles);
+    form->addRow(QString(), styles);
     pHAlign = new QComboBox(panel);
     pHAlign->setObjectName(QStringLiteral("pHAlign"));
     pHAlign->addItems({QStringLiteral("Links"), QStringLiteral("Zentriert"),
                        QStringLiteral("Rechts"), QStringLiteral("Blocksatz")});
-    form2->addRow(QStringLiteral("Ausrichtung:"), pHAlign);
+    form->addRow(QStringLiteral("Ausrichtung:"), pHAlign);
     pVAlign = new QComboBox(panel);
     pVAlign->setObjectName(QStringLiteral("pVAlign"));
     pVAlign->addItems({QStringLiteral("Oben"), QStringLiteral("Mitte"), QStringLiteral("Unten")});
-    form2->addRow(QStringLiteral("Vertikal:"), pVAlign);
+    form->addRow(QStringLiteral("Vertikal:"), pVAlign);
+}
+
+void Designer::addFrameRows(QWidget *panel, QFormLayout *form)
+{
     auto *frames = new QHBoxLayout;
     pFrameLeft = new QCheckBox(QStringLiteral("L"), panel);
     pFrameTop = new QCheckBox(QStringLiteral("O"), panel);
@@ -394,12 +445,12 @@ void Designer::buildPanel()
     pFrameBottom->setToolTip(QStringLiteral("Rahmen unten"));
     for (QCheckBox *c : {pFrameLeft, pFrameTop, pFrameRight, pFrameBottom})
         frames->addWidget(c);
-    form2->addRow(QStringLiteral("Rahmen:"), frames);
+    form->addRow(QStringLiteral("Rahmen:"), frames);
     pFrameWidth = mmSpin(panel, 10);
     pFrameWidth->setObjectName(QStringLiteral("pFrameWidth"));
     pFrameWidth->setDecimals(2);
     pFrameWidth->setSingleStep(0.1);
-    form2->addRow(QStringLiteral("Rahmenbreite:"), pFrameWidth);
+    form->addRow(QStringLiteral("Rahmenbreite:"), pFrameWidth);
     auto colourButton = [panel](QPushButton *&b, const QString &name, const QString &text,
                                 const QString &hint) {
         b = new QPushButton(text, panel);
@@ -419,51 +470,44 @@ void Designer::buildPanel()
     colours->addWidget(pFrameColor, 0, 1);
     colours->addWidget(pFill, 1, 0);
     colours->addWidget(pNoFill, 1, 1);
-    form2->addRow(QStringLiteral("Farben:"), colours);
+    form->addRow(QStringLiteral("Farben:"), colours);
+}
+
+void Designer::addItemOptionRows(QWidget *panel, QFormLayout *form)
+{
     pWordWrap = new QCheckBox(QStringLiteral("Zeilenumbruch"), panel);
     pWordWrap->setObjectName(QStringLiteral("pWordWrap"));
     pStretch = new QCheckBox(QStringLiteral("Mit dem Text wachsen"), panel);
     pStretch->setObjectName(QStringLiteral("pStretch"));
     pShrink = new QCheckBox(QStringLiteral("Schrift verkleinern, bis der Text passt"), panel);
     pShrink->setObjectName(QStringLiteral("pShrink"));
-    form2->addRow(QString(), pWordWrap);
-    form2->addRow(QString(), pStretch);
-    form2->addRow(QString(), pShrink);
+    form->addRow(QString(), pWordWrap);
+    form->addRow(QString(), pStretch);
+    form->addRow(QString(), pShrink);
     pLineWidth = mmSpin(panel, 10);
     pLineWidth->setObjectName(QStringLiteral("pLineWidth"));
     pLineWidth->setDecimals(2);
     pLineWidth->setSingleStep(0.1);
-    form2->addRow(QStringLiteral("Linienbreite:"), pLineWidth);
+    form->addRow(QStringLiteral("Linienbreite:"), pLineWidth);
     pChecked = new QCheckBox(QStringLiteral("Angekreuzt"), panel);
     pChecked->setObjectName(QStringLiteral("pChecked"));
-    form2->addRow(QString(), pChecked);
+    form->addRow(QString(), pChecked);
     pTag = new QSpinBox(panel);
     pTag->setObjectName(QStringLiteral("pTag"));
     pTag->setRange(0, 9999);
     pTag->setToolTip(QStringLiteral("Kästchen eines Bandes mit derselben Gruppe > 0 schließen "
                                     "einander aus"));
-    form2->addRow(QStringLiteral("Gruppe:"), pTag);
+    form->addRow(QStringLiteral("Gruppe:"), pTag);
     pPictureLoad = new QPushButton(QStringLiteral("Bild laden..."), panel);
     pPictureLoad->setObjectName(QStringLiteral("pPictureLoad"));
     pKeepAspect = new QCheckBox(QStringLiteral("Seitenverhältnis beibehalten"), panel);
     pKeepAspect->setObjectName(QStringLiteral("pKeepAspect"));
-    form2->addRow(QStringLiteral("Bild:"), pPictureLoad);
-    form2->addRow(QString(), pKeepAspect);
-    layout->addLayout(form2);
-    layout->addStretch(1);
+    form->addRow(QStringLiteral("Bild:"), pPictureLoad);
+    form->addRow(QString(), pKeepAspect);
+}
 
-    auto *scroll = new QScrollArea(dock);
-    scroll->setWidget(panel);
-    scroll->setWidgetResizable(true);
-    // As wide as the panel's widest row: the panel scrolls up and down, never sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(std::max(300, panel->minimumSizeHint().width()
-                                              + scroll->verticalScrollBar()->sizeHint().width()
-                                              + 2 * scroll->frameWidth()));
-    dock->setWidget(scroll);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-
-    // Panel → model.
+void Designer::connectPlacementRows()
+{
     connect(pName, &QLineEdit::editingFinished, this, [this] {
         const QString n = pName->text().trimmed();
         if (m_model->selection().size() != 1)
@@ -484,6 +528,10 @@ void Designer::buildPanel()
     geometry(pY, QStringLiteral("y"), &Item::y);
     geometry(pWidth, QStringLiteral("w"), &Item::width);
     geometry(pHeight, QStringLiteral("h"), &Item::height);
+}
+
+void Designer::connectTextAndSourceRows()
+{
     connect(pText, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = pText->toPlainText();
         applyToItem(QStringLiteral("text"), [t](Item &i) { i.text = t; });
@@ -494,6 +542,10 @@ void Designer::buildPanel()
     connect(pPrintIf, &QLineEdit::textEdited, this, [this](const QString &t) {
         applyToItem(QStringLiteral("printif"), [t](Item &i) { i.printIf = t.trimmed(); });
     });
+}
+
+void Designer::connectFontRows()
+{
     connect(pFont, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         const QString fam = text.trimmed();
         if (!fam.isEmpty())
@@ -514,6 +566,10 @@ void Designer::buildPanel()
     connect(pVAlign, &QComboBox::currentIndexChanged, this, [this](int idx) {
         applyToItem(QString(), [idx](Item &i) { i.vAlign = VAlign(idx); });
     });
+}
+
+void Designer::connectFrameRows()
+{
     auto frameSide = [this](QCheckBox *c, bool Frame::*side) {
         connect(c, &QCheckBox::toggled, this, [this, side](bool on) {
             applyToItem(QString(), [side, on](Item &i) { i.frame.*side = on; });
@@ -526,6 +582,17 @@ void Designer::buildPanel()
     connect(pFrameWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         applyToItem(QStringLiteral("framewidth"), [v](Item &i) { i.frame.width = v; });
     });
+    // Colours go to every selected item at once, not through applyToItem.
+    connect(pColor, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Text); });
+    connect(pFill, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Fill); });
+    connect(pFrameColor, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Frame); });
+    connect(pNoFill, &QPushButton::clicked, this, [this] {
+        m_model->changeItems(m_model->selection(), [](Item &i) { i.fill = QColor(); });
+    });
+}
+
+void Designer::connectItemOptionRows()
+{
     connect(pWordWrap, &QCheckBox::toggled, this,
             [this](bool on) { applyToItem(QString(), [on](Item &i) { i.wordWrap = on; }); });
     connect(pStretch, &QCheckBox::toggled, this,
@@ -537,11 +604,6 @@ void Designer::buildPanel()
     });
     connect(pChecked, &QCheckBox::toggled, this,
             [this](bool on) { applyToItem(QString(), [on](Item &i) { i.checked = on; }); });
-    connect(pColor, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Text); });
-    connect(pFill, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Fill); });
-    connect(pFrameColor, &QPushButton::clicked, this, [this] { chooseColor(ColorRole::Frame); });
-    connect(pNoFill, &QPushButton::clicked, this,
-            [this] { m_model->changeItems(m_model->selection(), [](Item &i) { i.fill = QColor(); }); });
     connect(pPictureLoad, &QPushButton::clicked, this, &Designer::loadPictureIntoSelection);
     connect(pKeepAspect, &QCheckBox::toggled, this,
             [this](bool on) { applyToItem(QString(), [on](Item &i) { i.keepAspect = on; }); });

@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QEventLoop;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -24,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace report {
 
@@ -125,6 +127,18 @@ protected:
 private:
     void buildActions();
     void buildPanel();
+    // The property panel's groups of rows, top to bottom, and their connections to the model.
+    void addPlacementRows(QWidget *panel, QVBoxLayout *layout);
+    void addTextFields(QWidget *panel, QVBoxLayout *layout);
+    void addSourceRows(QWidget *panel, QFormLayout *form);
+    void addFontRows(QWidget *panel, QFormLayout *form);
+    void addFrameRows(QWidget *panel, QFormLayout *form);
+    void addItemOptionRows(QWidget *panel, QFormLayout *form);
+    void connectPlacementRows();
+    void connectTextAndSourceRows();
+    void connectFontRows();
+    void connectFrameRows();
+    void connectItemOptionRows();
     void updateTitle();
     void updateActions();
     void updatePages();
