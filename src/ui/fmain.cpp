@@ -169,6 +169,8 @@ struct RibbonCommand {
 };
 
 using F = TfrmMain;
+// One command a line, so that the table reads as a table.
+// clang-format off
 const RibbonCommand RibbonCommands[] = {
     {&F::actOeffnen, &F::grpWettkampf, "actOeffnen", "Öffnen", "Wettkampf auswählen", "document-open", QStyle::SP_DialogOpenButton, &F::actOeffnenExecute},
     {&F::actEinstellungen, &F::grpWettkampf, "actEinstellungen", "Einstellungen", "", "preferences-system", QStyle::SP_FileDialogDetailedView, &F::actEinstellungenExecute},
@@ -192,6 +194,7 @@ const RibbonCommand RibbonCommands[] = {
     {&F::actDesktopsymbol, &F::grpInstallation, "actDesktopsymbol", "Desktopsymbol", "Programmsymbol auf Desktop anlegen", "user-desktop", QStyle::SP_DesktopIcon, &F::actDesktopsymbolExecute},
     {&F::actInfo, &F::grpHilfen, "actInfo", "Info", "", "help-about", QStyle::SP_MessageBoxInformation, &F::actInfoExecute},
 };
+// clang-format on
 
 // An entry of the application menu that stands for a ribbon command: it runs the command and is
 // usable exactly when the command is.
