@@ -3,8 +3,13 @@
 
     platform <- frame <- competition <- storage <- {reports, exchange, latent} <- ui <- app
 
-A file may include files of its own folder and of every folder below it; reports, exchange and
-latent sit side by side and never include each other. Usage: check-layers.py <repository root>
+and inside platform, whose folders keep an order of their own:
+
+    Error <- os <- {archive, db, formats, net, xlsx} <- widgets <- ui <- report
+
+A file may include files of its own folder and of every folder below it; folders in braces sit
+side by side and never include each other. "Error" stands for the files at platform's root.
+Usage: check-layers.py <repository root>
 Prints each offending file, line and include, and exits 1 when there is any.
 """
 
@@ -24,15 +29,37 @@ RANKS = {
     "app": 6,
 }
 ORDER = "platform <- frame <- competition <- storage <- {reports, exchange, latent} <- ui <- app"
+
+# Folders of src/platform; ROOT is the files directly in it.
+ROOT = "Error"
+PLATFORM_RANKS = {
+    ROOT: 0,
+    "os": 1,
+    "archive": 2,
+    "db": 2,
+    "formats": 2,
+    "net": 2,
+    "xlsx": 2,
+    "widgets": 3,
+    "ui": 4,
+    "report": 5,
+}
+PLATFORM_ORDER = "Error <- os <- {archive, db, formats, net, xlsx} <- widgets <- ui <- report"
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".cxx", ".inc"}
 
 
-def allowed(own, target):
-    return own == target or RANKS[target] < RANKS[own]
+def allowed(ranks, own, target):
+    return own == target or ranks[target] < ranks[own]
 
 
-def check_file(path, own, rel):
+def platform_folder(parts):
+    """The folder inside platform of a path below it, given as its parts after "platform"."""
+    return parts[0] if len(parts) > 1 else ROOT
+
+
+def check_file(path, own, inner, rel):
     faults = []
     text = path.read_text(encoding="utf-8", errors="replace")
     for number, line in enumerate(text.splitlines(), 1):
@@ -41,13 +68,22 @@ def check_file(path, own, rel):
             continue
         bracket, name = m.groups()
         spelled = f"#include {bracket}{name}{'>' if bracket == '<' else chr(34)}"
-        first = name.split("/", 1)[0]
-        if ".." in name.split("/"):
+        parts = name.split("/")
+        first = parts[0]
+        if ".." in parts:
             # A relative path would slip past the folder check.
             faults.append(f'{rel}:{number}: {spelled}: include by folder, not by "../"')
         elif "/" in name and first in RANKS:
-            if not allowed(own, first):
+            if not allowed(RANKS, own, first):
                 faults.append(f"{rel}:{number}: {spelled}: {own} may not include {first}")
+            elif inner is not None and first == "platform":
+                target = platform_folder(parts[1:])
+                if target not in PLATFORM_RANKS:
+                    faults.append(f'{rel}:{number}: {spelled}: platform folder "{target}" has no '
+                                  "place in the order")
+                elif not allowed(PLATFORM_RANKS, inner, target):
+                    faults.append(f"{rel}:{number}: {spelled}: platform/{inner} may not include "
+                                  f"platform/{target}")
         elif "/" in name and bracket == '"':
             faults.append(f'{rel}:{number}: {spelled}: unknown folder "{first}"')
     return faults
@@ -66,21 +102,30 @@ def main():
             if path.suffix not in SUFFIXES or not path.is_file():
                 continue
             rel = path.relative_to(root).as_posix()
-            own = "app" if top == "app" else path.relative_to(base).parts[0]
+            parts = path.relative_to(base).parts
+            own = "app" if top == "app" else parts[0]
             if own not in RANKS:
                 faults.append(f"{rel}: folder {own} has no place in the include order")
                 continue
+            inner = None
+            if top == "src" and own == "platform":
+                inner = platform_folder(parts[1:])
+                if inner not in PLATFORM_RANKS:
+                    faults.append(f"{rel}: folder platform/{inner} has no place in the order "
+                                  f"{PLATFORM_ORDER}")
+                    continue
             checked += 1
-            faults.extend(check_file(path, own, rel))
+            faults.extend(check_file(path, own, inner, rel))
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the order {ORDER}")
+        print(f"{len(faults)} include(s) against the order {ORDER}, inside platform "
+              f"{PLATFORM_ORDER}")
         return 1
     if checked == 0:
         print(f"no source file found below {root}")
         return 1
-    print(f"{checked} files follow the include order {ORDER}")
+    print(f"{checked} files follow the include order {ORDER}, inside platform {PLATFORM_ORDER}")
     return 0
 
 

@@ -5,9 +5,9 @@
 #include "latent/vlTextbausteine.h"
 
 #include "frame/VLUtils.h"
-#include "platform/formats/CodePages.h"
 #include "platform/formats/Dbase.h"
 #include "platform/formats/SemicolonText.h"
+#include "platform/os/CodePages.h"
 #include "platform/os/ImportFile.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
@@ -131,10 +131,10 @@ public:
         case KindString: {
             need(1);
             const int n = quint8(m_b[m_pos++]);
-            return formats::decode(formats::CodePage::Windows1252, bytes(n));
+            return os::decode(os::CodePage::Windows1252, bytes(n));
         }
         case KindLString:
-            return formats::decode(formats::CodePage::Windows1252, bytes(length()));
+            return os::decode(os::CodePage::Windows1252, bytes(length()));
         case KindWString: {
             const qint64 n = length();
             if (n > (m_b.size() - m_pos) / 2)
@@ -602,7 +602,7 @@ void TVLTextbausteine::ExportCSV(const QString &AExportFile)
         all.number(r.b.Wertung);
         all.endRecord();
     }
-    writeWhole(AExportFile, formats::encode(formats::CodePage::Windows1252, all.result()),
+    writeWhole(AExportFile, os::encode(os::CodePage::Windows1252, all.result()),
                QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(QFileInfo(AExportFile).fileName()));
 }
 

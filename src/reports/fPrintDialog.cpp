@@ -2,6 +2,7 @@
 
 #include "competition/vlWettkampf.h"
 #include "platform/widgets/ScreenPlacement.h"
+#include "reports/PrintTitle.h"
 #include "storage/Data.h"
 
 #include <QComboBox>
@@ -26,23 +27,10 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget *parent, const QString &name) : QDialog
     // The dialog takes the size its controls need, again whenever one is shown or hidden.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    pnTitel = new QFrame(this);
-    pnTitel->setObjectName(QStringLiteral("pnTitel"));
-    pnTitel->setAutoFillBackground(true);
+    const PrintTitle title = buildPrintTitle(this);
+    pnTitel = title.panel;
+    lbFormular = title.label;
     pnTitel->setMinimumWidth(420);
-    QPalette pal = pnTitel->palette();
-    pal.setColor(QPalette::Window, QColor(0, 0, 128));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    pnTitel->setPalette(pal);
-    auto *titleLayout = new QHBoxLayout(pnTitel);
-    titleLayout->setContentsMargins(12, 10, 12, 10);
-    lbFormular = new QLabel(pnTitel);
-    lbFormular->setObjectName(QStringLiteral("lbFormular"));
-    QFont tf = lbFormular->font();
-    tf.setBold(true);
-    tf.setPixelSize(16);
-    lbFormular->setFont(tf);
-    titleLayout->addWidget(lbFormular);
     layout->addWidget(pnTitel);
 
     pnAuswahl = new QGridLayout;

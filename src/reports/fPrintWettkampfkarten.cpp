@@ -3,6 +3,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/widgets/ScreenPlacement.h"
+#include "reports/PrintTitle.h"
 #include "reports/VLFormularAuswahlFR.h"
 #include "storage/Data.h"
 
@@ -60,23 +61,9 @@ TfrmPrintWettkampfkarten::TfrmPrintWettkampfkarten(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 10);
 
-    auto *pnTitel = new QFrame(this);
-    pnTitel->setObjectName(QStringLiteral("pnTitel"));
-    pnTitel->setAutoFillBackground(true);
-    QPalette pal = pnTitel->palette();
-    pal.setColor(QPalette::Window, QColor(0, 0, 128));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    pnTitel->setPalette(pal);
-    auto *titleLayout = new QHBoxLayout(pnTitel);
-    titleLayout->setContentsMargins(12, 10, 12, 10);
-    lbFormular = new QLabel(pnTitel);
-    lbFormular->setObjectName(QStringLiteral("lbFormular"));
-    QFont tf = lbFormular->font();
-    tf.setBold(true);
-    tf.setPixelSize(16);
-    lbFormular->setFont(tf);
-    titleLayout->addWidget(lbFormular);
-    layout->addWidget(pnTitel);
+    const PrintTitle title = buildPrintTitle(this);
+    lbFormular = title.label;
+    layout->addWidget(title.panel);
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(12, 8, 12, 8);

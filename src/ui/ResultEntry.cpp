@@ -8,10 +8,13 @@
 #include "ui/ResultDelegate.h"
 
 #include <QAbstractItemView>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace resultentry {
 
@@ -89,6 +92,13 @@ QVariant storedOf(const db::Field *w)
     return w && !w->IsNull() ? w->Value() : QVariant();
 }
 
+void clearValue(QTableWidgetItem *value, int status)
+{
+    value->setText(QString());
+    value->setData(ResultDelegate::EditedRole, true);
+    setStatusOf(value, status);
+}
+
 void markStored(QTableWidgetItem *value, const QVariant &stored)
 {
     value->setData(StoredValueRole, stored);
@@ -101,6 +111,57 @@ bool askDiscardUnsaved()
                              QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
                                             "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
                                             "das Fenster schließen?"));
+}
+
+Head buildHead(QWidget *window, const QString &titleName, const QString &lineName)
+{
+    Head h;
+    h.panel = new QFrame(window);
+    h.panel->setObjectName(QStringLiteral("pnKopf"));
+    h.panel->setAutoFillBackground(true);
+    QPalette p = h.panel->palette();
+    p.setColor(QPalette::Window, QColor(0, 0, 128));
+    p.setColor(QPalette::WindowText, Qt::white);
+    h.panel->setPalette(p);
+    h.row = new QHBoxLayout(h.panel);
+    auto *titles = new QVBoxLayout;
+    h.title = new QLabel(h.panel);
+    h.title->setObjectName(titleName);
+    QFont big = h.title->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    h.title->setFont(big);
+    h.line = new QLabel(h.panel);
+    h.line->setObjectName(lineName);
+    titles->addWidget(h.title);
+    titles->addWidget(h.line);
+    h.row->addLayout(titles, 1);
+    return h;
+}
+
+QLabel *hintLabel(QWidget *parent, const QString &text)
+{
+    auto *hint = new QLabel(parent);
+    hint->setObjectName(QStringLiteral("memoHinweis"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setText(text);
+    hint->hide();
+    return hint;
+}
+
+void addEmptyRowIfNone(QTableWidget *sg)
+{
+    if (sg->rowCount() > 0)
+        return;
+    sg->insertRow(0);
+    for (int c = 0; c < sg->columnCount(); ++c)
+        sg->setItem(0, c, cell(QString(), Qt::AlignLeft, false));
+}
+
+void showAttemptsColumn(QTableWidget *sg, int column, bool show)
+{
+    sg->setColumnHidden(column, !show);
+    sg->setColumnWidth(column, show ? 28 : 0);
 }
 
 void setUpGrid(QTableWidget *sg, int stretchColumn)
@@ -118,9 +179,10 @@ void setUpGrid(QTableWidget *sg, int stretchColumn)
     sg->setFont(gridFont);
 }
 
-ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset)
+ResultDelegate *valueDelegate(QTableWidget *sg, int column, QPoint statusTextOffset)
 {
     auto *d = new ResultDelegate(sg);
+    sg->setItemDelegateForColumn(column, d);
     d->setStatusTexts(StatusTexts);
     d->setIconOffset(QPoint(2, 6));
     d->setStatusTextOffset(statusTextOffset);
@@ -130,9 +192,10 @@ ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset)
     return d;
 }
 
-ResultDelegate *attemptsDelegate(QTableWidget *sg)
+ResultDelegate *attemptsDelegate(QTableWidget *sg, int column)
 {
     auto *d = new ResultDelegate(sg);
+    sg->setItemDelegateForColumn(column, d);
     d->setDefaultMask(QStringLiteral("99;1;_"));
     return d;
 }

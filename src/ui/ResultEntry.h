@@ -1,7 +1,7 @@
 #pragma once
-// What both result entry windows (one participant, one discipline) do alike with a result row:
-// the grid cells, the status menu and taking a row's entry for saving; the row itself is
-// scored and written by storage/ResultRow.h.
+// What both result entry windows (one participant, one discipline) do alike: their head band and
+// what they build around the grid, and with a result row the grid cells, the status menu and
+// taking a row's entry for saving; the row itself is scored and written by storage/ResultRow.h.
 
 #include "storage/ResultRow.h"
 
@@ -12,10 +12,13 @@
 
 #include <functional>
 
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
+class QWidget;
 class ResultDelegate;
 
 namespace db {
@@ -45,6 +48,10 @@ QString fillBlanks(QTableWidgetItem *value);
 // status is reset to 0).
 TypedResult takeEntry(const QTableWidgetItem *attempts, QTableWidgetItem *value);
 
+// Empties a value cell and gives it the status; it counts as edited, so that the save writes the
+// empty value over the stored one.
+void clearValue(QTableWidgetItem *value, int status);
+
 // After a successful save the value cell holds what is stored, unedited.
 void markStored(QTableWidgetItem *value, const QVariant &stored);
 QVariant storedOf(const db::Field *w);
@@ -52,10 +59,31 @@ QVariant storedOf(const db::Field *w);
 // Asked when the entries could not be saved and the window is to close: true discards them.
 bool askDiscardUnsaved();
 
-// Grid look and the two delegates shared by both windows; stretchColumn takes the spare width.
+// The head band of the window ("pnKopf"): white text on navy, a large bold title over a second
+// line at the left; the window adds its own controls to the row at the right.
+struct Head {
+    QFrame *panel = nullptr;
+    QLabel *title = nullptr;
+    QLabel *line = nullptr;
+    QHBoxLayout *row = nullptr;
+};
+Head buildHead(QWidget *window, const QString &titleName, const QString &lineName);
+
+// The note shown in place of the grid when it has nothing to enter ("memoHinweis"), hidden until
+// then.
+QLabel *hintLabel(QWidget *parent, const QString &text);
+
+// A grid left without rows gets one row of empty fixed cells, so that it still has a current
+// cell; its first cell tells it from a participant's row by being empty.
+void addEmptyRowIfNone(QTableWidget *sg);
+// The attempts column is there only while attempts are entered.
+void showAttemptsColumn(QTableWidget *sg, int column, bool show);
+
+// Grid look and the two delegates shared by both windows, each installed on its column;
+// stretchColumn takes the spare width.
 void setUpGrid(QTableWidget *sg, int stretchColumn);
-ResultDelegate *valueDelegate(QTableWidget *sg, QPoint statusTextOffset);
-ResultDelegate *attemptsDelegate(QTableWidget *sg);
+ResultDelegate *valueDelegate(QTableWidget *sg, int column, QPoint statusTextOffset);
+ResultDelegate *attemptsDelegate(QTableWidget *sg, int column);
 
 // Adds the status entries (with their keys) to the menu and the grid.
 void addStatusActions(QMenu *menu, QTableWidget *sg, const std::function<void(int)> &setStatus);

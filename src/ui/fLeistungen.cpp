@@ -61,35 +61,19 @@ void TfrmLeistungen::buildUi()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    pnKopf = new QFrame(this);
-    pnKopf->setObjectName(QStringLiteral("pnKopf"));
+    const resultentry::Head head =
+        resultentry::buildHead(this, QStringLiteral("lbName"), QStringLiteral("lbKlasse"));
+    pnKopf = head.panel;
     pnKopf->setFixedHeight(72);
-    pnKopf->setAutoFillBackground(true);
-    auto *kopf = new QHBoxLayout(pnKopf);
-    auto *names = new QVBoxLayout;
-    lbName = new QLabel(pnKopf);
-    lbName->setObjectName(QStringLiteral("lbName"));
-    QFont big = lbName->font();
-    big.setPointSize(16);
-    big.setBold(true);
-    lbName->setFont(big);
-    lbKlasse = new QLabel(pnKopf);
-    lbKlasse->setObjectName(QStringLiteral("lbKlasse"));
-    names->addWidget(lbName);
-    names->addWidget(lbKlasse);
-    kopf->addLayout(names, 1);
+    lbName = head.title;
+    lbKlasse = head.line;
     lbStartnummer = new QLabel(pnKopf);
     lbStartnummer->setObjectName(QStringLiteral("lbStartnummer"));
     lbStartnummer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont huge = big;
+    QFont huge = lbName->font();
     huge.setPointSize(24);
     lbStartnummer->setFont(huge);
-    kopf->addWidget(lbStartnummer);
-    for (QLabel *l : {lbName, lbKlasse, lbStartnummer}) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(p);
-    }
+    head.row->addWidget(lbStartnummer);
     root->addWidget(pnKopf);
 
     auto *middle = new QHBoxLayout;
@@ -107,19 +91,15 @@ void TfrmLeistungen::buildUi()
     resultentry::setUpGrid(sg, ColName);
     sg->setColumnWidth(ColValue, 140);
     sg->setColumnWidth(ColPoints, 60);
-    valueDelegate = resultentry::valueDelegate(sg, QPoint(50, 2));
-    sg->setItemDelegateForColumn(ColValue, valueDelegate);
-    attemptsDelegate = resultentry::attemptsDelegate(sg);
-    sg->setItemDelegateForColumn(ColAttempts, attemptsDelegate);
+    valueDelegate = resultentry::valueDelegate(sg, ColValue, QPoint(50, 2));
+    attemptsDelegate = resultentry::attemptsDelegate(sg, ColAttempts);
     daten->addWidget(sg);
-    memoHinweis = new QLabel(pnDaten);
-    memoHinweis->setObjectName(QStringLiteral("memoHinweis"));
-    memoHinweis->setAlignment(Qt::AlignCenter);
-    memoHinweis->setText(QStringLiteral(
-        "\nBitte zunächst Disziplinen des Teilnehmers festlegen.\n\n"
-        "Die Disziplinen können individuell unter\n\"Ansicht>Teilnehmerdaten\"\n"
-        "oder klassenweise unter\n\"Ansicht>Zuordnung\nDisziplinen\"\neingetragen werden."));
-    memoHinweis->hide();
+    memoHinweis = resultentry::hintLabel(
+        pnDaten,
+        QStringLiteral(
+            "\nBitte zunächst Disziplinen des Teilnehmers festlegen.\n\n"
+            "Die Disziplinen können individuell unter\n\"Ansicht>Teilnehmerdaten\"\n"
+            "oder klassenweise unter\n\"Ansicht>Zuordnung\nDisziplinen\"\neingetragen werden."));
     daten->addWidget(memoHinweis);
     middle->addWidget(pnDaten, 1);
 
@@ -306,13 +286,8 @@ void TfrmLeistungen::LoadParticipant()
     }
     sg->setColumnWidth(ColCode, 0);
     sg->setColumnHidden(ColCode, true);
-    if (sg->rowCount() == 0) {
-        sg->insertRow(0);
-        for (int c = 0; c < 5; ++c)
-            sg->setItem(0, c, fixedItem(QString(), Qt::AlignLeft));
-    }
-    sg->setColumnHidden(ColAttempts, !attempts);
-    sg->setColumnWidth(ColAttempts, attempts ? 28 : 0);
+    resultentry::addEmptyRowIfNone(sg);
+    resultentry::showAttemptsColumn(sg, ColAttempts, attempts);
 
     int current = 0;
     for (int r = 0; r < sg->rowCount(); ++r)
@@ -393,10 +368,7 @@ void TfrmLeistungen::SetStatus(int status)
     const int row = sg->currentRow();
     if (row < 0 || !sg->item(row, ColCode) || sg->item(row, ColCode)->text().isEmpty())
         return;
-    QTableWidgetItem *value = sg->item(row, ColValue);
-    value->setText(QString());
-    value->setData(ResultDelegate::EditedRole, true);
-    setStatusOf(row, status);
+    resultentry::clearValue(sg->item(row, ColValue), status);
     sg->item(row, ColPoints)->setText(QString());
     sg->viewport()->update();
     mDataChanged = true;
@@ -417,10 +389,7 @@ void TfrmLeistungen::DeleteAllResults()
         if (!sg->item(r, ColCode) || sg->item(r, ColCode)->text().isEmpty())
             continue;
         sg->item(r, ColAttempts)->setText(QString());
-        QTableWidgetItem *value = sg->item(r, ColValue);
-        value->setText(QString());
-        value->setData(ResultDelegate::EditedRole, true);
-        setStatusOf(r, 0);
+        resultentry::clearValue(sg->item(r, ColValue), 0);
         sg->item(r, ColPoints)->setText(QString());
     }
     {

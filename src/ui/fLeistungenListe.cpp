@@ -75,29 +75,13 @@ void TfrmLeistungenListe::buildUi()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    pnKopf = new QFrame(this);
-    pnKopf->setObjectName(QStringLiteral("pnKopf"));
-    pnKopf->setAutoFillBackground(true);
-    {
-        QPalette p = pnKopf->palette();
-        p.setColor(QPalette::Window, QColor(0, 0, 128));
-        p.setColor(QPalette::WindowText, Qt::white);
-        pnKopf->setPalette(p);
-    }
+    const resultentry::Head head =
+        resultentry::buildHead(this, QStringLiteral("lbDisziplin"), QStringLiteral("lbGruppe"));
+    pnKopf = head.panel;
     pnKopf->setMinimumHeight(64);
-    auto *kopf = new QHBoxLayout(pnKopf);
-    auto *titles = new QVBoxLayout;
-    lbDisziplin = new QLabel(pnKopf);
-    lbDisziplin->setObjectName(QStringLiteral("lbDisziplin"));
-    QFont big = lbDisziplin->font();
-    big.setPointSize(16);
-    big.setBold(true);
-    lbDisziplin->setFont(big);
-    lbGruppe = new QLabel(pnKopf);
-    lbGruppe->setObjectName(QStringLiteral("lbGruppe"));
-    titles->addWidget(lbDisziplin);
-    titles->addWidget(lbGruppe);
-    kopf->addLayout(titles, 1);
+    lbDisziplin = head.title;
+    lbGruppe = head.line;
+    QHBoxLayout *kopf = head.row;
     auto addChoice = [&](const QString &label, const QString &name, const QString &hint, int width) {
         auto *l = new QLabel(label, pnKopf);
         kopf->addWidget(l);
@@ -131,19 +115,14 @@ void TfrmLeistungenListe::buildUi()
     sg->setColumnWidth(ColAG, 50);
     sg->setColumnWidth(ColValue, 130);
     sg->setColumnWidth(ColPoints, 70);
-    valueDelegate = resultentry::valueDelegate(sg, QPoint(30, 4));
-    sg->setItemDelegateForColumn(ColValue, valueDelegate);
-    attemptsDelegate = resultentry::attemptsDelegate(sg);
-    sg->setItemDelegateForColumn(ColAttempts, attemptsDelegate);
+    valueDelegate = resultentry::valueDelegate(sg, ColValue, QPoint(30, 4));
+    attemptsDelegate = resultentry::attemptsDelegate(sg, ColAttempts);
     daten->addWidget(sg);
-    memoHinweis = new QLabel(pnDaten);
-    memoHinweis->setObjectName(QStringLiteral("memoHinweis"));
-    memoHinweis->setAlignment(Qt::AlignCenter);
-    memoHinweis->setText(QStringLiteral(
-        "\nKein Teilnehmer für die ausgewählte Disziplin vorhanden.\n\n"
-        "Die Disziplinen können individuell unter\n\"Wettkampf>Teilnehmer\"\n"
-        "oder klassenweise unter\n\"Vorbereitung>Disziplinen\"\neingetragen werden."));
-    memoHinweis->hide();
+    memoHinweis = resultentry::hintLabel(
+        pnDaten, QStringLiteral(
+                     "\nKein Teilnehmer für die ausgewählte Disziplin vorhanden.\n\n"
+                     "Die Disziplinen können individuell unter\n\"Wettkampf>Teilnehmer\"\n"
+                     "oder klassenweise unter\n\"Vorbereitung>Disziplinen\"\neingetragen werden."));
     daten->addWidget(memoHinweis);
     root->addWidget(pnDaten, 1);
 
@@ -405,14 +384,8 @@ void TfrmLeistungenListe::LoadList()
         q.Close();
         QApplication::restoreOverrideCursor();
     }
-    if (sg->rowCount() == 0) {
-        sg->insertRow(0);
-        for (int c = 0; c < sg->columnCount(); ++c)
-            sg->setItem(0, c, cell(QString(), Qt::AlignLeft, false));
-    }
-    const bool attempts = ShowAttempts;
-    sg->setColumnHidden(ColAttempts, !attempts);
-    sg->setColumnWidth(ColAttempts, attempts ? 28 : 0);
+    resultentry::addEmptyRowIfNone(sg);
+    resultentry::showAttemptsColumn(sg, ColAttempts, ShowAttempts);
     sg->setCurrentCell(0, ColValue);
 
     const bool hasGrid = active && isDataRow(0);
@@ -466,10 +439,7 @@ void TfrmLeistungenListe::clearRow(int row, int status)
     mAdvancedTo = -1;
     mSurplusRow = -1;
     sg->item(row, ColAttempts)->setText(QString());
-    QTableWidgetItem *value = sg->item(row, ColValue);
-    value->setText(QString());
-    value->setData(ResultDelegate::EditedRole, true);
-    setStatusOf(row, status);
+    resultentry::clearValue(sg->item(row, ColValue), status);
     sg->item(row, ColPoints)->setText(QString());
     sg->viewport()->update();
     mDataChanged = true;

@@ -4,8 +4,8 @@
 #include "latent/vlTextbausteine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/formats/CodePages.h"
 #include "platform/formats/Dbase.h"
+#include "platform/os/CodePages.h"
 #include "storage/Data.h"
 #include "support/BrokenFiles.h"
 #include "support/Clock.h"
@@ -574,7 +574,7 @@ private slots:
         const QString expected = QStringLiteral("Kürzel;Text;Gruppe;Wertung\r\n"
                                                 "AUS;Übungen mit Ausdauer;Sport;0\r\n"
                                                 "LOB;Er hat im Sport gut mitgearbeitet.\r\nWeiter so, danke.;Sport;3\r\n");
-        QCOMPARE(readAll(csv), formats::encode(formats::CodePage::Windows1252, expected));
+        QCOMPARE(readAll(csv), os::encode(os::CodePage::Windows1252, expected));
         for (const QString name : {"liste.xlsx", "liste.XLS"}) {
             const QString x = exportAll(name);
             QVERIFY(readAll(x).startsWith("PK\x03\x04"));

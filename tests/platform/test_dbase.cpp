@@ -1,14 +1,14 @@
-#include "platform/formats/CodePages.h"
 #include "platform/formats/Dbase.h"
+#include "platform/os/CodePages.h"
 #include "support/BrokenFiles.h"
 #include "support/TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-using formats::CodePage;
+using os::CodePage;
 
-Q_DECLARE_METATYPE(formats::CodePage)
+Q_DECLARE_METATYPE(os::CodePage)
 
 namespace {
 
@@ -57,23 +57,23 @@ private Q_SLOTS:
         QFETCH(CodePage, page);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(formats::decode(page, bytes), text);
+        QCOMPARE(os::decode(page, bytes), text);
         bool lossless = false;
-        QCOMPARE(formats::encode(page, text, &lossless), bytes);
+        QCOMPARE(os::encode(page, text, &lossless), bytes);
         QVERIFY(lossless);
-        QVERIFY(formats::canEncode(page, text));
+        QVERIFY(os::canEncode(page, text));
     }
 
     void letterOutsideThePageBecomesQuestionMark()
     {
         bool lossless = true;
         // ł and ć are in no page here; an emoji is two UTF-16 units but one character.
-        QCOMPARE(formats::encode(CodePage::Ibm850, QStringLiteral("Łukasz Ćwik 🙂"), &lossless),
+        QCOMPARE(os::encode(CodePage::Ibm850, QStringLiteral("Łukasz Ćwik 🙂"), &lossless),
                  QByteArray("?ukasz ?wik ?"));
         QVERIFY(!lossless);
-        QVERIFY(!formats::canEncode(CodePage::Windows1252, QStringLiteral("ł")));
-        QVERIFY(formats::canEncode(CodePage::Windows1252, QStringLiteral("€")));
-        QVERIFY(!formats::canEncode(CodePage::Ibm850, QStringLiteral("€")));
+        QVERIFY(!os::canEncode(CodePage::Windows1252, QStringLiteral("ł")));
+        QVERIFY(os::canEncode(CodePage::Windows1252, QStringLiteral("€")));
+        QVERIFY(!os::canEncode(CodePage::Ibm850, QStringLiteral("€")));
     }
 
     void languageDriver_data()
@@ -229,7 +229,7 @@ private Q_SLOTS:
         if (dbase3) {
             // Same blocks, texts ended by 1A 1A, no block size in the header.
             table[0] = char(0x83);
-            const QByteArray t1 = formats::encode(CodePage::Ibm850, first) + "\x1A\x1A";
+            const QByteArray t1 = os::encode(CodePage::Ibm850, first) + "\x1A\x1A";
             const QByteArray t2 = second.toLatin1() + "\x1A\x1A";
             memo = QByteArray(512, '\0') + t1.leftJustified(512, '\0') + t2.leftJustified(1024, '\0');
         }

@@ -1,8 +1,7 @@
 #include "platform/archive/Zip.h"
 
+#include "platform/os/CodePages.h"
 #include "platform/os/Folders.h"
-
-#include "platform/formats/CodePages.h"
 #include "platform/os/SafeWrite.h"
 
 #include <zip.h>
@@ -100,7 +99,7 @@ QString entryName(zip_t *z, zip_uint64_t index, const char *raw)
     const char *strict = zip_get_name(z, index, ZIP_FL_ENC_STRICT);
     if (strict && std::strcmp(strict, raw) == 0)
         return QString::fromUtf8(raw);
-    return formats::decode(formats::CodePage::Ibm850, QByteArray(raw));
+    return os::decode(os::CodePage::Ibm850, QByteArray(raw));
 }
 
 // The entry's path below the target folder, cleaned of "." and empty parts ("" for the target

@@ -160,16 +160,16 @@ constexpr qint64 MaxFileSize = qint64(512) * 1024 * 1024;
 
 } // namespace
 
-CodePage codePageOfLanguageDriver(quint8 languageDriver)
+os::CodePage codePageOfLanguageDriver(quint8 languageDriver)
 {
     switch (languageDriver) {
     case 0x01:
-        return CodePage::Ibm437;
+        return os::CodePage::Ibm437;
     case 0x02:
     case 0x10:
-        return CodePage::Ibm850;
+        return os::CodePage::Ibm850;
     default:
-        return CodePage::Windows1252;
+        return os::CodePage::Windows1252;
     }
 }
 

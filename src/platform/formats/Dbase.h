@@ -7,8 +7,8 @@
 // DbaseWriter builds a new table in memory, so that the caller writes it as one whole file.
 
 #include "platform/Error.h"
-#include "platform/formats/CodePages.h"
 #include "platform/formats/DbaseMemo.h"
+#include "platform/os/CodePages.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -22,7 +22,7 @@ namespace formats {
 
 // The code page of a language-driver byte (byte 29 of the header): 0x01 IBM437; 0x02 and 0x10
 // IBM850; 0x03, 0x57 and every byte not known here windows-1252.
-CodePage codePageOfLanguageDriver(quint8 languageDriver);
+os::CodePage codePageOfLanguageDriver(quint8 languageDriver);
 
 struct DbaseField {
     QString name;     // as stored (up to 11 characters)
@@ -45,7 +45,7 @@ public:
     DbaseFile &operator=(const DbaseFile &) = delete;
 
     quint8 languageDriver() const { return m_languageDriver; }
-    CodePage codePage() const { return m_codePage; }
+    os::CodePage codePage() const { return m_codePage; }
     const QVector<DbaseField> &fields() const { return m_fields; }
     // The field of that name, compared without regard to case; -1 when there is none.
     int fieldIndex(const QString &name) const;
@@ -72,7 +72,7 @@ private:
     QString m_fileName;
     int m_recordCount = 0;
     quint8 m_languageDriver = 0;
-    CodePage m_codePage = CodePage::Windows1252;
+    os::CodePage m_codePage = os::CodePage::Windows1252;
 };
 
 // A field of a new table. Character fields are cut to their width after conversion into the
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<DbaseMemoWriter> m_memoWriter;
     QByteArray m_memoFile;
     QVector<DbaseFieldDef> m_fields;
-    CodePage m_codePage;
+    os::CodePage m_codePage;
 };
 
 } // namespace formats

@@ -1,6 +1,6 @@
 #include "platform/os/TextCodec.h"
 
-#include "platform/formats/CodePages.h"
+#include "platform/os/CodePages.h"
 
 #include <QStringDecoder>
 
@@ -73,13 +73,13 @@ DecodedText strictDecode(QStringDecoder::Encoding enc, const QByteArray &body,
 
 QString decodeWindows1252(const QByteArray &bytes)
 {
-    return formats::decode(formats::CodePage::Windows1252, bytes);
+    return decode(CodePage::Windows1252, bytes);
 }
 
 bool encodeWindows1252(const QString &text, QByteArray *out)
 {
     bool lossless = false;
-    QByteArray bytes = formats::encode(formats::CodePage::Windows1252, text, &lossless);
+    QByteArray bytes = encode(CodePage::Windows1252, text, &lossless);
     if (!lossless)
         return false;
     if (out)

@@ -4,7 +4,7 @@
 // return 100, 101, ... . Buttons carry object names for tests: "btnCustom1", "btnCustom2", ...,
 // "btnOk", "btnYes", "btnNo", "btnCancel", "btnRetry", "btnClose".
 
-#include "platform/ui/UiServices.h"
+#include "platform/widgets/TaskDialogSpec.h"
 
 #include <QDialog>
 #include <QList>

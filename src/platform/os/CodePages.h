@@ -1,13 +1,13 @@
 #pragma once
 // The 8-bit code pages that older exchange files are written in. Qt's own converters know UTF-8,
 // UTF-16 and Latin-1 only, so the three tables live here: IBM437 and IBM850 (the DOS code pages of
-// dBase files) and windows-1252 (the Windows "ANSI" page of German systems). Bytes below 0x80 are
-// ASCII in all three.
+// dBase files and of old ZIP entry names) and windows-1252 (the Windows "ANSI" page of German
+// systems, which the text codec falls back to). Bytes below 0x80 are ASCII in all three.
 
 #include <QByteArray>
 #include <QString>
 
-namespace formats {
+namespace os {
 
 enum class CodePage { Ibm437, Ibm850, Windows1252 };
 
@@ -22,4 +22,4 @@ QByteArray encode(CodePage page, QStringView text, bool *lossless = nullptr);
 // Whether every character of the text fits the code page.
 bool canEncode(CodePage page, QStringView text);
 
-} // namespace formats
+} // namespace os

@@ -1,8 +1,8 @@
-#include "platform/formats/CodePages.h"
+#include "platform/os/CodePages.h"
 
 #include <QHash>
 
-namespace formats {
+namespace os {
 
 namespace {
 
@@ -151,4 +151,4 @@ bool canEncode(CodePage page, QStringView text)
     return true;
 }
 
-} // namespace formats
+} // namespace os
