@@ -273,14 +273,15 @@ int main(int argc, char **argv)
         db::Table &t = *dmData->tbDaten;
         const auto t0 = Clock::now();
         db::Transaction tr(dmData->DataBase);
-        t.DisableControls();
-        int i = 0;
-        for (t.First(); !t.Eof(); t.Next()) {
-            t.Edit();
-            t.FieldByName(QStringLiteral("I1")).SetAsInteger(++i);
-            t.Post();
+        {
+            const db::ControlsOff off(t);
+            int i = 0;
+            for (t.First(); !t.Eof(); t.Next()) {
+                t.Edit();
+                t.FieldByName(QStringLiteral("I1")).SetAsInteger(++i);
+                t.Post();
+            }
         }
-        t.EnableControls();
         tr.commit();
         editAll = ms(t0, Clock::now());
     }

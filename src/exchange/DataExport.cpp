@@ -41,12 +41,6 @@ const DbfColumn DbfColumns[] = {
     {"WKLASSE", 'C', 20, "Wettkampfklasse"},
 };
 
-struct ControlsOff {
-    explicit ControlsOff(db::Table &t) : tb(t) { tb.DisableControls(); }
-    ~ControlsOff() { tb.EnableControls(); }
-    db::Table &tb;
-};
-
 // Who a row is, as far as it can still be read.
 rowrules::RefusedRow whoIs(db::Table &tb, const QString &reason)
 {
@@ -102,7 +96,7 @@ QByteArray ParticipantDbf(db::Table &tb, QList<rowrules::RefusedRow> *leftOut)
     formats::DbaseWriter writer(defs, ParticipantDbfLanguageDriver);
     const qint64 wasOn = tb.currentRow() >= 0 ? tb.rowIdAt(tb.currentRow()) : -1;
     {
-        ControlsOff off(tb);
+        const db::ControlsOff off(tb);
         QVector<QVariant> values(fields.size());
         for (tb.First(); !tb.Eof(); tb.Next()) {
             QString reason;

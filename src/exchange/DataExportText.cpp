@@ -2,8 +2,6 @@
 
 #include "platform/formats/SemicolonText.h"
 
-#include <QScopeGuard>
-
 namespace textexport {
 
 namespace {
@@ -20,8 +18,7 @@ QString ParticipantText(db::Table &tb)
         fields.append(&tb.FieldByName(QLatin1String(c)));
     const qint64 stood = tb.currentRowId();
     formats::SemicolonWriter out(formats::SemicolonWriter::Texts::Quoted);
-    tb.DisableControls();
-    const auto enable = qScopeGuard([&tb] { tb.EnableControls(); });
+    const db::ControlsOff off(tb);
     for (tb.First(); !tb.Eof(); tb.Next()) {
         for (const db::Field *f : fields) {
             if (f->IsNull())

@@ -7,30 +7,18 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "storage/BulkRun.h"
 #include "storage/DataCalc.h"
 #include "storage/Wettkampfdaten.h"
 
 #include <QApplication>
 #include <QHash>
 #include <algorithm>
-#include <exception>
 #include <functional>
 
 namespace dataassign {
 
 namespace {
-
-// Commits what a walk saved before it failed. When the commit fails as well (the engine may
-// have given up the transaction on a full disk), nothing stays, and the error that ended the
-// walk is still the one to report.
-void keepSaved(db::Transaction &transaction)
-{
-    try {
-        transaction.commit();
-    } catch (const std::exception &) {
-        // Rolled back as a whole; the caller reports the walk's own error.
-    }
-}
 
 // Saves rows through the table in one transaction, the row rules running for each. rowsToSave
 // names the rows (by row id, in the order to save them) once the transaction has begun;
@@ -43,14 +31,7 @@ WalkOutcome saveInTurn(db::Table &tb, const std::function<QVector<qint64>()> &ro
         Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
         ~Hourglass() { QApplication::restoreOverrideCursor(); }
     } busy;
-    db::Transaction transaction(*tb.connection());
-    // Attached views are told once at the end instead of after every row.
-    tb.DisableControls();
-    struct Enable {
-        db::Table &t;
-        ~Enable() { t.EnableControls(); }
-    } enable{tb};
-    rowrules::RefusalSink refused(tb);
+    bulkrun::BulkRun run(tb);
     try {
         tb.Refresh();
         const QVector<qint64> ids = rowsToSave();
@@ -72,12 +53,11 @@ WalkOutcome saveInTurn(db::Table &tb, const std::function<QVector<qint64>()> &ro
             }
             ++outcome.saved;
         }
-        outcome.refused = refused.rows();
-        transaction.commit();
+        outcome.refused = run.refused();
+        run.commit();
     } catch (...) {
-        datacalc::CancelRowEdits(tb);
-        keepSaved(transaction);
-        tb.Refresh();
+        // The rows saved before the failure stay, as after a refused row.
+        run.commitSaved();
         throw;
     }
     return outcome;

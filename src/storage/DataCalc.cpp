@@ -5,6 +5,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/ui/UiServices.h"
+#include "storage/BulkRun.h"
 #include "storage/Data.h"
 #include "storage/DataRowRules.h"
 #include "storage/ResultRow.h"
@@ -277,39 +278,25 @@ namespace {
 int changeAllRows(db::Table &tb, const std::function<void(db::Table &)> &change,
                   const std::function<bool(db::Table &)> &afterRow)
 {
-    db::Transaction transaction(*tb.connection());
+    bulkrun::BulkRun run(tb);
     int done = 0;
-    // Attached views are told once at the end instead of after every row.
-    tb.DisableControls();
-    struct Enable {
-        db::Table &t;
-        ~Enable() { t.EnableControls(); }
-    } enable{tb};
-    rowrules::RefusalSink refused(tb);
-    try {
-        tb.First();
-        while (!tb.Eof()) {
-            // A refused row is skipped so that every refused row can be named at the end.
-            try {
-                tb.Edit();
-                change(tb);
-                ++done;
-            } catch (const db::Abort &) {
-                CancelRowEdits(tb);
-            }
-            tb.Next();
-            if (afterRow && !afterRow(tb))
-                break;
+    tb.First();
+    while (!tb.Eof()) {
+        // A refused row is skipped so that every refused row can be named at the end.
+        try {
+            tb.Edit();
+            change(tb);
+            ++done;
+        } catch (const db::Abort &) {
+            CancelRowEdits(tb);
         }
-        if (!refused.isEmpty())
-            throw rowrules::RowsRefused(refused.rows());
-        transaction.commit();
-    } catch (...) {
-        CancelRowEdits(tb);
-        transaction.rollback();
-        tb.Refresh();
-        throw;
+        tb.Next();
+        if (afterRow && !afterRow(tb))
+            break;
     }
+    if (!run.refused().isEmpty())
+        throw rowrules::RowsRefused(run.refused());
+    run.commit();
     return done;
 }
 
@@ -512,13 +499,11 @@ void followRelayMembers(db::Table &tb, db::Query &qy, const QHash<int, int> &ren
     }
 }
 
-} // namespace
-
-QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
+// Both passes of the renumbering in one run; the rows the first pass skipped.
+QList<rowrules::RefusedRow> renumberInOneRun(db::Table &tb, db::Query &qy, int firstNumber)
 {
-    db::Transaction transaction(*tb.connection());
-    rowrules::RefusalSink refused(tb);
     QList<rowrules::RefusedRow> skipped;
+    bulkrun::BulkRun run(tb);
     try {
         // Final numbers may pass over one refused position and one kept number per row.
         const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber, 2 * tb.RecordCount());
@@ -528,7 +513,7 @@ QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, i
         QVector<bool> refusedAt;
         QSet<int> kept;
         numberRowsTemporarily(tb, base, refusedAt, kept);
-        skipped = refused.rows();
+        skipped = run.refused();
         const QHash<int, QVariant> temporary = temporaryNumbers(qy);
         runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
                           QStringLiteral("WHERE I1 IS NOT NULL")});
@@ -548,8 +533,8 @@ QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, i
             }
         }
         // A row refused only now holds a temporary number: nothing of the run can stay.
-        if (refused.rows().size() > skipped.size())
-            throw rowrules::RowsRefused(refused.rows());
+        if (run.refused().size() > skipped.size())
+            throw rowrules::RowsRefused(run.refused());
         runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
                           QStringLiteral(", I1=NULL"), QStringLiteral("WHERE I1 IS NOT NULL")});
         // Old number to new: through the scratch number, which tells the row's position.
@@ -558,14 +543,20 @@ QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, i
             renumbered.insert(it.key(), it.value().isValid() ? numbers.at(it.value().toInt() - base) : it.key());
         followRelayMembers(tb, qy, renumbered);
         qy.Close();
-        transaction.commit();
+        run.commit();
     } catch (...) {
-        CancelRowEdits(tb);
+        // The query's statement is finished before the run rolls back.
         qy.Close();
-        transaction.rollback();
-        tb.Refresh();
         throw;
     }
+    return skipped;
+}
+
+} // namespace
+
+QList<rowrules::RefusedRow> RenumberStartNumbers(db::Table &tb, db::Query &qy, int firstNumber)
+{
+    const QList<rowrules::RefusedRow> skipped = renumberInOneRun(tb, qy, firstNumber);
     tb.Refresh();
     tb.Last();
     return skipped;

@@ -442,11 +442,7 @@ void applyFilter(db::Table &tb, const QString &expression)
 {
     if (!tb.Active())
         return;
-    struct ControlsGuard {
-        db::Table &t;
-        explicit ControlsGuard(db::Table &table) : t(table) { t.DisableControls(); }
-        ~ControlsGuard() { t.EnableControls(); }
-    } guard(tb);
+    const db::ControlsOff quiet(tb);
     const bool wasFiltered = tb.Filtered();
     const bool filtered = !expression.trimmed().isEmpty();
     tb.SetFiltered(false);

@@ -4,55 +4,33 @@
 
 namespace importrun {
 
-ImportRun::ImportRun(db::Table &tb)
-    : m_tb(tb), m_transaction(*tb.connection(), db::TransactionMode::Immediate), m_sink(tb)
-{
-    m_tb.DisableControls();
-}
-
-ImportRun::~ImportRun()
-{
-    if (!m_committed) {
-        // Dropping an edit buffer and rolling back while an error is on its way out cannot
-        // fail in a way worth reporting over that error; the table re-reads what was taken back.
-        datacalc::CancelRowEdits(m_tb);
-        m_transaction.rollback();
-        try {
-            m_tb.Refresh();
-        } catch (const std::exception &) {
-            // The error that ended the run is the one to report; a table that cannot re-read
-            // now shows its rows again on the caller's next refresh.
-        }
-    }
-    m_tb.EnableControls();
-}
-
 void ImportRun::takeSinkRows()
 {
-    const QList<RefusedRow> &rows = m_sink.rows();
+    const QList<RefusedRow> &rows = m_run.refused();
     for (; m_sinkSeen < rows.size(); ++m_sinkSeen)
         m_refused.append(rows.at(m_sinkSeen));
 }
 
 ImportRun::Outcome ImportRun::store(const std::function<void(db::Table &)> &fill)
 {
+    db::Table &tb = m_run.table();
     try {
-        fill(m_tb);
-        const bool inserting = m_tb.GetState() == db::DataSet::InsertState;
-        m_tb.Post();
+        fill(tb);
+        const bool inserting = tb.GetState() == db::DataSet::InsertState;
+        tb.Post();
         ++(inserting ? m_inserted : m_updated);
         return inserting ? Inserted : Updated;
     } catch (const db::Abort &) {
         // Refused by the rules or the engine: the sink has the row and its reason.
-        datacalc::CancelRowEdits(m_tb);
+        datacalc::CancelRowEdits(tb);
         takeSinkRows();
         return Refused;
     } catch (const db::Error &e) {
         // A value the table refuses while it is set, before any save.
         if (!rowrules::faultOfTheRow(e))
             throw;
-        m_refused.append(rowrules::refusedRowOf(m_tb, e));
-        datacalc::CancelRowEdits(m_tb);
+        m_refused.append(rowrules::refusedRowOf(tb, e));
+        datacalc::CancelRowEdits(tb);
         return Refused;
     }
 }
@@ -68,8 +46,7 @@ void ImportRun::skip(const QString &name, const QString &reason, int startnummer
 
 void ImportRun::commit()
 {
-    m_transaction.commit();
-    m_committed = true;
+    m_run.commit();
 }
 
 RowIndex::RowIndex(db::Connection &c, const QString &thirdColumn, const KeyOf &keyOf)

@@ -10,6 +10,7 @@
 // starts from where the import began. An import that must stop at a refused record throws
 // itself; that rolls back as well.
 
+#include "storage/BulkRun.h"
 #include "storage/DataRowRules.h"
 
 #include <QHash>
@@ -24,14 +25,10 @@ class ImportRun {
 public:
     enum Outcome { Inserted, Updated, Refused };
 
-    // Begins the transaction (taking the write lock at once) on the table's connection and
-    // collects the table's refused rows instead of asking per row. Views of the table are told
-    // once at the end.
-    explicit ImportRun(db::Table &tb);
-    // Rolls back unless committed, and re-reads the table.
-    ~ImportRun();
-    ImportRun(const ImportRun &) = delete;
-    ImportRun &operator=(const ImportRun &) = delete;
+    // Runs in a bulkrun::BulkRun on the table: one transaction (taking the write lock at once),
+    // the table's refused rows collected instead of asking per row, views of the table told
+    // once at the end; rolled back and re-read unless committed.
+    explicit ImportRun(db::Table &tb) : m_run(tb) {}
 
     // Stores one record: fill puts the table into edit on a found row or appends a new one and
     // sets the fields; the row is then saved. A row the rules or the engine refuse is cancelled
@@ -45,19 +42,16 @@ public:
     int inserted() const { return m_inserted; }
     int updated() const { return m_updated; }
     const QList<RefusedRow> &refused() const { return m_refused; }
-    db::Table &table() const { return m_tb; }
+    db::Table &table() const { return m_run.table(); }
 
 private:
     void takeSinkRows();
 
-    db::Table &m_tb;
-    db::Transaction m_transaction;
-    rowrules::RefusalSink m_sink;
+    bulkrun::BulkRun m_run;
     qsizetype m_sinkSeen = 0;
     QList<RefusedRow> m_refused;
     int m_inserted = 0;
     int m_updated = 0;
-    bool m_committed = false;
 };
 
 // The participants an import may meet again, by key: read once with the import's key of every

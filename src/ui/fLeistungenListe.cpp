@@ -9,6 +9,7 @@
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
 #include "reports/QRErgebnislisten.h"
+#include "storage/BulkRun.h"
 #include "storage/Data.h"
 #include "storage/DataCalc.h"
 #include "storage/DataRowRules.h"
@@ -461,66 +462,67 @@ bool TfrmLeistungenListe::SaveList()
     const QString code = ADisziplin;
     db::Table &t = *dmData->tbDaten;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Prog->ShowWaitInfo(QStringLiteral("Daten werden gespeichert"));
     ProgressBar->setMaximum(sg->rowCount() + 1);
     ProgressBar->setValue(0);
     ProgressBar->show();
-    t.DisableControls();
     QString error;
     int listed = 0;
     QList<rowrules::RefusedRow> refused;
     QVector<int> refusedRows;              // grid rows
     QVector<QPair<int, QVariant>> stored;  // grid row, value now stored
-    try {
-        // Every row that can be saved is saved; the row rules' refusals are collected and named
-        // once at the end instead of a dialog per row.
-        rowrules::RefusalSink sink(t);
-        db::Transaction transaction(dmData->DataBase);
-        for (int r = 0; r < sg->rowCount(); ++r) {
-            if (!isDataRow(r))
-                continue;
-            if (!t.Locate(QStringLiteral("Startnummer"), sg->item(r, ColStartNr)->text().toInt()))
-                continue;
-            ++listed;
-            try {
-                t.Edit();
-                const TypedResult entry = resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
-                if (db::Field *w = t.FindField(DisciplineColumn(code, DisciplineField::Value)))
-                    WriteResult(t, code, *w, entry, t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
-                                t.FieldByName(QStringLiteral("Alter")).AsInteger());
-                // One save with the entry, every discipline's points and the row's total, so
-                // that a refused row leaves nothing half written.
-                datacalc::PostRowWithPoints(t);
-                stored.append({r, resultentry::storedOf(t.FindField(DisciplineColumn(code, DisciplineField::Value)))});
-            } catch (const db::Abort &) {
-                datacalc::CancelRowEdits(t);
-                refusedRows.append(r);
+    {
+        // The main window's views are told once, after the table is back on its first row.
+        const db::ControlsOff quiet(t);
+        try {
+            // Every row that can be saved is saved; the row rules' refusals are collected and
+            // named once at the end instead of a dialog per row. The wait box goes with the
+            // run, before anything is said.
+            bulkrun::BulkRun run(t, QStringLiteral("Daten werden gespeichert"));
+            for (int r = 0; r < sg->rowCount(); ++r) {
+                if (!isDataRow(r))
+                    continue;
+                if (!t.Locate(QStringLiteral("Startnummer"),
+                              sg->item(r, ColStartNr)->text().toInt()))
+                    continue;
+                ++listed;
+                try {
+                    t.Edit();
+                    const TypedResult entry =
+                        resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+                    if (db::Field *w = t.FindField(DisciplineColumn(code, DisciplineField::Value)))
+                        WriteResult(t, code, *w, entry,
+                                    t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
+                                    t.FieldByName(QStringLiteral("Alter")).AsInteger());
+                    // One save with the entry, every discipline's points and the row's total, so
+                    // that a refused row leaves nothing half written.
+                    datacalc::PostRowWithPoints(t);
+                    stored.append({r, resultentry::storedOf(t.FindField(
+                                          DisciplineColumn(code, DisciplineField::Value)))});
+                } catch (const db::Abort &) {
+                    datacalc::CancelRowEdits(t);
+                    refusedRows.append(r);
+                }
+                ProgressBar->setValue(ProgressBar->value() + 1);
             }
-            ProgressBar->setValue(ProgressBar->value() + 1);
+            run.commit();
+            refused = run.refused();
+        } catch (const std::exception &e) {
+            // Nothing of the list is saved: every entry stays as typed.
+            error = platform::messageOf(e);
+            stored.clear();
         }
-        transaction.commit();
-        refused = sink.rows();
-    } catch (const std::exception &e) {
-        // Nothing of the list is saved: every entry stays as typed.
-        datacalc::CancelRowEdits(t);
-        error = platform::messageOf(e);
-        stored.clear();
+        try {
+            t.First();
+        } catch (const std::exception &) {
+            // Only the main window's current row depends on it; what was saved is saved.
+        }
     }
     for (const auto &[row, v] : stored)
         resultentry::markStored(sg->item(row, ColValue), v);
     const bool ok = error.isEmpty() && refusedRows.isEmpty();
     if (ok)
         mDataChanged = false;
-    try {
-        t.First();
-    } catch (const std::exception &) {
-        // Only the main window's current row depends on it; what was saved is saved.
-    }
-    t.EnableControls();
-    QApplication::restoreOverrideCursor();
     ProgressBar->hide();
-    Prog->HideWaitInfo();
     if (!error.isEmpty()) {
         ui::Ui().beep();
         ui::showTask(QStringLiteral("VLK Pistomatikum"), QStringLiteral("Leistungen konnten nicht gespeichert werden"),

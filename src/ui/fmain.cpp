@@ -1001,16 +1001,12 @@ void TfrmMain::SetPrintMark(bool on)
 void TfrmMain::SortBy(const QString &indexName)
 {
     db::Table *t = dmData->tbDaten;
-    t->DisableControls();
-    try {
+    {
+        const db::ControlsOff off(*t);
         t->SetIndexName(indexName);
         if (t->Active())
             t->First();
-    } catch (...) {
-        t->EnableControls();
-        throw;
     }
-    t->EnableControls();
     RefreshView();
     ui::Ui().beep();
 }

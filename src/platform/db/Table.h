@@ -297,4 +297,17 @@ private:
     bool m_pendingReset = false;
 };
 
+// Keeps a table's views quiet while it lives (DisableControls): they are told once, when it ends,
+// of everything that changed meanwhile, also when an error ends the work early.
+class ControlsOff {
+public:
+    explicit ControlsOff(Table &tb) : m_tb(tb) { m_tb.DisableControls(); }
+    ~ControlsOff() { m_tb.EnableControls(); }
+    ControlsOff(const ControlsOff &) = delete;
+    ControlsOff &operator=(const ControlsOff &) = delete;
+
+private:
+    Table &m_tb;
+};
+
 } // namespace db
