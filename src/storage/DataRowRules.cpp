@@ -7,7 +7,6 @@
 #include "storage/Wettkampfdaten.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QVector>
 #include <memory>
 
@@ -84,13 +83,13 @@ void beforePostWith(db::Table &tb, const CompetitionFacts &facts, RuleFields &rf
     // A birth year after the competition year would only meet the age column's range check,
     // whose text ("-6 ist kein gültiger Wert für das Feld 'Alter'") names neither year. The row
     // is refused here like one the engine refuses; the save-error handler in force reports it
-    // (a bulk job's sink names the participant and reads the field from the text).
+    // (a bulk job's sink names the participant and the field the error carries).
     if (d.alter < 0)
-        throw db::Error(QStringLiteral("Der Jahrgang %1 liegt nach dem Wettkampfjahr %2.\n"
-                                       "Bitte korrigieren Sie das Feld 'Jahrgang'.")
-                            .arg(in.jahrgang)
-                            .arg(facts.wettkampfjahr),
-                        db::FieldError);
+        throw db::Error::inField(QStringLiteral("Jahrgang"),
+                                 QStringLiteral("Der Jahrgang %1 liegt nach dem Wettkampfjahr %2.\n"
+                                                "Bitte korrigieren Sie das Feld 'Jahrgang'.")
+                                     .arg(in.jahrgang)
+                                     .arg(facts.wettkampfjahr));
 
     tb.Fields(rf.alter).SetAsInteger(d.alter);
     tb.Fields(rf.altersgruppe).SetAsString(d.altersgruppe);
@@ -377,10 +376,7 @@ QString refusedField(const db::Error &e)
 {
     if (e.engineCode() == db::KeyViolation)
         return QStringLiteral("Startnummer");
-    // The engine's field messages name the column as Feld '<name>'.
-    static const QRegularExpression named(QStringLiteral("Feld '([^']+)'"));
-    const QRegularExpressionMatch m = named.match(e.message());
-    return m.hasMatch() ? m.captured(1) : QString();
+    return e.field();
 }
 
 QString refusalLines(const QList<RefusedRow> &rows, int limit)

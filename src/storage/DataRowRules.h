@@ -96,8 +96,8 @@ private:
     QList<RefusedRow> m_rows;
 };
 
-// The column an engine error names: Startnummer for a duplicate key, else the field in
-// "Feld '<name>'" of the engine's message; empty when it names none.
+// The column an engine error names: Startnummer for a duplicate key, else the field the error
+// carries; empty when it names none.
 QString refusedField(const db::Error &e);
 // One line per refused row: "Startnummer 12 – Müller, Anna: <reason>" (HTML, escaped); at most
 // `limit` rows, then how many more there are.

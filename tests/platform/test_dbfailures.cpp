@@ -89,6 +89,8 @@ private Q_SLOTS:
     void saveComparesTheRowAsRead();
     void germanMessages_data();
     void germanMessages();
+    void engineErrorsCarryTheirColumn_data();
+    void engineErrorsCarryTheirColumn();
     void rollbackAfterEngineRollbackKeepsTheFirstError();
     void zeroedJournalIsRemoved_data();
     void zeroedJournalIsRemoved();
@@ -293,6 +295,43 @@ void TestDbFailures::germanMessages()
         const QString english = englishOf(code);
         QVERIFY2(!e.message().contains(english, Qt::CaseInsensitive), qPrintable(e.message()));
         QVERIFY2(e.message().contains(engineMessage(e.sqliteCode())), qPrintable(e.message()));
+    }
+}
+
+void TestDbFailures::engineErrorsCarryTheirColumn_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("field"); // empty: the error concerns no column
+    QTest::newRow("required") << "CREATE TABLE p (Nr INTEGER, Name VARCHAR(20) NOT NULL);"
+                                 "INSERT INTO p (Nr) VALUES (1)"
+                              << "Name";
+    QTest::newRow("duplicate key") << "INSERT INTO t (x) VALUES (2)"
+                                   << "x";
+    QTest::newRow("missing column read") << "SELECT Verein FROM t"
+                                         << "Verein";
+    QTest::newRow("missing column written") << "INSERT INTO t (Verein) VALUES ('A')"
+                                            << "Verein";
+    QTest::newRow("missing table") << "SELECT x FROM fehlt"
+                                   << "";
+    QTest::newRow("syntax") << "SELEKT x FROM t"
+                            << "";
+}
+
+// A job that lists refused rows names the column from the error, never from its German text;
+// the text names the same column.
+void TestDbFailures::engineErrorsCarryTheirColumn()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, field);
+    Opened o;
+    try {
+        o.c.exec(sql);
+        QFAIL("the statement went through");
+    } catch (const Error &e) {
+        QCOMPARE(e.field(), field);
+        if (!field.isEmpty())
+            QVERIFY2(e.message().contains(QLatin1Char('\'') + field + QLatin1Char('\'')),
+                     qPrintable(e.message()));
     }
 }
 

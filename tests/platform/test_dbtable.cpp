@@ -383,6 +383,7 @@ void TestDbTable::rangeAndRequiredRefused()
         QFAIL("post accepted");
     } catch (const Error &e) {
         QCOMPARE(e.message(), message);
+        QCOMPARE(e.field(), field);
     }
     QCOMPARE(f.tb.GetState(), DataSet::InsertState); // still editing: the user can correct
     QCOMPARE(f.rows(), 0);

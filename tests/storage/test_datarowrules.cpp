@@ -466,7 +466,7 @@ void TestDataRowRules::sinkTakesRefusalsOfTheSaveRule()
     d.add(u"Erste"_qs, u"M"_qs, 2012);
     // A refusal raised by the save rule itself goes the way of the engine's refusals.
     attachRowRules(*d.tb, []() -> CompetitionFacts {
-        throw db::Error(u"Ungültiger Wert für das Feld 'Jahrgang'."_qs, db::FieldError);
+        throw db::Error::inField(u"Jahrgang"_qs, u"Ungültiger Wert für das Feld 'Jahrgang'."_qs);
     });
     {
         RefusalSink sink(*d.tb);

@@ -159,7 +159,7 @@ void Connection::throwLastError(int rc, const QString &context) const
     QString msg = engineMessage(ext, engineText);
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
-    throw Error(msg, engineCodeFor(ext), ext);
+    throw Error(msg, engineCodeFor(ext), ext, engineField(ext, engineText));
 }
 
 void Connection::setCancelCheck(std::function<bool()> cancel, int steps)

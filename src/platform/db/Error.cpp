@@ -7,9 +7,14 @@
 
 namespace db {
 
-Error::Error(const QString &message, int engineCode, int sqliteCode)
-    : platform::Error(message, engineCode), m_sqliteCode(sqliteCode)
+Error::Error(const QString &message, int engineCode, int sqliteCode, const QString &field)
+    : platform::Error(message, engineCode), m_sqliteCode(sqliteCode), m_field(field)
 {
+}
+
+Error Error::inField(const QString &field, const QString &message, int engineCode)
+{
+    return Error(message, engineCode, 0, field);
 }
 
 void abort()
@@ -64,52 +69,70 @@ int engineCodeFor(int code)
 namespace {
 
 // "UNIQUE constraint failed: wettkampfdaten.Startnummer" -> "Startnummer"
-QString constraintColumns(const QString &engineText)
+QStringList constraintColumnNames(const QString &engineText)
 {
     const int colon = engineText.indexOf(QLatin1Char(':'));
     if (colon < 0)
-        return QString();
+        return {};
     QStringList names;
     for (const QString &part : engineText.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString name = part.trimmed().section(QLatin1Char('.'), -1);
         if (!name.isEmpty())
-            names << QLatin1Char('\'') + name + QLatin1Char('\'');
+            names << name;
     }
+    return names;
+}
+
+// The same names quoted for a message: "'Startnummer'".
+QString constraintColumns(const QString &engineText)
+{
+    QStringList names = constraintColumnNames(engineText);
+    for (QString &name : names)
+        name = QLatin1Char('\'') + name + QLatin1Char('\'');
     return names.join(QStringLiteral(", "));
 }
 
-// The engine's usual complaints about a statement, in German with the names they give.
-QString statementFault(const QString &engineText)
+// One of the engine's usual complaints about a statement, in German with the names it gives,
+// and the column it names as the one at fault (if any).
+struct StatementFault {
+    QString text;
+    QString field;
+};
+
+StatementFault statementFault(const QString &engineText)
 {
     struct Pattern {
         const char *english;
         const char *german;
+        int field; // the capture that names the column at fault; 0 = none
     };
     static const Pattern patterns[] = {
-        {"^no such column: (.+)$", "das Feld '%1' gibt es nicht"},
-        {"^no such table: (.+)$", "die Tabelle '%1' gibt es nicht"},
-        {"^no such function: (.+)$", "die Funktion '%1' gibt es nicht"},
-        {"^no such index: (.+)$", "den Index '%1' gibt es nicht"},
-        {"^no such collation sequence: (.+)$", "die Sortierfolge '%1' gibt es nicht"},
-        {"^table (\\S+) has no column named (.+)$", "die Tabelle '%1' hat kein Feld '%2'"},
-        {"^table (.+) already exists$", "die Tabelle '%1' gibt es bereits"},
-        {"^index (.+) already exists$", "den Index '%1' gibt es bereits"},
-        {"^duplicate column name: (.+)$", "das Feld '%1' gibt es bereits"},
-        {"^ambiguous column name: (.+)$", "der Feldname '%1' ist mehrdeutig"},
-        {"^near \"(.+)\": syntax error$", "Syntaxfehler bei \"%1\""},
-        {"^no such savepoint: (.+)$", "die Transaktion '%1' ist nicht mehr offen"},
+        {"^no such column: (.+)$", "das Feld '%1' gibt es nicht", 1},
+        {"^no such table: (.+)$", "die Tabelle '%1' gibt es nicht", 0},
+        {"^no such function: (.+)$", "die Funktion '%1' gibt es nicht", 0},
+        {"^no such index: (.+)$", "den Index '%1' gibt es nicht", 0},
+        {"^no such collation sequence: (.+)$", "die Sortierfolge '%1' gibt es nicht", 0},
+        {"^table (\\S+) has no column named (.+)$", "die Tabelle '%1' hat kein Feld '%2'", 2},
+        {"^table (.+) already exists$", "die Tabelle '%1' gibt es bereits", 0},
+        {"^index (.+) already exists$", "den Index '%1' gibt es bereits", 0},
+        {"^duplicate column name: (.+)$", "das Feld '%1' gibt es bereits", 1},
+        {"^ambiguous column name: (.+)$", "der Feldname '%1' ist mehrdeutig", 0},
+        {"^near \"(.+)\": syntax error$", "Syntaxfehler bei \"%1\"", 0},
+        {"^no such savepoint: (.+)$", "die Transaktion '%1' ist nicht mehr offen", 0},
     };
     for (const Pattern &p : patterns) {
         const QRegularExpression re(QString::fromUtf8(p.english));
         const QRegularExpressionMatch m = re.match(engineText);
         if (!m.hasMatch())
             continue;
-        QString text = QString::fromUtf8(p.german);
+        StatementFault fault{QString::fromUtf8(p.german), QString()};
         for (int i = 1; i <= m.lastCapturedIndex(); ++i)
-            text = text.arg(m.captured(i));
-        return text;
+            fault.text = fault.text.arg(m.captured(i));
+        if (p.field > 0)
+            fault.field = m.captured(p.field);
+        return fault;
     }
-    return QString();
+    return {};
 }
 
 } // namespace
@@ -148,7 +171,7 @@ QString engineMessage(int code, const QString &engineText)
     case SQLITE_OK:
         return QString();
     case SQLITE_ERROR: {
-        const QString fault = statementFault(engineText);
+        const QString fault = statementFault(engineText).text;
         return fault.isEmpty() ? QStringLiteral("Die Datenbankanweisung ist fehlerhaft oder passt nicht "
                                                 "zum Aufbau der Datenbank.")
                                : QStringLiteral("Die Datenbankanweisung ist fehlerhaft: %1.").arg(fault);
@@ -203,6 +226,23 @@ QString engineMessage(int code, const QString &engineText)
     default:
         return QStringLiteral("Unbekannter Datenbankfehler (Code %1).").arg(code);
     }
+}
+
+QString engineField(int code, const QString &engineText)
+{
+    switch (code) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_ROWID:
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        // A key over several columns is named by its first, as its message begins with it.
+        const QStringList names = constraintColumnNames(engineText);
+        return names.isEmpty() ? QString() : names.first();
+    }
+    }
+    if ((code & 0xff) == SQLITE_ERROR)
+        return statementFault(engineText).field;
+    return QString();
 }
 
 } // namespace db

@@ -25,13 +25,21 @@ enum EngineCode : int {
 // The program's error with the engine code as its code.
 class Error : public platform::Error {
 public:
-    Error(const QString &message, int engineCode = NoEngineCode, int sqliteCode = 0);
+    Error(const QString &message, int engineCode = NoEngineCode, int sqliteCode = 0,
+          const QString &field = QString());
+    // An error about one column (a value it refuses, a value it needs, a column that is not
+    // there): the column goes with the error, so that a job listing refused rows can name it
+    // without reading it out of the German text.
+    static Error inField(const QString &field, const QString &message, int engineCode = FieldError);
     int engineCode() const { return code(); }
     // SQLite's extended result code, 0 when the error arose in this layer.
     int sqliteCode() const { return m_sqliteCode; }
+    // The column the error is about; empty when it concerns none.
+    const QString &field() const { return m_field; }
 
 private:
     int m_sqliteCode;
+    QString m_field;
 };
 
 // The silent exception: stops an operation without any message (a handler that calls abort()
@@ -54,5 +62,9 @@ int engineCodeFor(int sqliteExtendedCode);
 // English and never reach the user; engineText, the engine's message for the failure, only lends
 // the names of the columns a constraint names.
 QString engineMessage(int sqliteExtendedCode, const QString &engineText = QString());
+// The column that message names as the one at fault: the column of a NOT NULL constraint or the
+// first of a key, or a column a statement names that the table lacks or already has; empty for
+// any other failure.
+QString engineField(int sqliteExtendedCode, const QString &engineText);
 
 } // namespace db

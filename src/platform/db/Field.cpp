@@ -107,9 +107,8 @@ double toDouble(const QVariant &v, FieldType target, const QString &fieldName)
                        : target == FieldType::Time     ? "Zeit"
                        : target == FieldType::DateTime ? "Datum/Zeit"
                                                        : "Gleitkommawert";
-    throw Error(QStringLiteral("'%1' ist kein gültiger %2 für das Feld '%3'.")
-                    .arg(s, QLatin1String(kind), fieldName),
-                FieldError);
+    throw Error::inField(fieldName, QStringLiteral("'%1' ist kein gültiger %2 für das Feld '%3'.")
+                                        .arg(s, QLatin1String(kind), fieldName));
 }
 
 qint64 toInteger(const QVariant &v, const QString &fieldName)
@@ -137,9 +136,9 @@ qint64 toInteger(const QVariant &v, const QString &fieldName)
     const qint64 i = s.toLongLong(&ok);
     if (ok)
         return i;
-    throw Error(QStringLiteral("'%1' ist kein gültiger Integer-Wert für das Feld '%2'.")
-                    .arg(s, fieldName),
-                FieldError);
+    throw Error::inField(
+        fieldName,
+        QStringLiteral("'%1' ist kein gültiger Integer-Wert für das Feld '%2'.").arg(s, fieldName));
 }
 
 bool toBool(const QVariant &v)
@@ -390,8 +389,8 @@ QVariant Field::normalize(const QVariant &v) const
             return QVariant();
         double d = toDouble(v, t, m_def.name);
         if (!std::isfinite(d))
-            throw Error(QStringLiteral("Ungültiger Wert für das Feld '%1'.").arg(m_def.name),
-                        FieldError);
+            throw Error::inField(
+                m_def.name, QStringLiteral("Ungültiger Wert für das Feld '%1'.").arg(m_def.name));
         if (t == FieldType::Date)
             d = std::trunc(d);
         else if (t == FieldType::Time) {
@@ -427,7 +426,8 @@ void Field::validate(const QVariant &stored) const
     const bool isNull = !stored.isValid() || stored.isNull();
     if (isNull) {
         if (m_def.required)
-            throw Error(QStringLiteral("Feld '%1' muss einen Wert haben.").arg(m_def.name), FieldError);
+            throw Error::inField(
+                m_def.name, QStringLiteral("Feld '%1' muss einen Wert haben.").arg(m_def.name));
         return;
     }
     const std::optional<ValueRange> range = valueRange(m_def.type);
@@ -435,13 +435,14 @@ void Field::validate(const QVariant &stored) const
         return;
     const qint64 v = stored.toLongLong();
     if (!range->contains(v))
-        throw Error(QStringLiteral("%1 ist kein gültiger Wert für das Feld '%2'. Erlaubt ist der "
-                                   "Bereich %3 bis %4.")
-                        .arg(v)
-                        .arg(m_def.name)
-                        .arg(range->min)
-                        .arg(range->max),
-                    FieldError);
+        throw Error::inField(
+            m_def.name,
+            QStringLiteral("%1 ist kein gültiger Wert für das Feld '%2'. Erlaubt ist der "
+                           "Bereich %3 bis %4.")
+                .arg(v)
+                .arg(m_def.name)
+                .arg(range->min)
+                .arg(range->max));
 }
 
 void Field::SetValue(const QVariant &v)
@@ -530,7 +531,8 @@ Field &DataSet::FieldByName(const QString &name) const
 {
     Field *f = FindField(name);
     if (!f)
-        throw Error(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+        throw Error::inField(name, QStringLiteral("Feld '%1' nicht gefunden").arg(name),
+                             NoEngineCode);
     return *f;
 }
 

@@ -60,7 +60,7 @@ RowField Row::FieldByName(const QString &name) const
 {
     const int i = indexOf(name);
     if (i < 0)
-        throw Error(QStringLiteral("Feld '%1' nicht gefunden").arg(name), FieldError);
+        throw Error::inField(name, QStringLiteral("Feld '%1' nicht gefunden").arg(name));
     return Fields(i);
 }
 

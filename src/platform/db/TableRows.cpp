@@ -184,20 +184,29 @@ void Table::setFieldValue(int index, const QVariant &v)
 {
     if (index < m_nCalc) {
         if (!m_calcCtx)
-            throw Error(QStringLiteral("Das berechnete Feld '%1' kann nicht geändert werden.")
-                            .arg(m_fields[size_t(index)]->FieldName()));
+            throw Error::inField(
+                m_fields[size_t(index)]->FieldName(),
+                QStringLiteral("Das berechnete Feld '%1' kann nicht geändert werden.")
+                    .arg(m_fields[size_t(index)]->FieldName()),
+                NoEngineCode);
         if (m_calcCtx->calc.size() < m_nCalc)
             m_calcCtx->calc.resize(m_nCalc);
         m_calcCtx->calc[index] = v;
         return;
     }
     if (m_calcCtx)
-        throw Error(QStringLiteral("Das Feld '%1' kann beim Berechnen nicht geändert werden.")
-                        .arg(m_fields[size_t(index)]->FieldName()));
+        throw Error::inField(
+            m_fields[size_t(index)]->FieldName(),
+            QStringLiteral("Das Feld '%1' kann beim Berechnen nicht geändert werden.")
+                .arg(m_fields[size_t(index)]->FieldName()),
+            NoEngineCode);
     if (m_state != EditState && m_state != InsertState)
-        throw Error(QStringLiteral("Die Datenmenge befindet sich nicht im Bearbeitungs- oder "
-                                   "Einfügemodus (Feld '%1').")
-                        .arg(m_fields[size_t(index)]->FieldName()));
+        throw Error::inField(
+            m_fields[size_t(index)]->FieldName(),
+            QStringLiteral("Die Datenmenge befindet sich nicht im Bearbeitungs- oder "
+                           "Einfügemodus (Feld '%1').")
+                .arg(m_fields[size_t(index)]->FieldName()),
+            NoEngineCode);
     Rec &b = *m_buf;
     const int c = index - m_nCalc;
     if (b.overlay && !b.isSet[size_t(c)]) {
