@@ -103,16 +103,19 @@ bool report(const char *what, const Figures &f)
     const double oursBest = *std::min_element(f.ours.begin(), f.ours.end());
     const double rawBest = *std::min_element(f.raw.begin(), f.raw.end());
     std::printf("%s of %d participants (%d rounds):\n", what, Participants, Rounds);
-    std::printf("  window, every row through tbDaten with its row rules: median %.1f ms, best %.1f ms, "
-                "max %.1f ms\n",
-                ours, oursBest, *std::max_element(f.ours.begin(), f.ours.end()));
-    std::printf("  raw prepared UPDATE per row in one transaction:       median %.1f ms, best %.1f ms\n",
-                raw, rawBest);
+    std::printf(
+        "  window, every row through tbDaten with its row rules: median %.1f ms, best %.1f ms, "
+        "max %.1f ms\n",
+        ours, oursBest, *std::max_element(f.ours.begin(), f.ours.end()));
+    std::printf(
+        "  raw prepared UPDATE per row in one transaction:       median %.1f ms, best %.1f ms\n",
+        raw, rawBest);
     // 2 seconds for 10,000 participants, growing with the competition.
     const double goal = 2000.0 * Participants / 10000;
-    std::printf("  ratio of the medians %.2f, of the best %.2f (goal: under %.0f ms and at most 5 times "
-                "the raw UPDATE)\n",
-                ours / raw, oursBest / rawBest, goal);
+    std::printf(
+        "  ratio of the medians %.2f, of the best %.2f (goal: under %.0f ms and at most 5 times "
+        "the raw UPDATE)\n",
+        ours / raw, oursBest / rawBest, goal);
     return ours < goal && ours <= 5 * raw;
 }
 
@@ -149,7 +152,8 @@ int main(int argc, char **argv)
                     rawUpdate(h, "SELECT rowid, Geschlecht, \"Alter\" FROM wettkampfdaten",
                               "UPDATE wettkampfdaten SET Wettkampfklasse=? WHERE rowid=?",
                               [](sqlite3_stmt *st) {
-                                  return GetWettkampfklasseDLV(text(st, 1), sqlite3_column_int(st, 2))
+                                  return GetWettkampfklasseDLV(text(st, 1),
+                                                               sqlite3_column_int(st, 2))
                                       .toUtf8();
                               });
                 });
@@ -165,7 +169,8 @@ int main(int argc, char **argv)
         }
 
         // Twenty classes of a twentieth each (M8 to W17), 40 a squad.
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse=Altersgruppe"));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse=Altersgruppe"));
         Figures squads;
         {
             TfrmRiegen w;

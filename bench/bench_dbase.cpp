@@ -45,14 +45,15 @@ struct Person {
 QVector<Person> people()
 {
     static const char *names[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber",
-                                  "Meyer", "Wagner", "Becker", "Schulz", "Hoffmann"};
+                                  "Meyer",  "Wagner",  "Becker",    "Schulz",  "Hoffmann"};
     static const char *given[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Jörg"};
     static const char *clubs[] = {"TV Nord", "LG Süd", "SC Ost", "Ärzte-SV", ""};
     QVector<Person> v;
     for (int i = 0; i < N; ++i)
-        v.append({QString::fromUtf8(names[i % 10]) + QString::number(i / 10), QString::fromUtf8(given[i % 7]),
-                  (i % 2) ? QStringLiteral("W") : QStringLiteral("M"), QString::fromUtf8(clubs[i % 5]),
-                  QDate(2006 + i % 10, 1 + i % 12, 1 + i % 28)});
+        v.append({QString::fromUtf8(names[i % 10]) + QString::number(i / 10),
+                  QString::fromUtf8(given[i % 7]),
+                  (i % 2) ? QStringLiteral("W") : QStringLiteral("M"),
+                  QString::fromUtf8(clubs[i % 5]), QDate(2006 + i % 10, 1 + i % 12, 1 + i % 28)});
     return v;
 }
 
@@ -83,7 +84,8 @@ double rawInsert(const QString &file, const QVector<Person> &rows)
 // Reads every row of the columns with one raw prepared SELECT; answers the row count.
 int rawSelect(db::Connection &conn, const char *columns)
 {
-    const QByteArray sql = QByteArray("SELECT ") + columns + " FROM wettkampfdaten ORDER BY Startnummer";
+    const QByteArray sql =
+        QByteArray("SELECT ") + columns + " FROM wettkampfdaten ORDER BY Startnummer";
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(conn.handle(), sql.constData(), -1, &st, nullptr);
     int n = 0;
@@ -154,15 +156,21 @@ int main(int argc, char **argv)
             dbfExport = std::min(dbfExport, msSince(t0));
             dbfBytes = bytes.size();
             t0 = Clock::now();
-            rawSelect(dmData->DataBase, "Startnummer, Name, Vorname, Geschlecht, Jahrgang, Verein, Strasse, PLZ, "
-                                        "Ort, Land, EMail, Altersgruppe, Wettkampfklasse");
+            rawSelect(dmData->DataBase,
+                      "Startnummer, Name, Vorname, Geschlecht, Jahrgang, Verein, Strasse, PLZ, "
+                      "Ort, Land, EMail, Altersgruppe, Wettkampfklasse");
             dbfRaw = std::min(dbfRaw, msSince(t0));
 
-            dataexport::XmlHead head{QStringLiteral("VLK Pistomatikum"), QStringLiteral("1.13"),
-                                     QStringLiteral("Bench"), Competition->Wettkampfdatum, QString(), QString()};
+            dataexport::XmlHead head{QStringLiteral("VLK Pistomatikum"),
+                                     QStringLiteral("1.13"),
+                                     QStringLiteral("Bench"),
+                                     Competition->Wettkampfdatum,
+                                     QString(),
+                                     QString()};
             t0 = Clock::now();
             bytes = dataexport::ParticipantXml(dmData->DataBase, head, true);
-            if (!os::writeFileSafely(work.filePath(QStringLiteral("PMK_Wettkampfdaten.xml")), bytes))
+            if (!os::writeFileSafely(work.filePath(QStringLiteral("PMK_Wettkampfdaten.xml")),
+                                     bytes))
                 return 1;
             xmlExport = std::min(xmlExport, msSince(t0));
             xmlBytes = bytes.size();
@@ -172,18 +180,27 @@ int main(int argc, char **argv)
         }
         FinalizeCompetitionModel();
     }
-    std::printf("dBase import of %d participants (%d inserted), read, checked, through tbDaten: %.1f ms "
-                "(goal under %d ms)\n",
-                N, inserted, insert, benchsupport::scaled(1500));
-    std::printf("the same file again, every participant updated (%d):                    %.1f ms\n", updated,
-                update);
-    std::printf("the same rows with one raw prepared INSERT:                                %.1f ms\n", raw);
+    std::printf(
+        "dBase import of %d participants (%d inserted), read, checked, through tbDaten: %.1f ms "
+        "(goal under %d ms)\n",
+        N, inserted, insert, benchsupport::scaled(1500));
+    std::printf("the same file again, every participant updated (%d):                    %.1f ms\n",
+                updated, update);
+    std::printf(
+        "the same rows with one raw prepared INSERT:                                %.1f ms\n",
+        raw);
     std::printf("ratio import/raw: %.2f (goal at most 4)\n", insert / raw);
-    std::printf("dBase export of %d participants (%lld bytes), written safely:          %.1f ms (goal under %d ms)\n",
-                N, static_cast<long long>(dbfBytes), dbfExport, benchsupport::scaled(1000));
-    std::printf("  raw SELECT of the same 13 columns:                                      %.1f ms\n", dbfRaw);
-    std::printf("XML export with results (%lld bytes), written safely:                  %.1f ms (goal under %d ms)\n",
-                static_cast<long long>(xmlBytes), xmlExport, benchsupport::scaled(1000));
-    std::printf("  raw SELECT of every column:                                             %.1f ms\n", xmlRaw);
+    std::printf(
+        "dBase export of %d participants (%lld bytes), written safely:          %.1f ms (goal under %d ms)\n",
+        N, static_cast<long long>(dbfBytes), dbfExport, benchsupport::scaled(1000));
+    std::printf(
+        "  raw SELECT of the same 13 columns:                                      %.1f ms\n",
+        dbfRaw);
+    std::printf(
+        "XML export with results (%lld bytes), written safely:                  %.1f ms (goal under %d ms)\n",
+        static_cast<long long>(xmlBytes), xmlExport, benchsupport::scaled(1000));
+    std::printf(
+        "  raw SELECT of every column:                                             %.1f ms\n",
+        xmlRaw);
     return (inserted == N && updated == N) ? 0 : 1;
 }

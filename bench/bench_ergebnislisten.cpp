@@ -144,9 +144,8 @@ int main(int argc, char **argv)
         std::printf("  exported as PDF:                                 %7.1f ms (%s, %lld KB)\n",
                     pdfMs, ok ? "ok" : qPrintable(error),
                     static_cast<long long>(QFileInfo(pdf).size() / 1024));
-        std::printf(
-            "  prepared + PDF:                                  %7.1f ms (goal under %d)\n",
-            prepareMs + pdfMs, benchsupport::scaled(2000));
+        std::printf("  prepared + PDF:                                  %7.1f ms (goal under %d)\n",
+                    prepareMs + pdfMs, benchsupport::scaled(2000));
         failed = !ok || listed != size_t(participants);
         qy.Close();
     }

@@ -47,8 +47,8 @@ double median(std::vector<double> v)
 int rawSelect(db::Connection &conn, const char *where)
 {
     sqlite3 *h = conn.handle();
-    const QByteArray sql = QByteArray("SELECT rowid FROM wettkampfdaten WHERE ") + where
-                           + " ORDER BY Startnummer";
+    const QByteArray sql =
+        QByteArray("SELECT rowid FROM wettkampfdaten WHERE ") + where + " ORDER BY Startnummer";
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
     int n = 0;
@@ -84,7 +84,8 @@ int main(int argc, char **argv)
         frmMain->show();
         QCoreApplication::processEvents();
         if (!Prog->DBOpen || dmData->tbDaten->RecordCount() != participants) {
-            std::fprintf(stderr, "the competition did not open with its %d participants\n", participants);
+            std::fprintf(stderr, "the competition did not open with its %d participants\n",
+                         participants);
             return 1;
         }
 
@@ -125,11 +126,13 @@ int main(int argc, char **argv)
             raw.push_back(rawMs);
         }
         std::printf("filter over %d participants: %s\n", participants, qPrintable(expression));
-        std::printf("  applying the filter, status bar and grid repainted: median %.1f ms, max %.1f ms "
-                    "(%d rows shown; goal under 100 ms)\n",
-                    median(ours), *std::max_element(ours.begin(), ours.end()), shown);
-        std::printf("  raw SQLite query of the same rows:                  median %.1f ms (%d rows)\n",
-                    median(raw), rawRows);
+        std::printf(
+            "  applying the filter, status bar and grid repainted: median %.1f ms, max %.1f ms "
+            "(%d rows shown; goal under 100 ms)\n",
+            median(ours), *std::max_element(ours.begin(), ours.end()), shown);
+        std::printf(
+            "  raw SQLite query of the same rows:                  median %.1f ms (%d rows)\n",
+            median(raw), rawRows);
         // Closing would offer the ZIP backup in a modal window nobody answers here.
         Prog->AutoBackup = false;
         frmMain->close();

@@ -72,10 +72,12 @@ void print(const char *name, const Figures &f, double raw, double goal)
     std::printf("%s (%d rows listed, %d pages, %lld KB)\n", name, f.rows, f.pages,
                 static_cast<long long>(f.bytes / 1024));
     std::printf("  memory table filled and selection opened:  median %7.1f ms\n", median(f.select));
-    std::printf("  report prepared:                           median %7.1f ms\n", median(f.prepare));
+    std::printf("  report prepared:                           median %7.1f ms\n",
+                median(f.prepare));
     std::printf("  exported as PDF:                           median %7.1f ms\n", median(f.pdf));
-    std::printf("  whole job to the PDF:                      median %7.1f ms (goal under %.0f)%s\n",
-                median(f.total), goal, median(f.total) < goal ? "" : "  ** over the goal **");
+    std::printf(
+        "  whole job to the PDF:                      median %7.1f ms (goal under %.0f)%s\n",
+        median(f.total), goal, median(f.total) < goal ? "" : "  ** over the goal **");
     std::printf("  raw SELECT * of the participants:          median %7.1f ms; job / raw %.1f\n",
                 raw, median(f.total) / raw);
 }
@@ -92,18 +94,23 @@ void completeBadgeSets(db::Connection &conn)
         bool run;
     };
     const Added added[] = {
-        {"Ball80", "BETWEEN 8 AND 11", 24.0, false}, {"75m", "BETWEEN 12 AND 13", 11.5, true},
-        {"100m", "BETWEEN 14 AND 17", 14.0, true},   {"Ball200", "BETWEEN 12 AND 15", 30.0, false},
+        {"Ball80", "BETWEEN 8 AND 11", 24.0, false},
+        {"75m", "BETWEEN 12 AND 13", 11.5, true},
+        {"100m", "BETWEEN 14 AND 17", 14.0, true},
+        {"Ball200", "BETWEEN 12 AND 15", 30.0, false},
     };
     db::Transaction t(conn);
     for (const Added &a : added) {
         const QString code = QString::fromLatin1(a.code);
         // A spread of 0.9 to 1.29 of the base, the same for every run of the benchmark.
-        const QString value = QStringLiteral("%1 * (0.9 + (rowid % 40) / 100.0)").arg(a.base, 0, 'f', 1);
-        conn.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\" = 1, \"%2\" = %3 WHERE \"Alter\" %4")
-                      .arg(DisciplineColumn(code, DisciplineField::Selected),
-                           DisciplineColumn(code, DisciplineField::Value),
-                           a.run ? QStringLiteral("(%1) / 86400.0").arg(value) : value, QString::fromLatin1(a.ages)));
+        const QString value =
+            QStringLiteral("%1 * (0.9 + (rowid % 40) / 100.0)").arg(a.base, 0, 'f', 1);
+        conn.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET \"%1\" = 1, \"%2\" = %3 WHERE \"Alter\" %4")
+                .arg(DisciplineColumn(code, DisciplineField::Selected),
+                     DisciplineColumn(code, DisciplineField::Value),
+                     a.run ? QStringLiteral("(%1) / 86400.0").arg(value) : value,
+                     QString::fromLatin1(a.ages)));
     }
     t.commit();
 }
@@ -212,13 +219,14 @@ int main(int argc, char **argv)
             badges.pdf.push_back(badgePdfMs);
             badges.total.push_back(badgeTotalMs);
         }
-        std::printf("competition of %d participants, 5 disciplines each; for the badge evaluation also the "
-                    "events their badge set lacks\n",
-                    participants);
+        std::printf(
+            "competition of %d participants, 5 disciplines each; for the badge evaluation also the "
+            "events their badge set lacks\n",
+            participants);
         print("overall result list", overall, median(raw), goalMs(participants));
         print("multi-event badge evaluation", badges, median(raw), goalMs(participants));
-        failed |= !overall.ok || !badges.ok || overall.rows != 5 * participants
-                  || badges.rows == 0 || TPrintMemoryTable::Exists(dmData->DataBase);
+        failed |= !overall.ok || !badges.ok || overall.rows != 5 * participants || badges.rows == 0
+                  || TPrintMemoryTable::Exists(dmData->DataBase);
     }
     FinalizeCompetitionModel();
     return failed;

@@ -167,7 +167,8 @@ bool compare(const char *what, const std::function<void()> &import, const std::v
     std::printf(
         "%s, %d participants: median %.0f ms, max %.0f ms; raw prepared INSERT median %.0f ms; "
         "ratio %.2f (goal under %d ms and within 4x: %s)\n",
-        what, Participants, m, *std::max_element(ours.begin(), ours.end()), r, m / r, benchsupport::scaled(1500),
+        what, Participants, m, *std::max_element(ours.begin(), ours.end()), r, m / r,
+        benchsupport::scaled(1500),
         m < benchsupport::scaled(1500) && m <= 4 * r ? "met" : "MISSED");
     return true;
 }

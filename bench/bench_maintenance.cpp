@@ -45,13 +45,15 @@ void raw(const QString &file, const QString &key, const char *sql)
 }
 
 // The raw export of a file into a new one with another key, as the password change does.
-double rawExport(const QString &file, const QString &key, const QString &target, const QString &newKey)
+double rawExport(const QString &file, const QString &key, const QString &target,
+                 const QString &newKey)
 {
     QFile::remove(target);
-    const QByteArray sql = QStringLiteral("ATTACH DATABASE '%1' AS neu KEY '%2'; SELECT sqlcipher_export('neu'); "
-                                          "DETACH DATABASE neu;")
-                               .arg(target, newKey)
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("ATTACH DATABASE '%1' AS neu KEY '%2'; SELECT sqlcipher_export('neu'); "
+                       "DETACH DATABASE neu;")
+            .arg(target, newKey)
+            .toUtf8();
     return timed([&] { raw(file, key, sql.constData()); });
 }
 
@@ -64,8 +66,10 @@ void writeOlderCompetition(const QString &generatedFile, const QString &folder)
     QStringList names;
     for (db::FieldDef f : WettkampfdatenColumns()) {
         const QString n = f.name;
-        if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_")) || n.startsWith(QLatin1String("DKlettern_"))
-            || (n.size() == 6 && n.startsWith(QLatin1Char('N')) && n.endsWith(QLatin1String("Name"))))
+        if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_"))
+            || n.startsWith(QLatin1String("DKlettern_"))
+            || (n.size() == 6 && n.startsWith(QLatin1Char('N'))
+                && n.endsWith(QLatin1String("Name"))))
             continue;
         if (n == u"D2000mHi_W")
             f.type = db::FieldType::Float;
@@ -80,7 +84,8 @@ void writeOlderCompetition(const QString &generatedFile, const QString &folder)
     meta.minorVersion = 12;
     c.createTable(WettkampfdatenTable, cols, WettkampfdatenIndexes(), meta);
     c.scalar(QStringLiteral("ATTACH DATABASE ? AS gen KEY ''"), {generatedFile});
-    c.exec(QStringLiteral("INSERT INTO wettkampfdaten (%1) SELECT %1 FROM gen.wettkampfdaten").arg(names.join(u',')));
+    c.exec(QStringLiteral("INSERT INTO wettkampfdaten (%1) SELECT %1 FROM gen.wettkampfdaten")
+               .arg(names.join(u',')));
     c.exec(QStringLiteral("DETACH DATABASE gen"));
 }
 
@@ -90,7 +95,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    testsupport::ScriptedUi ui; // no dialog may stop a benchmark; the failures are counted below
+    testsupport::ScriptedUi ui;  // no dialog may stop a benchmark; the failures are counted below
     testsupport::DataFixture fx; // Prog, the settings store and dmData in a temporary data folder
     const QString dataDir = fx.dataDir();
     const QString folder = fx.competitionDir(QStringLiteral("Sportfest"));
@@ -106,7 +111,8 @@ int main(int argc, char **argv)
     // repair of a current table: index rebuild, integrity check; beside it the raw REINDEX and
     // integrity check of a copy
     QFile::copy(file, scratch);
-    const double rawRepair = timed([&] { raw(scratch, QString(), "REINDEX wettkampfdaten; PRAGMA integrity_check;"); });
+    const double rawRepair =
+        timed([&] { raw(scratch, QString(), "REINDEX wettkampfdaten; PRAGMA integrity_check;"); });
     const double repair = timed([&] { dmData->DBRepair(folder); });
     // the upgrade of an older table: the steeplechase column rewritten, 81 columns added
     const double repairOld = timed([&] { dmData->DBRepair(dataDir + QStringLiteral("Alt")); });
@@ -131,7 +137,8 @@ int main(int argc, char **argv)
     dmData->DBOpen(false);
     const double backup = timed([&] { dmData->DataBaseBackup(); });
     dmData->DBClose();
-    const QStringList backups = QDir(dataDir + QStringLiteral("_Backup")).entryList({QStringLiteral("*.bkp")});
+    const QStringList backups =
+        QDir(dataDir + QStringLiteral("_Backup")).entryList({QStringLiteral("*.bkp")});
     ui.answer(int(ui::ResultCustom1)); // replace the existing competition
     const double restore = backups.isEmpty() ? -1 : timed([&] {
         dmData->DataBaseRestore(dataDir + QStringLiteral("_Backup/") + backups.first());
@@ -141,15 +148,25 @@ int main(int argc, char **argv)
         failures += c.instruction != u"Datenbank aus Sicherungsdatei wiederherstellen?";
 
     std::printf("raw REINDEX + integrity_check of %d participants:        %.1f ms\n", N, rawRepair);
-    std::printf("DBRepair of %d participants (current table):             %.1f ms (target < %d ms)\n", N, repair, benchsupport::scaled(3000));
-    std::printf("DBRepair of %d participants (older table, upgraded):     %.1f ms (target < %d ms)\n", N, repairOld, benchsupport::scaled(3000));
-    std::printf("DBRepair of the upgraded table again:                    %.1f ms\n", repairOldAgain);
+    std::printf(
+        "DBRepair of %d participants (current table):             %.1f ms (target < %d ms)\n", N,
+        repair, benchsupport::scaled(3000));
+    std::printf(
+        "DBRepair of %d participants (older table, upgraded):     %.1f ms (target < %d ms)\n", N,
+        repairOld, benchsupport::scaled(3000));
+    std::printf("DBRepair of the upgraded table again:                    %.1f ms\n",
+                repairOldAgain);
     std::printf("raw VACUUM:                                               %.1f ms\n", rawVacuum);
     std::printf("DBOptimize:                                               %.1f ms\n", optimise);
     std::printf("raw sqlcipher_export into an encrypted file:              %.1f ms\n", rawSet);
-    std::printf("DBSetPassword, setting the password:                      %.1f ms (target < %d ms)\n", setPassword, benchsupport::scaled(2000));
-    std::printf("raw sqlcipher_export of the encrypted file into a plain one: %.1f ms\n", rawRemove);
-    std::printf("DBSetPassword, removing the password:                     %.1f ms (target < %d ms)\n", removePassword, benchsupport::scaled(2000));
+    std::printf(
+        "DBSetPassword, setting the password:                      %.1f ms (target < %d ms)\n",
+        setPassword, benchsupport::scaled(2000));
+    std::printf("raw sqlcipher_export of the encrypted file into a plain one: %.1f ms\n",
+                rawRemove);
+    std::printf(
+        "DBSetPassword, removing the password:                     %.1f ms (target < %d ms)\n",
+        removePassword, benchsupport::scaled(2000));
     std::printf("DataBaseBackup:                                           %.1f ms\n", backup);
     std::printf("DataBaseRestore over the existing competition:            %.1f ms\n", restore);
     if (failures > 0)

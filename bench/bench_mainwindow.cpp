@@ -66,7 +66,8 @@ double rawOpen(const QString &file, int rows)
     QElapsedTimer clock;
     clock.start();
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
         std::fprintf(stderr, "raw open failed\n");
         std::exit(1);
     }
@@ -138,8 +139,9 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double openMs = clock.nsecsElapsed() / 1e6;
         // rows on the first screen, a part-shown last one included
-        const int screenRows = (grid->viewport()->height() + grid->verticalHeader()->defaultSectionSize() - 1)
-                               / grid->verticalHeader()->defaultSectionSize();
+        const int screenRows =
+            (grid->viewport()->height() + grid->verticalHeader()->defaultSectionSize() - 1)
+            / grid->verticalHeader()->defaultSectionSize();
         if (grid->model()->rowCount() != participants) {
             std::fprintf(stderr, "grid shows %d rows\n", grid->model()->rowCount());
             return 1;
@@ -170,8 +172,9 @@ int main(int argc, char **argv)
         Prog->AutoBackup = false;
         frmMain->close();
         startup::FreeModules();
-        const double rawMs = rawOpen(dataDir + QStringLiteral("Grossveranstaltung/wettkampfdaten.dat"),
-                                     std::max(1, screenRows));
+        const double rawMs =
+            rawOpen(dataDir + QStringLiteral("Grossveranstaltung/wettkampfdaten.dat"),
+                    std::max(1, screenRows));
         if (i == 0)
             continue; // the first run warms caches
         open.push_back(openMs);
@@ -182,7 +185,8 @@ int main(int argc, char **argv)
         pages = n;
     }
     std::printf("%d runs (after one warm-up), main window %dx%d, platform %s\n", runs,
-                windowSize.width(), windowSize.height(), qPrintable(QGuiApplication::platformName()));
+                windowSize.width(), windowSize.height(),
+                qPrintable(QGuiApplication::platformName()));
     print("open + first painted screen of the grid:", open);
     print("raw SQLite: open, quick_check, first screen:", raw);
     std::printf("  scroll top to bottom, %d pages painted:\n", pages);

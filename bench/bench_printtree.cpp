@@ -32,7 +32,10 @@ void writeTemplates(const QString &root)
         const QString dir = root + QLatin1String(folder) + QLatin1Char('/');
         QDir().mkpath(dir);
         for (int i = 0; i < kPerFolder; ++i) {
-            QFile f(dir + QStringLiteral("%1 Vorlage %2.fr3").arg(QLatin1String(folder)).arg(i, 3, 10, QLatin1Char('0')));
+            QFile f(dir
+                    + QStringLiteral("%1 Vorlage %2.fr3")
+                          .arg(QLatin1String(folder))
+                          .arg(i, 3, 10, QLatin1Char('0')));
             if (f.open(QIODevice::WriteOnly))
                 f.write("<TfrxReport/>");
         }
@@ -102,8 +105,9 @@ int main(int argc, char **argv)
         }
         std::printf("report-form tree with %d templates in two folders (%d entries)\n", listed,
                     entries);
-        std::printf("  created, folders read, shown and painted:   median %7.2f ms (goal under 200)\n",
-                    median(ours));
+        std::printf(
+            "  created, folders read, shown and painted:   median %7.2f ms (goal under 200)\n",
+            median(ours));
         std::printf("  the two folders listed by QDir alone:       median %7.2f ms\n", median(raw));
         failed = listed != 2 * kPerFolder || entries != listed + 6 || median(ours) >= 200.0;
     }

@@ -37,10 +37,12 @@ using benchsupport::msSince;
 int rawRanking(db::Connection &conn, const char *column, bool descending)
 {
     sqlite3 *h = conn.handle();
-    const QByteArray sql = QByteArray("SELECT Startnummer,Name,Vorname,Verein,Jahrgang,Altersgruppe,Wettkampfklasse,\"")
-                           + column + "\" FROM wettkampfdaten WHERE (MOhneWertung=0) AND (MStaffel=0) "
-                           + "AND (Wettkampfklasse=?) ORDER BY \"" + column + (descending ? "\" DESC" : "\"")
-                           + ",Startnummer";
+    const QByteArray sql =
+        QByteArray(
+            "SELECT Startnummer,Name,Vorname,Verein,Jahrgang,Altersgruppe,Wettkampfklasse,\"")
+        + column + "\" FROM wettkampfdaten WHERE (MOhneWertung=0) AND (MStaffel=0) "
+        + "AND (Wettkampfklasse=?) ORDER BY \"" + column + (descending ? "\" DESC" : "\"")
+        + ",Startnummer";
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
     sqlite3_bind_text(st, 1, "Bench", -1, SQLITE_STATIC);
@@ -61,15 +63,18 @@ double rawWorkbook(const QTableWidget *sg, const QString &file)
     lxw_workbook *book = workbook_new(file.toLocal8Bit().constData());
     lxw_worksheet *sheet = workbook_add_worksheet(book, "alle");
     for (int c = 0; c < sg->columnCount(); ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), sg->horizontalHeaderItem(c)->text().toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(c),
+                               sg->horizontalHeaderItem(c)->text().toUtf8().constData(), nullptr);
     for (int r = 0; r < sg->rowCount(); ++r)
         for (int c = 0; c < sg->columnCount(); ++c) {
             const QTableWidgetItem *item = sg->item(r, c);
             const QVariant number = item->data(TfrmRangliste::NumberRole);
             if (number.isValid())
-                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), number.toDouble(), nullptr);
+                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), number.toDouble(),
+                                       nullptr);
             else if (!item->text().isEmpty())
-                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), item->text().trimmed().toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c),
+                                       item->text().trimmed().toUtf8().constData(), nullptr);
         }
     workbook_close(book);
     return msSince(t0);
@@ -94,11 +99,15 @@ int main(int argc, char **argv)
             return 1;
         benchsupport::FillCompetition(dmData->DataBase, participants);
         // One class of a fifth of the participants, and points spread so that places vary.
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse='Bench' WHERE Startnummer % 5 = 0"));
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=1 + (Startnummer * 7919) % 2500"));
-        const int classSize = dmData->DataBase
-                                  .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE Wettkampfklasse='Bench'"))
-                                  .toInt();
+        dmData->DataBase.exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET Wettkampfklasse='Bench' WHERE Startnummer % 5 = 0"));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=1 + (Startnummer * 7919) % 2500"));
+        const int classSize =
+            dmData->DataBase
+                .scalar(QStringLiteral(
+                    "SELECT count(*) FROM wettkampfdaten WHERE Wettkampfklasse='Bench'"))
+                .toInt();
         dmData->tbDaten->Refresh();
 
         TfrmRangliste f;
@@ -106,8 +115,10 @@ int main(int argc, char **argv)
         f.prepare();
         f.show();
         QCoreApplication::processEvents();
-        f.cbWettkampfklasse->setCurrentIndex(f.cbWettkampfklasse->findText(QStringLiteral("Bench")));
-        std::printf("results view over %d participants, class of %d (goal: F5 under 50 ms)\n", participants, classSize);
+        f.cbWettkampfklasse->setCurrentIndex(
+            f.cbWettkampfklasse->findText(QStringLiteral("Bench")));
+        std::printf("results view over %d participants, class of %d (goal: F5 under 50 ms)\n",
+                    participants, classSize);
         for (const char *code : {"Gesamtpunktzahl", "50m"}) {
             f.cbDisziplin->setCurrentIndex(f.cbDisziplin->findText(QString::fromLatin1(code)));
             const bool total = QLatin1String(code) == QLatin1String("Gesamtpunktzahl");
@@ -127,10 +138,11 @@ int main(int argc, char **argv)
                 ours.push_back(ms);
                 raw.push_back(rawMs);
             }
-            std::printf("  %-16s F5, grid refilled and repainted: median %.1f ms, max %.1f ms (%d rows)\n", code,
-                        median(ours), *std::max_element(ours.begin(), ours.end()), f.sg->rowCount());
-            std::printf("  %-16s raw SQLite query of the same rows: median %.1f ms (%d rows)\n", code, median(raw),
-                        rawRows);
+            std::printf(
+                "  %-16s F5, grid refilled and repainted: median %.1f ms, max %.1f ms (%d rows)\n",
+                code, median(ours), *std::max_element(ours.begin(), ours.end()), f.sg->rowCount());
+            std::printf("  %-16s raw SQLite query of the same rows: median %.1f ms (%d rows)\n",
+                        code, median(raw), rawRows);
             ok = ok && f.sg->rowCount() == classSize;
         }
 
@@ -146,11 +158,13 @@ int main(int argc, char **argv)
         }
         std::printf("Excel workbook of %d rows x 5 columns (goal under %d ms)\n", f.sg->rowCount(),
                     benchsupport::scaled(1000));
-        std::printf("  ours (formats, temporary file, safe write): median %.0f ms, max %.0f ms, %lld bytes\n",
-                    median(ours), *std::max_element(ours.begin(), ours.end()),
-                    QFileInfo(out.filePath(QStringLiteral("ours.xlsx"))).size());
-        std::printf("  raw libxlsxwriter, same cells, straight to the file: median %.0f ms, %lld bytes\n",
-                    median(raw), QFileInfo(out.filePath(QStringLiteral("raw.xlsx"))).size());
+        std::printf(
+            "  ours (formats, temporary file, safe write): median %.0f ms, max %.0f ms, %lld bytes\n",
+            median(ours), *std::max_element(ours.begin(), ours.end()),
+            QFileInfo(out.filePath(QStringLiteral("ours.xlsx"))).size());
+        std::printf(
+            "  raw libxlsxwriter, same cells, straight to the file: median %.0f ms, %lld bytes\n",
+            median(raw), QFileInfo(out.filePath(QStringLiteral("raw.xlsx"))).size());
         ok = ok && f.sg->rowCount() == participants;
     }
     FinalizeCompetitionModel();

@@ -60,7 +60,8 @@ double rawUpdate(db::Connection &conn)
     sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &upd, nullptr);
     while (sqlite3_step(read) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(read, 0);
-        const QString sex = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)));
+        const QString sex =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)));
         const int age = sqlite3_column_int(read, 2);
         int sum = 0;
         for (int k = 0; k < codes.size(); ++k) {
@@ -125,11 +126,14 @@ void saveResultTable()
     f.disciplineBox()->setCurrentIndex(f.disciplineBox()->findText(QStringLiteral("Weit")));
     QTableWidget *sg = f.grid();
     for (int r = 0; r < sg->rowCount(); ++r)
-        testsupport::typeIntoCell(sg, r, TfrmLeistungenListe::ColValue, QStringLiteral("4%1").arg(r % 100, 2, 10, QLatin1Char('0')), false);
+        testsupport::typeIntoCell(sg, r, TfrmLeistungenListe::ColValue,
+                                  QStringLiteral("4%1").arg(r % 100, 2, 10, QLatin1Char('0')),
+                                  false);
     const auto t0 = Clock::now();
     const bool ok = f.SaveList();
     const double ms = msSince(t0);
-    std::printf("saving a result table of %d rows: %.0f ms%s\n", sg->rowCount(), ms, ok ? "" : " (failed)");
+    std::printf("saving a result table of %d rows: %.0f ms%s\n", sg->rowCount(), ms,
+                ok ? "" : " (failed)");
 }
 
 } // namespace
@@ -173,15 +177,16 @@ int main(int argc, char **argv)
             }
             ours.push_back(cursorMs);
             raw.push_back(rawMs);
-            std::printf("  round %d: DBCalcNew %.0f ms, raw update %.0f ms, ratio %.2f\n", round + 1, cursorMs,
-                        rawMs, cursorMs / rawMs);
+            std::printf("  round %d: DBCalcNew %.0f ms, raw update %.0f ms, ratio %.2f\n",
+                        round + 1, cursorMs, rawMs, cursorMs / rawMs);
             std::fflush(stdout);
         }
-        std::printf("DBCalcNew over %d rows x 5 results (row rules, wait box, Escape poll): median %.0f ms; "
-                    "raw SQLite update of the same rows and columns: median %.0f ms; ratio of the medians %.2f "
-                    "(%d rounds)\n",
-                    dmData->tbDaten->RecordCount(), benchsupport::median(ours), benchsupport::median(raw),
-                    benchsupport::median(ours) / benchsupport::median(raw), Rounds);
+        std::printf(
+            "DBCalcNew over %d rows x 5 results (row rules, wait box, Escape poll): median %.0f ms; "
+            "raw SQLite update of the same rows and columns: median %.0f ms; ratio of the medians %.2f "
+            "(%d rounds)\n",
+            dmData->tbDaten->RecordCount(), benchsupport::median(ours), benchsupport::median(raw),
+            benchsupport::median(ours) / benchsupport::median(raw), Rounds);
         std::fflush(stdout);
     }
     saveResultTable();

@@ -39,15 +39,17 @@ struct Person {
 QVector<Person> people()
 {
     static const char *names[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber",
-                                  "Meyer", "Wagner", "Becker", "Schulz", "Hoffmann"};
+                                  "Meyer",  "Wagner",  "Becker",    "Schulz",  "Hoffmann"};
     static const char *given[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Greta"};
     static const char *clubs[] = {"TV Nord", "LG Süd", "SC Ost", "Ärzte-SV", ""};
     QVector<Person> v;
     v.reserve(N);
     for (int i = 0; i < N; ++i)
         v.append({QString::fromUtf8(names[i % 10]) + QString::number(i / 10),
-                  QString::fromUtf8(given[i % 7]), (i % 2) ? QStringLiteral("W") : QStringLiteral("M"),
-                  QString::fromUtf8(clubs[i % 5]), 1950 + i % 70, (i % 4) ? 3.0 + (i % 300) / 100.0 : 0.0});
+                  QString::fromUtf8(given[i % 7]),
+                  (i % 2) ? QStringLiteral("W") : QStringLiteral("M"),
+                  QString::fromUtf8(clubs[i % 5]), 1950 + i % 70,
+                  (i % 4) ? 3.0 + (i % 300) / 100.0 : 0.0});
     return v;
 }
 
@@ -131,7 +133,8 @@ int main(int argc, char **argv)
         bestCursor = std::min(bestCursor, viaTbDaten(rows));
         bestRaw = std::min(bestRaw, viaRawInsert(b.filePath(WettkampfdatenFile), rows));
     }
-    std::printf("insert %d participants through tbDaten with row rules:    %.1f ms\n", N, bestCursor);
+    std::printf("insert %d participants through tbDaten with row rules:    %.1f ms\n", N,
+                bestCursor);
     std::printf("insert %d participants with one raw prepared INSERT:      %.1f ms\n", N, bestRaw);
     std::printf("ratio tbDaten/raw: %.2f (target: at most 5, tbDaten under %d ms)\n",
                 bestCursor / bestRaw, benchsupport::scaled(2000));

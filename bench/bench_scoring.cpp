@@ -48,8 +48,8 @@ int main(int argc, char **argv)
             r.value = std::round(seconds * 100.0) / 100.0 / 86400.0;
         } else {
             const bool jump = d.Code == QLatin1String("Hoch") || d.Code == QLatin1String("Stab")
-                           || d.Code == QLatin1String("Weit") || d.Code == QLatin1String("Drei")
-                           || d.Code == QLatin1String("Standweit");
+                              || d.Code == QLatin1String("Weit") || d.Code == QLatin1String("Drei")
+                              || d.Code == QLatin1String("Standweit");
             r.value = std::round((jump ? 3.5 : 25.0) * spread(rng) * 100.0) / 100.0;
         }
         results.push_back(r);
@@ -77,8 +77,8 @@ int main(int argc, char **argv)
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("scored %d results in %.3f s (%.0f ns per result), points total %lld\n", N,
-                elapsed, elapsed * 1e9 / N, checksum);
+    std::printf("scored %d results in %.3f s (%.0f ns per result), points total %lld\n", N, elapsed,
+                elapsed * 1e9 / N, checksum);
     FinalizeCompetitionModel();
     return 0;
 }

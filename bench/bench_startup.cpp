@@ -87,8 +87,8 @@ int main(int argc, char **argv)
         for (const char *sub : {"home", "config", "data", "cache", "runtime", "Daten", "Programm"})
             QDir().mkpath(tmp.path() + "/" + sub);
         QFile::setPermissions(tmp.path() + "/runtime", QFileDevice::ReadOwner
-                                                          | QFileDevice::WriteOwner
-                                                          | QFileDevice::ExeOwner);
+                                                           | QFileDevice::WriteOwner
+                                                           | QFileDevice::ExeOwner);
         env.insert("HOME", tmp.path() + "/home");
         env.insert("XDG_CONFIG_HOME", tmp.path() + "/config");
         env.insert("XDG_DATA_HOME", tmp.path() + "/data");

@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     // raw: every column of every row, in the order of ixName
     const double raw = best(5, [&] {
         sqlite3_stmt *st = nullptr;
-        const char *sql = "SELECT * FROM wettkampfdaten ORDER BY Name COLLATE DE, Vorname COLLATE DE, rowid";
+        const char *sql =
+            "SELECT * FROM wettkampfdaten ORDER BY Name COLLATE DE, Vorname COLLATE DE, rowid";
         sqlite3_prepare_v2(conn.handle(), sql, -1, &st, nullptr);
         const int n = sqlite3_column_count(st);
         double acc = 0;
@@ -78,7 +79,9 @@ int main(int argc, char **argv)
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_INTEGER: acc += double(sqlite3_column_int64(st, c)); break;
                 case SQLITE_FLOAT: acc += sqlite3_column_double(st, c); break;
-                case SQLITE_TEXT: acc += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
+                case SQLITE_TEXT:
+                    acc += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+                    break;
                 default: break;
                 }
             }
@@ -124,7 +127,9 @@ int main(int argc, char **argv)
         db::Connection fresh;
         fresh.open(file);
         sink = fresh.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString().size()
-               + fresh.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
+               + fresh
+                     .scalar(QStringLiteral(
+                         "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
                      .toInt();
     });
     // ours: every check the open applies to an existing file (CheckCompetitionFile), and the
@@ -146,7 +151,9 @@ int main(int argc, char **argv)
     const double recordScan = best(3, [&] {
         db::Connection fresh;
         fresh.open(file);
-        sink = fresh.scalar(QStringLiteral("SELECT count(\"%1\") FROM wettkampfdaten").arg(lastColumn)).toInt();
+        sink =
+            fresh.scalar(QStringLiteral("SELECT count(\"%1\") FROM wettkampfdaten").arg(lastColumn))
+                .toInt();
     });
     const double integrity = best(1, [&] {
         db::Connection fresh;
@@ -165,15 +172,21 @@ int main(int argc, char **argv)
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *sel = nullptr;
         sqlite3_stmt *upd = nullptr;
-        sqlite3_prepare_v2(h, "SELECT rowid, * FROM wettkampfdaten ORDER BY Name COLLATE DE, Vorname COLLATE DE, rowid",
-                           -1, &sel, nullptr);
-        sqlite3_prepare_v2(h, "UPDATE wettkampfdaten SET I1 = ?, \"Alter\" = NULL, Altersgruppe = NULL, Wettkampfdatum = NULL WHERE rowid = ?", -1, &upd, nullptr);
+        sqlite3_prepare_v2(
+            h,
+            "SELECT rowid, * FROM wettkampfdaten ORDER BY Name COLLATE DE, Vorname COLLATE DE, rowid",
+            -1, &sel, nullptr);
+        sqlite3_prepare_v2(
+            h,
+            "UPDATE wettkampfdaten SET I1 = ?, \"Alter\" = NULL, Altersgruppe = NULL, Wettkampfdatum = NULL WHERE rowid = ?",
+            -1, &upd, nullptr);
         const int n = sqlite3_column_count(sel);
         double acc = 0;
         int i = 0;
         while (sqlite3_step(sel) == SQLITE_ROW) {
             for (int c = 1; c < n; ++c)
-                acc += sqlite3_column_type(sel, c) == SQLITE_TEXT ? sqlite3_column_bytes(sel, c) : 1;
+                acc +=
+                    sqlite3_column_type(sel, c) == SQLITE_TEXT ? sqlite3_column_bytes(sel, c) : 1;
             sqlite3_bind_int64(upd, 1, -(++i));
             sqlite3_bind_int64(upd, 2, sqlite3_column_int64(sel, 0));
             if (sqlite3_step(upd) != SQLITE_DONE)
@@ -196,7 +209,8 @@ int main(int argc, char **argv)
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         const auto t0 = Clock::now();
         sqlite3_stmt *ins = nullptr;
-        sqlite3_prepare_v2(h, "INSERT INTO wettkampfdaten (Name, Vorname) VALUES (?, ?)", -1, &ins, nullptr);
+        sqlite3_prepare_v2(h, "INSERT INTO wettkampfdaten (Name, Vorname) VALUES (?, ?)", -1, &ins,
+                           nullptr);
         for (int i = 0; i < appended; ++i) {
             const QByteArray name = QStringLiteral("Neu%1").arg(i % 97).toUtf8();
             const QByteArray vorname = QStringLiteral("Vorname%1").arg(i).toUtf8();
@@ -254,8 +268,9 @@ int main(int argc, char **argv)
     {
         const auto t0 = Clock::now();
         db::TableModel model(dmData->tbDaten);
-        model.setColumns({QStringLiteral("Startnummer"), QStringLiteral("NameVorname"), QStringLiteral("Verein"),
-                          QStringLiteral("Wettkampfklasse"), QStringLiteral("SUMPunkte")});
+        model.setColumns({QStringLiteral("Startnummer"), QStringLiteral("NameVorname"),
+                          QStringLiteral("Verein"), QStringLiteral("Wettkampfklasse"),
+                          QStringLiteral("SUMPunkte")});
         double acc = model.rowCount();
         for (int r = 0; r < 40; ++r)
             for (int c = 0; c < model.columnCount(); ++c)
@@ -294,7 +309,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < appended; ++i) {
             t.Append();
             t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu%1").arg(i % 97));
-            t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Vorname%1").arg(i));
+            t.FieldByName(QStringLiteral("Vorname"))
+                .SetAsString(QStringLiteral("Vorname%1").arg(i));
             t.Post();
         }
         tr.commit();
@@ -311,27 +327,44 @@ int main(int argc, char **argv)
     DoneProgUnit();
 
     std::printf("raw SELECT of %d rows x 307 columns (ixName order): %.1f ms\n", N, raw);
-    std::printf("cursor walk, all 307 fields per row:               %.1f ms (%.2fx raw; target <= 3x)\n",
-                cursorAll, cursorAll / raw);
-    std::printf("cursor walk, 3 fields by name per row:             %.1f ms (%.2fx raw)\n", cursorFew,
-                cursorFew / raw);
-    std::printf("raw: open + quick_check + trigger/view check of %d participants: %.1f ms\n", N, checks);
-    std::printf("open + CheckCompetitionFile (triggers/views, schema, quick_check, rows): %.1f ms\n", ourChecks);
-    std::printf("open + schema comparison alone:                                     %.1f ms\n", schemaOnly);
-    std::printf("raw: open + every record read to its last column (the row check):   %.1f ms\n", recordScan);
-    std::printf("raw: open + PRAGMA integrity_check (not done on opening):           %.1f ms\n", integrity);
-    std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N, firstOpen);
-    std::printf("DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n", N, openOnly);
-    std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N, open);
-    std::printf("tbDaten edit + post of all %d rows in ixName order (one transaction): %.1f ms (%.2fx raw)\n", N,
-                editAll, editAll / rawEdit);
-    std::printf("raw SELECT + UPDATE of 4 columns of all %d rows in ixName order (one transaction): %.1f ms\n", N,
-                rawEdit);
-    std::printf("tbDaten append + post of %d rows in ixName order (one transaction): %.1f ms (%.2fx raw)\n", appended,
-                append, append / rawAppend);
-    std::printf("raw INSERT of %d rows (one transaction):                          %.1f ms\n", appended, rawAppend);
-    std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N, firstScreen);
-    std::printf("tbDaten walk in ixName order, all 308 fields (NameVorname included): %.1f ms (%.2fx raw; target <= 3x)\n",
-                walk, walk / raw);
+    std::printf(
+        "cursor walk, all 307 fields per row:               %.1f ms (%.2fx raw; target <= 3x)\n",
+        cursorAll, cursorAll / raw);
+    std::printf("cursor walk, 3 fields by name per row:             %.1f ms (%.2fx raw)\n",
+                cursorFew, cursorFew / raw);
+    std::printf("raw: open + quick_check + trigger/view check of %d participants: %.1f ms\n", N,
+                checks);
+    std::printf(
+        "open + CheckCompetitionFile (triggers/views, schema, quick_check, rows): %.1f ms\n",
+        ourChecks);
+    std::printf("open + schema comparison alone:                                     %.1f ms\n",
+                schemaOnly);
+    std::printf("raw: open + every record read to its last column (the row check):   %.1f ms\n",
+                recordScan);
+    std::printf("raw: open + PRAGMA integrity_check (not done on opening):           %.1f ms\n",
+                integrity);
+    std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N,
+                firstOpen);
+    std::printf(
+        "DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n",
+        N, openOnly);
+    std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N,
+                open);
+    std::printf(
+        "tbDaten edit + post of all %d rows in ixName order (one transaction): %.1f ms (%.2fx raw)\n",
+        N, editAll, editAll / rawEdit);
+    std::printf(
+        "raw SELECT + UPDATE of 4 columns of all %d rows in ixName order (one transaction): %.1f ms\n",
+        N, rawEdit);
+    std::printf(
+        "tbDaten append + post of %d rows in ixName order (one transaction): %.1f ms (%.2fx raw)\n",
+        appended, append, append / rawAppend);
+    std::printf("raw INSERT of %d rows (one transaction):                          %.1f ms\n",
+                appended, rawAppend);
+    std::printf("item model over tbDaten: first screen and last screen of %d rows:  %.2f ms\n", N,
+                firstScreen);
+    std::printf(
+        "tbDaten walk in ixName order, all 308 fields (NameVorname included): %.1f ms (%.2fx raw; target <= 3x)\n",
+        walk, walk / raw);
     return 0;
 }

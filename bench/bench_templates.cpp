@@ -31,7 +31,8 @@ QString largestInstalledCertificate()
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.contains(QStringLiteral("Urkunde"), Qt::CaseInsensitive) && QFileInfo(path).size() > size) {
+        if (path.contains(QStringLiteral("Urkunde"), Qt::CaseInsensitive)
+            && QFileInfo(path).size() > size) {
             size = QFileInfo(path).size();
             best = path;
         }
@@ -94,9 +95,10 @@ void measure(const char *what, const QString &file, int runs, bool decodePicture
         if (doc.pages.empty())
             std::printf("no page in %s\n", qPrintable(file));
     }
-    std::printf("%-34s %7.1f KB   ours %8.3f ms   read+XML walk %8.3f ms   ratio %.2f (median of %d)\n",
-                what, QFileInfo(file).size() / 1024.0, benchsupport::median(ours),
-                benchsupport::median(raw), benchsupport::median(ours) / benchsupport::median(raw), runs);
+    std::printf(
+        "%-34s %7.1f KB   ours %8.3f ms   read+XML walk %8.3f ms   ratio %.2f (median of %d)\n",
+        what, QFileInfo(file).size() / 1024.0, benchsupport::median(ours),
+        benchsupport::median(raw), benchsupport::median(ours) / benchsupport::median(raw), runs);
 }
 
 } // namespace

@@ -40,10 +40,10 @@ const QString kCode = QStringLiteral("50m");
 // The same rows as the job selects, ordered by SQLite alone, every column read.
 int rawOrdered(db::Connection &conn)
 {
-    const QByteArray sql = QByteArrayLiteral(
-        "SELECT *, \"D50m_W\" AS Leistung FROM wettkampfdaten "
-        "WHERE (MDruck<>1) AND (MOhneWertung<>1) AND (MAbwesend<>1) "
-        "ORDER BY (\"D50m_W\" IS NULL), \"D50m_W\", Startnummer");
+    const QByteArray sql =
+        QByteArrayLiteral("SELECT *, \"D50m_W\" AS Leistung FROM wettkampfdaten "
+                          "WHERE (MDruck<>1) AND (MOhneWertung<>1) AND (MAbwesend<>1) "
+                          "ORDER BY (\"D50m_W\" IS NULL), \"D50m_W\", Startnummer");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(conn.handle(), sql.constData(), -1, &st, nullptr);
     int n = 0;
@@ -109,8 +109,12 @@ int main(int argc, char **argv)
             return 1;
         benchsupport::FillCompetition(dmData->DataBase, participants);
         dmData->DBCalcNew();
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET MDruck=CASE WHEN Startnummer % 10 = 0 THEN 0 ELSE 1 END"));
-        certificates = dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE MDruck=0")).toInt();
+        dmData->DataBase.exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET MDruck=CASE WHEN Startnummer % 10 = 0 THEN 0 ELSE 1 END"));
+        certificates =
+            dmData->DataBase
+                .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE MDruck=0"))
+                .toInt();
         dmData->tbDaten->Refresh();
         Competition->Bezeichnung = QStringLiteral("Bundesjugendspiele 2024");
         Competition->VAName = QStringLiteral("Goethe-Schule");
@@ -134,8 +138,8 @@ int main(int argc, char **argv)
             failed |= !last.exported || last.pages != certificates;
         }
 
-        std::printf("certificates for %d of %d participants (%d pages, %s, %lld KB)\n", certificates,
-                    participants, last.pages, last.exported ? "PDF ok" : "PDF failed",
+        std::printf("certificates for %d of %d participants (%d pages, %s, %lld KB)\n",
+                    certificates, participants, last.pages, last.exported ? "PDF ok" : "PDF failed",
                     static_cast<long long>(last.bytes / 1024));
         std::printf("  selected, numbered and prepared in the preview:  median %7.1f ms\n",
                     median(toPreview));
@@ -143,10 +147,12 @@ int main(int argc, char **argv)
                     median(pdf));
         // 5 seconds for 1,000 certificates, growing with their number.
         const double goal = 5.0 * certificates;
-        std::printf("  prepared + PDF:                                  median %7.1f ms (goal under %.0f)\n",
-                    median(total), goal);
-        std::printf("  raw SQLite query ordering the same rows:         median %7.2f ms (%d rows)\n",
-                    median(raw), rawRows);
+        std::printf(
+            "  prepared + PDF:                                  median %7.1f ms (goal under %.0f)\n",
+            median(total), goal);
+        std::printf(
+            "  raw SQLite query ordering the same rows:         median %7.2f ms (%d rows)\n",
+            median(raw), rawRows);
         failed |= median(total) >= goal;
     }
     FinalizeCompetitionModel();

@@ -78,7 +78,8 @@ int main(int argc, char **argv)
         benchsupport::FillCompetition(dmData->DataBase, participants);
         Competition->Bezeichnung = QStringLiteral("Bundesjugendspiele 2024");
         Competition->VAName = QStringLiteral("Goethe-Schule");
-        const QString card = Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Wettkampfkarte.fr3");
+        const QString card =
+            Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Wettkampfkarte.fr3");
 
         // Wall and CPU milliseconds of one step.
         struct Timed {
@@ -111,9 +112,8 @@ int main(int argc, char **argv)
                                 .filePath(QStringLiteral("Wettkampfkarten.pdf"));
         QString error;
         bool ok = false;
-        const Timed exported = timed([&] {
-            ok = report::exportPdf(cards, pdf, Prog->PName, QString(), {}, &error);
-        });
+        const Timed exported =
+            timed([&] { ok = report::exportPdf(cards, pdf, Prog->PName, QString(), {}, &error); });
         const QString raw = out.filePath(QStringLiteral("roh.pdf"));
         bool rawOk = false;
         const Timed rawWritten = timed([&] { rawOk = benchsupport::rawPdf(cards, raw); });

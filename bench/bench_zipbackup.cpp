@@ -84,7 +84,8 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
         QCoreApplication child(argc, argv);
-        return restoreAndReportPeak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return restoreAndReportPeak(QString::fromLocal8Bit(argv[2]),
+                                    QString::fromLocal8Bit(argv[3]));
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -161,8 +162,9 @@ int main(int argc, char **argv)
         opens.push_back(openMs);
         tool.push_back(unzipMs + openMs);
     }
-    std::printf("restore: unzip %.1f ms, one DBOpen of the restored competition %.1f ms (medians)\n",
-                benchsupport::median(unzipOnly), benchsupport::median(opens));
+    std::printf(
+        "restore: unzip %.1f ms, one DBOpen of the restored competition %.1f ms (medians)\n",
+        benchsupport::median(unzipOnly), benchsupport::median(opens));
     report("restore", benchsupport::median(ours), benchsupport::median(tool), "unz+open");
     std::printf("restore until the replaced old files are removed too: %.1f ms (median)\n",
                 benchsupport::median(withRemoval));
@@ -193,8 +195,9 @@ int main(int argc, char **argv)
     const double bigPeak = peakOfRestore(bigZip, peakTarget);
     if (emptyPeak < 0 || bigPeak < 0)
         return 1;
-    std::printf("peak memory: restore of a 1 GB entry %.1f MB, of a small entry %.1f MB, %.1f MB more "
-                "(goal at most 100 MB) -> %s\n",
-                bigPeak, emptyPeak, bigPeak - emptyPeak, bigPeak - emptyPeak <= 100 ? "met" : "MISSED");
+    std::printf(
+        "peak memory: restore of a 1 GB entry %.1f MB, of a small entry %.1f MB, %.1f MB more "
+        "(goal at most 100 MB) -> %s\n",
+        bigPeak, emptyPeak, bigPeak - emptyPeak, bigPeak - emptyPeak <= 100 ? "met" : "MISSED");
     return 0;
 }

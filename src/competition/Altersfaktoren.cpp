@@ -132,7 +132,7 @@ QByteArray writeGrid(const TextGrid &grid)
     QString text;
     const QString eol = QStringLiteral("\r\n");
     text += QString::number(grid.ColCount()) + QLatin1Char(',') + QString::number(grid.RowCount())
-          + eol;
+            + eol;
     for (int c = 0; c < grid.ColCount(); ++c)
         text += QStringLiteral("cw %1,%2").arg(c).arg(grid.ColWidth(c)) + eol;
     for (int r = 0; r < grid.RowCount(); ++r)

@@ -29,7 +29,7 @@ public:
     bool operator==(const TextGrid &o) const
     {
         return m_cols == o.m_cols && m_rows == o.m_rows && m_cells == o.m_cells
-            && m_widths == o.m_widths;
+               && m_widths == o.m_widths;
     }
 
 private:

@@ -52,8 +52,7 @@ Coefficients coefficientsOf(const TVLDisziplin &d, int set, bool women)
         return women ? Coefficients{d.NAw, 0.0L, d.NCw} : Coefficients{d.NAm, 0.0L, d.NCm};
     case Swiss:
         return women ? Coefficients{d.SAw, d.SBw, d.SCw} : Coefficients{d.SAm, d.SBm, d.SCm};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -70,8 +69,8 @@ bool scaledPower(const Coefficients &k, long double base, long double &p)
 bool isJump(const QString &code)
 {
     return code == QLatin1String("Hoch") || code == QLatin1String("Stab")
-        || code == QLatin1String("Weit") || code == QLatin1String("Drei")
-        || code == QLatin1String("Standweit");
+           || code == QLatin1String("Weit") || code == QLatin1String("Drei")
+           || code == QLatin1String("Standweit");
 }
 
 } // namespace
@@ -90,7 +89,7 @@ double secondsOfDay(TDateTime time)
     const long long seconds = (ms / 1000) % 60;
     const long long millis = ms % 1000;
     const long double t = static_cast<long double>(hours * 3600 + minutes * 60 + seconds)
-                        + static_cast<long double>(millis) * 0.001L;
+                          + static_cast<long double>(millis) * 0.001L;
     return static_cast<double>(t);
 }
 
@@ -210,8 +209,7 @@ int runPoints(const TVLDisziplin &d, const QString &sex, int age, TDateTime time
     case GymnasticsFederation:
         p = gymnasticsPoints(sex, d.Code, 0.0, measured, settings.electronicTiming);
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     return clampedPoints(p);
 }
@@ -226,7 +224,8 @@ int jumpThrowPoints(const TVLDisziplin &d, const QString &sex, int age, double m
     x = x * effectiveAgeFactor(settings, d.Code, sex, age);
     const Coefficients k = coefficientsOf(d, set, isWomen(sex));
     // The standing long jump counts double in the three formula sets.
-    if (d.Code == QLatin1String("Standweit") && (set == International || set == National || set == Swiss))
+    if (d.Code == QLatin1String("Standweit")
+        && (set == International || set == National || set == Swiss))
         x = 2.0 * x;
     long double p = 0.0L;
     switch (set) {
@@ -252,8 +251,7 @@ int jumpThrowPoints(const TVLDisziplin &d, const QString &sex, int age, double m
     case GymnasticsFederation:
         p = gymnasticsPoints(sex, d.Code, x, 0.0, settings.electronicTiming);
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     return clampedPoints(p);
 }

@@ -31,10 +31,10 @@ constexpr int MaxPoints = 65000;
 using AgeFactorLookup = std::function<double(const QString &code, const QString &sex, int age)>;
 
 struct Settings {
-    int formulas1 = 0;        // participants up to 15 years (and relays, age 0)
-    int formulas2 = 0;        // participants over 15 years
+    int formulas1 = 0; // participants up to 15 years (and relays, age 0)
+    int formulas2 = 0; // participants over 15 years
     bool electronicTiming = false;
-    bool ageFactors = false;  // apply masters age factors from 35 years on
+    bool ageFactors = false; // apply masters age factors from 35 years on
     AgeFactorLookup ageFactor;
 };
 

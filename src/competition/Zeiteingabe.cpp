@@ -96,14 +96,10 @@ QString unitText(const QString &displayMask)
     if (displayMask.isEmpty())
         return QStringLiteral("m");
     switch (displayMask.at(0).unicode()) {
-    case 's':
-        return QStringLiteral("sec");
-    case 'n':
-        return QStringLiteral("min");
-    case 'h':
-        return QStringLiteral("h");
-    default:
-        return QString();
+    case 's': return QStringLiteral("sec");
+    case 'n': return QStringLiteral("min");
+    case 'h': return QStringLiteral("h");
+    default: return QString();
     }
 }
 

@@ -10,11 +10,11 @@
 // One row of the badge table.
 class TVLDLVMKA {
 public:
-    QString AK;          // age-class key ("W8-", "M12", "Frauen", "Senioren M40", ...)
-    int WK = 0;          // number of events
-    int PB = 0;          // points for bronze
-    int PS = 0;          // points for silver
-    int PG = 0;          // points for gold
+    QString AK; // age-class key ("W8-", "M12", "Frauen", "Senioren M40", ...)
+    int WK = 0; // number of events
+    int PB = 0; // points for bronze
+    int PS = 0; // points for silver
+    int PG = 0; // points for gold
     // Discipline codes separated by ","; an item "Weit/Hoch" offers alternatives of which the
     // best one counts.
     QString Disziplinen;

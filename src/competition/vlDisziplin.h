@@ -7,13 +7,13 @@
 
 class TVLDisziplin {
 public:
-    QString Code;         // discipline code, e.g. "100m"; case-sensitive
-    QString Bezeichnung;  // display name
+    QString Code;        // discipline code, e.g. "100m"; case-sensitive
+    QString Bezeichnung; // display name
     bool Aktiv = true;
-    int Distanz = 0;      // metres run (relays: all legs); 0 for jumps, throws and cross-country
-    QString Messart;      // "T" time (lower is better), "L" length or height in metres
-    QString EMask;        // edit mask; "9x" stands for the timing-dependent fraction digits
-    QString DMask;        // display mask of times; empty for jumps and throws
+    int Distanz = 0; // metres run (relays: all legs); 0 for jumps, throws and cross-country
+    QString Messart; // "T" time (lower is better), "L" length or height in metres
+    QString EMask;   // edit mask; "9x" stands for the timing-dependent fraction digits
+    QString DMask;   // display mask of times; empty for jumps and throws
     // National table: A and C, men and women.
     double NAm = 0, NCm = 0, NAw = 0, NCw = 0;
     // International table: A, B, C, men and women.

@@ -92,59 +92,31 @@ const Band kIAAF[] = {
 };
 
 const Band kKugel[] = {
-    {INT_MIN, u"", u""},
-    {12, u"3 kg", u"3 kg"},
-    {14, u"3 kg", u"4 kg"},
-    {16, u"3 kg", u"5 kg"},
-    {18, u"4 kg", u"6 kg"},
-    {20, u"4 kg", u"7,26 kg"},
-    {50, u"3 kg", u"6 kg"},
-    {60, u"3 kg", u"5 kg"},
-    {70, u"3 kg", u"4 kg"},
-    {75, u"2 kg", u"4 kg"},
-    {80, u"2 kg", u"3 kg"},
+    {INT_MIN, u"", u""},    {12, u"3 kg", u"3 kg"}, {14, u"3 kg", u"4 kg"},
+    {16, u"3 kg", u"5 kg"}, {18, u"4 kg", u"6 kg"}, {20, u"4 kg", u"7,26 kg"},
+    {50, u"3 kg", u"6 kg"}, {60, u"3 kg", u"5 kg"}, {70, u"3 kg", u"4 kg"},
+    {75, u"2 kg", u"4 kg"}, {80, u"2 kg", u"3 kg"},
 };
 
 const Band kDiskus[] = {
-    {INT_MIN, u"", u""},
-    {12, u"0,75 kg", u"0,75 kg"},
-    {14, u"1 kg", u"1 kg"},
-    {16, u"1 kg", u"1,5 kg"},
-    {18, u"1 kg", u"1,75 kg"},
-    {20, u"1 kg", u"2 kg"},
-    {50, u"1 kg", u"1,5 kg"},
-    {60, u"1 kg", u"1 kg"},
-    {70, u"1 kg", u"1 kg"},
-    {75, u"0,75 kg", u"1 kg"},
-    {80, u"0,75 kg", u"1 kg"},
+    {INT_MIN, u"", u""},       {12, u"0,75 kg", u"0,75 kg"}, {14, u"1 kg", u"1 kg"},
+    {16, u"1 kg", u"1,5 kg"},  {18, u"1 kg", u"1,75 kg"},    {20, u"1 kg", u"2 kg"},
+    {50, u"1 kg", u"1,5 kg"},  {60, u"1 kg", u"1 kg"},       {70, u"1 kg", u"1 kg"},
+    {75, u"0,75 kg", u"1 kg"}, {80, u"0,75 kg", u"1 kg"},
 };
 
 const Band kHammer[] = {
-    {INT_MIN, u"", u""},
-    {12, u"2 kg", u"3 kg"},
-    {14, u"3 kg", u"4 kg"},
-    {16, u"3 kg", u"5 kg"},
-    {18, u"4 kg", u"6 kg"},
-    {20, u"4 kg", u"7,26 kg"},
-    {50, u"3 kg", u"6 kg"},
-    {60, u"3 kg", u"5 kg"},
-    {70, u"3 kg", u"4 kg"},
-    {75, u"2 kg", u"4 kg"},
-    {80, u"2 kg", u"3 kg"},
+    {INT_MIN, u"", u""},    {12, u"2 kg", u"3 kg"}, {14, u"3 kg", u"4 kg"},
+    {16, u"3 kg", u"5 kg"}, {18, u"4 kg", u"6 kg"}, {20, u"4 kg", u"7,26 kg"},
+    {50, u"3 kg", u"6 kg"}, {60, u"3 kg", u"5 kg"}, {70, u"3 kg", u"4 kg"},
+    {75, u"2 kg", u"4 kg"}, {80, u"2 kg", u"3 kg"},
 };
 
 const Band kSpeer[] = {
-    {INT_MIN, u"", u""},
-    {12, u"400 g", u"400 g"},
-    {14, u"500 g", u"600 g"},
-    {16, u"500 g", u"700 g"},
-    {18, u"600 g", u"800 g"},
-    {20, u"600 g", u"800 g"},
-    {50, u"500 g", u"700 g"},
-    {60, u"400 g", u"600 g"},
-    {70, u"400 g", u"500 g"},
-    {75, u"400 g", u"500 g"},
-    {80, u"400 g", u"400 g"},
+    {INT_MIN, u"", u""},      {12, u"400 g", u"400 g"}, {14, u"500 g", u"600 g"},
+    {16, u"500 g", u"700 g"}, {18, u"600 g", u"800 g"}, {20, u"600 g", u"800 g"},
+    {50, u"500 g", u"700 g"}, {60, u"400 g", u"600 g"}, {70, u"400 g", u"500 g"},
+    {75, u"400 g", u"500 g"}, {80, u"400 g", u"400 g"},
 };
 
 } // namespace
@@ -198,15 +170,10 @@ QString WettkampfklasseForScheme(int zuordnungWK, const QString &aGeschlecht, in
                                  const QString &altersgruppe, bool akUnter8)
 {
     switch (zuordnungWK) {
-    case 1:
-        return GetWettkampfklasseDLV(aGeschlecht, aAlter, akUnter8);
-    case 2:
-        return GetWettkampfklasseDLVM(aGeschlecht, aAlter);
-    case 3:
-        return GetWettkampfklasseIAAF(aGeschlecht, aAlter);
-    case 4:
-        return altersgruppe;
-    default:
-        return QString();
+    case 1: return GetWettkampfklasseDLV(aGeschlecht, aAlter, akUnter8);
+    case 2: return GetWettkampfklasseDLVM(aGeschlecht, aAlter);
+    case 3: return GetWettkampfklasseIAAF(aGeschlecht, aAlter);
+    case 4: return altersgruppe;
+    default: return QString();
     }
 }

@@ -43,14 +43,10 @@ TVLWettkampf::TVLWettkampf()
 QString TVLWettkampf::GetFormelCode() const
 {
     switch (Berechnungsformeln1) {
-    case scoring::International:
-        return QStringLiteral("IAAF");
-    case scoring::National:
-        return QStringLiteral("DLV");
-    case scoring::Swiss:
-        return QStringLiteral("SLV94");
-    default:
-        return QString();
+    case scoring::International: return QStringLiteral("IAAF");
+    case scoring::National: return QStringLiteral("DLV");
+    case scoring::Swiss: return QStringLiteral("SLV94");
+    default: return QString();
     }
 }
 
@@ -63,13 +59,21 @@ void TVLWettkampf::LoadData()
 {
     // Without the settings store every key reads as its default, as with no database open.
     TVLOptions *o = Options;
-    auto str = [o](const QString &k, const QString &n) { return o ? o->ReadDBString(k, n, QString()) : QString(); };
-    auto num = [o](const QString &k, const QString &n, int d) { return o ? o->ReadDBInteger(k, n, d) : d; };
-    auto flag = [o](const QString &k, const QString &n, bool d) { return o ? o->ReadDBBool(k, n, d) : d; };
-    auto day = [o](const QString &k, const QString &n, TDateTime d) { return o ? o->ReadDBDateTime(k, n, d) : d; };
+    auto str = [o](const QString &k, const QString &n) {
+        return o ? o->ReadDBString(k, n, QString()) : QString();
+    };
+    auto num = [o](const QString &k, const QString &n, int d) {
+        return o ? o->ReadDBInteger(k, n, d) : d;
+    };
+    auto flag = [o](const QString &k, const QString &n, bool d) {
+        return o ? o->ReadDBBool(k, n, d) : d;
+    };
+    auto day = [o](const QString &k, const QString &n, TDateTime d) {
+        return o ? o->ReadDBDateTime(k, n, d) : d;
+    };
     Bezeichnung = str(KWettkampf, QStringLiteral("Bezeichnung"));
-    Wettkampfjahr = num(KWettkampf, QStringLiteral("Wettkampfjahr"),
-                                    os::currentDateTime().date().year());
+    Wettkampfjahr =
+        num(KWettkampf, QStringLiteral("Wettkampfjahr"), os::currentDateTime().date().year());
     VAName = str(KWettkampf, QStringLiteral("Veranstalter"));
     VAStrasse = str(KWettkampf, QStringLiteral("Strasse"));
     VAPLZ = str(KWettkampf, QStringLiteral("PLZ"));
@@ -125,7 +129,8 @@ void TVLWettkampf::LoadDataINI()
     WG5 = ini.readString(G, QStringLiteral("WG5"));
     EMessung = TextToBool(ini.readString(W, QStringLiteral("EMessung"), QStringLiteral("0")));
     GewichteDLV = TextToBool(ini.readString(W, QStringLiteral("GewichteDLV"), QStringLiteral("1")));
-    Altersfaktoren = TextToBool(ini.readString(W, QStringLiteral("Altersfaktoren"), QStringLiteral("0")));
+    Altersfaktoren =
+        TextToBool(ini.readString(W, QStringLiteral("Altersfaktoren"), QStringLiteral("0")));
     AKUnter8 = TextToBool(ini.readString(W, QStringLiteral("AKUnter8"), QStringLiteral("0")));
     // The competition's own day wins over today's date that LoadData put there when the table
     // had none; an unreadable text keeps what is there.
@@ -134,7 +139,8 @@ void TVLWettkampf::LoadDataINI()
         Wettkampfdatum = day1;
     Wettkampfdatum2 = TextToDate(ini.readString(W, QStringLiteral("Wettkampftag2")));
     bool ok = false;
-    const int minimum = ini.readString(W, QStringLiteral("MindestpunktzahlTU"), QStringLiteral("0")).toInt(&ok);
+    const int minimum =
+        ini.readString(W, QStringLiteral("MindestpunktzahlTU"), QStringLiteral("0")).toInt(&ok);
     MindestpunktzahlTU = ok ? minimum : 1;
 }
 
@@ -423,7 +429,8 @@ int TVLDisziplinen::score(Formula aFormula, const QString &aCode, const QString 
     const TVLDisziplin *d = Find(aCode);
     if (!d)
         return 0;
-    const bool run = aFormula == Formula::Run || (aFormula == Formula::OfDiscipline && isTimeKind(*d));
+    const bool run =
+        aFormula == Formula::Run || (aFormula == Formula::OfDiscipline && isTimeKind(*d));
     const scoring::Settings settings = CurrentScoringSettings();
     return run ? scoring::runPoints(*d, aGeschlecht, aAlter, aWert, settings)
                : scoring::jumpThrowPoints(*d, aGeschlecht, aAlter, aWert, settings);
@@ -514,7 +521,8 @@ void TVLPunkteTabelle::LoadData()
     }
     TextGrid loaded;
     QFile in(path);
-    if (!path.isEmpty() && in.open(QIODevice::ReadOnly) && agefactors::readGrid(in.readAll(), loaded))
+    if (!path.isEmpty() && in.open(QIODevice::ReadOnly)
+        && agefactors::readGrid(in.readAll(), loaded))
         Altersfaktoren = loaded;
     else
         Altersfaktoren = DefaultGrid();

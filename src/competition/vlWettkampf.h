@@ -19,28 +19,31 @@
 // 2 "n.a", 3 "a.b", 4 "o.g.V.", 5 "verz.", 6 "aufg", 7 "disq.").
 extern const QStringList StatusTexts;
 // Whether a status stands for "no value" (2 to 7); "gültig" keeps the result it marks.
-inline bool IsNoValueStatus(int status) { return status >= 2 && status <= 7; }
+inline bool IsNoValueStatus(int status)
+{
+    return status >= 2 && status <= 7;
+}
 
 class TVLWettkampf {
 public:
     TVLWettkampf();
 
     QString Bezeichnung;
-    int Wettkampfjahr = 0;          // year in which ages are counted
-    TDateTime Wettkampfdatum = 0;   // first competition day
-    TDateTime Wettkampfdatum2 = 0;  // second competition day, 0 = none
+    int Wettkampfjahr = 0;         // year in which ages are counted
+    TDateTime Wettkampfdatum = 0;  // first competition day
+    TDateTime Wettkampfdatum2 = 0; // second competition day, 0 = none
     QString VAName;
     QString VAStrasse;
     QString VAPLZ;
     QString VAOrt;
     QString VABundesland;
     QString Wettkampfleiter;
-    int Berechnungsformeln1 = 0;    // points table up to 15 years (scoring::FormulaSet)
-    int Berechnungsformeln2 = 0;    // points table over 15 years
-    int ZuordnungWK = 0;            // scheme of automatic competition classes
-    bool EMessung = false;          // electronic timing
+    int Berechnungsformeln1 = 0; // points table up to 15 years (scoring::FormulaSet)
+    int Berechnungsformeln2 = 0; // points table over 15 years
+    int ZuordnungWK = 0;         // scheme of automatic competition classes
+    bool EMessung = false;       // electronic timing
     bool Barcode = true;
-    int MindestpunktzahlTU = 0;     // minimum points for a certificate
+    int MindestpunktzahlTU = 0; // minimum points for a certificate
     bool AKUnter8 = false;
     QString WG1;
     QString WG2;
@@ -49,7 +52,7 @@ public:
     QString WG5;
     bool GewichteDLV = false;
     bool Altersfaktoren = false;
-    QString DataFile;               // path of wettkampf.ini in the competition folder
+    QString DataFile; // path of wettkampf.ini in the competition folder
 
     // Loads the settings of the open competition from the settings table; a table with fewer
     // than two WETTKAMPF rows belongs to an older competition whose wettkampf.ini is read on top.
@@ -122,8 +125,8 @@ private:
 
 class TVLPunkteTabelle {
 public:
-    TextGrid Altersfaktoren;         // the grid of the open competition
-    QString DataFileAltersfaktoren;  // full path of the competition's age-factor file
+    TextGrid Altersfaktoren;        // the grid of the open competition
+    QString DataFileAltersfaktoren; // full path of the competition's age-factor file
 
     // Loads the grid from DataFileAltersfaktoren. A missing file is first written from the
     // built-in default (an existing file is never overwritten); when the file cannot be written

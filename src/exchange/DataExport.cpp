@@ -32,12 +32,18 @@ struct DbfColumn {
 // The integer fields are wide enough for every value their columns can hold (32-bit start
 // numbers, 16-bit years), so that only an unreadable row is ever left out.
 const DbfColumn DbfColumns[] = {
-    {"STARTNR", 'N', 11, "Startnummer"}, {"Name", 'C', 40, "Name"},
-    {"Vorname", 'C', 40, "Vorname"},     {"GESCHLECHT", 'C', 1, "Geschlecht"},
-    {"JAHRGANG", 'N', 6, "Jahrgang"},    {"VEREIN", 'C', 40, "Verein"},
-    {"STRASSE", 'C', 40, "Strasse"},     {"PLZ", 'C', 8, "PLZ"},
-    {"ORT", 'C', 40, "Ort"},             {"LAND", 'C', 10, "Land"},
-    {"EMAIL", 'C', 40, "EMail"},         {"AKlasse", 'C', 3, "Altersgruppe"},
+    {"STARTNR", 'N', 11, "Startnummer"},
+    {"Name", 'C', 40, "Name"},
+    {"Vorname", 'C', 40, "Vorname"},
+    {"GESCHLECHT", 'C', 1, "Geschlecht"},
+    {"JAHRGANG", 'N', 6, "Jahrgang"},
+    {"VEREIN", 'C', 40, "Verein"},
+    {"STRASSE", 'C', 40, "Strasse"},
+    {"PLZ", 'C', 8, "PLZ"},
+    {"ORT", 'C', 40, "Ort"},
+    {"LAND", 'C', 10, "Land"},
+    {"EMAIL", 'C', 40, "EMail"},
+    {"AKlasse", 'C', 3, "Altersgruppe"},
     {"WKLASSE", 'C', 20, "Wettkampfklasse"},
 };
 
@@ -103,7 +109,7 @@ QByteArray ParticipantDbf(db::Table &tb, QList<rowrules::RefusedRow> *leftOut)
             try {
                 for (int i = 0; i < fields.size(); ++i)
                     values[i] = defs[i].type == 'N' ? QVariant(fields[i]->AsLargeInt())
-                                                     : QVariant(fields[i]->AsString());
+                                                    : QVariant(fields[i]->AsString());
                 if (writer.append(values, &reason))
                     continue;
             } catch (const db::Error &e) {
@@ -130,14 +136,16 @@ QByteArray ParticipantXml(db::Connection &c, const XmlHead &head, bool mitLeistu
         int selected, value, status, attempts;
     };
     QVector<Discipline> disciplines;
-    db::Statement st(c, QStringLiteral("SELECT * FROM %1 ORDER BY Startnummer").arg(WettkampfdatenTable));
+    db::Statement st(
+        c, QStringLiteral("SELECT * FROM %1 ORDER BY Startnummer").arg(WettkampfdatenTable));
     QHash<QString, int> at;
     for (int i = 0; i < st.columnCount(); ++i)
         at.insert(st.columnName(i).toLower(), i);
     const auto col = [&](const QString &name) {
         const auto it = at.constFind(name.toLower());
         if (it == at.constEnd())
-            throw db::Error(QStringLiteral("Der Teilnehmertabelle fehlt die Spalte \"%1\".").arg(name));
+            throw db::Error(
+                QStringLiteral("Der Teilnehmertabelle fehlt die Spalte \"%1\".").arg(name));
         return *it;
     };
     for (int i = 0; i < st.columnCount(); ++i) {
@@ -145,7 +153,8 @@ QByteArray ParticipantXml(db::Connection &c, const XmlHead &head, bool mitLeistu
         if (code.isEmpty())
             continue;
         const DisciplineColumns dc(code);
-        disciplines.append({code, DisciplineCatalog ? DisciplineCatalog->GetMessart(code) : QString(), i,
+        disciplines.append({code,
+                            DisciplineCatalog ? DisciplineCatalog->GetMessart(code) : QString(), i,
                             col(dc.value), col(dc.status), col(dc.attempts)});
     }
     const int cStartnummer = col(QStringLiteral("Startnummer"));
@@ -154,8 +163,9 @@ QByteArray ParticipantXml(db::Connection &c, const XmlHead &head, bool mitLeistu
     const int cBezahlt = col(QStringLiteral("MBezahlt"));
     const int cMeldedatum = col(QStringLiteral("Meldedatum"));
     static const char *const before[] = {"Name", "Vorname", "Geschlecht"};
-    static const char *const after[] = {"Strasse", "PLZ",           "Ort",             "EMail", "Land",
-                                        "Verein",  "Altersgruppe", "Wettkampfklasse", "Riege"};
+    static const char *const after[] = {"Strasse", "PLZ",    "Ort",          "EMail",
+                                        "Land",    "Verein", "Altersgruppe", "Wettkampfklasse",
+                                        "Riege"};
     QVector<int> cBefore, cAfter;
     for (const char *n : before)
         cBefore.append(col(QString::fromLatin1(n)));
@@ -165,14 +175,10 @@ QByteArray ParticipantXml(db::Connection &c, const XmlHead &head, bool mitLeistu
     const auto text = [&st](int i) {
         const db::ColumnValue v = st.value(i);
         switch (v.type) {
-        case db::ColumnValue::Text:
-            return QString::fromUtf8(v.data, v.bytes);
-        case db::ColumnValue::Integer:
-            return QString::number(v.integer);
-        case db::ColumnValue::Float:
-            return QString::number(v.real);
-        default:
-            return QString();
+        case db::ColumnValue::Text: return QString::fromUtf8(v.data, v.bytes);
+        case db::ColumnValue::Integer: return QString::number(v.integer);
+        case db::ColumnValue::Float: return QString::number(v.real);
+        default: return QString();
         }
     };
     const auto number = [&st](int i) {
@@ -224,7 +230,8 @@ QByteArray ParticipantXml(db::Connection &c, const XmlHead &head, bool mitLeistu
             x.writeStartElement(QStringLiteral("DN"));
             if (mitLeistungen) {
                 x.writeAttribute(QStringLiteral("M"), d.messart);
-                x.writeAttribute(QStringLiteral("L"), resultText(d.messart, d.code, number(d.value)));
+                x.writeAttribute(QStringLiteral("L"),
+                                 resultText(d.messart, d.code, number(d.value)));
                 if (const qint64 v = qint64(number(d.attempts)); v > 0)
                     x.writeAttribute(QStringLiteral("V"), QString::number(v));
                 if (const qint64 s = qint64(number(d.status)); s > 0)
@@ -259,11 +266,12 @@ void writeExport(const QString &file, const QByteArray &bytes)
 void exportDone(const QString &what, const QString &file)
 {
     PlayResourceSound(QStringLiteral("signal"));
-    ui::showTask(Prog->PName, QStringLiteral("Datenexport abgeschlossen"),
-                 QStringLiteral("Eine %1 mit den Teilnehmerdaten wurde gespeichert.<br><br><b>").arg(what)
-                     + QFileInfo(file).fileName() + QStringLiteral("</b><br><br>im Ordner<b><br><br><b>")
-                     + exportFolder(file) + QStringLiteral("</b>"),
-                 ui::Icon::Information);
+    ui::showTask(
+        Prog->PName, QStringLiteral("Datenexport abgeschlossen"),
+        QStringLiteral("Eine %1 mit den Teilnehmerdaten wurde gespeichert.<br><br><b>").arg(what)
+            + QFileInfo(file).fileName() + QStringLiteral("</b><br><br>im Ordner<b><br><br><b>")
+            + exportFolder(file) + QStringLiteral("</b>"),
+        ui::Icon::Information);
 }
 
 } // namespace
@@ -273,9 +281,10 @@ void DBExportTeilnehmerdatenDBF()
     db::Table *tbDaten = dmData ? dmData->tbDaten : nullptr;
     if (!Prog->DBOpen || !tbDaten || !tbDaten->Active())
         return;
-    const QString file = ui::Ui().saveFileName(
-        {QStringLiteral("Teilnehmerdaten speichern unter..."), GetMyDocumentsDir() + QStringLiteral("/tndaten.dbf"),
-         QStringLiteral("dBase IV-Datei (*.dbf)"), QStringLiteral("dbf")});
+    const QString file =
+        ui::Ui().saveFileName({QStringLiteral("Teilnehmerdaten speichern unter..."),
+                               GetMyDocumentsDir() + QStringLiteral("/tndaten.dbf"),
+                               QStringLiteral("dBase IV-Datei (*.dbf)"), QStringLiteral("dbf")});
     if (file.isEmpty())
         return;
     QList<rowrules::RefusedRow> leftOut;
@@ -288,12 +297,14 @@ void DBExportTeilnehmerdatenDBF()
     if (leftOut.isEmpty())
         return;
     PlayResourceSound(QStringLiteral("FEHLER"));
-    const QString lead = leftOut.size() == 1
-                             ? QStringLiteral("1 Teilnehmer konnte nicht gelesen werden und fehlt in der Datei:")
-                             : QStringLiteral("%1 Teilnehmer konnten nicht gelesen werden und fehlen in der Datei:")
-                                   .arg(leftOut.size());
+    const QString lead =
+        leftOut.size() == 1
+            ? QStringLiteral("1 Teilnehmer konnte nicht gelesen werden und fehlt in der Datei:")
+            : QStringLiteral("%1 Teilnehmer konnten nicht gelesen werden und fehlen in der Datei:")
+                  .arg(leftOut.size());
     ui::showTask(Prog->PName, QStringLiteral("Nicht alle Teilnehmer wurden exportiert"),
-                 lead + QStringLiteral("<br><br>") + rowrules::refusalLines(leftOut, 10), ui::Icon::Error);
+                 lead + QStringLiteral("<br><br>") + rowrules::refusalLines(leftOut, 10),
+                 ui::Icon::Error);
 }
 
 void DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen)
@@ -303,9 +314,10 @@ void DBExportTeilnehmerdatenXML(const QString &aFileName, bool aMitLeistungen)
     QString proposed = aFileName.isEmpty() ? QStringLiteral("PMK_Teilnehmerdaten.xml") : aFileName;
     if (QFileInfo(proposed).suffix().isEmpty())
         proposed += QStringLiteral(".xml");
-    const QString file = ui::Ui().saveFileName({QStringLiteral("Daten speichern unter..."),
-                                                GetMyDocumentsDir() + QLatin1Char('/') + proposed,
-                                                QStringLiteral("XML-Datei (*.xml)"), QStringLiteral("xml")});
+    const QString file =
+        ui::Ui().saveFileName({QStringLiteral("Daten speichern unter..."),
+                               GetMyDocumentsDir() + QLatin1Char('/') + proposed,
+                               QStringLiteral("XML-Datei (*.xml)"), QStringLiteral("xml")});
     if (file.isEmpty())
         return;
     dataexport::XmlHead head;

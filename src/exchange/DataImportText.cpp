@@ -48,7 +48,8 @@ namespace {
 // A first line that names the columns: its first two fields read "Name" and "Vorname".
 bool isHeading(const QStringList &f)
 {
-    return f.size() >= 2 && f.at(0).trimmed().compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
+    return f.size() >= 2
+           && f.at(0).trimmed().compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
            && f.at(1).trimmed().compare(QLatin1String("Vorname"), Qt::CaseInsensitive) == 0;
 }
 

@@ -35,7 +35,9 @@ const Mapping Mappings[] = {
     {"Vorname", {"Vorname", "VORNAME_S", "S_VORNAME"}, Conversion::Text},
     {"Jahrgang", {"Jahrgang"}, Conversion::WholeNumber},
     {"Geschlecht", {"Geschlecht", "Sex", "S_GESCHLE"}, Conversion::Sex},
-    {"Geburtsdatum", {"Geburtsdatum", "Gebdatum", "Geboren", "GEBURTSDAT", "GEBURTSTAG"}, Conversion::Date},
+    {"Geburtsdatum",
+     {"Geburtsdatum", "Gebdatum", "Geboren", "GEBURTSDAT", "GEBURTSTAG"},
+     Conversion::Date},
     {"Geburtsdatum", {"S_GEB_DAT"}, Conversion::YearInWord3},
     {"Land", {"Land", "Nation"}, Conversion::Text},
     {"Verein", {"Verein"}, Conversion::Text},
@@ -53,7 +55,7 @@ struct Source {
 };
 
 struct Record {
-    int number;          // 1-based, for the report
+    int number;               // 1-based, for the report
     QVector<QVariant> values; // in the order of the sources
     QString name, vorname;
 };
@@ -67,7 +69,8 @@ QVector<Source> resolve(const formats::DbaseFile &file)
             if (at < 0)
                 continue;
             const QString field = QString::fromLatin1(m.field);
-            auto it = std::find_if(sources.begin(), sources.end(), [&](const Source &s) { return s.field == field; });
+            auto it = std::find_if(sources.begin(), sources.end(),
+                                   [&](const Source &s) { return s.field == field; });
             if (it == sources.end())
                 sources.append({field, at, m.conversion});
             else
@@ -80,15 +83,13 @@ QVector<Source> resolve(const formats::DbaseFile &file)
 QVariant convert(const formats::DbaseFile &file, int record, const Source &s)
 {
     switch (s.conversion) {
-    case Conversion::Text:
-        return file.text(record, s.column);
+    case Conversion::Text: return file.text(record, s.column);
     case Conversion::WholeNumber: {
         bool ok = false;
         const int n = file.text(record, s.column).toInt(&ok);
         return ok ? n : 0;
     }
-    case Conversion::Sex:
-        return SexOf(file.text(record, s.column));
+    case Conversion::Sex: return SexOf(file.text(record, s.column));
     case Conversion::Date: {
         if (file.fields()[s.column].type == 'D') {
             const QDate d = file.date(record, s.column);

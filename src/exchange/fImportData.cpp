@@ -42,11 +42,12 @@ TfrmImportData::TfrmImportData(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(widgets::titleLabel(QStringLiteral("Datenimport dBase"), this));
     lbHinweis = new QLabel(
-        QStringLiteral("Hier können Sie Teilnehmerdaten aus Datendateien im dBase-Format (*.dbf) einlesen.\n\n"
-                       "1. Wählen Sie die dBase-Datei aus.\n"
-                       "2. Lesen Sie die Teilnehmerdaten mit \"Daten einlesen\" ein.\n\n"
-                       "Vorhandene Teilnehmer mit gleichem Namen und Vornamen werden aktualisiert, "
-                       "alle anderen neu eingefügt."),
+        QStringLiteral(
+            "Hier können Sie Teilnehmerdaten aus Datendateien im dBase-Format (*.dbf) einlesen.\n\n"
+            "1. Wählen Sie die dBase-Datei aus.\n"
+            "2. Lesen Sie die Teilnehmerdaten mit \"Daten einlesen\" ein.\n\n"
+            "Vorhandene Teilnehmer mit gleichem Namen und Vornamen werden aktualisiert, "
+            "alle anderen neu eingefügt."),
         this);
     lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
     lbHinweis->setWordWrap(true);
@@ -81,7 +82,8 @@ TfrmImportData::TfrmImportData(QWidget *parent) : QDialog(parent)
     cbKlasse = new QComboBox(this);
     cbKlasse->setObjectName(QStringLiteral("cbKlasse"));
     cbKlasse->addItem(QStringLiteral("<alle>"));
-    cbKlasse->setToolTip(QStringLiteral("nur Schüler der angegebenen Klasse einlesen, oder <alle> für alle Klassen"));
+    cbKlasse->setToolTip(QStringLiteral(
+        "nur Schüler der angegebenen Klasse einlesen, oder <alle> für alle Klassen"));
     lbKlasse->setBuddy(cbKlasse);
     grid->addWidget(lbKlasse, 2, 1);
     grid->addWidget(cbKlasse, 2, 2, Qt::AlignLeft);
@@ -129,9 +131,12 @@ bool TfrmImportData::execute()
 {
     m_closedWithButton = false;
     cbLoeschen->setChecked(false);
-    const int rows = dmData && dmData->DataBase.isOpen()
-                         ? dmData->DataBase.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(WettkampfdatenTable)).toInt()
-                         : 0;
+    const int rows =
+        dmData && dmData->DataBase.isOpen()
+            ? dmData->DataBase
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(WettkampfdatenTable))
+                  .toInt()
+            : 0;
     cbLoeschen->setEnabled(rows > 0);
     if (!ImportFileName.isEmpty() && !QFileInfo(ImportFileName).isFile())
         ImportFileName.clear();
@@ -154,9 +159,11 @@ void TfrmImportData::showFileName()
 void TfrmImportData::DateiAuswahl()
 {
     btnEinlesen->setEnabled(false);
-    const QString start = ImportDir.isEmpty() ? QStringLiteral("*.dbf") : ImportDir + QStringLiteral("/*.dbf");
-    const QString file = ui::Ui().openFileName(
-        {QStringLiteral("Datenimport dBase-IV-Datei"), start, QStringLiteral("dBase IV (*.dbf)"), QStringLiteral("dbf")});
+    const QString start =
+        ImportDir.isEmpty() ? QStringLiteral("*.dbf") : ImportDir + QStringLiteral("/*.dbf");
+    const QString file =
+        ui::Ui().openFileName({QStringLiteral("Datenimport dBase-IV-Datei"), start,
+                               QStringLiteral("dBase IV (*.dbf)"), QStringLiteral("dbf")});
     if (file.isEmpty()) {
         ImportFileName.clear();
     } else {
@@ -175,8 +182,9 @@ void TfrmImportData::Einlesen()
     bool emptyFirst = false;
     if (cbLoeschen->isChecked()) {
         ui::Ui().beep();
-        emptyFirst = ui::Ui().askYesNo(Prog->PName, QStringLiteral("Möchten Sie alle bereits vorhandenen Daten vor "
-                                                                   "dem Einlesen wirklich löschen?"));
+        emptyFirst = ui::Ui().askYesNo(
+            Prog->PName, QStringLiteral("Möchten Sie alle bereits vorhandenen Daten vor "
+                                        "dem Einlesen wirklich löschen?"));
     }
     // A name that is no regular file is refused by the read below, with the reason.
     if (!Prog->DBOpen || !dmData->tbDaten->Active() || ImportFileName.isEmpty())
@@ -209,7 +217,8 @@ void TfrmImportData::Einlesen()
 
     dbfimport::Result result;
     {
-        const QList<QWidget *> controls = {btnDateiAuswahl, btnEinlesen, btnSchliessen, cbLoeschen, cbKlasse};
+        const QList<QWidget *> controls = {btnDateiAuswahl, btnEinlesen, btnSchliessen, cbLoeschen,
+                                           cbKlasse};
         for (QWidget *w : controls)
             w->setEnabled(false);
         ProgressBar->setRange(0, qMax(1, file->count()));
@@ -225,20 +234,23 @@ void TfrmImportData::Einlesen()
             cbLoeschen->setEnabled(dmData->tbDaten->RecordCount() > 0);
         });
         try {
-            result = file->importInto(*dmData->tbDaten, emptyFirst, [this](int done, const QString &name) {
-                if (done % ProgressStep != 0)
-                    return;
-                ProgressBar->setValue(done);
-                setWindowTitle(name);
-                // Paints only: a click now would start a second import into the open transaction.
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+            result = file->importInto(
+                *dmData->tbDaten, emptyFirst, [this](int done, const QString &name) {
+                    if (done % ProgressStep != 0)
+                        return;
+                    ProgressBar->setValue(done);
+                    setWindowTitle(name);
+                    // Paints only: a click now would start a second import into the open transaction.
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                });
         } catch (...) {
             failure = std::current_exception();
         }
     }
     if (failure) {
-        reportFailure(failure, QStringLiteral("Der Datenimport wurde abgebrochen. Es wurden keine Daten eingelesen."));
+        reportFailure(
+            failure,
+            QStringLiteral("Der Datenimport wurde abgebrochen. Es wurden keine Daten eingelesen."));
         return;
     }
     zInsert = unsigned(result.inserted);

@@ -33,8 +33,7 @@ class EnterMovesOn : public QStyledItemDelegate {
 public:
     EnterMovesOn(std::function<void()> moveOn, QObject *parent)
         : QStyledItemDelegate(parent), m_moveOn(std::move(moveOn))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -103,7 +102,8 @@ TfrmDLGAuswahldatenDBEdit::TfrmDLGAuswahldatenDBEdit(QWidget *parent)
     sgDaten->horizontalHeader()->setStretchLastSection(true);
     sgDaten->setSelectionMode(QAbstractItemView::SingleSelection);
     sgDaten->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                             | QAbstractItemView::AnyKeyPressed
+                             | QAbstractItemView::SelectedClicked);
     sgDaten->setContextMenuPolicy(Qt::CustomContextMenu);
     sgDaten->installEventFilter(this);
     sgDaten->viewport()->installEventFilter(this);
@@ -276,7 +276,9 @@ bool TfrmDLGAuswahldatenDBEdit::SaveData()
         transaction.commit();
     } catch (const std::exception &e) {
         qy.Close();
-        ui::showError(QStringLiteral("Die Auswahlliste \"%1\" konnte nicht gespeichert werden.").arg(FKategorie), e);
+        ui::showError(QStringLiteral("Die Auswahlliste \"%1\" konnte nicht gespeichert werden.")
+                          .arg(FKategorie),
+                      e);
         return false;
     }
     qy.Close();
@@ -297,8 +299,10 @@ void TfrmDLGAuswahldatenDBEdit::done(int r)
     // whatever closes the window, changes are saved; a save that fails keeps the window open
     // with the user's edits unless the user gives them up
     if (FModified && !SaveData()
-        && !ui::Ui().askYesNo(kCaption, QStringLiteral("Die Änderungen wurden nicht gespeichert. Möchten Sie das "
-                                                       "Fenster trotzdem schließen? Die Änderungen gehen dabei verloren.")))
+        && !ui::Ui().askYesNo(
+            kCaption,
+            QStringLiteral("Die Änderungen wurden nicht gespeichert. Möchten Sie das "
+                           "Fenster trotzdem schließen? Die Änderungen gehen dabei verloren.")))
         return;
     QDialog::done(r);
 }
@@ -326,7 +330,8 @@ void TfrmDLGAuswahldatenDBEdit::DeleteRow()
 
 void TfrmDLGAuswahldatenDBEdit::MoveRow(int from, int to)
 {
-    if (from == to || from < 0 || to < 0 || from >= sgDaten->rowCount() || to >= sgDaten->rowCount())
+    if (from == to || from < 0 || to < 0 || from >= sgDaten->rowCount()
+        || to >= sgDaten->rowCount())
         return;
     const QString code = sgDaten->item(from, 1) ? sgDaten->item(from, 1)->text() : QString();
     const QString label = sgDaten->item(from, 2) ? sgDaten->item(from, 2)->text() : QString();

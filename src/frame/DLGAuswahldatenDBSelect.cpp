@@ -84,8 +84,7 @@ TfrmDLGAuswahldatenDBSelect::TfrmDLGAuswahldatenDBSelect(QWidget *parent)
     connect(btAuswahlKeiner, &QPushButton::clicked, this, [this] { TickAll(false); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(sg, &QTableWidget::cellClicked, this, &TfrmDLGAuswahldatenDBSelect::clickRow);
-    connect(sg, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { pickRow(row); });
+    connect(sg, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { pickRow(row); });
     connect(sg, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmnu->popup(sg->viewport()->mapToGlobal(pos)); });
     connect(pmnuEdit, &QAction::triggered, this, &TfrmDLGAuswahldatenDBSelect::editList);
@@ -135,7 +134,8 @@ void TfrmDLGAuswahldatenDBSelect::LoadData()
     db::Query &qy = Options->QY;
     qy.Close();
     qy.SQLClear();
-    qy.SQLAdd(QStringLiteral("SELECT \"Pos\", Name, VS FROM Einstellungen WHERE Kategorie=:Kategorie ORDER BY \"Pos\",Name"));
+    qy.SQLAdd(QStringLiteral(
+        "SELECT \"Pos\", Name, VS FROM Einstellungen WHERE Kategorie=:Kategorie ORDER BY \"Pos\",Name"));
     qy.ParamByName(QStringLiteral("Kategorie")).SetAsString(FKategorie);
     try {
         qy.Open();

@@ -53,11 +53,12 @@ void LoadProgSettings()
         Prog->DataDirCode = QStringLiteral("P");
         try {
             os::IniFile ini(Prog->ProgIniFile());
-            Prog->SetAFileName(ini.readString(QStringLiteral("Datei"), QStringLiteral("Datenbank")));
-            Prog->AutoBackup = ini.readBool(QStringLiteral("Programm"), QStringLiteral("AutoBackup"),
-                                            true);
-            Prog->SetBackupDir(ini.readString(QStringLiteral("Datei"),
-                                              QStringLiteral("Backupordner")));
+            Prog->SetAFileName(
+                ini.readString(QStringLiteral("Datei"), QStringLiteral("Datenbank")));
+            Prog->AutoBackup =
+                ini.readBool(QStringLiteral("Programm"), QStringLiteral("AutoBackup"), true);
+            Prog->SetBackupDir(
+                ini.readString(QStringLiteral("Datei"), QStringLiteral("Backupordner")));
         } catch (const std::exception &) {
             // An unreadable INI file leaves the defaults.
         }
@@ -79,7 +80,8 @@ void SaveProgSettings()
     if (Prog->PPortableVersion) {
         try {
             os::IniFile ini(Prog->ProgIniFile());
-            ini.writeString(QStringLiteral("Datei"), QStringLiteral("Datenbank"), Prog->AFileName());
+            ini.writeString(QStringLiteral("Datei"), QStringLiteral("Datenbank"),
+                            Prog->AFileName());
             ini.writeString(QStringLiteral("Datei"), QStringLiteral("Backupordner"),
                             Prog->BackupDir());
         } catch (const std::exception &) {
@@ -102,17 +104,19 @@ void LoadDBOptions()
         return;
     // The administrator password in force is the one of the open database, also when that
     // database has none: the password file's entry no longer counts.
-    Prog->PWAdmin = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
-    LastImportFile = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("Importdatei"),
-                                           QString());
-    Prog->AutoBackup = Options->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Backupmeldung"),
-                                           true);
-    Prog->ProgFarbID = Options->ReadDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"),
-                                              0);
+    Prog->PWAdmin =
+        Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
+    LastImportFile =
+        Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("Importdatei"), QString());
+    Prog->AutoBackup =
+        Options->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Backupmeldung"), true);
+    Prog->ProgFarbID =
+        Options->ReadDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"), 0);
     // Both entries are always saved alike; the second one decides.
-    Prog->AutoBackup = Options->ReadDBBool(QStringLiteral("PROGRAMM"),
-                                           QStringLiteral("Datensicherung"), true);
-    ShowAttempts = Options->ReadDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), true);
+    Prog->AutoBackup =
+        Options->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Datensicherung"), true);
+    ShowAttempts =
+        Options->ReadDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), true);
     // What was just loaded is what this instance holds: only a later change of it is saved.
     Options->RememberAsRead([] { SaveDBOptions(); });
 }
@@ -124,9 +128,12 @@ void SaveDBOptions()
     // Each of these is written only where this instance changed it (see RememberAsRead).
     Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), Prog->PWAdmin);
     Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Importdatei"), LastImportFile);
-    Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Backupmeldung"), Prog->AutoBackup);
-    Options->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"), Prog->ProgFarbID);
-    Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Datensicherung"), Prog->AutoBackup);
+    Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Backupmeldung"),
+                         Prog->AutoBackup);
+    Options->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("Farbmuster"),
+                            Prog->ProgFarbID);
+    Options->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Datensicherung"),
+                         Prog->AutoBackup);
     Options->WriteDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Versuche"), ShowAttempts);
 }
 
@@ -136,6 +143,7 @@ void StampDBOptions(int writesBefore)
     if (!Options || Options->WriteCount() == writesBefore)
         return;
     Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programm"), Prog->PName);
-    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programmversion"), Prog->PVersion);
+    Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("Programmversion"),
+                           Prog->PVersion);
     Options->WriteDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), Date());
 }

@@ -23,12 +23,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-PreviewParts PreviewParts::create(QDialog *window, const QString &panel0Name, const QString &panel1Name)
+PreviewParts PreviewParts::create(QDialog *window, const QString &panel0Name,
+                                  const QString &panel1Name)
 {
     PreviewParts p;
     p.top = new QWidget(window);
     p.top->setObjectName(QStringLiteral("pnTop"));
-    p.zoom100 = p.button(QStringLiteral("btnZoom100"), QStringLiteral("Zoom 100%"), QStringLiteral("Zoom 100%"));
+    p.zoom100 = p.button(QStringLiteral("btnZoom100"), QStringLiteral("Zoom 100%"),
+                         QStringLiteral("Zoom 100%"));
     p.zoomWidth = p.button(QStringLiteral("btnZoomBreite"), QStringLiteral("Zoom Seitenbreite"),
                            QStringLiteral("Zoom Seitenbreite"));
     p.zoomPage = p.button(QStringLiteral("btnZoomSeite"), QStringLiteral("Zoom ganze Seite"),
@@ -43,9 +45,11 @@ PreviewParts PreviewParts::create(QDialog *window, const QString &panel0Name, co
     menu->setObjectName(QStringLiteral("pmPreview"));
     p.deletePage = menu->addAction(QStringLiteral("aktuelle Seite löschen"));
     p.deletePage->setObjectName(QStringLiteral("miDeletePage"));
-    QObject::connect(preview, &QWidget::customContextMenuRequested, window,
-                     [preview, menu](const QPoint &pos) { menu->popup(preview->mapToGlobal(pos)); });
-    QObject::connect(p.zoom100, &QToolButton::clicked, window, [preview] { preview->setZoomFactor(1.0); });
+    QObject::connect(
+        preview, &QWidget::customContextMenuRequested, window,
+        [preview, menu](const QPoint &pos) { menu->popup(preview->mapToGlobal(pos)); });
+    QObject::connect(p.zoom100, &QToolButton::clicked, window,
+                     [preview] { preview->setZoomFactor(1.0); });
     QObject::connect(p.zoomWidth, &QToolButton::clicked, window,
                      [preview] { preview->setZoomMode(report::Preview::ZoomMode::PageWidth); });
     QObject::connect(p.zoomPage, &QToolButton::clicked, window,
@@ -65,7 +69,8 @@ PreviewParts PreviewParts::create(QDialog *window, const QString &panel0Name, co
     return p;
 }
 
-QToolButton *PreviewParts::button(const QString &name, const QString &text, const QString &hint) const
+QToolButton *PreviewParts::button(const QString &name, const QString &text,
+                                  const QString &hint) const
 {
     auto *b = new QToolButton(top);
     b->setObjectName(name);
@@ -77,7 +82,8 @@ QToolButton *PreviewParts::button(const QString &name, const QString &text, cons
     return b;
 }
 
-void PreviewParts::layOut(QDialog *window, std::initializer_list<QToolButton *> left, QToolButton *extra) const
+void PreviewParts::layOut(QDialog *window, std::initializer_list<QToolButton *> left,
+                          QToolButton *extra) const
 {
     auto *bar = new QHBoxLayout(top);
     // The right-hand buttons stay at the right edge: 5 px from it, 2 px between the zoom
@@ -112,29 +118,32 @@ QString programTitle()
 
 QString noPrinterText()
 {
-    return QStringLiteral("Es ist kein Drucker eingerichtet. Richten Sie zuerst in den Einstellungen des "
-                          "Systems einen Drucker ein.");
+    return QStringLiteral(
+        "Es ist kein Drucker eingerichtet. Richten Sie zuerst in den Einstellungen des "
+        "Systems einen Drucker ein.");
 }
 
 void sayNotAccepting(const QString &queue)
 {
     ui::Ui().beep();
     ui::showTask(programTitle(), QStringLiteral("Der Drucker nimmt keine Druckaufträge an"),
-                 QStringLiteral("Der Drucker <b>%1</b> nimmt zurzeit keine Druckaufträge an. Es wurde nichts "
-                                "gedruckt.<br><br>Der Drucker wurde vermutlich vom Administrator gesperrt. "
-                                "Wählen Sie einen anderen Drucker oder drucken Sie später noch einmal.")
+                 QStringLiteral(
+                     "Der Drucker <b>%1</b> nimmt zurzeit keine Druckaufträge an. Es wurde nichts "
+                     "gedruckt.<br><br>Der Drucker wurde vermutlich vom Administrator gesperrt. "
+                     "Wählen Sie einen anderen Drucker oder drucken Sie später noch einmal.")
                      .arg(queue.toHtmlEscaped()),
                  ui::Icon::Warning);
 }
 
 void sayStopped(const QString &queue)
 {
-    ui::showTask(programTitle(), QStringLiteral("Der Drucker ist angehalten"),
-                 QStringLiteral("Der Drucker <b>%1</b> ist angehalten (zum Beispiel nach einem Papierstau). "
-                                "Der Druckauftrag wartet in seiner Warteschlange und wird gedruckt, sobald "
-                                "der Drucker wieder freigegeben ist.")
-                     .arg(queue.toHtmlEscaped()),
-                 ui::Icon::Warning);
+    ui::showTask(
+        programTitle(), QStringLiteral("Der Drucker ist angehalten"),
+        QStringLiteral("Der Drucker <b>%1</b> ist angehalten (zum Beispiel nach einem Papierstau). "
+                       "Der Druckauftrag wartet in seiner Warteschlange und wird gedruckt, sobald "
+                       "der Drucker wieder freigegeben ist.")
+            .arg(queue.toHtmlEscaped()),
+        ui::Icon::Warning);
 }
 
 // A file name for the PDF offered in place of a print: the document's name without the
@@ -153,11 +162,13 @@ namespace {
 
 // Without a printer the print dialog offers only a file, and "Drucken" pressed out of habit
 // would write a PDF somewhere in the home folder: say so first and offer the PDF export.
-bool offerPdfWithoutPrinter(const report::PreparedReport &prepared, QWidget *parent, const QString &documentName)
+bool offerPdfWithoutPrinter(const report::PreparedReport &prepared, QWidget *parent,
+                            const QString &documentName)
 {
-    if (!ui::Ui().askYesNo(programTitle(), noPrinterText()
-                                               + QStringLiteral("\n\nMöchten Sie den Ausdruck stattdessen als "
-                                                                "PDF-Datei speichern?")))
+    if (!ui::Ui().askYesNo(programTitle(),
+                           noPrinterText()
+                               + QStringLiteral("\n\nMöchten Sie den Ausdruck stattdessen als "
+                                                "PDF-Datei speichern?")))
         return false;
     return SavePreparedReportAsPdf(prepared, parent, pdfNameFor(documentName), documentName,
                                    QStringLiteral(" Druckvorschau"));
@@ -218,7 +229,8 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return sendToQueue(printer, [&prepared](QPrinter &p) { return report::printReport(prepared, p); })
+    return sendToQueue(printer,
+                       [&prepared](QPrinter &p) { return report::printReport(prepared, p); })
            == PrintOutcome::Printed;
 }
 
@@ -233,7 +245,8 @@ PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared,
     }
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
-    return sendToQueue(printer, [&prepared](QPrinter &p) { return report::printReport(prepared, p); });
+    return sendToQueue(printer,
+                       [&prepared](QPrinter &p) { return report::printReport(prepared, p); });
 }
 
 bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
@@ -302,11 +315,12 @@ bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *pa
     // Without a program to show PDF files the user would not learn where the file went.
     const QString saved = QDir::toNativeSeparators(target.absoluteFilePath());
     if (!os::openUrl(QUrl::fromLocalFile(target.absoluteFilePath())))
-        ui::showTask(programTitle(), QStringLiteral("Die PDF-Datei wurde gespeichert"),
-                     QStringLiteral("Die PDF-Datei konnte nicht geöffnet werden, weil kein Programm zum "
-                                    "Anzeigen von PDF-Dateien gestartet werden konnte.<br><br>Sie wurde "
-                                    "gespeichert unter:<br><br><b>%1</b>")
-                         .arg(saved.toHtmlEscaped()),
-                     ui::Icon::Information);
+        ui::showTask(
+            programTitle(), QStringLiteral("Die PDF-Datei wurde gespeichert"),
+            QStringLiteral("Die PDF-Datei konnte nicht geöffnet werden, weil kein Programm zum "
+                           "Anzeigen von PDF-Dateien gestartet werden konnte.<br><br>Sie wurde "
+                           "gespeichert unter:<br><br><b>%1</b>")
+                .arg(saved.toHtmlEscaped()),
+            ui::Icon::Information);
     return true;
 }

@@ -38,12 +38,14 @@ struct PreviewParts {
 
     // Creates the parts as children of window (panels named as given); the zoom buttons work at
     // once, "aktuelle Seite löschen" is the caller's to connect.
-    static PreviewParts create(QDialog *window, const QString &panel0Name, const QString &panel1Name);
+    static PreviewParts create(QDialog *window, const QString &panel0Name,
+                               const QString &panel1Name);
     // A text button of the bar.
     QToolButton *button(const QString &name, const QString &text, const QString &hint) const;
     // Lays the window out: the left buttons, then right-aligned the extra button (when given)
     // and the zoom buttons; the pages below, the status bar at the bottom.
-    void layOut(QDialog *window, std::initializer_list<QToolButton *> left, QToolButton *extra = nullptr) const;
+    void layOut(QDialog *window, std::initializer_list<QToolButton *> left,
+                QToolButton *extra = nullptr) const;
 };
 
 // Asks for the printer and prints; false when there are no pages or the dialog was cancelled.

@@ -32,9 +32,11 @@ TfrmVLAuswahldatenDBPrint::TfrmVLAuswahldatenDBPrint(QWidget *parent)
     f.setPixelSize(12);
     setFont(f);
 
-    const PreviewParts parts = PreviewParts::create(this, QStringLiteral("pnStatus0"), QStringLiteral("pnStatus1"));
+    const PreviewParts parts =
+        PreviewParts::create(this, QStringLiteral("pnStatus0"), QStringLiteral("pnStatus1"));
     pnTop = parts.top;
-    btPrint = parts.button(QStringLiteral("btPrint"), QStringLiteral("Drucken"), QStringLiteral("Formular drucken"));
+    btPrint = parts.button(QStringLiteral("btPrint"), QStringLiteral("Drucken"),
+                           QStringLiteral("Formular drucken"));
     btPDF = parts.button(QStringLiteral("btPDF"), QStringLiteral("PDF"),
                          QStringLiteral("Formular als PDF-Datei speichern"));
     btClose = parts.button(QStringLiteral("btClose"), QStringLiteral(" Schließen"),
@@ -57,8 +59,9 @@ TfrmVLAuswahldatenDBPrint::TfrmVLAuswahldatenDBPrint(QWidget *parent)
             accept();
     });
     connect(btPDF, &QToolButton::clicked, this, [this] {
-        if (SavePreparedReportAsPdf(frxPreview1->report(), this, QStringLiteral("Einstellungen.pdf"),
-                                    QString(), QStringLiteral(" Druckvorschau")))
+        if (SavePreparedReportAsPdf(frxPreview1->report(), this,
+                                    QStringLiteral("Einstellungen.pdf"), QString(),
+                                    QStringLiteral(" Druckvorschau")))
             accept();
     });
     connect(frxPreview1, &report::Preview::pageCountChanged, this,
@@ -92,24 +95,19 @@ std::optional<QString> TfrmVLAuswahldatenDBPrint::frxReport1GetValue(const QStri
             // The value in the column its type names; a NULL type reads as 0, the text.
             const db::Field *typ = FTable->FindField(QStringLiteral("TYP"));
             switch (typ ? typ->AsInteger() : 0) {
-            case 0:
-                return rowValue(QStringLiteral("VS"));
-            case 1:
-                return rowValue(QStringLiteral("VI"));
+            case 0: return rowValue(QStringLiteral("VS"));
+            case 1: return rowValue(QStringLiteral("VI"));
             case 2: {
                 const db::Field *vb = FTable->FindField(QStringLiteral("VB"));
                 return vb && vb->AsBoolean() ? QStringLiteral("X") : QString();
             }
-            case 3:
-                return rowValue(QStringLiteral("VF"));
+            case 3: return rowValue(QStringLiteral("VF"));
             case 4: {
                 const db::Field *vdt = FTable->FindField(QStringLiteral("VDT"));
                 return vdt && vdt->AsDateTime() != 0 ? vdt->AsString() : QString();
             }
-            case 6:
-                return QStringLiteral("X");
-            default:
-                return rowValue(QStringLiteral("Bezeichnung"));
+            case 6: return QStringLiteral("X");
+            default: return rowValue(QStringLiteral("Bezeichnung"));
             }
         }
         if (const std::optional<QString> v = ProgramReportValue(VarName))
@@ -134,7 +132,8 @@ void TfrmVLAuswahldatenDBPrint::prepareReport(db::DataSet *ADataSet)
     FTable = ADataSet;
     frxReport1 = report::Document::fromResource(QString::fromLatin1(SettingsPrintTemplate));
     AMasterData = report::Engine::boundBand(frxReport1, {kBand});
-    frxDBDataset1 = AMasterData && FTable ? std::make_unique<report::DataSetSource>(FTable) : nullptr;
+    frxDBDataset1 =
+        AMasterData && FTable ? std::make_unique<report::DataSetSource>(FTable) : nullptr;
     if (FTable && FTable->Active())
         FTable->First();
     report::PrepareOptions options;
@@ -143,8 +142,7 @@ void TfrmVLAuswahldatenDBPrint::prepareReport(db::DataSet *ADataSet)
         WaitCursor wait;
         frxPreview1->setReport(report::Engine::prepare(
             frxReport1, frxDBDataset1.get(),
-            [this](const QString &name) { return frxReport1GetValue(name); },
-            options));
+            [this](const QString &name) { return frxReport1GetValue(name); }, options));
     }
     UpdateStatusBar();
 }

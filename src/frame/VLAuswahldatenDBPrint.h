@@ -22,7 +22,7 @@ class DataSet;
 namespace report {
 class DataSetSource;
 class Preview;
-}
+} // namespace report
 
 class TfrmVLAuswahldatenDBPrint : public QDialog {
     Q_OBJECT

@@ -13,13 +13,13 @@ namespace {
 int g_remDay = 1, g_remMonth = 1, g_remYear = 2000;
 
 const char *const kShortDays[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-const char *const kLongDays[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch",
+const char *const kLongDays[] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                  "Donnerstag", "Freitag", "Samstag"};
 const char *const kShortMonths[] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
                                     "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-const char *const kLongMonths[] = {"Januar", "Februar", "März", "April", "Mai", "Juni",
-                                   "Juli", "August", "September", "Oktober", "November",
-                                   "Dezember"};
+const char *const kLongMonths[] = {"Januar",    "Februar", "März",     "April",
+                                   "Mai",       "Juni",    "Juli",     "August",
+                                   "September", "Oktober", "November", "Dezember"};
 
 bool validValue(TDateTime v)
 {
@@ -291,12 +291,8 @@ TDateTime ParseDateEntry(const QString &text)
         int day = 0, month = g_remMonth, year = g_remYear;
         bool ok = true;
         switch (s.size()) {
-        case 2:
-            ok = readNumber(s, day);
-            break;
-        case 4:
-            ok = readNumber(s.left(2), day) && readNumber(s.mid(2, 2), month);
-            break;
+        case 2: ok = readNumber(s, day); break;
+        case 4: ok = readNumber(s.left(2), day) && readNumber(s.mid(2, 2), month); break;
         case 6:
             ok = readNumber(s.left(2), day) && readNumber(s.mid(2, 2), month)
                  && readNumber(s.mid(4, 2), year);
@@ -308,8 +304,7 @@ TDateTime ParseDateEntry(const QString &text)
             ok = readNumber(s.left(2), day) && readNumber(s.mid(2, 2), month)
                  && readNumber(s.mid(4, 4), year);
             break;
-        default:
-            ok = false;
+        default: ok = false;
         }
         if (ok && day > 0 && month > 0 && year > 0)
             result = EncodeDate(year, month, day);

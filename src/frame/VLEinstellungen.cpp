@@ -42,7 +42,8 @@ bool TVLOptions::Setup(db::Connection *connection)
     const QString path = os::findResource(QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"));
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        throw EVLError(QStringLiteral("Die Ressource \"SQL_DBISAM_CreateTables_Einstellungen\" wurde nicht gefunden."));
+        throw EVLError(QStringLiteral(
+            "Die Ressource \"SQL_DBISAM_CreateTables_Einstellungen\" wurde nicht gefunden."));
     QY.Close();
     guarded([&] {
         QY.setSQL(QString::fromUtf8(f.readAll()));
@@ -126,7 +127,8 @@ void TVLOptions::RememberAsRead(const std::function<void()> &writes)
     m_remembering = before;
 }
 
-void TVLOptions::remember(const QString &kat, const QString &name, int typ, const QVariant &value, bool exists)
+void TVLOptions::remember(const QString &kat, const QString &name, int typ, const QVariant &value,
+                          bool exists)
 {
     m_known.insert(knownKey(kat, name), Known{typ, value, exists});
 }
@@ -139,8 +141,9 @@ void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, co
     const auto known = m_known.constFind(key);
     if (m_remembering) {
         // Nothing is written: the value is noted as the one this instance holds of the setting.
-        const bool exists = known != m_known.constEnd() ? known->exists
-                                                        : databaseOpen() && GetIDFromName(kat, name) >= 0;
+        const bool exists = known != m_known.constEnd()
+                                ? known->exists
+                                : databaseOpen() && GetIDFromName(kat, name) >= 0;
         remember(kat, name, typ, value, exists);
         return;
     }
@@ -159,13 +162,20 @@ void TVLOptions::writeValue(const QString &kat, const QString &name, int typ, co
     QY.Close();
     QY.SQLClear();
     if (id < 0) {
-        QY.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, %1) VALUES (:Kategorie, :Name, :Typ, :%1)").arg(col));
+        QY.SQLAdd(
+            QStringLiteral(
+                "INSERT INTO Einstellungen (Kategorie, Name, Typ, %1) VALUES (:Kategorie, :Name, :Typ, :%1)")
+                .arg(col));
     } else if (col == u"VBLB") {
-        QY.SQLAdd(QStringLiteral("UPDATE Einstellungen SET Kategorie=:Kategorie, Name=:Name, Typ=:Typ, VBLB=:VBLB WHERE ID=:ID"));
+        QY.SQLAdd(QStringLiteral(
+            "UPDATE Einstellungen SET Kategorie=:Kategorie, Name=:Name, Typ=:Typ, VBLB=:VBLB WHERE ID=:ID"));
         QY.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
     } else {
-        QY.SQLAdd(QStringLiteral("UPDATE Einstellungen SET Kategorie=:Kategorie, Name=:Name, Typ=:Typ, %1=:%1 WHERE ID=").arg(col)
-                  + QString::number(id));
+        QY.SQLAdd(
+            QStringLiteral(
+                "UPDATE Einstellungen SET Kategorie=:Kategorie, Name=:Name, Typ=:Typ, %1=:%1 WHERE ID=")
+                .arg(col)
+            + QString::number(id));
     }
     QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(kat);
     QY.ParamByName(QStringLiteral("Name")).SetAsString(name);
@@ -259,7 +269,8 @@ double TVLOptions::ReadDBFloat(const QString &k, const QString &n, double def)
 
 TDateTime TVLOptions::ReadDBDateTime(const QString &k, const QString &n, TDateTime def)
 {
-    return readTyped<TDateTime>(k, n, "VDT", def, [](const db::Field &f) { return f.AsDateTime(); });
+    return readTyped<TDateTime>(k, n, "VDT", def,
+                                [](const db::Field &f) { return f.AsDateTime(); });
 }
 
 QString TVLOptions::ReadDBTXT(const QString &k, const QString &n, const QString &def)
@@ -269,12 +280,14 @@ QString TVLOptions::ReadDBTXT(const QString &k, const QString &n, const QString 
 
 QString TVLOptions::ReadDBBLB(const QString &k, const QString &n, const QString &def)
 {
-    return readTyped<QString>(k, n, "VBLB", def, [](const db::Field &f) { return QString::fromLatin1(f.AsBytes()); });
+    return readTyped<QString>(k, n, "VBLB", def,
+                              [](const db::Field &f) { return QString::fromLatin1(f.AsBytes()); });
 }
 
 int TVLOptions::GetIDFromName(const QString &k, const QString &n)
 {
-    prepare(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = :Kategorie  AND Name = :Name"));
+    prepare(QStringLiteral(
+        "SELECT ID FROM Einstellungen WHERE Kategorie = :Kategorie  AND Name = :Name"));
     bindKatName(k, n);
     int r = -1;
     guarded([&] {
@@ -293,7 +306,8 @@ int TVLOptions::CountEinstellungenKategorie(const QString &k)
     if (k == AlleMarker) {
         QY.SQLAdd(QStringLiteral("SELECT COUNT (ID) AS Anzahl FROM Einstellungen"));
     } else {
-        QY.SQLAdd(QStringLiteral("SELECT COUNT (ID) AS Anzahl FROM Einstellungen WHERE UPPER(Kategorie) =:Kategorie"));
+        QY.SQLAdd(QStringLiteral(
+            "SELECT COUNT (ID) AS Anzahl FROM Einstellungen WHERE UPPER(Kategorie) =:Kategorie"));
         QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k.toUpper());
     }
     int r = 0;
@@ -308,7 +322,8 @@ int TVLOptions::CountEinstellungenKategorie(const QString &k)
 
 bool TVLOptions::DeleteEinstellung(const QString &k, const QString &n)
 {
-    prepare(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
+    prepare(
+        QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
     bindKatName(k, n);
     guarded([this] { QY.ExecSQL(); });
     QY.Close();
@@ -337,7 +352,8 @@ void TVLOptions::DeleteEinstellungenKategorie(const QString &k)
 QString TVLOptions::GetBezeichnungFromName(const QString &k, const QString &n)
 {
     QString r = n;
-    prepare(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
+    prepare(QStringLiteral(
+        "SELECT VS FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"));
     bindKatName(k, n);
     guarded([&] {
         QY.Open();
@@ -351,7 +367,8 @@ QString TVLOptions::GetBezeichnungFromName(const QString &k, const QString &n)
 QString TVLOptions::GetNameFromBezeichnung(const QString &k, const QString &b)
 {
     QString r = b;
-    prepare(QStringLiteral("SELECT Name FROM Einstellungen WHERE Kategorie = :Kategorie AND VS = :VS"));
+    prepare(
+        QStringLiteral("SELECT Name FROM Einstellungen WHERE Kategorie = :Kategorie AND VS = :VS"));
     QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(k);
     QY.ParamByName(QStringLiteral("VS")).SetAsString(b);
     guarded([&] {
@@ -379,8 +396,11 @@ void TVLOptions::fill(QStringList &list, const QString &sql, const QString &kat,
 
 bool TVLOptions::AuswahldatenSetStringsKZ(QStringList &s, const QString &k, const QString &leer)
 {
-    fill(s, QStringLiteral("SELECT \"Pos\", Name, Kategorie FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY \"Pos\",Name"),
-         k, [](db::Query &q) { return q.FieldByName(QStringLiteral("Name")).AsString(); });
+    fill(
+        s,
+        QStringLiteral(
+            "SELECT \"Pos\", Name, Kategorie FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY \"Pos\",Name"),
+        k, [](db::Query &q) { return q.FieldByName(QStringLiteral("Name")).AsString(); });
     if (leer != u"<Kein Leerstring>" && !s.contains(leer))
         s.insert(0, leer);
     return true;
@@ -388,22 +408,29 @@ bool TVLOptions::AuswahldatenSetStringsKZ(QStringList &s, const QString &k, cons
 
 bool TVLOptions::AuswahldatenSetStringsName(QStringList &s, const QString &k, const QString &)
 {
-    fill(s, QStringLiteral("SELECT \"Pos\", Name, VS FROM Einstellungen WHERE Kategorie =:Kategorie ORDER BY \"Pos\",Name"),
-         k, [](db::Query &q) { return q.FieldByName(QStringLiteral("VS")).AsString(); });
+    fill(
+        s,
+        QStringLiteral(
+            "SELECT \"Pos\", Name, VS FROM Einstellungen WHERE Kategorie =:Kategorie ORDER BY \"Pos\",Name"),
+        k, [](db::Query &q) { return q.FieldByName(QStringLiteral("VS")).AsString(); });
     return true;
 }
 
 bool TVLOptions::AuswahldatenSetStringsKZName(QStringList &s, const QString &k, const QString &)
 {
-    fill(s, QStringLiteral("SELECT \"Pos\", Name, Kategorie, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY \"Pos\",Name"),
-         k, [](db::Query &q) {
-             return q.FieldByName(QStringLiteral("Name")).AsString() + QLatin1Char('=')
-                    + q.FieldByName(QStringLiteral("VS")).AsString();
-         });
+    fill(
+        s,
+        QStringLiteral(
+            "SELECT \"Pos\", Name, Kategorie, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY \"Pos\",Name"),
+        k, [](db::Query &q) {
+            return q.FieldByName(QStringLiteral("Name")).AsString() + QLatin1Char('=')
+                   + q.FieldByName(QStringLiteral("VS")).AsString();
+        });
     return true;
 }
 
-void TVLOptions::AuswahldatenImportFromResTXT(const QString &AResName, const QString &AKategorie, int AMaxLengthKZ)
+void TVLOptions::AuswahldatenImportFromResTXT(const QString &AResName, const QString &AKategorie,
+                                              int AMaxLengthKZ)
 {
     WaitCursor cursor;
     const QString path = os::findResource(AResName);
@@ -413,7 +440,8 @@ void TVLOptions::AuswahldatenImportFromResTXT(const QString &AResName, const QSt
     AuswahldatenImportFromText(QString::fromUtf8(f.readAll()), AKategorie, AMaxLengthKZ);
 }
 
-void TVLOptions::AuswahldatenImportFromText(const QString &AText, const QString &AKategorie, int AMaxLengthKZ)
+void TVLOptions::AuswahldatenImportFromText(const QString &AText, const QString &AKategorie,
+                                            int AMaxLengthKZ)
 {
     WaitCursor cursor;
     QString text = AText;
@@ -426,8 +454,9 @@ void TVLOptions::AuswahldatenImportFromText(const QString &AText, const QString 
     QY.ParamByName(QStringLiteral("Kategorie")).SetAsString(AKategorie);
     guarded([this] { QY.ExecSQL(); });
     QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, \"POS\") VALUES "
-                             "(:Kategorie, :Name, :VS, :Aktiv, :Statistik, :Pos)"));
+    QY.SQLAdd(QStringLiteral(
+        "INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, \"POS\") VALUES "
+        "(:Kategorie, :Name, :VS, :Aktiv, :Statistik, :Pos)"));
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         QString code = GetToken(line, QLatin1Char(';'), 1);
@@ -458,7 +487,8 @@ void TVLOptions::AuswahldatenImportFromText(const QString &AText, const QString 
     QY.Close();
 }
 
-void TVLOptions::AuswahldatenImportFromStringList(const QStringList &AStringList, const QString &AKategorie, int AMaxLengthKZ)
+void TVLOptions::AuswahldatenImportFromStringList(const QStringList &AStringList,
+                                                  const QString &AKategorie, int AMaxLengthKZ)
 {
     WaitCursor cursor;
     if (Prog)
@@ -473,8 +503,9 @@ void TVLOptions::AuswahldatenImportFromStringList(const QStringList &AStringList
     DeleteEinstellungenKategorie(AKategorie);
     QY.Close();
     QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, \"POS\") VALUES "
-                             "(:Kategorie, :Name, :VS, :Aktiv, :Statistik, :POS)"));
+    QY.SQLAdd(QStringLiteral(
+        "INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, \"POS\") VALUES "
+        "(:Kategorie, :Name, :VS, :Aktiv, :Statistik, :POS)"));
     for (int i = 0; i < AStringList.size(); ++i) {
         const QString &line = AStringList[i];
         QString code = GetToken(line, QLatin1Char('='), 1);
@@ -512,9 +543,10 @@ QString TVLOptions::DLGAuswahldatenToString(const QString &AKategorie, const QSt
                                             bool AEinzelauswahl)
 {
     TfrmDLGAuswahldatenDBSelect *window = nullptr;
-    return widgets::runModal(window, QApplication::activeWindow(), [&](TfrmDLGAuswahldatenDBSelect &w) {
-        return w.execute(AKategorie, AVorgabeKZ, AEinzelauswahl);
-    });
+    return widgets::runModal(window, QApplication::activeWindow(),
+                             [&](TfrmDLGAuswahldatenDBSelect &w) {
+                                 return w.execute(AKategorie, AVorgabeKZ, AEinzelauswahl);
+                             });
 }
 
 bool TVLOptions::AuswahldatenPrint(const QString &AKategorie)

@@ -52,13 +52,17 @@ public:
 
     // Typed reads: the default while no database is open or no row exists; a NULL column of an
     // existing row reads as "", 0, false or 0.0.
-    QString ReadDBString(const QString &AKategorie, const QString &AName, const QString &ADefaultValue);
+    QString ReadDBString(const QString &AKategorie, const QString &AName,
+                         const QString &ADefaultValue);
     int ReadDBInteger(const QString &AKategorie, const QString &AName, int ADefaultValue);
     bool ReadDBBool(const QString &AKategorie, const QString &AName, bool ADefaultValue);
     double ReadDBFloat(const QString &AKategorie, const QString &AName, double ADefaultValue);
-    TDateTime ReadDBDateTime(const QString &AKategorie, const QString &AName, TDateTime ADefaultValue);
-    QString ReadDBTXT(const QString &AKategorie, const QString &AName, const QString &ADefaultValue);
-    QString ReadDBBLB(const QString &AKategorie, const QString &AName, const QString &ADefaultValue);
+    TDateTime ReadDBDateTime(const QString &AKategorie, const QString &AName,
+                             TDateTime ADefaultValue);
+    QString ReadDBTXT(const QString &AKategorie, const QString &AName,
+                      const QString &ADefaultValue);
+    QString ReadDBBLB(const QString &AKategorie, const QString &AName,
+                      const QString &ADefaultValue);
 
     int GetIDFromName(const QString &AKategorie, const QString &AName);
     // "<ALLE>" counts every row; other categories are compared without case.
@@ -70,16 +74,22 @@ public:
     QString GetNameFromBezeichnung(const QString &AKategorie, const QString &ABezeichnung);
 
     // Pick-list fillers; ALeerString "<Kein Leerstring>" adds nothing.
-    bool AuswahldatenSetStringsKZ(QStringList &AStrings, const QString &AKategorie, const QString &ALeerString);
-    bool AuswahldatenSetStringsName(QStringList &AStrings, const QString &AKategorie, const QString &ALeerString);
-    bool AuswahldatenSetStringsKZName(QStringList &AStrings, const QString &AKategorie, const QString &ALeerString);
+    bool AuswahldatenSetStringsKZ(QStringList &AStrings, const QString &AKategorie,
+                                  const QString &ALeerString);
+    bool AuswahldatenSetStringsName(QStringList &AStrings, const QString &AKategorie,
+                                    const QString &ALeerString);
+    bool AuswahldatenSetStringsKZName(QStringList &AStrings, const QString &AKategorie,
+                                      const QString &ALeerString);
 
     // Replace a pick list by the lines of a text resource ("code;label#text#statistic") or of a
     // string list ("code=label").
-    void AuswahldatenImportFromResTXT(const QString &AResName, const QString &AKategorie, int AMaxLengthKZ);
+    void AuswahldatenImportFromResTXT(const QString &AResName, const QString &AKategorie,
+                                      int AMaxLengthKZ);
     // The resource import's work on the resource's text (one entry per line).
-    void AuswahldatenImportFromText(const QString &AText, const QString &AKategorie, int AMaxLengthKZ);
-    void AuswahldatenImportFromStringList(const QStringList &AStringList, const QString &AKategorie, int AMaxLengthKZ);
+    void AuswahldatenImportFromText(const QString &AText, const QString &AKategorie,
+                                    int AMaxLengthKZ);
+    void AuswahldatenImportFromStringList(const QStringList &AStringList, const QString &AKategorie,
+                                          int AMaxLengthKZ);
 
     // The pick-list editor on the category, under the heading ABezeichung.
     void DLGAuswahldatenEdit(const QString &AKategorie, const QString &ABezeichung);
@@ -87,7 +97,8 @@ public:
     // codes joined by ",", only the first one unless AEinzelauswahl is true (the flag lets
     // several entries be ticked, as its callers have always used it), "{EMPTY}" when the list
     // has no entries, the preset unchanged when the user cancels.
-    QString DLGAuswahldatenToString(const QString &AKategorie, const QString &AVorgabeKZ, bool AEinzelauswahl);
+    QString DLGAuswahldatenToString(const QString &AKategorie, const QString &AVorgabeKZ,
+                                    bool AEinzelauswahl);
 
     // The print preview of the settings of one category, or of every category but "DATEI" when
     // AKategorie is empty (nothing is shown when there is no row). False only when the rows
@@ -98,7 +109,8 @@ private:
     template <class Bind>
     void writeValue(const QString &kat, const QString &name, int typ, const char *column,
                     const QVariant &value, Bind bind);
-    void remember(const QString &kat, const QString &name, int typ, const QVariant &value, bool exists);
+    void remember(const QString &kat, const QString &name, int typ, const QVariant &value,
+                  bool exists);
     bool readValue(const QString &kat, const QString &name, const char *column);
     template <class T, class Get>
     T readTyped(const QString &kat, const QString &name, const char *column, T def, Get get);

@@ -84,9 +84,7 @@ void ShowMessageByCode(int code)
         if (m.code != code)
             continue;
         ui::Ui().beep();
-        ui::showTask(programName(),
-                     QString::fromUtf8(m.instruction),
-                     QString::fromUtf8(m.content),
+        ui::showTask(programName(), QString::fromUtf8(m.instruction), QString::fromUtf8(m.content),
                      ui::Icon::Warning);
         return;
     }
@@ -128,7 +126,8 @@ void DoneProgUnit()
 
 // ---- TVLProg ----
 
-TVLProg::TVLProg() : User(new TVLUser) {}
+TVLProg::TVLProg() : User(new TVLUser)
+{}
 
 TVLProg::~TVLProg()
 {
@@ -337,10 +336,11 @@ void TVLProg::UpdatesInternet()
     dialogSpec.title = PName;
     dialogSpec.icon = ui::Icon::Question;
     dialogSpec.instruction = QStringLiteral("Verbindung zu ") + WebHost();
-    dialogSpec.content = QStringLiteral("Möchten Sie im Internet nach aktuellen Informationen und neuen "
-                                  "Programmversionen suchen?<br><br>(Es wird eine Verbindung zur "
-                                  "Seite ")
-                   + WebHost() + QStringLiteral(" aufgebaut)");
+    dialogSpec.content =
+        QStringLiteral("Möchten Sie im Internet nach aktuellen Informationen und neuen "
+                       "Programmversionen suchen?<br><br>(Es wird eine Verbindung zur "
+                       "Seite ")
+        + WebHost() + QStringLiteral(" aufgebaut)");
     dialogSpec.commonButtons = 0;
     dialogSpec.customButtons = {QStringLiteral("OK"), QStringLiteral("Abbrechen")};
     dialogSpec.defaultResult = ui::ResultCustom1;
@@ -383,8 +383,7 @@ bool TVLProg::PWSave()
 bool TVLProg::CheckReadOnly(bool MShowMessage)
 {
     if (ReadOnly && MShowMessage) {
-        ui::showTask(PName,
-                     QStringLiteral("Schreibschutz aktiv"),
+        ui::showTask(PName, QStringLiteral("Schreibschutz aktiv"),
                      QStringLiteral("Sie haben keine Berechtigung zum Ändern der Daten."),
                      ui::Icon::Warning);
     }
@@ -454,8 +453,7 @@ QString TVLProg::KennwortChange(const QString &ADataBase, const QString &ATitle)
 
 void TVLProg::ShowInfoVorversion()
 {
-    ui::showTask(PName,
-                 QStringLiteral("Wichtiger Hinweis!"),
+    ui::showTask(PName, QStringLiteral("Wichtiger Hinweis!"),
                  QStringLiteral("Dies ist eine Vorabversion des Programms, die nur zum Testen "
                                 "bestimmt ist.<br><br>Bitte senden Sie Fehlermeldungen und "
                                 "Wünsche an <a href=\"mailto:info@velka-software.de\">"
@@ -473,14 +471,16 @@ void TVLProg::CreateDesktopIcon()
     if (ok) {
         dialogSpec.icon = ui::Icon::Information;
         dialogSpec.instruction = QStringLiteral("Programmsymbol angelegt");
-        dialogSpec.content = QStringLiteral("Auf dem Desktop wurde ein Programmsymbol mit dem Namen <b>")
-                       + PName + QStringLiteral("</b> angelegt.<br><br>")
-                       + QStringLiteral("Zukünftig können Sie das Programm durch Klick auf dieses "
-                                        "Symbol starten.");
+        dialogSpec.content =
+            QStringLiteral("Auf dem Desktop wurde ein Programmsymbol mit dem Namen <b>") + PName
+            + QStringLiteral("</b> angelegt.<br><br>")
+            + QStringLiteral("Zukünftig können Sie das Programm durch Klick auf dieses "
+                             "Symbol starten.");
     } else {
         dialogSpec.icon = ui::Icon::Error;
         dialogSpec.instruction = QStringLiteral("Fehler");
-        dialogSpec.content = QStringLiteral("Programmsymbol auf dem Desktop konnte nicht angelegt werden.");
+        dialogSpec.content =
+            QStringLiteral("Programmsymbol auf dem Desktop konnte nicht angelegt werden.");
     }
     ui::Ui().taskDialog(dialogSpec);
 }
@@ -515,11 +515,12 @@ bool TVLProg::BackupZip()
 {
     if (ReadOnly || AFileName().isEmpty() || !PWAdmin.isEmpty() || !QFileInfo(DataDir()).isDir())
         return true;
-    return widgets::runModal(frmVLDirBackupZIP, QApplication::activeWindow(), [this](TfrmVLDirBackupZIP &w) {
-        w.FDataDir = DataDir();
-        w.FDataBaseName = AFileName();
-        w.FBackupCode = PBackupCode;
-        w.FBackupFile = ZipBackupFileName(PBackupProgCode, AFileName(), os::currentDateTime());
-        return w.execute();
-    });
+    return widgets::runModal(
+        frmVLDirBackupZIP, QApplication::activeWindow(), [this](TfrmVLDirBackupZIP &w) {
+            w.FDataDir = DataDir();
+            w.FDataBaseName = AFileName();
+            w.FBackupCode = PBackupCode;
+            w.FBackupFile = ZipBackupFileName(PBackupProgCode, AFileName(), os::currentDateTime());
+            return w.execute();
+        });
 }

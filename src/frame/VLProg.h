@@ -74,27 +74,27 @@ public:
     // The program file; the running executable unless set (tests place it in a temporary folder).
     QString ProgFile() const;
     void SetProgFile(const QString &file) { FProgFile = file; }
-    QString ProgDir() const;                 // with "/"
+    QString ProgDir() const; // with "/"
     QString DataBase() const { return FDataBase; }
     void SetDataBase(const QString &v) { FDataBase = v; }
-    QString DataDir() const;                 // with "/"
+    QString DataDir() const; // with "/"
     void SetDataDir(const QString &v) { FDataDir = v; }
     QString DataDirA() const { return FDataDirA; }
     void SetDataDirA(const QString &v) { FDataDirA = v; }
     QString DataDirCommon() const;
-    QString DefDataDir() const;              // ProgDir + "Daten/"
-    QString DefaultDataDir() const;          // the standard data folder, with "/"
-    QString DefaultImgDir() const;           // DataDir + "_Bilder/"
+    QString DefDataDir() const;     // ProgDir + "Daten/"
+    QString DefaultDataDir() const; // the standard data folder, with "/"
+    QString DefaultImgDir() const;  // DataDir + "_Bilder/"
     QString BackupDir() const { return FBackupDir; }
-    void SetBackupDir(const QString &v);     // stored with "/" (empty stays empty)
-    QString TemplateDir() const;             // with "/"
+    void SetBackupDir(const QString &v); // stored with "/" (empty stays empty)
+    QString TemplateDir() const;         // with "/"
     void SetTemplateDir(const QString &v) { FTemplateDir = v; }
     QString ProofDir() const { return FProofDir; }
     void SetProofDir(const QString &v) { FProofDir = v; }
     QString UserDir() const;
-    QString PWFile() const;                  // program file with extension ".vll"
-    QString ProgIniFile() const;             // program file with extension ".ini"
-    QString ADir() const;                    // with "/"; the documents folder when missing
+    QString PWFile() const;      // program file with extension ".vll"
+    QString ProgIniFile() const; // program file with extension ".ini"
+    QString ADir() const;        // with "/"; the documents folder when missing
     void SetADir(const QString &v) { FADir = v; }
     QString AFileName() const { return FAFileName; }
     void SetAFileName(const QString &v) { FAFileName = v; }

@@ -17,7 +17,8 @@ TVLSplashFRM::TVLSplashFRM(QWidget *parent)
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::Box);
     panel->setLineWidth(1);
-    panel->setStyleSheet(QStringLiteral("#Panel1 { background: white; border: 1px solid #1f4e99; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#Panel1 { background: white; border: 1px solid #1f4e99; }"));
     outer->addWidget(panel);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(24, 20, 32, 20);

@@ -101,7 +101,9 @@ QString realPlace(const QString &path)
     const QString canonical = QFileInfo(existing).canonicalFilePath();
     if (canonical.isEmpty())
         return QString();
-    return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+    return rest.isEmpty()
+               ? canonical
+               : QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
 }
 
 } // namespace
@@ -113,14 +115,17 @@ bool staysInside(const QString &path, const QString &folder)
     if (allowed.isEmpty() || parent.isEmpty())
         return false;
     return parent == allowed
-           || parent.startsWith(allowed.endsWith(QLatin1Char('/')) ? allowed : allowed + QLatin1Char('/'));
+           || parent.startsWith(allowed.endsWith(QLatin1Char('/')) ? allowed
+                                                                   : allowed + QLatin1Char('/'));
 }
 
-QString resolveTarget(const QString &target, const Folders &folders, QString *error, QString *folderOut)
+QString resolveTarget(const QString &target, const Folders &folders, QString *error,
+                      QString *folderOut)
 {
     const auto refuse = [&]() {
         if (error)
-            *error = QStringLiteral("Das Ziel %1 liegt außerhalb der erlaubten Ordner.").arg(quoted(target));
+            *error = QStringLiteral("Das Ziel %1 liegt außerhalb der erlaubten Ordner.")
+                         .arg(quoted(target));
         return QString();
     };
     const QString t = target.trimmed();
@@ -176,8 +181,9 @@ bool parseControl(const QByteArray &bytes, const QUrl &controlUrl, const Folders
     ini.setText(os::IniFile::decode(bytes));
     const QString section = QStringLiteral("Update");
     const auto missing = [&](const QString &sec, const QString &key) {
-        return fail(QStringLiteral("In der Update-Steuerdatei fehlt im Abschnitt [%1] der Eintrag %2.")
-                        .arg(sec, quoted(key)));
+        return fail(
+            QStringLiteral("In der Update-Steuerdatei fehlt im Abschnitt [%1] der Eintrag %2.")
+                .arg(sec, quoted(key)));
     };
     if (!ini.sectionExists(section))
         return fail(QStringLiteral("In der Update-Steuerdatei fehlt der Abschnitt [Update]."));
@@ -202,7 +208,8 @@ bool parseControl(const QByteArray &bytes, const QUrl &controlUrl, const Folders
     for (int i = 1; i <= count; ++i) {
         const QString sec = QStringLiteral("Datei%1").arg(i);
         if (!ini.sectionExists(sec))
-            return fail(QStringLiteral("In der Update-Steuerdatei fehlt der Abschnitt [%1].").arg(sec));
+            return fail(
+                QStringLiteral("In der Update-Steuerdatei fehlt der Abschnitt [%1].").arg(sec));
         File f;
         f.source = ini.readString(sec, QStringLiteral("Quelle")).trimmed();
         f.target = ini.readString(sec, QStringLiteral("Ziel")).trimmed();
@@ -214,21 +221,26 @@ bool parseControl(const QByteArray &bytes, const QUrl &controlUrl, const Folders
         if (sum.isEmpty())
             return missing(sec, QStringLiteral("SHA256"));
         if (!hexPattern.match(sum).hasMatch())
-            return fail(QStringLiteral("Die Prüfsumme im Abschnitt [%1] ist keine SHA-256-Prüfsumme.").arg(sec));
+            return fail(
+                QStringLiteral("Die Prüfsumme im Abschnitt [%1] ist keine SHA-256-Prüfsumme.")
+                    .arg(sec));
         f.sha256 = QByteArray::fromHex(sum.toLatin1());
         f.url = controlUrl.resolved(QUrl(f.source, QUrl::StrictMode));
         const QString scheme = f.url.scheme().toLower();
         if (hasControl(f.source) || !f.url.isValid() || f.url.host().isEmpty()
             || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-            return fail(QStringLiteral("Die Quelle %1 im Abschnitt [%2] ist keine Adresse auf einem Webserver.")
-                            .arg(quoted(f.source), sec));
+            return fail(
+                QStringLiteral(
+                    "Die Quelle %1 im Abschnitt [%2] ist keine Adresse auf einem Webserver.")
+                    .arg(quoted(f.source), sec));
         QString why;
         f.targetPath = resolveTarget(f.target, folders, &why, &f.folder);
         if (f.targetPath.isEmpty())
             return fail(why);
         if (targets.contains(f.targetPath))
-            return fail(QStringLiteral("Zwei Dateien der Update-Steuerdatei haben dasselbe Ziel %1.")
-                            .arg(quoted(f.target)));
+            return fail(
+                QStringLiteral("Zwei Dateien der Update-Steuerdatei haben dasselbe Ziel %1.")
+                    .arg(quoted(f.target)));
         targets.insert(f.targetPath);
         c.files.append(f);
     }
@@ -279,8 +291,8 @@ QUrl postUrl(const QString &server)
 
 QByteArray postData(const QString &programName, const QString &version)
 {
-    return QByteArrayLiteral("PG=") + QUrl::toPercentEncoding(programName) + QByteArrayLiteral("&PV=")
-           + QUrl::toPercentEncoding(version);
+    return QByteArrayLiteral("PG=") + QUrl::toPercentEncoding(programName)
+           + QByteArrayLiteral("&PV=") + QUrl::toPercentEncoding(version);
 }
 
 bool installStaged(const QList<StagedFile> &files, QString *error)

@@ -70,32 +70,36 @@ void showFetchFailure(const net::HttpResult &r, const QUrl &url, const QString &
                     QStringLiteral("Der Server antwortete auf ") + address
                         + QStringLiteral(" mit dem Fehler %1.").arg(r.status) + suffix);
     else if (r.outcome == net::HttpOutcome::Cancelled)
-        showFailure(QStringLiteral("Abbruch"), QStringLiteral("Das Update wurde abgebrochen.") + suffix);
+        showFailure(QStringLiteral("Abbruch"),
+                    QStringLiteral("Das Update wurde abgebrochen.") + suffix);
     else if (r.outcome == net::HttpOutcome::TooSlow)
-        showFailure(QStringLiteral("Fehler beim Download des Updates"),
-                    QStringLiteral("Der Server sendete ") + address
-                        + QStringLiteral(" zu langsam: der Download wurde nach der dafür vorgesehenen "
-                                         "Zeit beendet. Versuchen Sie es später noch einmal.")
-                        + suffix);
+        showFailure(
+            QStringLiteral("Fehler beim Download des Updates"),
+            QStringLiteral("Der Server sendete ") + address
+                + QStringLiteral(" zu langsam: der Download wurde nach der dafür vorgesehenen "
+                                 "Zeit beendet. Versuchen Sie es später noch einmal.")
+                + suffix);
     else if (r.outcome == net::HttpOutcome::RedirectRefused)
-        showFailure(QStringLiteral("Fehler beim Download des Updates"),
-                    QStringLiteral("Der Server leitet ") + address + QStringLiteral(" auf die Adresse <b>")
-                        + html(r.location)
-                        + QStringLiteral("</b> um. Dieser Umleitung folgt das Update nicht: es lädt nur "
-                                         "von Webservern (http, https), und von einer sicheren Adresse "
-                                         "(https) nur von einer sicheren.")
-                        + suffix);
+        showFailure(
+            QStringLiteral("Fehler beim Download des Updates"),
+            QStringLiteral("Der Server leitet ") + address + QStringLiteral(" auf die Adresse <b>")
+                + html(r.location)
+                + QStringLiteral("</b> um. Dieser Umleitung folgt das Update nicht: es lädt nur "
+                                 "von Webservern (http, https), und von einer sicheren Adresse "
+                                 "(https) nur von einer sicheren.")
+                + suffix);
     else if (r.outcome == net::HttpOutcome::TooLarge)
         showFailure(QStringLiteral("Fehler beim Download des Updates"),
                     QStringLiteral("Die Antwort auf ") + address
                         + QStringLiteral(" ist zu groß für eine Datei des Updates.") + suffix);
     else
-        showFailure(QStringLiteral("Konnte den Updateserver nicht erreichen"),
-                    QStringLiteral("Unter der Adresse ") + address
-                        + QStringLiteral(" antwortet kein Server, oder die Verbindung brach ab.<br><br>"
-                                         "Prüfen Sie die Internetverbindung und die Adresse des "
-                                         "Updateservers in den Programmeinstellungen.")
-                        + suffix);
+        showFailure(
+            QStringLiteral("Konnte den Updateserver nicht erreichen"),
+            QStringLiteral("Unter der Adresse ") + address
+                + QStringLiteral(" antwortet kein Server, oder die Verbindung brach ab.<br><br>"
+                                 "Prüfen Sie die Internetverbindung und die Adresse des "
+                                 "Updateservers in den Programmeinstellungen.")
+                + suffix);
 }
 
 } // namespace
@@ -157,8 +161,9 @@ TfrmUpdates::TfrmUpdates(QWidget *parent) : QDialog(parent)
     lbErklaerung->setWordWrap(true);
     tab->addWidget(lbErklaerung);
     auto *runRow = new QHBoxLayout;
-    btnAusfuehren = button(QStringLiteral(" Ausführen"), QStringLiteral("Automatisches Online-Update starten"),
-                           tsProgrammupdate, "btnAusfuehren");
+    btnAusfuehren =
+        button(QStringLiteral(" Ausführen"), QStringLiteral("Automatisches Online-Update starten"),
+               tsProgrammupdate, "btnAusfuehren");
     btnAusfuehren->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     runRow->addWidget(btnAusfuehren);
     runRow->addStretch(1);
@@ -169,8 +174,8 @@ TfrmUpdates::TfrmUpdates(QWidget *parent) : QDialog(parent)
     pbDownload = new QProgressBar(tsProgrammupdate);
     pbDownload->setObjectName(QStringLiteral("pbDownload"));
     pbDownload->setToolTip(QStringLiteral("Verlauf Dateidownload"));
-    btnAbbruch = button(QStringLiteral("Abbruch"), QStringLiteral("Download abbrechen"), tsProgrammupdate,
-                        "btnAbbruch");
+    btnAbbruch = button(QStringLiteral("Abbruch"), QStringLiteral("Download abbrechen"),
+                        tsProgrammupdate, "btnAbbruch");
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(pbDownload, 1);
     progressRow->addWidget(btnAbbruch);
@@ -263,7 +268,9 @@ void TfrmUpdates::RunUpdate()
 {
     const QString server = update::UpdateServer();
     const update::Folders folders = update::currentFolders();
-    const auto progress = [this](const net::HttpProgress &p) { return Progress(p.received, p.total); };
+    const auto progress = [this](const net::HttpProgress &p) {
+        return Progress(p.received, p.total);
+    };
 
     lbStatus->setText(QStringLiteral("Verbindung zum Updateserver ..."));
     Prog->EscapePressed(); // an Escape from before does not stop this run
@@ -306,7 +313,8 @@ void TfrmUpdates::RunUpdate()
     }
     if (update::compareVersions(c.version, Prog->PVersion) <= 0) {
         ui::showTask(Prog->PName, QStringLiteral("Keine neue Version verfügbar."),
-                     QStringLiteral("Aktuelle Version: ") + html(Prog->PVersion), ui::Icon::Information);
+                     QStringLiteral("Aktuelle Version: ") + html(Prog->PVersion),
+                     ui::Icon::Information);
         return;
     }
 
@@ -358,20 +366,22 @@ void TfrmUpdates::RunUpdate()
         if (!update::staysInside(path, f.folder)) {
             showFailure(QStringLiteral("Update konnte nicht gespeichert werden"),
                         QStringLiteral("Das Ziel <b>") + html(f.target)
-                            + QStringLiteral("</b> liegt außerhalb der erlaubten Ordner.") + nothingStored);
+                            + QStringLiteral("</b> liegt außerhalb der erlaubten Ordner.")
+                            + nothingStored);
             return;
         }
         const QString folder = QFileInfo(path).absolutePath();
         QStringList missing;
-        for (QString d = folder; !QFileInfo(d).exists() && QFileInfo(d).path() != d; d = QFileInfo(d).path())
+        for (QString d = folder; !QFileInfo(d).exists() && QFileInfo(d).path() != d;
+             d = QFileInfo(d).path())
             missing.prepend(d);
         if (!QDir().mkpath(folder)) {
             storeFailure(path, QString());
             return;
         }
         madeFolders += missing;
-        QTemporaryFile file(folder + QLatin1Char('/') + QLatin1Char('.') + QFileInfo(path).fileName()
-                            + QStringLiteral(".XXXXXX.download"));
+        QTemporaryFile file(folder + QLatin1Char('/') + QLatin1Char('.')
+                            + QFileInfo(path).fileName() + QStringLiteral(".XXXXXX.download"));
         file.setAutoRemove(false);
         if (!file.open()) {
             storeFailure(path, QString());
@@ -401,7 +411,8 @@ void TfrmUpdates::RunUpdate()
             return;
         }
         if (r.outcome != net::HttpOutcome::Done) {
-            showFetchFailure(r, f.url, QStringLiteral("Auf dem Server wurden keine Dateien gefunden"),
+            showFetchFailure(r, f.url,
+                             QStringLiteral("Auf dem Server wurden keine Dateien gefunden"),
                              nothingStored);
             return;
         }
@@ -429,7 +440,8 @@ void TfrmUpdates::RunUpdate()
     lbStatus->setText(QStringLiteral("Verlauf Update"));
     QString moveFailure;
     if (!update::installStaged(staged, &moveFailure)) {
-        showFailure(QStringLiteral("Update konnte nicht gespeichert werden"), html(moveFailure) + nothingStored);
+        showFailure(QStringLiteral("Update konnte nicht gespeichert werden"),
+                    html(moveFailure) + nothingStored);
         return;
     }
     discard.keep = true;
@@ -438,13 +450,16 @@ void TfrmUpdates::RunUpdate()
         stored.append(html(QDir::toNativeSeparators(f.targetPath)));
 
     QString content = QStringLiteral("Version <b>") + html(c.version)
-                      + QStringLiteral("</b> wurde gespeichert:<br>") + stored.join(QStringLiteral("<br>"));
+                      + QStringLiteral("</b> wurde gespeichert:<br>")
+                      + stored.join(QStringLiteral("<br>"));
     if (!programCopy.isEmpty())
-        content += QStringLiteral("<br><br>Das laufende Programm kann sich nicht selbst ersetzen: die neue "
-                                  "Programmdatei liegt als <b>")
+        content += QStringLiteral(
+                       "<br><br>Das laufende Programm kann sich nicht selbst ersetzen: die neue "
+                       "Programmdatei liegt als <b>")
                    + html(QFileInfo(programCopy).fileName())
                    + QStringLiteral("</b> daneben. Beenden Sie das Programm und ersetzen Sie <b>")
                    + html(QFileInfo(programFile).fileName())
                    + QStringLiteral("</b> durch diese Datei; danach startet die neue Version.");
-    ui::showTask(Prog->PName, QStringLiteral("Update ist komplett ..."), content, ui::Icon::Information);
+    ui::showTask(Prog->PName, QStringLiteral("Update ist komplett ..."), content,
+                 ui::Icon::Information);
 }

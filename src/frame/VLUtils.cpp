@@ -129,9 +129,9 @@ QString NormalizeGender(const QString &word)
 {
     const QString w = trimControl(word);
     static const QStringList upperWords = {
-        QStringLiteral("M"),  QStringLiteral("JUNGE"), QStringLiteral("MANN"),
-        QStringLiteral("KERL"), QStringLiteral("BO>"), QStringLiteral("ER"),
-        QStringLiteral("1"),  QStringLiteral("+"),     QStringLiteral("ADAM")};
+        QStringLiteral("M"),    QStringLiteral("JUNGE"), QStringLiteral("MANN"),
+        QStringLiteral("KERL"), QStringLiteral("BO>"),   QStringLiteral("ER"),
+        QStringLiteral("1"),    QStringLiteral("+"),     QStringLiteral("ADAM")};
     if (upperWords.contains(asciiUpper(w)))
         return QStringLiteral("M");
     const QString lower = asciiLower(w);
@@ -143,9 +143,9 @@ QString NormalizeGender(const QString &word)
 QString SanitizeFileName(const QString &text, bool umlauts)
 {
     QString s = text.trimmed();
-    static const char *const pairs[][2] = {
-        {"?", ""}, {">", "]"}, {"<", "["}, {"|", ""}, {"*", ""}, {":", ""},
-        {"\\", "-"}, {"/", "-"}, {"+", ""}, {"__", "_"}};
+    static const char *const pairs[][2] = {{"?", ""}, {">", "]"}, {"<", "["},  {"|", ""},
+                                           {"*", ""}, {":", ""},  {"\\", "-"}, {"/", "-"},
+                                           {"+", ""}, {"__", "_"}};
     for (const auto &p : pairs)
         s.replace(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]));
     if (umlauts) {
@@ -277,17 +277,17 @@ bool TestFolderWritable(const QString &folder, bool showMessage)
     if (QFile::exists(testFile))
         QFile::remove(testFile);
     if (!writable && showMessage) {
-        ui::showTask(QStringLiteral("Achtung"),
-                     QStringLiteral("Dateizugriff verweigert (ungenügende Zugriffsrechte)"),
-                     QStringLiteral(
-                         "Sie haben eine Funktion aufgerufen, die Dateien in einem Ordner ändern "
-                         "möchte, für den Sie keine Zugriffsrechte besitzen.<br><br>Die "
-                         "gewünschte Änderung kann nicht durchgeführt werden.<br><br><b>Zum "
-                         "Ausführen der Funktion muss das Programm von einem Administrator oder "
-                         "Windowsbenutzer mit entsprechender Berechtigung gestartet "
-                         "werden.</b><br><br><br>")
-                     + folder,
-                     ui::Icon::Shield);
+        ui::showTask(
+            QStringLiteral("Achtung"),
+            QStringLiteral("Dateizugriff verweigert (ungenügende Zugriffsrechte)"),
+            QStringLiteral("Sie haben eine Funktion aufgerufen, die Dateien in einem Ordner ändern "
+                           "möchte, für den Sie keine Zugriffsrechte besitzen.<br><br>Die "
+                           "gewünschte Änderung kann nicht durchgeführt werden.<br><br><b>Zum "
+                           "Ausführen der Funktion muss das Programm von einem Administrator oder "
+                           "Windowsbenutzer mit entsprechender Berechtigung gestartet "
+                           "werden.</b><br><br><br>")
+                + folder,
+            ui::Icon::Shield);
     }
     return writable;
 }
@@ -331,8 +331,9 @@ bool MakeFolderWritable(const QString &folder)
     const bool priv = os::isPrivatePath(folder);
     if (priv)
         os::narrowPrivate(folder);
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System
-                                | QDir::NoSymLinks,
+    QDirIterator it(folder,
+                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System
+                        | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     bool ok = true;
     while (it.hasNext()) {
@@ -362,16 +363,18 @@ void ListFilesRecursive(const QString &folder, const QString &mask, QStringList 
         return;
     // Links are not followed: the list stays inside the folder, and a link to a parent folder
     // cannot send the walk round for ever.
-    const QFileInfoList subs = dir.entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList subs =
+        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                          QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &sub : subs) {
         if (sub.fileName().startsWith(QLatin1Char('.')))
             continue;
         ListFilesRecursive(folder, pathPart + sub.fileName() + QLatin1Char('/') + namePart, list,
                            relative, false);
     }
-    const QFileInfoList files = dir.entryInfoList(
-        {namePart}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files =
+        dir.entryInfoList({namePart}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                          QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &f : files) {
         const QString name = noExtension ? f.completeBaseName() : f.fileName();
         list.insert(0, relative ? pathPart + name : base + pathPart + name);
@@ -382,10 +385,12 @@ QByteArray ReadResource(const QString &resourceName)
 {
     const QString path = os::findResource(resourceName);
     if (path.isEmpty())
-        throw EVLError(QStringLiteral("Die Ressource \"%1\" wurde nicht gefunden.").arg(resourceName));
+        throw EVLError(
+            QStringLiteral("Die Ressource \"%1\" wurde nicht gefunden.").arg(resourceName));
     QFile src(path);
     if (!src.open(QIODevice::ReadOnly))
-        throw EVLError(QStringLiteral("Die Ressource \"%1\" kann nicht gelesen werden.").arg(resourceName));
+        throw EVLError(
+            QStringLiteral("Die Ressource \"%1\" kann nicht gelesen werden.").arg(resourceName));
     return src.readAll();
 }
 
@@ -398,7 +403,8 @@ void ExtractResourceToFile(const QString &resourceName, const QString &fileName)
     QString reason;
     if (!os::writeFileSafely(fileName, bytes, &reason))
         throw EVLError(os::withReason(
-            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName), reason));
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName),
+            reason));
     // Whatever the resource's own permissions, the copy belongs to the user; in the program's
     // own folders to the user alone.
     QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -419,13 +425,16 @@ void RunProgram(const QString &file, const QString &parameters)
     if (fi.fileName().compare(QLatin1String("explorer.exe"), Qt::CaseInsensitive) == 0) {
         static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
         const auto m = quoted.match(parameters);
-        const QString folder = m.hasMatch() ? m.captured(1) : parameters.section(QLatin1Char(','), -1).trimmed();
+        const QString folder =
+            m.hasMatch() ? m.captured(1) : parameters.section(QLatin1Char(','), -1).trimmed();
         if (!os::openFolder(folder))
-            ui::Ui().message(QStringLiteral("Kann Programm : ") + file + QStringLiteral(" nicht starten !!! "));
+            ui::Ui().message(QStringLiteral("Kann Programm : ") + file
+                             + QStringLiteral(" nicht starten !!! "));
         return;
     }
     if (!fi.exists()) {
-        ui::Ui().message(QStringLiteral("Das ausgewählte Programm wurde nicht gefunden.\r\r") + file);
+        ui::Ui().message(QStringLiteral("Das ausgewählte Programm wurde nicht gefunden.\r\r")
+                         + file);
         return;
     }
     bool ok = false;
@@ -436,7 +445,8 @@ void RunProgram(const QString &file, const QString &parameters)
     else
         ok = os::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
     if (!ok)
-        ui::Ui().message(QStringLiteral("Kann Programm : ") + file + QStringLiteral(" nicht starten !!! "));
+        ui::Ui().message(QStringLiteral("Kann Programm : ") + file
+                         + QStringLiteral(" nicht starten !!! "));
 }
 
 // ---- Settings, shell, sound, printer ----
@@ -463,8 +473,8 @@ void ReportSettingsSaved(bool saved, const QString &reason)
     if (told)
         return;
     told = true;
-    ui::Ui().message(os::withReason(QStringLiteral("Die Programmeinstellungen konnten nicht gespeichert werden."),
-                                    reason));
+    ui::Ui().message(os::withReason(
+        QStringLiteral("Die Programmeinstellungen konnten nicht gespeichert werden."), reason));
 }
 
 void LoadWindowPlacement(QWidget *form, const QString &key)
@@ -489,8 +499,8 @@ void LoadWindowPlacement(QWidget *form, const QString &key)
     const QRect area = primary->availableGeometry();
     const QSize size(qMin(g.width(), area.width()), qMin(g.height(), area.height()));
     form->resize(size);
-    form->move(area.topLeft() + QPoint((area.width() - size.width()) / 2,
-                                       (area.height() - size.height()) / 2));
+    form->move(area.topLeft()
+               + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2));
 }
 
 namespace {
@@ -516,8 +526,8 @@ bool saveLauncher(const QString &file, const QString &target, const QString &wor
     if (!os::writeFileSafely(file, text.toUtf8()))
         return false;
     // File managers run only launchers marked executable.
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner
-                                    | QFileDevice::ExeUser);
+    QFile::setPermissions(file,
+                          QFile::permissions(file) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     return true;
 }
 
@@ -536,8 +546,8 @@ QString saveWithRetries(const QString &folder, const QString &linkName, const QS
 }
 } // namespace
 
-bool CreateShellShortcut(const QString &target, const QString &workingFolder,
-                         const QString &name, const QString &subFolder, int location, bool quiet)
+bool CreateShellShortcut(const QString &target, const QString &workingFolder, const QString &name,
+                         const QString &subFolder, int location, bool quiet)
 {
     QString linkName = name.isEmpty() ? QFileInfo(target).fileName() : name;
     linkName.replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -556,12 +566,8 @@ bool CreateShellShortcut(const QString &target, const QString &workingFolder,
         folder = os::applicationsDir();
         description = QStringLiteral("\"Start | Programs\" menu");
         break;
-    case SHORTCUT_QUICKLAUNCH:
-        description = QStringLiteral("Quick Launch (SysTray) area");
-        break;
-    case SHORTCUT_SENDTO:
-        description = QStringLiteral("SendTo menu");
-        break;
+    case SHORTCUT_QUICKLAUNCH: description = QStringLiteral("Quick Launch (SysTray) area"); break;
+    case SHORTCUT_SENDTO: description = QStringLiteral("SendTo menu"); break;
     default:
         folder = os::desktopDir();
         description = QStringLiteral("Desktop");
@@ -576,7 +582,8 @@ bool CreateShellShortcut(const QString &target, const QString &workingFolder,
 
     QString message = QStringLiteral("Added shortcut \"%1\" to the %2").arg(linkName, description);
     if (!subFolder.isEmpty()
-        && (location == SHORTCUT_DESKTOP || location == SHORTCUT_SENDTO || location == SHORTCUT_PROGRAMS)) {
+        && (location == SHORTCUT_DESKTOP || location == SHORTCUT_SENDTO
+            || location == SHORTCUT_PROGRAMS)) {
         const QString sub = JoinPath(folder, subFolder);
         if (QFileInfo(sub).isDir()) {
             folder = sub;
@@ -595,13 +602,16 @@ bool CreateShellShortcut(const QString &target, const QString &workingFolder,
     bool result = !saved.isEmpty();
 
     if (!desktop.isEmpty() && QDir::cleanPath(desktop) != QDir::cleanPath(folder)) {
-        if (ui::Ui().askYesNo(QCoreApplication::applicationName(),
-                              QStringLiteral("Möchten Sie auch ein Symbol auf dem Desktop einfügen?"))) {
-            const QString second = saveWithRetries(desktop, linkName, target, workingFolder, linkName);
+        if (ui::Ui().askYesNo(
+                QCoreApplication::applicationName(),
+                QStringLiteral("Möchten Sie auch ein Symbol auf dem Desktop einfügen?"))) {
+            const QString second =
+                saveWithRetries(desktop, linkName, target, workingFolder, linkName);
             const QString msg = second.isEmpty()
-                                    ? QStringLiteral("Could not create d") + QStringLiteral("esktop shortcut to ") + target
-                                    : QStringLiteral("D") + QStringLiteral("esktop shortcut to ") + target
-                                          + QStringLiteral(" successfully created!");
+                                    ? QStringLiteral("Could not create d")
+                                          + QStringLiteral("esktop shortcut to ") + target
+                                    : QStringLiteral("D") + QStringLiteral("esktop shortcut to ")
+                                          + target + QStringLiteral(" successfully created!");
             if (second.isEmpty() || !quiet)
                 ui::Ui().message(msg);
             result = result || !second.isEmpty();

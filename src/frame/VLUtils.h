@@ -114,12 +114,16 @@ void SaveWindowPlacement(QWidget *form, const QString &key);
 void LoadWindowPlacement(QWidget *form, const QString &key);
 
 // Locations of CreateShellShortcut.
-enum : int { SHORTCUT_DESKTOP = 0, SHORTCUT_QUICKLAUNCH = 1, SHORTCUT_SENDTO = 2,
-             SHORTCUT_STARTMENU = 3, SHORTCUT_PROGRAMS = 4 };
+enum : int {
+    SHORTCUT_DESKTOP = 0,
+    SHORTCUT_QUICKLAUNCH = 1,
+    SHORTCUT_SENDTO = 2,
+    SHORTCUT_STARTMENU = 3,
+    SHORTCUT_PROGRAMS = 4
+};
 // Writes a .desktop launcher for target; true when one was saved.
-bool CreateShellShortcut(const QString &target, const QString &workingFolder,
-                         const QString &name, const QString &subFolder, int location,
-                         bool quiet);
+bool CreateShellShortcut(const QString &target, const QString &workingFolder, const QString &name,
+                         const QString &subFolder, int location, bool quiet);
 
 // The hourglass for the life of the object (only where a GUI exists).
 class WaitCursor {

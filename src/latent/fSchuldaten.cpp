@@ -56,7 +56,8 @@ class DateDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
     {
         auto *editor = new QDateEdit(parent);
         editor->setObjectName(QStringLiteral("edTerminDatum"));
@@ -69,7 +70,8 @@ public:
         const TDateTime date = TextToDate(index.data().toString());
         static_cast<QDateEdit *>(editor)->setDate(os::toQDate(date > 0 ? date : Date()));
     }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
     {
         model->setData(index, DateToText(os::fromQDate(static_cast<QDateEdit *>(editor)->date())));
     }
@@ -121,8 +123,7 @@ int numberOr(const QString &text, int def)
 
 } // namespace
 
-TfrmSchuldaten::TfrmSchuldaten(QWidget *parent)
-    : QDialog(parent)
+TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSchuldaten"));
     setWindowTitle(QStringLiteral(" Schuldaten"));
@@ -200,7 +201,8 @@ QWidget *TfrmSchuldaten::mainTab()
 
     edSchulformen = lineEdit(box, "edSchulformen");
     edSchulformen->setMaxLength(8);
-    btnSchulformen = new QPushButton(QIcon::fromTheme(QStringLiteral("view-list-details")), QString(), box);
+    btnSchulformen =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("view-list-details")), QString(), box);
     btnSchulformen->setObjectName(QStringLiteral("btnSchulformen"));
     btnSchulformen->setToolTip(QStringLiteral("Schulformen auswählen"));
     if (btnSchulformen->icon().isNull())
@@ -209,7 +211,8 @@ QWidget *TfrmSchuldaten::mainTab()
         // Several forms may be chosen; an empty pick list answers "{EMPTY}" and leaves the
         // stored forms shown.
         const QString stored = m_school ? m_school->schulformen : QString();
-        const QString chosen = Options->DLGAuswahldatenToString(QStringLiteral("SCHULFORM"), stored, true);
+        const QString chosen =
+            Options->DLGAuswahldatenToString(QStringLiteral("SCHULFORM"), stored, true);
         setLimitedText(edSchulformen, chosen == QLatin1String("{EMPTY}") ? stored : chosen, 8);
     });
     auto *forms = new QHBoxLayout;
@@ -223,9 +226,9 @@ QWidget *TfrmSchuldaten::mainTab()
         e->setMaxLength(8);
         e->setFixedWidth(60);
     }
-    cbGruppenbezeichnung = comboBox(box, "cbGruppenbezeichnung",
-                                    {QStringLiteral("Klasse"), QStringLiteral("Gruppe"), QStringLiteral("Lerngruppe")},
-                                    true);
+    cbGruppenbezeichnung = comboBox(
+        box, "cbGruppenbezeichnung",
+        {QStringLiteral("Klasse"), QStringLiteral("Gruppe"), QStringLiteral("Lerngruppe")}, true);
     cbGruppenbezeichnung->setToolTip(QStringLiteral("Gruppenbezeichnung"));
     auto *grades = new QHBoxLayout;
     grades->addWidget(edStufeVon);
@@ -255,12 +258,14 @@ QWidget *TfrmSchuldaten::extraTab()
     edLandkreis = lineEdit(box, "edLandkreis");
     form->addRow(QStringLiteral("Landkreis"), edLandkreis);
     edBezReg = lineEdit(box, "edBezReg", QStringLiteral("Landesschulbehörde"));
-    form->addRow(QStringLiteral("Aufsichts-/\r\nSchulbehörde").replace(QLatin1String("\r\n"), QLatin1String("\n")),
+    form->addRow(QStringLiteral("Aufsichts-/\r\nSchulbehörde")
+                     .replace(QLatin1String("\r\n"), QLatin1String("\n")),
                  edBezReg);
     edUnfallverband = lineEdit(box, "edUnfallverband");
     form->addRow(QStringLiteral("Unfallverband"), edUnfallverband);
-    edUnfallverbandMitgliedsNr = lineEdit(box, "edUnfallverbandMitgliedsNr",
-                                          QStringLiteral("Unternehmens-Nr des Unfallversicherungsträgers"));
+    edUnfallverbandMitgliedsNr =
+        lineEdit(box, "edUnfallverbandMitgliedsNr",
+                 QStringLiteral("Unternehmens-Nr des Unfallversicherungsträgers"));
     form->addRow(QStringLiteral("Nr."), edUnfallverbandMitgliedsNr);
     eKontoinhaber = lineEdit(box, "eKontoinhaber");
     form->addRow(QStringLiteral("Kontoinhaber"), eKontoinhaber);
@@ -284,9 +289,10 @@ QWidget *TfrmSchuldaten::letterTab()
     edBriefkopfZ1 = lineEdit(box, "edBriefkopfZ1");
     edBriefkopfZ2 = lineEdit(box, "edBriefkopfZ2");
     edBriefkopfZ3 = lineEdit(box, "edBriefkopfZ3");
-    auto *note = new QLabel(QStringLiteral("Tragen Sie hier den Schulnamen ein, wie er in der Kopfzeile von "
-                                           "Briefen und Formularen erscheinen soll."),
-                            box);
+    auto *note =
+        new QLabel(QStringLiteral("Tragen Sie hier den Schulnamen ein, wie er in der Kopfzeile von "
+                                  "Briefen und Formularen erscheinen soll."),
+                   box);
     note->setObjectName(QStringLiteral("lbBriefkopfHinweis"));
     note->setWordWrap(true);
     form->addRow(QStringLiteral("Briefkopf"), note);
@@ -299,10 +305,11 @@ QWidget *TfrmSchuldaten::letterTab()
     edPostanschrift->setObjectName(QStringLiteral("edPostanschrift"));
     edPostanschrift->setFixedHeight(100);
     form->addRow(QStringLiteral("Postanschrift"), edPostanschrift);
-    cbBriefUnterschrift = comboBox(box, "cbBriefUnterschrift",
-                                   {QStringLiteral("Die Schulleiterin"), QStringLiteral("Der Schulleiter"),
-                                    QStringLiteral("Die Rektorin"), QStringLiteral("Der Rektor")},
-                                   true);
+    cbBriefUnterschrift =
+        comboBox(box, "cbBriefUnterschrift",
+                 {QStringLiteral("Die Schulleiterin"), QStringLiteral("Der Schulleiter"),
+                  QStringLiteral("Die Rektorin"), QStringLiteral("Der Rektor")},
+                 true);
     form->addRow(QStringLiteral("Unterschrift"), cbBriefUnterschrift);
     return page(QStringLiteral("Daten für Briefe und Formulare"), box);
 }
@@ -314,10 +321,18 @@ QWidget *TfrmSchuldaten::pickListTab()
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     const char *const kinds[] = {
-        "Pflichtfächer (PF)",          "Wahlpflichtfächer (WPF)", "Wahlfächer (WF)",
-        "Fremdsprachen (FS)",          "Herkunftssprachen (HS)",  "Förderunterricht (FU)",
-        "Arbeitsgemeinschaften (AG)",  "Religionsunterricht (RU)", "Abschlüsse",
-        "Kursniveaus (K)",             "Ganztagsangebote (GTA)",  "Schulformen",
+        "Pflichtfächer (PF)",
+        "Wahlpflichtfächer (WPF)",
+        "Wahlfächer (WF)",
+        "Fremdsprachen (FS)",
+        "Herkunftssprachen (HS)",
+        "Förderunterricht (FU)",
+        "Arbeitsgemeinschaften (AG)",
+        "Religionsunterricht (RU)",
+        "Abschlüsse",
+        "Kursniveaus (K)",
+        "Ganztagsangebote (GTA)",
+        "Schulformen",
     };
     int row = 0;
     for (const char *kind : kinds) {
@@ -339,7 +354,8 @@ QWidget *TfrmSchuldaten::datesTab()
     auto *top = new QFormLayout;
     eSchuljahr = comboBox(box, "eSchuljahr", SchoolYears(), false);
     top->addRow(QStringLiteral("Aktuelles Schuljahr"), eSchuljahr);
-    eHalbjahr = comboBox(box, "eHalbjahr", {QStringLiteral("1. Halbjahr"), QStringLiteral("2. Halbjahr")}, false);
+    eHalbjahr = comboBox(box, "eHalbjahr",
+                         {QStringLiteral("1. Halbjahr"), QStringLiteral("2. Halbjahr")}, false);
     top->addRow(QString(), eHalbjahr);
     layout->addLayout(top);
     connect(eSchuljahr, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -356,7 +372,8 @@ QWidget *TfrmSchuldaten::datesTab()
     sgTermine->verticalHeader()->hide();
     sgTermine->verticalHeader()->setDefaultSectionSize(24);
     // All twelve dates at once.
-    sgTermine->setMinimumHeight(24 * int(std::size(kDateRows)) + sgTermine->horizontalHeader()->sizeHint().height() + 6);
+    sgTermine->setMinimumHeight(24 * int(std::size(kDateRows))
+                                + sgTermine->horizontalHeader()->sizeHint().height() + 6);
     sgTermine->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     sgTermine->setColumnWidth(1, 140);
     sgTermine->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -383,7 +400,8 @@ QWidget *TfrmSchuldaten::datesTab()
     btnTerminPlus->setObjectName(QStringLiteral("btnTerminPlus"));
     btnTerminPlus->setToolTip(QStringLiteral("Neuen Termine einfügen"));
     connect(btnTerminPlus, &QPushButton::clicked, this, [] {
-        ui::Ui().message(QStringLiteral("Das Einfügen von eigenen Terminen ist in dieser Programmversion nicht vorgesehen."));
+        ui::Ui().message(QStringLiteral(
+            "Das Einfügen von eigenen Terminen ist in dieser Programmversion nicht vorgesehen."));
     });
     btnTerminMinus = new QPushButton(QStringLiteral("-"), box);
     btnTerminMinus->setObjectName(QStringLiteral("btnTerminMinus"));
@@ -526,7 +544,8 @@ void TfrmSchuldaten::store()
     s.Gruppenbezeichnung = cbGruppenbezeichnung->currentText();
 
     const QString title = cbLeitung->currentText().trimmed();
-    s.LeitungName = title.isEmpty() ? edLeitungName->text() : title + QLatin1Char(' ') + edLeitungName->text();
+    s.LeitungName =
+        title.isEmpty() ? edLeitungName->text() : title + QLatin1Char(' ') + edLeitungName->text();
     s.schultraeger = edSchultraeger->text();
     s.Landkreis = edLandkreis->text();
     s.bezirksregierung = edBezReg->text();
@@ -543,7 +562,8 @@ void TfrmSchuldaten::store()
     s.BriefkopfZ2 = edBriefkopfZ2->text();
     s.BriefkopfZ3 = edBriefkopfZ3->text();
     s.BriefAdresszeile = edAdresszeile->text();
-    s.BriefPostanschrift = edPostanschrift->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    s.BriefPostanschrift =
+        edPostanschrift->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     s.BriefUnterschrift = cbBriefUnterschrift->currentText();
 
     // A school year or half-year the lists do not offer stays as it was stored.

@@ -43,7 +43,7 @@ bool joinsCodes(QChar c)
 {
     const ushort u = c.unicode();
     return (u >= 9 && u <= 42) || c == QLatin1Char(',') || c == QLatin1Char('-')
-        || c == QLatin1Char('.') || c == QLatin1Char('/');
+           || c == QLatin1Char('.') || c == QLatin1Char('/');
 }
 
 class CodeValidator : public QValidator {
@@ -58,18 +58,45 @@ public:
     }
 };
 
-const char *const kSchueler[] = {
-    "<Schülername>", "<Schülervorname>", "<Schülervorname1>", "<Schülernames>",
-    "<Schülervornames>", "<SchülerGeburtsjahr>", "<SchülerGeburtsdatum>", "<SchülerGeburtsort>",
-    "<SchülerSchulform>", "<SchülerStufe>", "<SchülerNeueStufe>", "<SchülerKlasse>",
-    "<SchülerEinschuljahr>", "<SchülerZugangdatum>", "<SchülerAbgangdatum>", "<SchülerAbgangjahr>",
-    "<SchülerZugangjahr>", "<SchülerAbschluss>", "<SchülerAusbildungsberuf>", "-", "<Er/Sie>",
-    "<Sein/Ihr>", "<Text-Junge/Text-Mädchen>"};
-const char *const kSchule[] = {
-    "<Schuljahr>", "<Halbjahr>", "<DatumZeugniskonferenz>", "<DatumZeugnisausgabe>",
-    "<Unterrichtsbeginn>", "<Elternsprechtag>", "-", "<Schulname1>", "<Schulname2>",
-    "<Schulname3>", "<SchuleStrasse>", "<SchulePLZ>", "<SchuleOrt>", "<SchuleTelefon>",
-    "<SchuleEMail>", "<SchuleInternet>"};
+const char *const kSchueler[] = {"<Schülername>",
+                                 "<Schülervorname>",
+                                 "<Schülervorname1>",
+                                 "<Schülernames>",
+                                 "<Schülervornames>",
+                                 "<SchülerGeburtsjahr>",
+                                 "<SchülerGeburtsdatum>",
+                                 "<SchülerGeburtsort>",
+                                 "<SchülerSchulform>",
+                                 "<SchülerStufe>",
+                                 "<SchülerNeueStufe>",
+                                 "<SchülerKlasse>",
+                                 "<SchülerEinschuljahr>",
+                                 "<SchülerZugangdatum>",
+                                 "<SchülerAbgangdatum>",
+                                 "<SchülerAbgangjahr>",
+                                 "<SchülerZugangjahr>",
+                                 "<SchülerAbschluss>",
+                                 "<SchülerAusbildungsberuf>",
+                                 "-",
+                                 "<Er/Sie>",
+                                 "<Sein/Ihr>",
+                                 "<Text-Junge/Text-Mädchen>"};
+const char *const kSchule[] = {"<Schuljahr>",
+                               "<Halbjahr>",
+                               "<DatumZeugniskonferenz>",
+                               "<DatumZeugnisausgabe>",
+                               "<Unterrichtsbeginn>",
+                               "<Elternsprechtag>",
+                               "-",
+                               "<Schulname1>",
+                               "<Schulname2>",
+                               "<Schulname3>",
+                               "<SchuleStrasse>",
+                               "<SchulePLZ>",
+                               "<SchuleOrt>",
+                               "<SchuleTelefon>",
+                               "<SchuleEMail>",
+                               "<SchuleInternet>"};
 const char *const kDatum[] = {"<Datum>", "<Jahr>", "<Monat>", "<Tag>"};
 
 } // namespace
@@ -77,7 +104,8 @@ const char *const kDatum[] = {"<Datum>", "<Jahr>", "<Monat>", "<Tag>"};
 bool IsTextBlock(const QString &format, const QString &text)
 {
     return format == QLatin1String("RTF") || format == QLatin1String("WPT")
-        || text.contains(QLatin1String("<!WPTools_Format")) || text.contains(QLatin1String("{\\rtf1"));
+           || text.contains(QLatin1String("<!WPTools_Format"))
+           || text.contains(QLatin1String("{\\rtf1"));
 }
 
 void FillTBChoices(QComboBox *sammlung, QComboBox *bereich)
@@ -99,7 +127,7 @@ bool isTBCodeChar(QChar c)
 {
     const ushort u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_'
-        || (u >= 196 && u <= 220) || u == 223 || (u >= 228 && u <= 252);
+           || (u >= 196 && u <= 220) || u == 223 || (u >= 228 && u <= 252);
 }
 
 // ---- code dialog ----
@@ -324,7 +352,8 @@ bool TfrmTBEditEx::Execute(int aTBID, bool OnlyTextChange)
     edCode->setText(tb.ABaustein.Code);
     edText->setPlainText(tb.ABaustein.Text);
     // A new module takes the current area unless it was given one (a copy, a module from text).
-    const QString area = aTBID >= 0 || !tb.ABaustein.Bereich.isEmpty() ? tb.ABaustein.Bereich : tb.ABereich;
+    const QString area =
+        aTBID >= 0 || !tb.ABaustein.Bereich.isEmpty() ? tb.ABaustein.Bereich : tb.ABereich;
     const int rating = aTBID >= 0 ? tb.ABaustein.Wertung : tb.AWertung;
     // The area stays visible and is saved back even when the list does not hold it.
     const int listed = cbBereich->findText(area);
@@ -351,8 +380,8 @@ void TfrmTBEditEx::save()
     tb.ABaustein.Text = edText->toPlainText();
     tb.ABaustein.Bereich = cbBereich->currentText();
     tb.ABaustein.Wertung = cbTBWertung->currentIndex();
-    tb.ABaustein.Format = tb.ABaustein.Text.contains(QLatin1String("{\\rtf1")) ? QStringLiteral("RTF")
-                                                                               : QString();
+    tb.ABaustein.Format =
+        tb.ABaustein.Text.contains(QLatin1String("{\\rtf1")) ? QStringLiteral("RTF") : QString();
     if (tb.ABausteinSaveID(FTBID))
         accept();
 }
@@ -416,9 +445,8 @@ bool TVLTextbausteine::DLGTBNewFromText(const QString &ACode, const QString &ATe
     ABaustein.Text = AText;
     ABaustein.Bereich = ABereich_;
     ABaustein.Wertung = aWertung;
-    return runDialog<TfrmTBEditEx>(ASender, [&](TfrmTBEditEx &dlg) {
-        return dlg.Execute(-99, aOnlyTextChange);
-    });
+    return runDialog<TfrmTBEditEx>(
+        ASender, [&](TfrmTBEditEx &dlg) { return dlg.Execute(-99, aOnlyTextChange); });
 }
 
 bool TVLTextbausteine::DLGTBEditProgrammBaustein(const QString &ACode, QWidget *ASender)
@@ -429,9 +457,8 @@ bool TVLTextbausteine::DLGTBEditProgrammBaustein(const QString &ACode, QWidget *
     ABaustein.GruppeID = 1;
     ABaustein.Wertung = 0;
     ABereich = QStringLiteral("PROGRAMM");
-    return runDialog<TfrmTBEditEx>(ASender, [&](TfrmTBEditEx &dlg) {
-        return dlg.Execute(ABaustein.ID, false);
-    });
+    return runDialog<TfrmTBEditEx>(
+        ASender, [&](TfrmTBEditEx &dlg) { return dlg.Execute(ABaustein.ID, false); });
 }
 
 // ---- picker ----
@@ -507,7 +534,8 @@ TfrmTBSelect::TfrmTBSelect(QWidget *parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(sgTB, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { takeRow(row); });
     connect(cbBereich, &QComboBox::activated, this, [this](int) {
-        TextModuleStore->ABereich = cbBereich->currentIndex() <= 0 ? QString() : cbBereich->currentText();
+        TextModuleStore->ABereich =
+            cbBereich->currentIndex() <= 0 ? QString() : cbBereich->currentText();
         fill();
     });
     connect(cbTBWertung, &QComboBox::activated, this, [this](int i) { chooseRating(i); });
@@ -518,15 +546,16 @@ TfrmTBSelect::TfrmTBSelect(QWidget *parent) : QDialog(parent)
                                "Textbausteinbearbeitungsfenster auswählen."));
     });
     connect(help, &QPushButton::clicked, this, [] {
-        setInfo(QStringLiteral("Textbausteine aus Liste auswählen"),
-                QStringLiteral(
-                    "<b>Einzelbaustein einfügen:</b><br><br>Auswahl durch Doppelklick auf den "
-                    "gewünschten Textbaustein<br><br><b>Mehrere Bausteine gleichzeitig einfügen:</b>"
-                    "<br><br>Gewünschte Textbausteine in der Spalte <B>M</B> ankreuzen und auf den "
-                    "Schalter <i>Übernehmen</i> klicken<br><br><br>Über die Auswahlfelder "
-                    "<i>Fachbereich</i> und <i>Wertungsstufe</i> lässt sich die Liste auf bestimmte "
-                    "Bausteingruppen einschränken.<br><br>(Das Textbausteinfenster lässt sich mit "
-                    "der Maus vergrößern und verschieben)"));
+        setInfo(
+            QStringLiteral("Textbausteine aus Liste auswählen"),
+            QStringLiteral(
+                "<b>Einzelbaustein einfügen:</b><br><br>Auswahl durch Doppelklick auf den "
+                "gewünschten Textbaustein<br><br><b>Mehrere Bausteine gleichzeitig einfügen:</b>"
+                "<br><br>Gewünschte Textbausteine in der Spalte <B>M</B> ankreuzen und auf den "
+                "Schalter <i>Übernehmen</i> klicken<br><br><br>Über die Auswahlfelder "
+                "<i>Fachbereich</i> und <i>Wertungsstufe</i> lässt sich die Liste auf bestimmte "
+                "Bausteingruppen einschränken.<br><br>(Das Textbausteinfenster lässt sich mit "
+                "der Maus vergrößern und verschieben)"));
     });
     // The digits select a rating level wherever the focus is.
     for (QWidget *w : {static_cast<QWidget *>(cbBereich), static_cast<QWidget *>(cbTBWertung),
@@ -566,7 +595,8 @@ void TfrmTBSelect::fill()
                                      QStringLiteral("Text"), tb.Gruppenbezeichnung});
     if (tb.ASammlungID < 0)
         tb.ASammlungID = 1;
-    lbSammlungID->setText(QStringLiteral("Bausteinsammlung Nr. ") + QString::number(tb.ASammlungID));
+    lbSammlungID->setText(QStringLiteral("Bausteinsammlung Nr. ")
+                          + QString::number(tb.ASammlungID));
 
     cbBereich->clear();
     cbBereich->addItem(QStringLiteral("<alle>"));
@@ -715,9 +745,8 @@ TTBCodeText TVLTextbausteine::GetTBFromTable(bool aTBTrim)
 
 QString TVLTextbausteine::GetTBCodeFromTable()
 {
-    return runDialog<TfrmTBSelect>(nullptr, [](TfrmTBSelect &dlg) {
-        return dlg.execute() ? dlg.aTBCode : QString();
-    });
+    return runDialog<TfrmTBSelect>(
+        nullptr, [](TfrmTBSelect &dlg) { return dlg.execute() ? dlg.aTBCode : QString(); });
 }
 
 QString TVLTextbausteine::GetTBTextFromTable(bool aTBTrim)

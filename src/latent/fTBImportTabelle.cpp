@@ -53,9 +53,10 @@ TfrmTBImportTabelle::TfrmTBImportTabelle(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Datenimport - Textbausteine aus Tabelle einfügen"));
     auto *lay = new QVBoxLayout(this);
     auto *explain = new QLabel(
-        QStringLiteral("Hier können Sie Textbausteine, die mit anderen Programmen erfasst wurden und "
-                       "in Tabellenform vorliegen, durch Kopieren über die Windows-Zwischenablage "
-                       "einfügen und dann in die Textbausteinsammlung übernehmen."),
+        QStringLiteral(
+            "Hier können Sie Textbausteine, die mit anderen Programmen erfasst wurden und "
+            "in Tabellenform vorliegen, durch Kopieren über die Windows-Zwischenablage "
+            "einfügen und dann in die Textbausteinsammlung übernehmen."),
         this);
     explain->setObjectName(QStringLiteral("lbHinweis"));
     explain->setWordWrap(true);
@@ -63,7 +64,8 @@ TfrmTBImportTabelle::TfrmTBImportTabelle(QWidget *parent) : QDialog(parent)
 
     sgTB = new QTableWidget(StartRows, 4, this);
     sgTB->setObjectName(QStringLiteral("sgTB"));
-    const QString g = TextModuleStore ? TextModuleStore->Gruppenbezeichnung : QStringLiteral("Fachbereich");
+    const QString g =
+        TextModuleStore ? TextModuleStore->Gruppenbezeichnung : QStringLiteral("Fachbereich");
     sgTB->setHorizontalHeaderLabels(
         {QStringLiteral("Kürzel"), g, QStringLiteral("Text"), QStringLiteral("Wertung")});
     sgTB->horizontalHeader()->setSectionsMovable(true);
@@ -246,13 +248,14 @@ int TfrmTBImportTabelle::TakeOver()
 
 void TfrmTBImportTabelle::uebernehmen()
 {
-    const int answer = confirm(
-        QStringLiteral("Textbausteinimport"), QStringLiteral("Texbausteine übernehmen?"),
-        QStringLiteral("Die in dieser Tabelle eingetragenen Textbausteine werden in die eigene "
-                       "Textbausteinsammlung übernommen.<br><br>Falls Bausteine mit gleichem Kürzel "
-                       "darin bereits vorhanden sind, werden diese aktualisiert. Neue Bausteine "
-                       "werden zusätzlich eingefügt."),
-        QStringLiteral("Übernehmen"));
+    const int answer =
+        confirm(QStringLiteral("Textbausteinimport"), QStringLiteral("Texbausteine übernehmen?"),
+                QStringLiteral(
+                    "Die in dieser Tabelle eingetragenen Textbausteine werden in die eigene "
+                    "Textbausteinsammlung übernommen.<br><br>Falls Bausteine mit gleichem Kürzel "
+                    "darin bereits vorhanden sind, werden diese aktualisiert. Neue Bausteine "
+                    "werden zusätzlich eingefügt."),
+                QStringLiteral("Übernehmen"));
     if (answer == ui::ResultCustom1)
         TakeOver();
 }
@@ -261,12 +264,12 @@ void TfrmTBImportTabelle::areaForAll()
 {
     resolveRoles();
     const QString area = cell(0, m_area);
-    const int answer = confirm(
-        QStringLiteral("Textbausteineingabe"),
-        QStringLiteral("Bereich [") + area + QStringLiteral("] für alle eintragen"),
-        QStringLiteral("Alle Bausteine werden dem Bereich zugeordnet, der beim 1. Baustein "
-                       "eingetragen ist."),
-        QStringLiteral("Bereich für alle eintragen"));
+    const int answer =
+        confirm(QStringLiteral("Textbausteineingabe"),
+                QStringLiteral("Bereich [") + area + QStringLiteral("] für alle eintragen"),
+                QStringLiteral("Alle Bausteine werden dem Bereich zugeordnet, der beim 1. Baustein "
+                               "eingetragen ist."),
+                QStringLiteral("Bereich für alle eintragen"));
     if (answer != ui::ResultCustom1)
         return;
     for (int row = 0; row < sgTB->rowCount(); ++row)

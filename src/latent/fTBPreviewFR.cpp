@@ -27,8 +27,8 @@
 
 namespace {
 
-report::Item text(const QString &t, double x, double w, double h, report::HAlign align = report::HAlign::Left,
-                  bool bold = false, double size = 10)
+report::Item text(const QString &t, double x, double w, double h,
+                  report::HAlign align = report::HAlign::Left, bool bold = false, double size = 10)
 {
     report::Item it;
     it.kind = report::ItemKind::Text;
@@ -71,7 +71,8 @@ report::Document listTemplate()
     header.kind = report::BandKind::PageHeader;
     header.name = QStringLiteral("PageHeader1");
     header.height = 10;
-    header.items.push_back(text(QStringLiteral("Textbausteine  [TB.ABereich]"), 0, w / 2, 7, HAlign::Left, true, 13));
+    header.items.push_back(
+        text(QStringLiteral("Textbausteine  [TB.ABereich]"), 0, w / 2, 7, HAlign::Left, true, 13));
     header.items.push_back(text(QStringLiteral("[PName]"), w / 2, w / 2, 6, HAlign::Right));
     page.bands.push_back(header);
 
@@ -81,7 +82,8 @@ report::Document listTemplate()
     heads.height = 7;
     heads.items.push_back(text(QStringLiteral("Kürzel"), 0, code, 6, HAlign::Center, true));
     heads.items.push_back(text(QStringLiteral("Text"), code + 2, textW - 4, 6, HAlign::Left, true));
-    heads.items.push_back(text(QStringLiteral("[TBGruppenbezeichnung]"), code + textW, area, 6, HAlign::Center, true));
+    heads.items.push_back(text(QStringLiteral("[TBGruppenbezeichnung]"), code + textW, area, 6,
+                               HAlign::Center, true));
     report::Item under = line(0, w);
     under.y = 6.5;
     heads.items.push_back(under);
@@ -97,8 +99,10 @@ report::Document listTemplate()
     body.stretch = true;
     body.frame.left = body.frame.right = true;
     body.frame.width = 0.2;
-    report::Item bereich = text(QStringLiteral("[TB.Bereich]"), code + textW, area, 6, HAlign::Center);
-    report::Item wertung = text(QStringLiteral("[TB.Wertung]"), code + textW + area, rating, 6, HAlign::Center);
+    report::Item bereich =
+        text(QStringLiteral("[TB.Bereich]"), code + textW, area, 6, HAlign::Center);
+    report::Item wertung =
+        text(QStringLiteral("[TB.Wertung]"), code + textW + area, rating, 6, HAlign::Center);
     wertung.frame.left = true;
     wertung.frame.width = 0.2;
     for (report::Item *it : {&kz, &body, &bereich, &wertung})
@@ -117,7 +121,8 @@ report::Document listTemplate()
     footer.kind = report::BandKind::PageFooter;
     footer.name = QStringLiteral("PageFooter1");
     footer.height = 8;
-    footer.items.push_back(text(QStringLiteral("Bausteinsammlung Nr. [TBBausteinsammlung]"), 0, w / 2, 6));
+    footer.items.push_back(
+        text(QStringLiteral("Bausteinsammlung Nr. [TBBausteinsammlung]"), 0, w / 2, 6));
     footer.items.push_back(text(QStringLiteral("Seite [Page]"), w / 2, w / 2, 6, HAlign::Right));
     for (report::Item &it : footer.items)
         it.y = 2;
@@ -197,8 +202,9 @@ TfrmTBPreviewFR::TfrmTBPreviewFR(QWidget *parent)
         frxPreview->deleteCurrentPage();
         updateStatus();
     });
-    connect(frxPreview, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint &p) { popup->popup(frxPreview->viewport()->mapToGlobal(p)); });
+    connect(frxPreview, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &p) {
+        popup->popup(frxPreview->viewport()->mapToGlobal(p));
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(print, &QPushButton::clicked, this, [this] {
         if (report::printWithDialog(frxPreview->report(), this, QStringLiteral("Textbausteine")))
@@ -280,8 +286,7 @@ void TfrmTBPreviewFR::refresh()
         report::PrepareOptions options;
         options.dataBandNames = {QStringLiteral("Textbausteine")};
         frxPreview->setReport(report::Engine::prepare(
-            *FTemplate, m_source.get(),
-            [this](const QString &name) { return value(name); },
+            *FTemplate, m_source.get(), [this](const QString &name) { return value(name); },
             options));
     } else {
         frxPreview->setReport(report::PreparedReport());
@@ -321,14 +326,14 @@ std::optional<QString> TfrmTBPreviewFR::value(const QString &name) const
         return std::nullopt;
     const int row = m_source ? m_source->currentRow() : -1;
     auto field = [&](const char *column) {
-        return row < 0 ? QString()
-                       : m_source->field(row, QString::fromLatin1(column)).toString();
+        return row < 0 ? QString() : m_source->field(row, QString::fromLatin1(column)).toString();
     };
     if (n == QLatin1String("TB.KZ"))
         return field("KZ");
     if (n == QLatin1String("TB.TEXT")) {
         const QString text = field("Text");
-        return IsTextBlock(field("Format"), text) ? QStringLiteral("[Textblock] ") + field("KZ") : text;
+        return IsTextBlock(field("Format"), text) ? QStringLiteral("[Textblock] ") + field("KZ")
+                                                  : text;
     }
     if (n == QLatin1String("TB.BEREICH"))
         return field("Fachbereich");

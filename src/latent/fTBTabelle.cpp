@@ -67,7 +67,8 @@ QString startFolder()
 class StarDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
     {
         QStyledItemDelegate::paint(p, option, index);
         if (!index.data(MarkedRole).toBool())
@@ -96,7 +97,8 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmTBTabelle"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    FMusterbausteindatei = (Prog ? Prog->ProgDir() : QString()) + QStringLiteral("Mustertextbausteine.vltbs");
+    FMusterbausteindatei =
+        (Prog ? Prog->ProgDir() : QString()) + QStringLiteral("Mustertextbausteine.vltbs");
     const QString g = TextModuleStore->Gruppenbezeichnung;
 
     auto *lay = new QVBoxLayout(this);
@@ -104,25 +106,28 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
     lay->setMenuBar(bar);
     QMenu *mnDatei = bar->addMenu(QStringLiteral("Datei"));
     mnImport = mnDatei->addMenu(QStringLiteral("Textbausteine importieren"));
-    acImportDatei = mnImport->addAction(QStringLiteral("Textbausteine aus Textbausteindatei importieren..."),
-                                        this, &TfrmTBTabelle::importDatei);
+    acImportDatei =
+        mnImport->addAction(QStringLiteral("Textbausteine aus Textbausteindatei importieren..."),
+                            this, &TfrmTBTabelle::importDatei);
     acImport = mnImport->addAction(QStringLiteral("Textbausteine aus Tabelle einfügen..."), this,
                                    &TfrmTBTabelle::schnelleingabe);
     mnImport->addAction(QStringLiteral("Textbausteine aus anderen VLK-Programmen"), this, [] {
-        ui::showTask(programName(), QStringLiteral("Textbausteine aus anderen VLK-Programmen"),
-                     QStringLiteral(
-                         "Die Schulprogramme von VLK verwenden ein gemeinsames Format für "
-                         "Textbausteine.<br><br>Exportieren Sie eine Sammlung über "
-                         "<i>Textbausteine exportieren</i> in eine Datei \"*.vltbs\" oder \"*.tbs\" "
-                         "und lesen Sie diese im anderen VLK-Schulprogramm über <i>Textbausteine "
-                         "importieren</i> ein."),
-                     ui::Icon::Information);
+        ui::showTask(
+            programName(), QStringLiteral("Textbausteine aus anderen VLK-Programmen"),
+            QStringLiteral(
+                "Die Schulprogramme von VLK verwenden ein gemeinsames Format für "
+                "Textbausteine.<br><br>Exportieren Sie eine Sammlung über "
+                "<i>Textbausteine exportieren</i> in eine Datei \"*.vltbs\" oder \"*.tbs\" "
+                "und lesen Sie diese im anderen VLK-Schulprogramm über <i>Textbausteine "
+                "importieren</i> ein."),
+            ui::Icon::Information);
     });
-    acMuster = mnImport->addAction(QStringLiteral("Mustertextbausteinsammlung importieren..."), this, [this] {
-        TextModuleStore->ImportFile(FMusterbausteindatei);
-        fillChoices();
-        refresh();
-    });
+    acMuster = mnImport->addAction(QStringLiteral("Mustertextbausteinsammlung importieren..."),
+                                   this, [this] {
+                                       TextModuleStore->ImportFile(FMusterbausteindatei);
+                                       fillChoices();
+                                       refresh();
+                                   });
     QAction *download = mnImport->addAction(QStringLiteral("Download aus Internet..."));
     download->setVisible(false);
     mnDatei->addAction(QStringLiteral("Textbausteine exportieren...."), this,
@@ -133,7 +138,8 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
     mnDatei->addAction(QStringLiteral("Beenden"), this, &QDialog::close);
 
     mnBearbeiten = bar->addMenu(QStringLiteral("Bearbeiten"));
-    acNeu = mnBearbeiten->addAction(QStringLiteral("Neuen Textbaustein einfügen"), this, &TfrmTBTabelle::neu);
+    acNeu = mnBearbeiten->addAction(QStringLiteral("Neuen Textbaustein einfügen"), this,
+                                    &TfrmTBTabelle::neu);
     acBearbeiten = mnBearbeiten->addAction(QStringLiteral("Textbaustein ändern"), this,
                                            [this] { bearbeiten(false); });
     acKopieren = mnBearbeiten->addAction(QStringLiteral("Textbaustein kopieren"), this,
@@ -141,7 +147,8 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
     acLoeschen = mnBearbeiten->addAction(QStringLiteral("Textbaustein löschen"), this,
                                          [this] { loeschen(true); });
     mnBearbeiten->addSeparator();
-    mnBearbeiten->addAction(QStringLiteral("Textbausteine verschieben..."), this, &TfrmTBTabelle::verschieben);
+    mnBearbeiten->addAction(QStringLiteral("Textbausteine verschieben..."), this,
+                            &TfrmTBTabelle::verschieben);
     mnBearbeiten->addAction(g + QStringLiteral(" umbenennen..."), this, [this] {
         if (!Prog->CheckPWAdmin())
             return;
@@ -154,18 +161,19 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
                           &TfrmTBTabelle::sammlungLoeschen);
     acBereichLoeschen = mnLoeschen->addAction(g + QStringLiteral(" löschen..."), this,
                                               &TfrmTBTabelle::bereichLoeschen);
-    mnLoeschen->addAction(QStringLiteral("Alle mit gelbem Stern markierten Bausteine löschen"), this,
-                          &TfrmTBTabelle::markierteLoeschen);
+    mnLoeschen->addAction(QStringLiteral("Alle mit gelbem Stern markierten Bausteine löschen"),
+                          this, &TfrmTBTabelle::markierteLoeschen);
     connect(mnLoeschen, &QMenu::aboutToShow, this,
             [this] { acBereichLoeschen->setEnabled(cbBereich->currentIndex() > 0); });
     QMenu *mnHilfe = bar->addMenu(QStringLiteral("Hilfe"));
     mnHilfe->addAction(QStringLiteral("Hilfe"), this, [] {
-        ui::showTask(QStringLiteral(" Hilfe"), QStringLiteral("Textbausteine"),
-                     QStringLiteral("Textbausteine sind kurze Texte, die über ihr Kürzel eingefügt "
-                                    "werden.<br><br>Doppelklick oder Buchstabentaste: Baustein "
-                                    "bearbeiten<br>Ziffern 0 bis 9: nach Wertung filtern<br>Klick auf "
-                                    "den gelben Stern: Baustein markieren"),
-                     ui::Icon::Information);
+        ui::showTask(
+            QStringLiteral(" Hilfe"), QStringLiteral("Textbausteine"),
+            QStringLiteral("Textbausteine sind kurze Texte, die über ihr Kürzel eingefügt "
+                           "werden.<br><br>Doppelklick oder Buchstabentaste: Baustein "
+                           "bearbeiten<br>Ziffern 0 bis 9: nach Wertung filtern<br>Klick auf "
+                           "den gelben Stern: Baustein markieren"),
+            ui::Icon::Information);
     });
 
     auto *top = new QHBoxLayout;
@@ -184,7 +192,8 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
     btnMarkieren->setToolTip(QStringLiteral("Textbaustein markieren"));
     btnDrucken = new QPushButton(QStringLiteral("Drucken"), this);
     btnDrucken->setObjectName(QStringLiteral("btnDrucken"));
-    for (QPushButton *b : {btnNeu, btnBearbeiten, btnKopieren, btnLoeschen, btnMarkieren, btnDrucken})
+    for (QPushButton *b :
+         {btnNeu, btnBearbeiten, btnKopieren, btnLoeschen, btnMarkieren, btnDrucken})
         top->addWidget(b);
     top->addStretch();
     auto *lbSammlung = new QLabel(QStringLiteral("Bausteinsammlung"), this);
@@ -296,7 +305,8 @@ void TfrmTBTabelle::fillChoices()
 {
     TVLTextbausteine &tb = *TextModuleStore;
     FillTBChoices(cbSammlung, cbBereich);
-    lbBereich->setStyleSheet(cbBereich->currentIndex() > 0 ? QStringLiteral("color: red") : QString());
+    lbBereich->setStyleSheet(cbBereich->currentIndex() > 0 ? QStringLiteral("color: red")
+                                                           : QString());
     cbTBWertung->setCurrentIndex(tb.AWertung >= 0 && tb.AWertung <= 9 ? tb.AWertung : 0);
 }
 
@@ -364,10 +374,10 @@ void TfrmTBTabelle::refresh()
     btnMarkieren->setEnabled(any);
     sgTB->setFocus();
     fillChoices();
-    sbStatus->panel(0)->setText(PluralText(n, QStringLiteral(" Textbaustein"), QStringLiteral(" Textbausteine"))
-                                + QStringLiteral("     [Bausteinsammlung Nr. ")
-                                + QString::number(tb.ASammlungID) + QStringLiteral("]   ")
-                                + programName());
+    sbStatus->panel(0)->setText(
+        PluralText(n, QStringLiteral(" Textbaustein"), QStringLiteral(" Textbausteine"))
+        + QStringLiteral("     [Bausteinsammlung Nr. ") + QString::number(tb.ASammlungID)
+        + QStringLiteral("]   ") + programName());
     sgTB->resizeColumnToContents(0);
     sgTB->resizeColumnToContents(2);
     sgTB->resizeRowsToContents();
@@ -432,8 +442,8 @@ void TfrmTBTabelle::loeschen(bool ask)
         const int answer = confirm(
             QStringLiteral("Textbaustein löschen?"),
             QStringLiteral("Baustein <B>\"") + tb.ABaustein.Code + QStringLiteral("\"</B><BR>")
-                + QStringLiteral("wird aus der Bausteinsammlung Nr. ") + QString::number(tb.ASammlungID)
-                + QStringLiteral(" gelöscht."),
+                + QStringLiteral("wird aus der Bausteinsammlung Nr. ")
+                + QString::number(tb.ASammlungID) + QStringLiteral(" gelöscht."),
             QStringLiteral("Textbaustein löschen"), ui::Icon::Warning);
         if (answer != ui::ResultCustom1)
             return;
@@ -484,9 +494,10 @@ void TfrmTBTabelle::importDatei()
     ui::FileDialogSpec request;
     request.title = QStringLiteral("Textbausteindatei importieren");
     request.directory = startFolder();
-    request.filter = QStringLiteral("Textbausteine (*.vltbs *.tbs *.db *.dbf);;VLK Textbausteindatei (*.vltbs);;"
-                                 "Textbausteindatei (*.tbs);;DBF-Datei (*.dbf);;SQLite-Datei (*.db);;"
-                                 "Alle Dateien (*)");
+    request.filter =
+        QStringLiteral("Textbausteine (*.vltbs *.tbs *.db *.dbf);;VLK Textbausteindatei (*.vltbs);;"
+                       "Textbausteindatei (*.tbs);;DBF-Datei (*.dbf);;SQLite-Datei (*.db);;"
+                       "Alle Dateien (*)");
     const QString file = ui::Ui().openFileName(request);
     if (file.isEmpty())
         return;
@@ -520,11 +531,13 @@ void TfrmTBTabelle::verschieben()
         "durch Klick auf den gelben Stern markieren.");
     request.icon = ui::Icon::Question;
     request.commonButtons = 0;
-    request.customButtons = {QStringLiteral("Markierte Textbausteine verschieben"), QStringLiteral("Abbrechen")};
+    request.customButtons = {QStringLiteral("Markierte Textbausteine verschieben"),
+                             QStringLiteral("Abbrechen")};
     if (ui::Ui().taskDialog(request) != ui::ResultCustom1)
         return;
-    const auto area = ui::Ui().promptText(QStringLiteral("Textbausteine in anderen Fachbereich verschieben"),
-                                          QStringLiteral("Neuer Fachbereich (Kürzel)"));
+    const auto area =
+        ui::Ui().promptText(QStringLiteral("Textbausteine in anderen Fachbereich verschieben"),
+                            QStringLiteral("Neuer Fachbereich (Kürzel)"));
     if (!area || area->isEmpty())
         return;
     TextModuleStore->BausteinMoveFachbereichMark(*area);
@@ -551,7 +564,8 @@ void TfrmTBTabelle::sammlungLoeschen()
     const int answer = confirm(
         QStringLiteral("Alle Textbausteine wirklich löschen ?"),
         QStringLiteral("<b>Bausteinsammlung Nr. ") + n + QStringLiteral("</b><br><br>")
-            + QStringLiteral("<b>Durch Ausführen dieser Funktion wird die komplette Bausteinsammlung Nr. ")
+            + QStringLiteral(
+                "<b>Durch Ausführen dieser Funktion wird die komplette Bausteinsammlung Nr. ")
             + n + QStringLiteral(" gelöscht.</b><br><br>") + kKeepHint,
         QStringLiteral("Alle Textbausteine löschen"), ui::Icon::Warning);
     if (answer != ui::ResultCustom1)
@@ -595,12 +609,13 @@ void TfrmTBTabelle::markierteLoeschen()
 {
     if (!Prog->CheckPWAdmin())
         return;
-    const int answer = confirm(
-        QStringLiteral("Markierte Textbausteine löschen?"),
-        QStringLiteral("<b>Möchten Sie alle mit einem gelben Stern markierten Bausteine löschen?</b>"
-                       "<br><br>Hinweis:<br>In der Textbausteintabelle können Sie beliebige Bausteine "
-                       "durch Klick auf den gelben Stern markieren."),
-        QStringLiteral("Textbausteine löschen"), ui::Icon::Question);
+    const int answer =
+        confirm(QStringLiteral("Markierte Textbausteine löschen?"),
+                QStringLiteral(
+                    "<b>Möchten Sie alle mit einem gelben Stern markierten Bausteine löschen?</b>"
+                    "<br><br>Hinweis:<br>In der Textbausteintabelle können Sie beliebige Bausteine "
+                    "durch Klick auf den gelben Stern markieren."),
+                QStringLiteral("Textbausteine löschen"), ui::Icon::Question);
     if (answer == ui::ResultCustom1 && TextModuleStore->DeleteBausteinAllMark() > 0)
         refresh();
 }
@@ -686,9 +701,11 @@ TfrmDLGTBExport::TfrmDLGTBExport(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral(" Textbausteinsammlung"));
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(new QLabel(QStringLiteral("<b>Textbausteine exportieren</b>"), this));
-    auto *explain = new QLabel(QStringLiteral(
-        "Die ausgewählten Bausteine werden in einer Textbausteindatei gespeichert, die von den anderen "
-        "VLK-Programmen eingelesen werden kann. So lassen sich Bausteinsammlungen austauschen."), this);
+    auto *explain = new QLabel(
+        QStringLiteral(
+            "Die ausgewählten Bausteine werden in einer Textbausteindatei gespeichert, die von den anderen "
+            "VLK-Programmen eingelesen werden kann. So lassen sich Bausteinsammlungen austauschen."),
+        this);
     explain->setWordWrap(true);
     lay->addWidget(explain);
     auto *group = new QGroupBox(QStringLiteral(" Bausteine auswählen "), this);
@@ -703,7 +720,8 @@ TfrmDLGTBExport::TfrmDLGTBExport(QWidget *parent) : QDialog(parent)
     cbWertung->addItem(QStringLiteral("<alle>"));
     for (int i = 1; i <= 9; ++i)
         cbWertung->addItem(QString::number(i));
-    cbNurMarkierte = new QCheckBox(QStringLiteral("  Nur markierte Bausteine (gelber Stern)"), group);
+    cbNurMarkierte =
+        new QCheckBox(QStringLiteral("  Nur markierte Bausteine (gelber Stern)"), group);
     cbNurMarkierte->setObjectName(QStringLiteral("cbNurMarkierte"));
     form->addRow(QStringLiteral("Bausteinsammlung"), cbSammlung);
     form->addRow(TextModuleStore->Gruppenbezeichnung, cbFachbereich);
@@ -735,13 +753,16 @@ void TfrmDLGTBExport::speichern()
     ui::FileDialogSpec request;
     request.title = QStringLiteral("Textbausteindatei speichern unter...");
     const QString name = SammlungID <= 0
-        ? QStringLiteral("VLK_Textbausteine.vltbs")
-        : QStringLiteral("VLK_Textbausteine-") + QString::number(SammlungID) + QStringLiteral(".vltbs");
-    request.directory = startFolder() + (startFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
+                             ? QStringLiteral("VLK_Textbausteine.vltbs")
+                             : QStringLiteral("VLK_Textbausteine-") + QString::number(SammlungID)
+                                   + QStringLiteral(".vltbs");
+    request.directory =
+        startFolder() + (startFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
+        + name;
     request.defaultSuffix = QStringLiteral("tbs");
     request.filter = QStringLiteral("VLK Textbausteindatei (*.vltbs);;Textbausteindatei (*.tbs);;"
-                                 "Exceldatei (*.xlsx);;CSV-Datei (*.csv);;DBF-Datei (*.dbf);;"
-                                 "SQLite-Datei (*.db)");
+                                    "Exceldatei (*.xlsx);;CSV-Datei (*.csv);;DBF-Datei (*.dbf);;"
+                                    "SQLite-Datei (*.db)");
     const QString file = ui::Ui().saveFileName(request);
     if (file.isEmpty())
         return;
@@ -761,7 +782,8 @@ bool TfrmDLGTBExport::execute(const QString &AFachbereich)
     cbSammlung->setCurrentIndex(qMax(0, cbSammlung->findText(QString::number(tb.ASammlungID))));
     cbFachbereich->addItem(QStringLiteral("<alle>"));
     cbFachbereich->addItems(tb.Bereiche);
-    cbFachbereich->setCurrentIndex(AFachbereich.isEmpty() ? 0 : qMax(0, cbFachbereich->findText(AFachbereich)));
+    cbFachbereich->setCurrentIndex(
+        AFachbereich.isEmpty() ? 0 : qMax(0, cbFachbereich->findText(AFachbereich)));
     cbFachbereich->setFocus();
     if (exec() != QDialog::Accepted)
         return false;
@@ -780,10 +802,12 @@ TfrmDLGTBImport::TfrmDLGTBImport(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral(" Textbausteinsammlung"));
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(new QLabel(QStringLiteral("<b>Textbausteine importieren</b>"), this));
-    auto *explain = new QLabel(QStringLiteral(
-        "Alle in der ausgewählten Datei enthaltenen Bausteine werden eingelesen und in die eigene "
-        "Bausteinsammlung übernommen. Vorhandene Bausteine mit gleichen Kürzeln werden aktualisiert "
-        "und durch die Version aus der Datei ersetzt."), this);
+    auto *explain = new QLabel(
+        QStringLiteral(
+            "Alle in der ausgewählten Datei enthaltenen Bausteine werden eingelesen und in die eigene "
+            "Bausteinsammlung übernommen. Vorhandene Bausteine mit gleichen Kürzeln werden aktualisiert "
+            "und durch die Version aus der Datei ersetzt."),
+        this);
     explain->setWordWrap(true);
     lay->addWidget(explain);
     lbDatei = new QLabel(this);
@@ -795,9 +819,11 @@ TfrmDLGTBImport::TfrmDLGTBImport(QWidget *parent) : QDialog(parent)
     eBausteinsammlungID->setObjectName(QStringLiteral("eBausteinsammlungID"));
     cbFachbereich = new QComboBox(group);
     cbFachbereich->setObjectName(QStringLiteral("cbFachbereich"));
-    cbFachbereich->setToolTip(QStringLiteral("Die Bausteine werden genau dem angegebenen Fachbereich "
-                                             "zugeordnet, unabhängig von den Angaben in der Datei"));
-    cbDeleteEigeneBausteine = new QCheckBox(QStringLiteral(" Alle eigenen Bausteine vorher löschen"), group);
+    cbFachbereich->setToolTip(
+        QStringLiteral("Die Bausteine werden genau dem angegebenen Fachbereich "
+                       "zugeordnet, unabhängig von den Angaben in der Datei"));
+    cbDeleteEigeneBausteine =
+        new QCheckBox(QStringLiteral(" Alle eigenen Bausteine vorher löschen"), group);
     cbDeleteEigeneBausteine->setObjectName(QStringLiteral("cbDeleteEigeneBausteine"));
     form->addRow(QStringLiteral("Bausteinsammlung Nr."), eBausteinsammlungID);
     form->addRow(TextModuleStore->Gruppenbezeichnung, cbFachbereich);
@@ -821,7 +847,8 @@ bool TfrmDLGTBImport::execute(const QString &AFile)
 {
     TVLTextbausteine &tb = *TextModuleStore;
     lbDatei->setText(QStringLiteral("aus Datei: ") + QFileInfo(AFile).fileName());
-    eBausteinsammlungID->setText(tb.ASammlungID < 2 ? QStringLiteral("1") : QString::number(tb.ASammlungID));
+    eBausteinsammlungID->setText(tb.ASammlungID < 2 ? QStringLiteral("1")
+                                                    : QString::number(tb.ASammlungID));
     // Such a file keeps its own collection numbers.
     if (QFileInfo(AFile).suffix().toUpper() == QLatin1String("VLTBS"))
         eBausteinsammlungID->clear();
@@ -870,7 +897,8 @@ void TVLTextbausteine::ImportFile(const QString &AFile)
     TfrmDLGTBImport dlg;
     if (!dlg.execute(AFile))
         return;
-    const QString area = dlg.cbFachbereich->currentIndex() <= 0 ? QString() : dlg.cbFachbereich->currentText();
+    const QString area =
+        dlg.cbFachbereich->currentIndex() <= 0 ? QString() : dlg.cbFachbereich->currentText();
     ImportFileWith(AFile, asNumber(dlg.eBausteinsammlungID->text(), 0), area,
                    dlg.cbDeleteEigeneBausteine->isChecked());
 }
@@ -879,5 +907,6 @@ void TVLTextbausteine::ExportFile()
 {
     TfrmDLGTBExport dlg;
     if (dlg.execute(ABereich))
-        ExportFileWith(dlg.ExportFile, dlg.SammlungID, dlg.Fachbereich, dlg.Wertungsstufe, dlg.NurMarkierte);
+        ExportFileWith(dlg.ExportFile, dlg.SammlungID, dlg.Fachbereich, dlg.Wertungsstufe,
+                       dlg.NurMarkierte);
 }

@@ -36,7 +36,8 @@ public:
     QPushButton *btnNeu = nullptr, *btnBearbeiten = nullptr, *btnKopieren = nullptr,
                 *btnLoeschen = nullptr, *btnMarkieren = nullptr, *btnDrucken = nullptr;
     QAction *acNeu = nullptr, *acBearbeiten = nullptr, *acKopieren = nullptr, *acLoeschen = nullptr;
-    QAction *acImport = nullptr, *acImportDatei = nullptr, *acMuster = nullptr, *acDrucken = nullptr;
+    QAction *acImport = nullptr, *acImportDatei = nullptr, *acMuster = nullptr,
+            *acDrucken = nullptr;
     QAction *acBereichLoeschen = nullptr;
     QMenu *mnLoeschen = nullptr, *mnBearbeiten = nullptr, *mnImport = nullptr;
     widgets::PanelStatusBar *sbStatus = nullptr;

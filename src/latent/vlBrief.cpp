@@ -6,10 +6,8 @@
 
 TVLBrief *Brief = nullptr;
 
-TVLBrief::TVLBrief()
-    : Datum(Date())
-{
-}
+TVLBrief::TVLBrief() : Datum(Date())
+{}
 
 void TVLBrief::Clear()
 {
@@ -85,9 +83,11 @@ QString TVLBrief::GetFieldText(const QString &FieldName, const QString &OldText)
     if (FieldName == QLatin1String("EMPFGeburtsdatum"))
         return DateToText(EMPFGeburtsdatum);
     if (FieldName == QLatin1String("Briefanrede"))
-        return Briefanrede.isEmpty() ? QStringLiteral("Sehr geehrte Damen und Herren") : Briefanrede;
+        return Briefanrede.isEmpty() ? QStringLiteral("Sehr geehrte Damen und Herren")
+                                     : Briefanrede;
     if (FieldName == QLatin1String("AbsenderAdresszeile"))
-        return AbsenderAdresszeile.isEmpty() ? QStringLiteral("*** Adresszeile ***") : AbsenderAdresszeile;
+        return AbsenderAdresszeile.isEmpty() ? QStringLiteral("*** Adresszeile ***")
+                                             : AbsenderAdresszeile;
     if (FieldName == QLatin1String("EMPFPostanschrift"))
         return Postanschrift.isEmpty() ? AddressBlock() : Postanschrift;
     return OldText;
@@ -102,14 +102,22 @@ void TVLBrief::VLDatenFromDB(const db::DataSet *ADataSet)
         const char *column;
         QString TVLBrief::*field;
     } columns[] = {
-        {"Briefanrede", &TVLBrief::Briefanrede}, {"Anrede", &TVLBrief::EMPFAnrede},
-        {"Name1", &TVLBrief::EMPFName1},         {"Name2", &TVLBrief::EMPFName2},
-        {"Name3", &TVLBrief::EMPFName3},         {"Strasse", &TVLBrief::EMPFStrasse},
-        {"HausNr", &TVLBrief::EMPFHausNr},       {"Staat", &TVLBrief::EMPFStaat},
-        {"PLZ", &TVLBrief::EMPFPLZ},             {"Ort", &TVLBrief::EMPFOrt},
-        {"Telefon1", &TVLBrief::EMPFTelefon},    {"Fax", &TVLBrief::EMPFFax},
-        {"EMail", &TVLBrief::EMPFEMail},         {"Internet", &TVLBrief::EMPFInternet},
-        {"Vorname", &TVLBrief::EMPFVorname},     {"Name", &TVLBrief::EMPFName},
+        {"Briefanrede", &TVLBrief::Briefanrede},
+        {"Anrede", &TVLBrief::EMPFAnrede},
+        {"Name1", &TVLBrief::EMPFName1},
+        {"Name2", &TVLBrief::EMPFName2},
+        {"Name3", &TVLBrief::EMPFName3},
+        {"Strasse", &TVLBrief::EMPFStrasse},
+        {"HausNr", &TVLBrief::EMPFHausNr},
+        {"Staat", &TVLBrief::EMPFStaat},
+        {"PLZ", &TVLBrief::EMPFPLZ},
+        {"Ort", &TVLBrief::EMPFOrt},
+        {"Telefon1", &TVLBrief::EMPFTelefon},
+        {"Fax", &TVLBrief::EMPFFax},
+        {"EMail", &TVLBrief::EMPFEMail},
+        {"Internet", &TVLBrief::EMPFInternet},
+        {"Vorname", &TVLBrief::EMPFVorname},
+        {"Name", &TVLBrief::EMPFName},
         {"Geschlecht", &TVLBrief::EMPFGeschlecht},
     };
     for (const auto &c : columns)

@@ -20,7 +20,8 @@ std::unique_ptr<QTemporaryDir> g_tempDir;
 QString SchuleTempDir()
 {
     if (!g_tempDir || !g_tempDir->isValid())
-        g_tempDir = std::make_unique<QTemporaryDir>(GetTempDir() + QStringLiteral("vlk-schule-XXXXXX"));
+        g_tempDir =
+            std::make_unique<QTemporaryDir>(GetTempDir() + QStringLiteral("vlk-schule-XXXXXX"));
     if (!g_tempDir->isValid())
         throw platform::Error(QStringLiteral("Der temporäre Ordner konnte nicht angelegt werden:\n")
                               + g_tempDir->errorString());
@@ -46,14 +47,55 @@ void TVLSchueler::Clear()
     Geburtsdatum = Einschuldatum = Abgangdatum = 0;
     Nichtschwimmer = Schulessen = Ganztagsschule = Fahrschueler = Inklusion = false;
     NV = false;
-    for (QString *t :
-         {&PIDCode, &Name, &Vorname, &Geburtsort, &Kreis, &Staat, &Religion, &Strasse, &PLZ, &Ort,
-          &Ortsteil, &Telefon, &Telefon2, &Telefon3, &Fax, &EMail, &Schulform, &Klasse, &Gruppe,
-          &Fremdsprachen, &Wiederholungen, &Abschluss, &Berufswunsch, &AusbildungsberufKZ,
-          &Schulempfehlung, &SchulempfehlungTR, &SchulempfehlungEW, &SchulempfehlungSW,
-          &SchulempfehlungAM, &SchulempfehlungKM, &Relikurs, &Muttersprache, &WPF, &WF, &AG, &FU,
-          &KursDE, &KursMA, &KursFS1, &KursFS2, &KursNW, &Ganztagsangebote, &Klassenlehrer,
-          &Betreuer, &Einschulschule, &Zugangschule, &Abgangschule, &Notfallhinweis, &Bemerkung})
+    for (QString *t : {&PIDCode,
+                       &Name,
+                       &Vorname,
+                       &Geburtsort,
+                       &Kreis,
+                       &Staat,
+                       &Religion,
+                       &Strasse,
+                       &PLZ,
+                       &Ort,
+                       &Ortsteil,
+                       &Telefon,
+                       &Telefon2,
+                       &Telefon3,
+                       &Fax,
+                       &EMail,
+                       &Schulform,
+                       &Klasse,
+                       &Gruppe,
+                       &Fremdsprachen,
+                       &Wiederholungen,
+                       &Abschluss,
+                       &Berufswunsch,
+                       &AusbildungsberufKZ,
+                       &Schulempfehlung,
+                       &SchulempfehlungTR,
+                       &SchulempfehlungEW,
+                       &SchulempfehlungSW,
+                       &SchulempfehlungAM,
+                       &SchulempfehlungKM,
+                       &Relikurs,
+                       &Muttersprache,
+                       &WPF,
+                       &WF,
+                       &AG,
+                       &FU,
+                       &KursDE,
+                       &KursMA,
+                       &KursFS1,
+                       &KursFS2,
+                       &KursNW,
+                       &Ganztagsangebote,
+                       &Klassenlehrer,
+                       &Betreuer,
+                       &Einschulschule,
+                       &Zugangschule,
+                       &Abgangschule,
+                       &Notfallhinweis,
+                       &Bemerkung})
         t->clear();
 }
 
@@ -190,7 +232,8 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
     if (F == QLatin1String("NameVorname"))
         return JoinNonEmpty(Name, Vorname, comma);
     if (F == QLatin1String("NameVN"))
-        return JoinNonEmpty(Name, Vorname.isEmpty() ? QString() : Vorname.left(1) + QLatin1Char('.'), comma);
+        return JoinNonEmpty(
+            Name, Vorname.isEmpty() ? QString() : Vorname.left(1) + QLatin1Char('.'), comma);
     if (F == QLatin1String("ID"))
         return QString::number(ID);
     if (F == QLatin1String("ProfilNr"))
@@ -215,7 +258,7 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
         const char *name;
         const char *format;
     } birthParts[] = {
-        {"Geburtsjahr", "yyyy"},   {"Geburtsmonat", "mm"},  {"GeburtsdatumMMMM", "mmmm"},
+        {"Geburtsjahr", "yyyy"},  {"Geburtsmonat", "mm"}, {"GeburtsdatumMMMM", "mmmm"},
         {"GeburtsdatumTT", "dd"}, {"GeburtsdatumT", "d"},
     };
     for (const auto &b : birthParts)
@@ -274,8 +317,8 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
         if (F == QLatin1String(l.name))
             return PickListLabel(QString::fromLatin1(l.category), this->*l.code);
     if (F == QLatin1String("Ausbildungsberuf"))
-        return SelectGenderText(PickListLabel(QStringLiteral("BERUF"), AusbildungsberufKZ), Geschlecht,
-                                QLatin1Char('/'));
+        return SelectGenderText(PickListLabel(QStringLiteral("BERUF"), AusbildungsberufKZ),
+                                Geschlecht, QLatin1Char('/'));
     if (F == QLatin1String("Schulzweig"))
         return SchoolBranchText(Schulform);
 
@@ -298,10 +341,8 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
         int count;
         QString TVLSchueler::*codes;
     } nth[] = {
-        {"AG", 6, &TVLSchueler::AG},
-        {"WPF", 4, &TVLSchueler::WPF},
-        {"WF", 4, &TVLSchueler::WF},
-        {"FS", 4, &TVLSchueler::Fremdsprachen},
+        {"AG", 6, &TVLSchueler::AG}, {"WPF", 4, &TVLSchueler::WPF},
+        {"WF", 4, &TVLSchueler::WF}, {"FS", 4, &TVLSchueler::Fremdsprachen},
         {"FU", 4, &TVLSchueler::FU},
     };
     for (const auto &l : nth)
@@ -319,7 +360,8 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
         if (MVJ) {
             line = Vorname + blank + Name;
         } else if (EB1Name.isEmpty() && EB2Name.isEmpty()) {
-            line = QStringLiteral("An die Erziehungsberechtigten von") + aCR + Vorname + blank + Name;
+            line =
+                QStringLiteral("An die Erziehungsberechtigten von") + aCR + Vorname + blank + Name;
         } else if (EB1Name != EB2Name) {
             line = JoinNonEmpty(JoinNonEmpty(EB2Vorname, EB2Name, blank),
                                 JoinNonEmpty(EB1Vorname, EB1Name, blank), QStringLiteral(" und "));
@@ -330,13 +372,15 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
     }
     if (F == QLatin1String("AnredeEB")) {
         if (MVJ)
-            return male ? QStringLiteral("Sehr geehrter Herr ") + Name : QStringLiteral("Sehr geehrte Frau ") + Name;
+            return male ? QStringLiteral("Sehr geehrter Herr ") + Name
+                        : QStringLiteral("Sehr geehrte Frau ") + Name;
         QString text;
         if (!EB2Name.isEmpty())
             text = QStringLiteral("Sehr ") + SalutationText(EB2Anrede) + blank + EB2Name;
         if (!EB1Name.isEmpty()) {
             if (!text.isEmpty())
-                text += QLatin1Char(',') + aCR + QStringLiteral("sehr ") + SalutationText(EB1Anrede) + blank + EB1Name;
+                text += QLatin1Char(',') + aCR + QStringLiteral("sehr ") + SalutationText(EB1Anrede)
+                        + blank + EB1Name;
             else
                 text = QStringLiteral("Sehr ") + SalutationText(EB1Anrede) + blank + EB1Name;
         }
@@ -357,11 +401,14 @@ QString TVLSchueler::GetFieldText(const QString &FieldName, const QString &OldTe
     if (F == QLatin1String("NameVornameEB")) {
         const QString und = QStringLiteral(" und ");
         if (EB1Name != EB2Name)
-            return JoinNonEmpty(JoinNonEmpty(EB2Name, EB2Vorname, comma), JoinNonEmpty(EB1Name, EB1Vorname, comma), und);
+            return JoinNonEmpty(JoinNonEmpty(EB2Name, EB2Vorname, comma),
+                                JoinNonEmpty(EB1Name, EB1Vorname, comma), und);
         return JoinNonEmpty(EB1Name, JoinNonEmpty(EB2Vorname, EB1Vorname, und), comma);
     }
-    const QString eb1 = JoinNonEmpty(JoinNonEmpty(EB1Anrede, EB1Vorname, blank), EB1Name, blank).trimmed();
-    const QString eb2 = JoinNonEmpty(JoinNonEmpty(EB2Anrede, EB2Vorname, blank), EB2Name, blank).trimmed();
+    const QString eb1 =
+        JoinNonEmpty(JoinNonEmpty(EB1Anrede, EB1Vorname, blank), EB1Name, blank).trimmed();
+    const QString eb2 =
+        JoinNonEmpty(JoinNonEmpty(EB2Anrede, EB2Vorname, blank), EB2Name, blank).trimmed();
     if (F == QLatin1String("EB1"))
         return eb1;
     if (F == QLatin1String("EB2"))

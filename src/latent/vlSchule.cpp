@@ -45,15 +45,24 @@ QString StateNameText(const QString &code)
         const char *code;
         const char *name;
     } states[] = {
-        {"NI", "Niedersachsen"},        {"BE", "Berlin"},
-        {"HE", "Hessen"},               {"TH", "Thüringen"},
-        {"NW", "Nordrhein Westfalen"},  {"RP", "Rheinland-Pfalz"},
-        {"MV", "Mecklenburg-Vorpommern"}, {"SH", "Schleswig-Holstein"},
-        {"HH", "Hambug"},               {"SN", "Sachsen"},
-        {"ST", "Sachsen-Anhalt"},       {"BY", "Bayern"},
-        {"BB", "Brandenburg"},          {"HB", "Bremen"},
-        {"BW", "Baden-Württemberg"},    {"SL", "Saarland"},
-        {"A", "Österreich"},            {"CH", "Schweiz"},
+        {"NI", "Niedersachsen"},
+        {"BE", "Berlin"},
+        {"HE", "Hessen"},
+        {"TH", "Thüringen"},
+        {"NW", "Nordrhein Westfalen"},
+        {"RP", "Rheinland-Pfalz"},
+        {"MV", "Mecklenburg-Vorpommern"},
+        {"SH", "Schleswig-Holstein"},
+        {"HH", "Hambug"},
+        {"SN", "Sachsen"},
+        {"ST", "Sachsen-Anhalt"},
+        {"BY", "Bayern"},
+        {"BB", "Brandenburg"},
+        {"HB", "Bremen"},
+        {"BW", "Baden-Württemberg"},
+        {"SL", "Saarland"},
+        {"A", "Österreich"},
+        {"CH", "Schweiz"},
         {"--", ""},
     };
     for (const auto &s : states)
@@ -68,7 +77,7 @@ QString SchoolBranchText(const QString &code)
         const char *code;
         const char *name;
     } branches[] = {
-        {"GS", "Grundschulzweig"},  {"HS", "Hauptschulzweig"}, {"RS", "Realschulzweig"},
+        {"GS", "Grundschulzweig"}, {"HS", "Hauptschulzweig"},   {"RS", "Realschulzweig"},
         {"OBS", "Gymnasialzweig"}, {"FÖS", "Förderschulzweig"},
     };
     for (const auto &b : branches)
@@ -271,11 +280,31 @@ TVLSchule::TVLSchule()
 
 void TVLSchule::Clear()
 {
-    for (QString *t : {&schulname1, &schulname2, &schulname3, &strasse, &plz, &ort, &ortsteil,
-                       &telefon, &fax, &email, &internet, &schultraeger, &Landkreis,
-                       &bezirksregierung, &bundesland, &schulformen, &schulnummer, &Unfallverband,
-                       &UnfallverbandMitgliedsNr, &KontoInhaber, &KontoNr, &KontoBLZ, &KontoBank,
-                       &LeitungName, &LeitungUnterschrift})
+    for (QString *t : {&schulname1,
+                       &schulname2,
+                       &schulname3,
+                       &strasse,
+                       &plz,
+                       &ort,
+                       &ortsteil,
+                       &telefon,
+                       &fax,
+                       &email,
+                       &internet,
+                       &schultraeger,
+                       &Landkreis,
+                       &bezirksregierung,
+                       &bundesland,
+                       &schulformen,
+                       &schulnummer,
+                       &Unfallverband,
+                       &UnfallverbandMitgliedsNr,
+                       &KontoInhaber,
+                       &KontoNr,
+                       &KontoBLZ,
+                       &KontoBank,
+                       &LeitungName,
+                       &LeitungUnterschrift})
         t->clear();
     for (const auto &d : kYearDates)
         this->*d.date = 0;
@@ -332,7 +361,8 @@ bool TVLSchule::SaveData()
     const TVLZeugnisnoten grades;
     const TVLZeugnisnoten &g = GradeSettings ? *GradeSettings : grades;
     ini.writeInteger(zeugnis, QStringLiteral("DNotenFormat"), g.DNotenFormat);
-    ini.writeInteger(zeugnis, QStringLiteral("DNotenBerechnungsmethode"), g.DNotenBerechnungsmethode);
+    ini.writeInteger(zeugnis, QStringLiteral("DNotenBerechnungsmethode"),
+                     g.DNotenBerechnungsmethode);
     for (int i = 0; i < TVLZeugnisnoten::NoteDXCount; ++i)
         ini.writeString(zeugnis, QStringLiteral("Note_DX%1").arg(i + 1), g.NoteDX[i]);
     return ini.save();
@@ -344,11 +374,13 @@ void TVLSchule::LoadData(const QString &ASchuljahr)
     const os::IniFile ini(datafile, false, os::IniFile::Encoding::Windows1252);
     for (const SchoolKey &k : kSchoolKeys) {
         if (k.number)
-            this->*k.number = ini.readInteger(kSchoolSection, key(k.key), QByteArray(k.iniDefault).toInt());
+            this->*k.number =
+                ini.readInteger(kSchoolSection, key(k.key), QByteArray(k.iniDefault).toInt());
         else if (k.text == &TVLSchule::BriefPostanschrift)
             BriefPostanschrift = splitLines(ini.readString(kSchoolSection, key(k.key)));
         else
-            this->*k.text = ini.readString(kSchoolSection, key(k.key), QString::fromUtf8(k.iniDefault));
+            this->*k.text =
+                ini.readString(kSchoolSection, key(k.key), QString::fromUtf8(k.iniDefault));
     }
     BriefkopfArt &= 0xFF;
     for (const SchoolKey &k : kAccountKeys)
@@ -366,7 +398,8 @@ void TVLSchule::LoadData(const QString &ASchuljahr)
 
     const QString termine = QStringLiteral("TERMINE");
     for (const auto &d : kCurrentDates)
-        this->*d.date = readIniDate(ini, termine, key(d.key), this->*(Halbjahr == 1 ? d.hj1 : d.hj2));
+        this->*d.date =
+            readIniDate(ini, termine, key(d.key), this->*(Halbjahr == 1 ? d.hj1 : d.hj2));
 
     const QString sle = QStringLiteral("SLE");
     for (const auto &s : kSLEKeys)
@@ -378,7 +411,8 @@ void TVLSchule::LoadData(const QString &ASchuljahr)
             ini.readInteger(zeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
         // The grade texts come back too, or the next save would wipe them.
         for (int i = 0; i < TVLZeugnisnoten::NoteDXCount; ++i)
-            GradeSettings->NoteDX[i] = ini.readString(zeugnis, QStringLiteral("Note_DX%1").arg(i + 1));
+            GradeSettings->NoteDX[i] =
+                ini.readString(zeugnis, QStringLiteral("Note_DX%1").arg(i + 1));
     }
 }
 
@@ -388,7 +422,8 @@ bool TVLSchule::SaveDataReg(QString *reason)
     os::RegistryKey reg(kStoreKey);
     const QString schule = QStringLiteral("Schule");
     for (const SchoolKey &k : kSchoolKeys)
-        reg.writeIn(schule, key(k.key), k.number ? QString::number(this->*k.number) : this->*k.text);
+        reg.writeIn(schule, key(k.key),
+                    k.number ? QString::number(this->*k.number) : this->*k.text);
     for (const auto &d : kCurrentDates)
         reg.writeIn(schule, key(d.key), DateToText(this->*d.date));
     const QString sle = QStringLiteral("SLE");
@@ -398,7 +433,8 @@ bool TVLSchule::SaveDataReg(QString *reason)
     const TVLZeugnisnoten grades;
     const TVLZeugnisnoten &g = GradeSettings ? *GradeSettings : grades;
     reg.writeIn(zeugnis, QStringLiteral("DNotenFormat"), QString::number(g.DNotenFormat));
-    reg.writeIn(zeugnis, QStringLiteral("DNotenBerechnungsmethode"), QString::number(g.DNotenBerechnungsmethode));
+    reg.writeIn(zeugnis, QStringLiteral("DNotenBerechnungsmethode"),
+                QString::number(g.DNotenBerechnungsmethode));
     for (int i = 0; i < 10; ++i)
         reg.writeIn(zeugnis, QStringLiteral("Note_DX%1").arg(i + 1), g.NoteDX[i]);
     return reg.sync(reason);
@@ -416,8 +452,9 @@ void TVLSchule::LoadDataReg()
         }
         BriefkopfArt &= 0xFF;
         for (const auto &d : kCurrentDates)
-            this->*d.date = reg.valueExists(key(d.key)) ? TextToDate(reg.readString(key(d.key)).trimmed())
-                                                        : Date();
+            this->*d.date = reg.valueExists(key(d.key))
+                                ? TextToDate(reg.readString(key(d.key)).trimmed())
+                                : Date();
     }
     {
         const os::RegistryKey reg(kStoreKey + QStringLiteral("\\SLE"));
@@ -427,7 +464,8 @@ void TVLSchule::LoadDataReg()
     if (GradeSettings) {
         const os::RegistryKey reg(kStoreKey + QStringLiteral("\\Zeugnis"));
         GradeSettings->DNotenFormat = reg.readInteger(QStringLiteral("DNotenFormat"), 1);
-        GradeSettings->DNotenBerechnungsmethode = reg.readInteger(QStringLiteral("DNotenBerechnungsmethode"), 0);
+        GradeSettings->DNotenBerechnungsmethode =
+            reg.readInteger(QStringLiteral("DNotenBerechnungsmethode"), 0);
         for (int i = 0; i < 10; ++i)
             GradeSettings->NoteDX[i] = reg.readString(QStringLiteral("Note_DX%1").arg(i + 1));
     }
@@ -443,9 +481,7 @@ void TVLSchule::SaveDataXML(const QString &AFileName)
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("VLK-Schuldaten"));
-    auto isoDate = [](TDateTime value) {
-        return os::toQDateTime(value).toString(Qt::ISODate);
-    };
+    auto isoDate = [](TDateTime value) { return os::toQDateTime(value).toString(Qt::ISODate); };
     xml.writeTextElement(QStringLiteral("Programm"), Prog ? Prog->PName : QString());
     xml.writeTextElement(QStringLiteral("Programmversion"), Prog ? Prog->PVersion : QString());
     xml.writeTextElement(QStringLiteral("Datum"), isoDate(Now()));
@@ -457,18 +493,30 @@ void TVLSchule::SaveDataXML(const QString &AFileName)
             xml.writeTextElement(QString::fromLatin1(name), *value);
     };
     xml.writeStartElement(QStringLiteral("Schule"));
-    texts({{"Schulname1", &schulname1}, {"Schulname2", &schulname2}, {"Schulname3", &schulname3},
-           {"Strasse", &strasse}, {"PLZ", &plz}, {"Ort", &ort}, {"Telefon", &telefon},
-           {"Fax", &fax}, {"E-Mail", &email}, {"Internet", &internet},
-           {"Schulformen", &schulformen}, {"Land", &bundesland},
-           {"Schulbehoerde", &bezirksregierung}, {"Landkreis", &Landkreis},
-           {"Schultraeger", &schultraeger}, {"Schulleitung", &LeitungName},
+    texts({{"Schulname1", &schulname1},
+           {"Schulname2", &schulname2},
+           {"Schulname3", &schulname3},
+           {"Strasse", &strasse},
+           {"PLZ", &plz},
+           {"Ort", &ort},
+           {"Telefon", &telefon},
+           {"Fax", &fax},
+           {"E-Mail", &email},
+           {"Internet", &internet},
+           {"Schulformen", &schulformen},
+           {"Land", &bundesland},
+           {"Schulbehoerde", &bezirksregierung},
+           {"Landkreis", &Landkreis},
+           {"Schultraeger", &schultraeger},
+           {"Schulleitung", &LeitungName},
            {"SchulleitungUnterschrift", &LeitungUnterschrift}});
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("Schullaufbahnempfehlung"));
-    texts({{"SLEStandardschuleHS", &SLESchuleHS}, {"SLEStandardschuleRS", &SLESchuleRS},
-           {"SLEStandardschuleGY", &SLESchuleGY}, {"SLEStandardschuleGE", &SLESchuleGE}});
+    texts({{"SLEStandardschuleHS", &SLESchuleHS},
+           {"SLEStandardschuleRS", &SLESchuleRS},
+           {"SLEStandardschuleGY", &SLESchuleGY},
+           {"SLEStandardschuleGE", &SLESchuleGE}});
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("Schuljahre"));
@@ -514,7 +562,8 @@ bool TVLSchule::ShowDialogReg()
     QString reason;
     if (!SaveDataReg(&reason)) {
         ui::Ui().beep();
-        ui::Ui().message(os::withReason(QStringLiteral("Die Schuldaten konnten nicht gespeichert werden."), reason));
+        ui::Ui().message(os::withReason(
+            QStringLiteral("Die Schuldaten konnten nicht gespeichert werden."), reason));
         return false;
     }
     return true;
@@ -600,7 +649,8 @@ QString TVLSchule::GetFieldText(const QString &FieldName, const QString &OldText
     if (is({"Schuljahr"}))
         return Schuljahr;
     if (is({"Halbjahr"}))
-        return Halbjahr == 3 ? QStringLiteral("1. und 2.") : QString::number(Halbjahr) + QLatin1Char('.');
+        return Halbjahr == 3 ? QStringLiteral("1. und 2.")
+                             : QString::number(Halbjahr) + QLatin1Char('.');
     if (is({"KontoInhaber"}))
         return KontoInhaber;
     if (is({"KontoNummer"}))
@@ -659,7 +709,8 @@ QString TVLSchule::GetFieldText(const QString &FieldName, const QString &OldText
         if (is({t.name}))
             return this->*t.text;
     if (is({"BriefAdresszeile"}))
-        return BriefAdresszeile.isEmpty() ? schulname1 + blank + plz + blank + ort : BriefAdresszeile;
+        return BriefAdresszeile.isEmpty() ? schulname1 + blank + plz + blank + ort
+                                          : BriefAdresszeile;
     if (is({"BriefPostanschrift", "Postanschrift"})) {
         if (!BriefPostanschrift.isEmpty())
             return BriefPostanschrift;

@@ -106,7 +106,8 @@ public:
     // "Versetzungsvermerk" is the text module of VersetzungsvermerkKZ in the text-module store's
     // current collection, expanded (empty when there is none); the store's errors (no
     // competition open) reach the caller.
-    QString GetFieldText(const QString &FieldName, const QString &OldText, const QString &aCR) const;
+    QString GetFieldText(const QString &FieldName, const QString &OldText,
+                         const QString &aCR) const;
 };
 
 class TVLSchule {
@@ -172,7 +173,8 @@ public:
     bool ShowDialog();
     bool ShowDialogReg();
 
-    QString GetFieldText(const QString &FieldName, const QString &OldText, const QString &aCR) const;
+    QString GetFieldText(const QString &FieldName, const QString &OldText,
+                         const QString &aCR) const;
 
     // The grades StufeVon to StufeBis, one per line; the number of lines.
     int StufenToSrings(QStringList &AStrings) const;
@@ -231,10 +233,10 @@ public:
     QString Klassenlehrer, Betreuer;
     QString Versetzungsvermerk;
     QString Linie, Haltestelle;
-    QString EB1Kategorie, EB1Anrede, EB1Vorname, EB1Name, EB1Strasse, EB1Ort, EB1Telefon,
-        EB1Fax, EB1EMail;
-    QString EB2Kategorie, EB2Anrede, EB2Vorname, EB2Name, EB2Strasse, EB2Ort, EB2Telefon,
-        EB2Fax, EB2EMail;
+    QString EB1Kategorie, EB1Anrede, EB1Vorname, EB1Name, EB1Strasse, EB1Ort, EB1Telefon, EB1Fax,
+        EB1EMail;
+    QString EB2Kategorie, EB2Anrede, EB2Vorname, EB2Name, EB2Strasse, EB2Ort, EB2Telefon, EB2Fax,
+        EB2EMail;
     QString Notfallhinweis;
     bool Nichtschwimmer = false, Schulessen = false, Ganztagsschule = false, Fahrschueler = false,
          Inklusion = false;
@@ -242,7 +244,8 @@ public:
 
     void Clear();
     // Names compared exactly.
-    QString GetFieldText(const QString &FieldName, const QString &OldText, const QString &aCR) const;
+    QString GetFieldText(const QString &FieldName, const QString &OldText,
+                         const QString &aCR) const;
     // The "key=value" lines of the section "Ausbildung-<AusbildungsberufKZ of Pupil>" of the INI
     // text AText, which is written to the program's own temporary folder first. Throws
     // platform::Error when that file cannot be written.

@@ -29,7 +29,8 @@ const QString kOrderBy = QStringLiteral("ORDER BY Fachbereich,KZ,\"Pos\"");
 
 bool isFormatted(const QString &text)
 {
-    return text.contains(QLatin1String("<!WPTools_Format")) || text.contains(QLatin1String("{\\rtf1"));
+    return text.contains(QLatin1String("<!WPTools_Format"))
+           || text.contains(QLatin1String("{\\rtf1"));
 }
 
 // The first id the statement on q returns, -1 when none.
@@ -116,7 +117,8 @@ void codeRule(db::Query &q, const QString &column, const QString &code, int samm
 {
     q.Close();
     q.SQLClear();
-    q.SQLAdd(QStringLiteral("SELECT %1 FROM Textbausteine WHERE ((KZ=:KZ) OR (UPPER(KZ)=:KZU))").arg(column));
+    q.SQLAdd(QStringLiteral("SELECT %1 FROM Textbausteine WHERE ((KZ=:KZ) OR (UPPER(KZ)=:KZU))")
+                 .arg(column));
     q.ParamByName(QStringLiteral("KZ")).SetAsString(code);
     q.ParamByName(QStringLiteral("KZU")).SetAsString(UpperAZ(code));
     if (sammlungID >= 0) {
@@ -209,8 +211,8 @@ TBMergeValues TextModuleMergeValues(const TVLSchueler &p, const TVLSchule &s)
         {QStringLiteral("<SchülerAbschlussKZ>"), p.Abschluss},
         {QStringLiteral("<SchülerAbschluss>"), QualificationLabel(p.Abschluss)},
         {QStringLiteral("<SchülerAusbildungsberuf>"),
-         SelectGenderText(PickListLabel(QStringLiteral("BERUF"), p.AusbildungsberufKZ), p.Geschlecht,
-                          QLatin1Char('/'))},
+         SelectGenderText(PickListLabel(QStringLiteral("BERUF"), p.AusbildungsberufKZ),
+                          p.Geschlecht, QLatin1Char('/'))},
         {QStringLiteral("<Schulname1>"), s.schulname1},
         {QStringLiteral("<Schulname2>"), s.schulname2},
         {QStringLiteral("<Schulname3>"), s.schulname3},
@@ -237,7 +239,8 @@ QString TVLTextbausteine::TrimTBString(const QString &text) const
         return text;
     TBMergeValues merge = MergeValues ? MergeValues() : TBMergeValues();
     const TDateTime today = Date();
-    merge.values.append({QStringLiteral("<Datum>"), FormatDateTime(QStringLiteral("dd.mm.yyyy"), today)});
+    merge.values.append(
+        {QStringLiteral("<Datum>"), FormatDateTime(QStringLiteral("dd.mm.yyyy"), today)});
     merge.values.append({QStringLiteral("<Jahr>"), FormatDateTime(QStringLiteral("yyyy"), today)});
     merge.values.append({QStringLiteral("<Monat>"), FormatDateTime(QStringLiteral("mmmm"), today)});
     merge.values.append({QStringLiteral("<Tag>"), FormatDateTime(QStringLiteral("dddd"), today)});
@@ -363,10 +366,12 @@ int TVLTextbausteine::addByCode(bool withMark, bool withFormat)
     QY.SQLClear();
     QY.ParamByName(QStringLiteral("SammlungID")).SetAsInteger(ABaustein.SammlungID);
     if (!ABaustein.Code.isEmpty()) {
-        QY.SQLAdd(QStringLiteral("SELECT ID FROM Textbausteine WHERE (SammlungID=:SammlungID) AND (UPPER(KZ)=:KZ)"));
+        QY.SQLAdd(QStringLiteral(
+            "SELECT ID FROM Textbausteine WHERE (SammlungID=:SammlungID) AND (UPPER(KZ)=:KZ)"));
         QY.ParamByName(QStringLiteral("KZ")).SetAsString(UpperAZ(ABaustein.Code));
     } else {
-        QY.SQLAdd(QStringLiteral("SELECT ID FROM Textbausteine WHERE (SammlungID=:SammlungID) AND (Text=:Text)"));
+        QY.SQLAdd(QStringLiteral(
+            "SELECT ID FROM Textbausteine WHERE (SammlungID=:SammlungID) AND (Text=:Text)"));
         QY.ParamByName(QStringLiteral("Text")).SetAsString(ABaustein.Text);
     }
     const int target = firstId(QY);
@@ -374,8 +379,8 @@ int TVLTextbausteine::addByCode(bool withMark, bool withFormat)
     return 1;
 }
 
-void TVLTextbausteine::AddTBString(const QString &aCode, const QString &aText, const QString &aBereich,
-                                   int aWertung)
+void TVLTextbausteine::AddTBString(const QString &aCode, const QString &aText,
+                                   const QString &aBereich, int aWertung)
 {
     ABaustein.Clear();
     ABaustein.SammlungID = ASammlungID;
@@ -410,7 +415,8 @@ void TVLTextbausteine::BausteinMarkID(int ATBID, bool aM)
 void TVLTextbausteine::BausteinMoveFachbereichMark(const QString &ANewFachbereich)
 {
     QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("UPDATE Textbausteine SET Fachbereich=:Fachbereich WHERE (M=:MarkTrue) AND (SammlungID=:SammlungID)"));
+    QY.SQLAdd(QStringLiteral(
+        "UPDATE Textbausteine SET Fachbereich=:Fachbereich WHERE (M=:MarkTrue) AND (SammlungID=:SammlungID)"));
     QY.ParamByName(QStringLiteral("Fachbereich")).SetAsString(ANewFachbereich);
     QY.ParamByName(QStringLiteral("MarkTrue")).SetAsBoolean(true);
     QY.ParamByName(QStringLiteral("SammlungID")).SetAsInteger(ASammlungID);
@@ -440,7 +446,8 @@ int TVLTextbausteine::DeleteBausteinAllMark()
 int TVLTextbausteine::DeleteBausteinFachbereich(int, const QString &AFachbereich)
 {
     QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("DELETE FROM Textbausteine WHERE SammlungID = :SammlungID AND Fachbereich = :Fachbereich"));
+    QY.SQLAdd(QStringLiteral(
+        "DELETE FROM Textbausteine WHERE SammlungID = :SammlungID AND Fachbereich = :Fachbereich"));
     QY.ParamByName(QStringLiteral("SammlungID")).SetAsInteger(ASammlungID);
     QY.ParamByName(QStringLiteral("Fachbereich")).SetAsString(AFachbereich);
     const int n = exec(QY);
@@ -454,7 +461,8 @@ int TVLTextbausteine::DeleteAll(int ADelSammlung)
     if (ADelSammlung < 0)
         QY.SQLAdd(QStringLiteral("DELETE FROM Textbausteine"));
     else
-        QY.SQLAdd(QStringLiteral("DELETE FROM Textbausteine WHERE SammlungID=") + QString::number(ADelSammlung));
+        QY.SQLAdd(QStringLiteral("DELETE FROM Textbausteine WHERE SammlungID=")
+                  + QString::number(ADelSammlung));
     const int n = exec(QY);
     SetSammlungen();
     SetFachbereiche();
@@ -472,7 +480,8 @@ int TVLTextbausteine::DeleteBausteineSammlung(int aSammlungID, bool)
 int TVLTextbausteine::DeleteBausteineGruppe(int aGruppeID, bool)
 {
     QY.SQLClear();
-    QY.SQLAdd(QStringLiteral("DELETE FROM Textbausteine WHERE GruppeID =") + QString::number(aGruppeID));
+    QY.SQLAdd(QStringLiteral("DELETE FROM Textbausteine WHERE GruppeID =")
+              + QString::number(aGruppeID));
     return exec(QY);
 }
 
@@ -485,7 +494,8 @@ void TVLTextbausteine::SetSammlungen()
     QY.SQLAdd(QStringLiteral("GROUP BY SammlungID ORDER BY SammlungID"));
     QY.Open();
     for (; !QY.Eof(); QY.Next())
-        Sammlungen.append(QString::number(QY.FieldByName(QStringLiteral("SammlungID")).AsInteger()));
+        Sammlungen.append(
+            QString::number(QY.FieldByName(QStringLiteral("SammlungID")).AsInteger()));
 }
 
 void TVLTextbausteine::SetFachbereiche()
@@ -532,7 +542,8 @@ bool TVLTextbausteine::Setup()
         ui::showError(QStringLiteral("Fehler beim Erstellen der Textbausteintabellen"), e);
     }
     if (TBAnzahl() <= 0) {
-        const QString tbs = QDir(Prog->DataDir() + Prog->DataBase()).filePath(QStringLiteral("Textbausteine.tbs"));
+        const QString tbs =
+            QDir(Prog->DataDir() + Prog->DataBase()).filePath(QStringLiteral("Textbausteine.tbs"));
         if (QFileInfo::exists(tbs)) {
             try {
                 ImportTBS(tbs, 1, 0, QString());
@@ -549,7 +560,8 @@ bool TVLTextbausteine::Setup()
             try {
                 ImportSQLite(sample, -1, 0, QString());
             } catch (const std::exception &e) {
-                ui::showError(QStringLiteral("Fehler bei Übernahme der Mustertextbausteine ") + sample, e);
+                ui::showError(
+                    QStringLiteral("Fehler bei Übernahme der Mustertextbausteine ") + sample, e);
             }
         }
     }

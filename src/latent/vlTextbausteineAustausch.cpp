@@ -110,9 +110,7 @@ public:
     int integer()
     {
         switch (kind()) {
-        case KindInt8:
-            need(1);
-            return qint8(m_b[m_pos++]);
+        case KindInt8: need(1); return qint8(m_b[m_pos++]);
         case KindInt16:
             need(2);
             m_pos += 2;
@@ -121,8 +119,7 @@ public:
             need(4);
             m_pos += 4;
             return qFromLittleEndian<qint32>(m_b.constData() + m_pos - 4);
-        default:
-            throw platform::Error(kBadTbs);
+        default: throw platform::Error(kBadTbs);
         }
     }
     QString text()
@@ -133,8 +130,7 @@ public:
             const int n = quint8(m_b[m_pos++]);
             return os::decode(os::CodePage::Windows1252, bytes(n));
         }
-        case KindLString:
-            return os::decode(os::CodePage::Windows1252, bytes(length()));
+        case KindLString: return os::decode(os::CodePage::Windows1252, bytes(length()));
         case KindWString: {
             const qint64 n = length();
             if (n > (m_b.size() - m_pos) / 2)
@@ -145,10 +141,8 @@ public:
                 s[qsizetype(i)] = QChar(qFromLittleEndian<quint16>(raw.constData() + 2 * i));
             return s;
         }
-        case KindUtf8String:
-            return QString::fromUtf8(bytes(length()));
-        default:
-            throw platform::Error(kBadTbs);
+        case KindUtf8String: return QString::fromUtf8(bytes(length()));
+        default: throw platform::Error(kBadTbs);
         }
     }
 
@@ -226,7 +220,8 @@ void writeWhole(const QString &fileName, const QByteArray &bytes, const QString 
 {
     QString reason;
     if (!os::writeFileSafely(fileName, bytes, &reason))
-        throw platform::Error(reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason);
+        throw platform::Error(reason.isEmpty() ? message
+                                               : message + QStringLiteral("\n\n") + reason);
 }
 
 } // namespace
@@ -280,16 +275,18 @@ void TVLTextbausteine::TBS_SaveToFile(const QString &aFileName)
     QString reason;
     if (!os::writeFileSafely(aFileName, TBS_Stream(Items), &reason)) {
         ui::Ui().beep();
-        throw platform::Error(QStringLiteral("Die Textbausteindatei konnte nicht gespeichert werden!\r\r"
-                                             "Vermutlich besitzen Sie nicht die erforderlichen Zugriffsrechte.\r"
-                                             "Wenden Sie sich an den Administrator."));
+        throw platform::Error(
+            QStringLiteral("Die Textbausteindatei konnte nicht gespeichert werden!\r\r"
+                           "Vermutlich besitzen Sie nicht die erforderlichen Zugriffsrechte.\r"
+                           "Wenden Sie sich an den Administrator."));
     }
 }
 
 // ---- imports ----
 
-void TVLTextbausteine::importModules(std::vector<TVLTextbaustein> modules, int aSammlungID, int aGruppeID,
-                                     const QString &aFachbereich, bool withMark, bool withFormat)
+void TVLTextbausteine::importModules(std::vector<TVLTextbaustein> modules, int aSammlungID,
+                                     int aGruppeID, const QString &aFachbereich, bool withMark,
+                                     bool withFormat)
 {
     db::Transaction t(*QY.connection());
     for (TVLTextbaustein &m : modules) {
@@ -377,15 +374,17 @@ void TVLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int 
     auto value = [&](int record, int field) {
         if (field < 0)
             return QString();
-        QString v = dbf.fields()[field].type == 'M' ? dbf.memo(record, field) : dbf.text(record, field);
+        QString v =
+            dbf.fields()[field].type == 'M' ? dbf.memo(record, field) : dbf.text(record, field);
         held += v.size();
         if (held > MaxTbsSize)
-            throw platform::Error(QStringLiteral("Die Texte der Datei \"%1\" sind zusammen länger als %2 MB (beim "
-                                                 "Datensatz %3); so große Textbausteinsammlungen werden nicht "
-                                                 "eingelesen.")
-                                      .arg(QFileInfo(aFilename).fileName())
-                                      .arg(MaxTbsSize / (1024 * 1024))
-                                      .arg(record + 1));
+            throw platform::Error(
+                QStringLiteral("Die Texte der Datei \"%1\" sind zusammen länger als %2 MB (beim "
+                               "Datensatz %3); so große Textbausteinsammlungen werden nicht "
+                               "eingelesen.")
+                    .arg(QFileInfo(aFilename).fileName())
+                    .arg(MaxTbsSize / (1024 * 1024))
+                    .arg(record + 1));
         return v;
     };
     std::vector<TVLTextbaustein> modules;
@@ -408,8 +407,8 @@ void TVLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int 
     importModules(std::move(modules), aSammlungID, aGruppeID, aFachbereich, false, false);
 }
 
-void TVLTextbausteine::ImportFileWith(const QString &AFile, int aSammlungID, const QString &aBereich,
-                                      bool deleteOwnFirst)
+void TVLTextbausteine::ImportFileWith(const QString &AFile, int aSammlungID,
+                                      const QString &aBereich, bool deleteOwnFirst)
 {
     const QString area = aBereich.contains(QLatin1Char('<')) ? QString() : aBereich;
     ASammlungID = aSammlungID;
@@ -434,9 +433,11 @@ void TVLTextbausteine::ImportFileWith(const QString &AFile, int aSammlungID, con
 
 // ---- exports ----
 
-int TVLTextbausteine::SelectForExport(int aSammlungID, const QString &aBereich, int aWertung, bool onlyMarked)
+int TVLTextbausteine::SelectForExport(int aSammlungID, const QString &aBereich, int aWertung,
+                                      bool onlyMarked)
 {
-    const bool allAreas = aBereich.isEmpty() || aBereich.compare(QLatin1String("<alle>"), Qt::CaseInsensitive) == 0;
+    const bool allAreas =
+        aBereich.isEmpty() || aBereich.compare(QLatin1String("<alle>"), Qt::CaseInsensitive) == 0;
     QY.SQLClear();
     QY.SQLAdd(QStringLiteral("SELECT * FROM Textbausteine WHERE ID IS NOT NULL"));
     if (aSammlungID > 0) {
@@ -460,8 +461,8 @@ int TVLTextbausteine::SelectForExport(int aSammlungID, const QString &aBereich, 
     return QY.RecordCount();
 }
 
-bool TVLTextbausteine::ExportFileWith(const QString &AExportFile, int aSammlungID, const QString &aBereich,
-                                      int aWertung, bool onlyMarked)
+bool TVLTextbausteine::ExportFileWith(const QString &AExportFile, int aSammlungID,
+                                      const QString &aBereich, int aWertung, bool onlyMarked)
 {
     struct Closer {
         db::Query &q;
@@ -532,9 +533,11 @@ void TVLTextbausteine::ExportSQLite(const QString &AExportFile)
         for (const ExportRow &r : rows) {
             q.SQLClear();
             q.SQLAdd(QStringLiteral("INSERT INTO Textbausteine ("));
-            q.SQLAdd(QStringLiteral("SammlungID, GruppeID, Nummer, KZ, Text, Format, Fachbereich, Wertung"));
+            q.SQLAdd(QStringLiteral(
+                "SammlungID, GruppeID, Nummer, KZ, Text, Format, Fachbereich, Wertung"));
             q.SQLAdd(QStringLiteral(") VALUES ("));
-            q.SQLAdd(QStringLiteral(":SammlungID, :GruppeID, :Nummer, :KZ, :Text, :Format, :Fachbereich, :Wertung"));
+            q.SQLAdd(QStringLiteral(
+                ":SammlungID, :GruppeID, :Nummer, :KZ, :Text, :Format, :Fachbereich, :Wertung"));
             q.SQLAdd(QStringLiteral(")"));
             q.ParamByName(QStringLiteral("SammlungID")).SetAsInteger(r.b.SammlungID);
             q.ParamByName(QStringLiteral("GruppeID")).SetAsInteger(r.b.GruppeID);
@@ -577,8 +580,8 @@ void TVLTextbausteine::ExportDBF(const QString &AExportFile)
                                0x10);
         // A record whose values do not fit is left out, as a record that cannot be posted.
         for (const ExportRow &r : rows)
-            w.append({r.b.M, r.b.SammlungID, r.b.GruppeID, r.Nummer, r.b.Bereich, r.b.Code, r.b.Wertung,
-                      r.Titel, r.b.Text});
+            w.append({r.b.M, r.b.SammlungID, r.b.GruppeID, r.Nummer, r.b.Bereich, r.b.Code,
+                      r.b.Wertung, r.Titel, r.b.Text});
         table = w.finish();
         memo = w.memoFile();
     } catch (const platform::Error &) {
@@ -603,14 +606,15 @@ void TVLTextbausteine::ExportCSV(const QString &AExportFile)
         all.endRecord();
     }
     writeWhole(AExportFile, os::encode(os::CodePage::Windows1252, all.result()),
-               QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(QFileInfo(AExportFile).fileName()));
+               QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.")
+                   .arg(QFileInfo(AExportFile).fileName()));
 }
 
 void TVLTextbausteine::ExportXLS(const QString &AExportFile)
 {
     xlsx::SheetWriter w(QStringLiteral("Textbausteine"));
-    const QStringList heads = {QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Fachbereich"),
-                               QStringLiteral("Wertung")};
+    const QStringList heads = {QStringLiteral("KZ"), QStringLiteral("Text"),
+                               QStringLiteral("Fachbereich"), QStringLiteral("Wertung")};
     for (int c = 0; c < heads.size(); ++c)
         w.text(0, c, heads[c]);
     // 100 pixels for code and text, 80 for the rest, in Excel's character units.

@@ -34,7 +34,8 @@ void TVLFtp::SaveData()
     os::RegistryKey key(ftpKey());
     key.writeString(QStringLiteral("FTPHOST"), FTPHost);
     key.writeString(QStringLiteral("FTPSUBDIR"), FTPSubDir);
-    key.writeString(QStringLiteral("FTPPASSIV"), FTPPassive ? QStringLiteral("1") : QStringLiteral("0"));
+    key.writeString(QStringLiteral("FTPPASSIV"),
+                    FTPPassive ? QStringLiteral("1") : QStringLiteral("0"));
     QString reason;
     ReportSettingsSaved(key.sync(&reason), reason);
 }
@@ -96,19 +97,19 @@ QString CleanFolderName(const QString &text)
 QString UploadOutcomeText(const net::FtpResult &result)
 {
     switch (result.outcome) {
-    case net::FtpOutcome::Done:
-        return QStringLiteral("Datenübertragung abgeschlossen.");
+    case net::FtpOutcome::Done: return QStringLiteral("Datenübertragung abgeschlossen.");
     case net::FtpOutcome::ConnectFailed:
-        return QStringLiteral("Fehler beim Verbindungsaufbau. Bitte kontrollieren Sie die Zugangsdaten.");
+        return QStringLiteral(
+            "Fehler beim Verbindungsaufbau. Bitte kontrollieren Sie die Zugangsdaten.");
     case net::FtpOutcome::DataConnectionFailed:
-        return QStringLiteral("Fehler beim Verbindungsaufbau. Der Server hat die Anmeldung angenommen, "
-                              "aber keine Datenverbindung für die Übertragung der Bilder zugelassen. "
-                              "Versuchen Sie es %1, oder fragen Sie den Administrator der Homepage.")
-            .arg(result.passive ? QStringLiteral("ohne passives FTP") : QStringLiteral("mit passivem FTP"));
-    case net::FtpOutcome::TransferFailed:
-        return QStringLiteral("Fehler bei der Datenübertragung");
-    case net::FtpOutcome::Cancelled:
-        break;
+        return QStringLiteral(
+                   "Fehler beim Verbindungsaufbau. Der Server hat die Anmeldung angenommen, "
+                   "aber keine Datenverbindung für die Übertragung der Bilder zugelassen. "
+                   "Versuchen Sie es %1, oder fragen Sie den Administrator der Homepage.")
+            .arg(result.passive ? QStringLiteral("ohne passives FTP")
+                                : QStringLiteral("mit passivem FTP"));
+    case net::FtpOutcome::TransferFailed: return QStringLiteral("Fehler bei der Datenübertragung");
+    case net::FtpOutcome::Cancelled: break;
     }
     return QString();
 }

@@ -45,8 +45,8 @@ QString TVLZeugnisnoten::VLFormatDNote(float aDNote, int AStellen, int ABerechnu
     // The shortest decimal that reads back as the same 32-bit value: what the user typed or
     // the average was meant to be, not the binary approximation just below it.
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(aDNote),
-                                         std::chars_format::fixed);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(aDNote), std::chars_format::fixed);
     if (ec != std::errc())
         return QString();
     const QString shortest = QString::fromLatin1(buffer, int(end - buffer));
@@ -79,7 +79,7 @@ QString TVLZeugnisnoten::VLFormatDNote(float aDNote, int AStellen, int ABerechnu
 
 QString TVLZeugnisnoten::VLDNoteStrInWorten(const QString &ADNoteStr) const
 {
-    static const char *const words[] = {"Null ",  "Eins ", "Zwei ",   "Drei ", "Vier ",
+    static const char *const words[] = {"Null ", "Eins ",  "Zwei ",   "Drei ", "Vier ",
                                         "Fünf ", "Sechs ", "Sieben ", "Acht ", "Neun "};
     QString text;
     for (const QChar c : ADNoteStr) {
@@ -97,10 +97,8 @@ QString TVLZeugnisnoten::VLDNoteStrInWorten(const QString &ADNoteStr) const
 // The report card
 
 TVLZeugnis::TVLZeugnis()
-    : Schuljahr(SchoolYearText(QStringLiteral("/"), Date()))
-    , Halbjahr(HalfYearOf(Date()))
-{
-}
+    : Schuljahr(SchoolYearText(QStringLiteral("/"), Date())), Halbjahr(HalfYearOf(Date()))
+{}
 
 void TVLZeugnis::Clear()
 {
@@ -112,10 +110,10 @@ void TVLZeugnis::Clear()
     FTG = FTGE = FTGUE = FST = FSTE = FSTUE = VSP = VSPUE = 0;
     Geburtsdatum = Zugangdatum = Abgangdatum = Ausstellungsdatum = Konferenzdatum = 0;
     Geschlecht.clear();
-    for (QString *t : {&ZeugnisArt, &Formular, &Formulartyp, &Schulform, &Klasse, &PIDCode, &Name,
-                       &Vorname, &Geburtsort, &VersetzungsvermerkKZ, &Versetzungsvermerk,
-                       &Schulartempfehlung, &Abschluss, &Ausstellungsort, &Unterrichtsbeginn,
-                       &Elternsprechtag, &UnterschriftKL, &UnterschriftSL})
+    for (QString *t :
+         {&ZeugnisArt, &Formular, &Formulartyp, &Schulform, &Klasse, &PIDCode, &Name, &Vorname,
+          &Geburtsort, &VersetzungsvermerkKZ, &Versetzungsvermerk, &Schulartempfehlung, &Abschluss,
+          &Ausstellungsort, &Unterrichtsbeginn, &Elternsprechtag, &UnterschriftKL, &UnterschriftSL})
         t->clear();
 }
 
@@ -173,7 +171,8 @@ QString TVLZeugnis::GetFieldText(const QString &FieldName, const QString &OldTex
     if (is({"Schuljahr"}))
         return Schuljahr;
     if (is({"Halbjahr"}))
-        return Halbjahr == 3 ? QStringLiteral("1. und 2.") : QString::number(Halbjahr) + QLatin1Char('.');
+        return Halbjahr == 3 ? QStringLiteral("1. und 2.")
+                             : QString::number(Halbjahr) + QLatin1Char('.');
     if (is({"Stufe", "Jahrgangsstufe"}))
         return QString::number(Stufe);
     static const struct {
@@ -274,11 +273,13 @@ QString TVLZeugnis::GetFieldText(const QString &FieldName, const QString &OldTex
         return Schulartempfehlung;
     }
     if (is({"VS_BE_Z1"}))
-        return firstHalf ? PickGenderForm(QStringLiteral("Er/Sie")) + QStringLiteral(" ist im Schuljahr ") + Schuljahr
-                         : PickGenderForm(QStringLiteral("Er/Sie")) + QStringLiteral(" ist im kommenden Schuljahr");
+        return firstHalf ? PickGenderForm(QStringLiteral("Er/Sie"))
+                               + QStringLiteral(" ist im Schuljahr ") + Schuljahr
+                         : PickGenderForm(QStringLiteral("Er/Sie"))
+                               + QStringLiteral(" ist im kommenden Schuljahr");
     if (is({"VS_BE_Z2"}))
-        return firstHalf ? PickGenderForm(QStringLiteral("Schüler/Schülerin")) + QStringLiteral(" der Klasse ")
-                               + Klasse + QLatin1Char('.')
+        return firstHalf ? PickGenderForm(QStringLiteral("Schüler/Schülerin"))
+                               + QStringLiteral(" der Klasse ") + Klasse + QLatin1Char('.')
                          : PickGenderForm(QStringLiteral("Schüler/Schülerin"))
                                + QStringLiteral(" der Jahrgangsstufe ") + QString::number(Stufe + 1)
                                + QLatin1Char('.');

@@ -69,9 +69,12 @@ void TBundesjugendspiele::LoadData()
     NoHochsprung = flag("NoHochsprung");
     NoLauf = flag("NoLauf");
     WertungUnter8 = flag("WertungUnter8");
-    Wettkampfdatum = TextToDate(ini.readString(S, QStringLiteral("Wettkampfdatum"), QStringLiteral("1.1.2000")));
+    Wettkampfdatum =
+        TextToDate(ini.readString(S, QStringLiteral("Wettkampfdatum"), QStringLiteral("1.1.2000")));
     bool ok = false;
-    const int points = ini.readString(S, QStringLiteral("MindestpunktzahlTU"), QStringLiteral("0")).trimmed().toInt(&ok);
+    const int points = ini.readString(S, QStringLiteral("MindestpunktzahlTU"), QStringLiteral("0"))
+                           .trimmed()
+                           .toInt(&ok);
     MindestpunktzahlTU = ok ? points : 0;
 }
 
@@ -101,10 +104,8 @@ bool TBundesjugendspiele::SaveData()
 // ---------------------------------------------------------------------------------------------
 // TBJSUrkunde
 
-TBJSUrkunde::TBJSUrkunde(const QString &aName)
-    : Name(aName)
-{
-}
+TBJSUrkunde::TBJSUrkunde(const QString &aName) : Name(aName)
+{}
 
 namespace {
 
@@ -254,28 +255,28 @@ void InitBundesjugendspieleUnit()
     Siegerurkunde = new TBJSUrkunde(QStringLiteral("Siegerurkunde"));
     Ehrenurkunde = new TBJSUrkunde(QStringLiteral("Ehrenurkunde"));
     Teilnehmerurkunde = new TBJSUrkunde(QStringLiteral("Teilnehmerurkunde"));
-    BJSPunktgrenzen = ruleTable({
-        "M8=450,575", "M9=525,675", "M10=600,775", "M11=675,875", "M12=750,975",
-        "M13=825,1050", "M14=900,1125", "M15=975,1225", "M16=1050,1325", "M17=1125,1400",
-        "M18=1200,1475", "M19=1275,1550", "W8=475,625", "W9=550,725", "W10=625,825",
-        "W11=700,900", "W12=775,975", "W13=825,1025", "W14=850,1050", "W15=875,1075",
-        "W16=900,1100", "W17=925,1125", "W18=950,1150", "W19=950,1150"});
-    BJSSprint = ruleTable({
-        "M8=50", "M9=50", "M10=50", "M11=50", "M12=50", "M13=50,75", "M14=75", "M15=75,100",
-        "M16=100", "M17=100", "M18=100", "M19=100", "W8=50", "W9=50", "W10=50", "W11=50",
-        "W12=50", "W13=50,75", "W14=75", "W15=75,100", "W16=100", "W17=100", "W18=100",
-        "W19=100"});
-    BJSWurf = ruleTable({
-        "M8=80", "M9=80", "M10=80", "M11=80,200", "M12=200,3", "M13=200,3", "M14=200,1000,4",
-        "M15=200,1000,4", "M16=200,1000,5", "M17=200,1000,5", "M18=200,1000,6", "M19=1000,6",
-        "W8=80", "W9=80", "W10=80", "W11=80", "W12=80,3", "W13=80,3", "W14=200,1000,3",
-        "W15=200,1000,3", "W16=200,1000,4", "W17=200,1000,4", "W18=200,1000,4", "W19=1000,4"});
-    BJSLauf = ruleTable({
-        "M8=1000", "M9=1000", "M10=1000,2000", "M11=1000,2000", "M12=1000,2000",
-        "M13=1000,2000", "M14=1000,3000", "M15=1000,3000", "M16=1000,3000", "M17=1000,3000",
-        "M18=1000,3000", "M19=1000,3000", "W8=800", "W9=800", "W10=800,2000", "W11=800,2000",
-        "W12=800,2000", "W13=800,2000", "W14=800,2000", "W15=800,2000", "W16=800,3000",
-        "W17=800,3000", "W18=800,3000", "W19=800,3000"});
+    BJSPunktgrenzen = ruleTable(
+        {"M8=450,575",    "M9=525,675",    "M10=600,775",  "M11=675,875",   "M12=750,975",
+         "M13=825,1050",  "M14=900,1125",  "M15=975,1225", "M16=1050,1325", "M17=1125,1400",
+         "M18=1200,1475", "M19=1275,1550", "W8=475,625",   "W9=550,725",    "W10=625,825",
+         "W11=700,900",   "W12=775,975",   "W13=825,1025", "W14=850,1050",  "W15=875,1075",
+         "W16=900,1100",  "W17=925,1125",  "W18=950,1150", "W19=950,1150"});
+    BJSSprint = ruleTable({"M8=50",  "M9=50",      "M10=50",  "M11=50",  "M12=50",  "M13=50,75",
+                           "M14=75", "M15=75,100", "M16=100", "M17=100", "M18=100", "M19=100",
+                           "W8=50",  "W9=50",      "W10=50",  "W11=50",  "W12=50",  "W13=50,75",
+                           "W14=75", "W15=75,100", "W16=100", "W17=100", "W18=100", "W19=100"});
+    BJSWurf = ruleTable({"M8=80",          "M9=80",          "M10=80",         "M11=80,200",
+                         "M12=200,3",      "M13=200,3",      "M14=200,1000,4", "M15=200,1000,4",
+                         "M16=200,1000,5", "M17=200,1000,5", "M18=200,1000,6", "M19=1000,6",
+                         "W8=80",          "W9=80",          "W10=80",         "W11=80",
+                         "W12=80,3",       "W13=80,3",       "W14=200,1000,3", "W15=200,1000,3",
+                         "W16=200,1000,4", "W17=200,1000,4", "W18=200,1000,4", "W19=1000,4"});
+    BJSLauf = ruleTable({"M8=1000",       "M9=1000",       "M10=1000,2000", "M11=1000,2000",
+                         "M12=1000,2000", "M13=1000,2000", "M14=1000,3000", "M15=1000,3000",
+                         "M16=1000,3000", "M17=1000,3000", "M18=1000,3000", "M19=1000,3000",
+                         "W8=800",        "W9=800",        "W10=800,2000",  "W11=800,2000",
+                         "W12=800,2000",  "W13=800,2000",  "W14=800,2000",  "W15=800,2000",
+                         "W16=800,3000",  "W17=800,3000",  "W18=800,3000",  "W19=800,3000"});
 }
 
 void DoneBundesjugendspieleUnit()

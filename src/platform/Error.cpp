@@ -6,8 +6,7 @@ namespace platform {
 
 Error::Error(const QString &message, int code)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
-{
-}
+{}
 
 QString messageOf(const std::exception &e)
 {

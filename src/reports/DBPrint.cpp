@@ -101,9 +101,9 @@ TDBPrintFRM::TDBPrintFRM(QWidget *parent) : QDialog(parent)
     // The fixed groups and lists.
     nWettkampfvorbereitung = addNode(nullptr, Wettkampfvorbereitung, imgGroup);
     QTreeWidgetItem *lists = addNode(nullptr, QStringLiteral("Ergebnislisten"), imgGroup);
-    for (const char *name : {"Ergebnisliste", "Ergebnisliste Einzeldisziplin",
-                             "Ergebnisliste Mehrkampf", "Ergebnisliste Mehrkampf (Kurzform)",
-                             "Leistungen Einzeldisziplin"})
+    for (const char *name :
+         {"Ergebnisliste", "Ergebnisliste Einzeldisziplin", "Ergebnisliste Mehrkampf",
+          "Ergebnisliste Mehrkampf (Kurzform)", "Leistungen Einzeldisziplin"})
         addNode(lists, QString::fromUtf8(name), imgList);
     nUrkunden = addNode(nullptr, Urkunden, imgGroup);
     QTreeWidgetItem *extra = addNode(nullptr, QStringLiteral("Zusatz"), imgGroup);
@@ -150,7 +150,8 @@ void TDBPrintFRM::addTemplatesOf(QTreeWidgetItem *group, const QString &folder)
     // The node shows the name without its ".fr3" and keeps the file's real name, so that
     // "Urkunde Sieger.zwei.fr3" is listed as "Urkunde Sieger.zwei" and handed on as itself.
     for (const QString &name : TemplateFileNames(folder))
-        addNode(group, TemplateNodeText(name), imgTemplate)->setData(0, PathRole, dir.filePath(name));
+        addNode(group, TemplateNodeText(name), imgTemplate)
+            ->setData(0, PathRole, dir.filePath(name));
 }
 
 void TDBPrintFRM::addTemplates()
@@ -236,7 +237,8 @@ void TDBPrintFRM::prepare(const QString &aNodeText)
 bool TDBPrintFRM::execute(const QString &aNodeText)
 {
     prepare(aNodeText);
-    widgets::centreOnScreen(this, parentWidget() ? parentWidget()->window()->frameGeometry() : QRect());
+    widgets::centreOnScreen(this,
+                            parentWidget() ? parentWidget()->window()->frameGeometry() : QRect());
     const bool printed = exec() == QDialog::Accepted;
     return printed && !FFormular.isEmpty();
 }

@@ -28,10 +28,11 @@ TfrmFREditTextfeld::TfrmFREditTextfeld(QWidget *parent)
     // Tab leaves the memo for the buttons instead of typing a tab into the text.
     eMemo->setTabChangesFocus(true);
 
-    lbHinweis = new QLabel(QStringLiteral("Änderung gilt nur für den folgenden Druck\r\nund wird nicht "
-                                          "gespeichert")
-                               .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                           this);
+    lbHinweis =
+        new QLabel(QStringLiteral("Änderung gilt nur für den folgenden Druck\r\nund wird nicht "
+                                  "gespeichert")
+                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                   this);
     lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);

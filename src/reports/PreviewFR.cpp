@@ -45,7 +45,8 @@ TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
     f.setPixelSize(12);
     setFont(f);
 
-    const PreviewParts parts = PreviewParts::create(this, QStringLiteral("pnSeite"), QStringLiteral("pnFormular"));
+    const PreviewParts parts =
+        PreviewParts::create(this, QStringLiteral("pnSeite"), QStringLiteral("pnFormular"));
     pnTop = parts.top;
     btnSchliessen = parts.button(QStringLiteral("btnSchliessen"), QStringLiteral("Schließen"),
                                  QStringLiteral("Fenster schließen [ESC]"));
@@ -53,8 +54,9 @@ TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
                               QStringLiteral("Formular drucken"));
     btnPDF = parts.button(QStringLiteral("btnPDF"), QStringLiteral("PDF"),
                           QStringLiteral("Formular als PDF-Datei speichern"));
-    btnEdit = parts.button(QStringLiteral("btnEdit"), QStringLiteral("\u270E"),
-                           QString::fromUtf8(kEditHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    btnEdit = parts.button(
+        QStringLiteral("btnEdit"), QStringLiteral("\u270E"),
+        QString::fromUtf8(kEditHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     btnEdit->setCheckable(true);
     btnZoom100 = parts.zoom100;
     btnZoomBreite = parts.zoomWidth;
@@ -139,8 +141,8 @@ bool TfrmPreviewFR::prepareWith(const QString &aFileName, const QString &AResNam
         WaitCursor wait;
         // With rows to walk, what a row's variables share is worked out once per row.
         ReportRowValues values;
-        frxPreview1->setReport(report::Engine::prepare(
-            frxReport1, rows, [this, rows, &values](const QString &name) {
+        frxPreview1->setReport(
+            report::Engine::prepare(frxReport1, rows, [this, rows, &values](const QString &name) {
                 if (!rows)
                     return frxReport1GetValue(name);
                 values.setRow(rows->currentRow());
@@ -151,8 +153,8 @@ bool TfrmPreviewFR::prepareWith(const QString &aFileName, const QString &AResNam
     return true;
 }
 
-void TfrmPreviewFR::execute(const QString &Title, const QString &aFileName,
-                            const QString &AResName, db::DataSet *ADataSet)
+void TfrmPreviewFR::execute(const QString &Title, const QString &aFileName, const QString &AResName,
+                            db::DataSet *ADataSet)
 {
     Q_UNUSED(Title); // the caption is always the same
     if (!prepareReport(aFileName, AResName, ADataSet))
@@ -197,8 +199,8 @@ void TfrmPreviewFR::UpdateStatusBar()
     miDeletePage->setEnabled(pages > 1);
     if (StatusBar1->isHidden())
         return;
-    pnSeite->setText(QLatin1Char(' ') + PluralText(pages, QStringLiteral(" Seite"),
-                                                   QStringLiteral(" Seiten")));
+    pnSeite->setText(QLatin1Char(' ')
+                     + PluralText(pages, QStringLiteral(" Seite"), QStringLiteral(" Seiten")));
     pnFormular->setText(QStringLiteral("Formular:  ") + QFileInfo(FFormular).fileName());
 }
 
@@ -213,12 +215,14 @@ void TfrmPreviewFR::editToggled(bool down)
     frxPreview1->setEditMode(down);
     if (!down)
         return;
-    ui::showTask(QStringLiteral("Druckvorschau"), QStringLiteral("Ausdruck anpassen"),
-                 QStringLiteral("<b>Der Bearbeitungsmodus wurde aktiviert.</b><br><br>Sie können jetzt kleine "
-                                "Änderungen am Ausdruckergebnis vornehmen, indem Sie direkt in der Druckvorschau "
-                                "Texte anklicken und ändern.<br><br>Diese Änderung gilt nur für den nachfolgenden "
-                                "Druck und wird nicht gespeichert."),
-                 ui::Icon::Information);
+    ui::showTask(
+        QStringLiteral("Druckvorschau"), QStringLiteral("Ausdruck anpassen"),
+        QStringLiteral(
+            "<b>Der Bearbeitungsmodus wurde aktiviert.</b><br><br>Sie können jetzt kleine "
+            "Änderungen am Ausdruckergebnis vornehmen, indem Sie direkt in der Druckvorschau "
+            "Texte anklicken und ändern.<br><br>Diese Änderung gilt nur für den nachfolgenden "
+            "Druck und wird nicht gespeichert."),
+        ui::Icon::Information);
 }
 
 bool TfrmPreviewFR::EditText(const report::PreparedItem &item, QString *text)
@@ -256,8 +260,8 @@ bool TfrmPreviewFR::Drucken()
 
 bool TfrmPreviewFR::PDF()
 {
-    if (!SavePreparedReportAsPdf(frxPreview1->report(), this, QStringLiteral("Formular.pdf"), FTitle,
-                                 QStringLiteral(" Druckvorschau")))
+    if (!SavePreparedReportAsPdf(frxPreview1->report(), this, QStringLiteral("Formular.pdf"),
+                                 FTitle, QStringLiteral(" Druckvorschau")))
         return false;
     accept();
     return true;
@@ -278,8 +282,9 @@ void TfrmPreviewFR::executeEdit(const QString &aFileName)
     std::unique_ptr<db::Query> participants;
     if (dmData && dmData->DataBase.isOpen()) {
         participants = std::make_unique<db::Query>(&dmData->DataBase);
-        participants->setSQL(QStringLiteral(
-            "SELECT * FROM wettkampfdaten ORDER BY Startnummer LIMIT %1").arg(kDesignerPreviewRows));
+        participants->setSQL(
+            QStringLiteral("SELECT * FROM wettkampfdaten ORDER BY Startnummer LIMIT %1")
+                .arg(kDesignerPreviewRows));
         try {
             participants->Open();
         } catch (const std::exception &) {
@@ -295,9 +300,8 @@ void TfrmPreviewFR::executeEdit(const QString &aFileName)
     std::unique_ptr<db::Row> row;
     if (participants)
         row = std::make_unique<db::DataSetRow>(*participants);
-    frxDesigner1.setSampleData(rows, [&row](const QString &name) {
-        return ReportVariables(name, row.get());
-    });
+    frxDesigner1.setSampleData(
+        rows, [&row](const QString &name) { return ReportVariables(name, row.get()); });
     if (!frxDesigner1.openFile(aFileName))
         return;
     frxDesigner1.exec();

@@ -22,11 +22,11 @@ class QToolButton;
 namespace db {
 class DataSet;
 class Row;
-}
+} // namespace db
 namespace report {
 class DataSetSource;
 class Preview;
-}
+} // namespace report
 
 // The kind of report shown.
 enum TFormularArt {

@@ -25,7 +25,7 @@ const QString Columns = QStringLiteral(
     "PSUM INTEGER, PDiff INTEGER, WK INTEGER, Abzeichen INTEGER");
 
 // The participant columns copied into every row, in the order of the table above.
-const char *const Copied[] = {"Startnummer", "NameVorname", "Verein",          "Geschlecht",
+const char *const Copied[] = {"Startnummer", "NameVorname",  "Verein",          "Geschlecht",
                               "Jahrgang",    "Altersgruppe", "Wettkampfklasse", "MStaffel"};
 
 // The participants the evaluation reads: those neither absent nor without scoring, with the
@@ -37,9 +37,9 @@ QString participantSelect()
                       .arg(TPrintMemoryTable::NameVorname);
     // Bare names: SQLite would read a double-quoted name it does not find as a text.
     for (const QString &code : WettkampfdatenDisciplineCodes())
-        sql += QStringLiteral(", ") + DisciplineColumn(code, DisciplineField::Points) + QStringLiteral(", ")
-               + DisciplineColumn(code, DisciplineField::Value) + QStringLiteral(", ")
-               + DisciplineColumn(code, DisciplineField::Status);
+        sql += QStringLiteral(", ") + DisciplineColumn(code, DisciplineField::Points)
+               + QStringLiteral(", ") + DisciplineColumn(code, DisciplineField::Value)
+               + QStringLiteral(", ") + DisciplineColumn(code, DisciplineField::Status);
     return sql
            + QStringLiteral(" FROM wettkampfdaten WHERE IFNULL(MAbwesend,0)=0 "
                             "AND IFNULL(MOhneWertung,0)=0 ORDER BY Startnummer");
@@ -56,8 +56,10 @@ struct Evaluation {
 bool done(const db::Query &participant, const QString &code)
 {
     const db::Field *value = participant.FindField(DisciplineColumn(code, DisciplineField::Value));
-    const db::Field *status = participant.FindField(DisciplineColumn(code, DisciplineField::Status));
-    return value && !value->IsNull() && value->AsFloat() > 0 && (!status || status->AsInteger() < 2);
+    const db::Field *status =
+        participant.FindField(DisciplineColumn(code, DisciplineField::Status));
+    return value && !value->IsNull() && value->AsFloat() > 0
+           && (!status || status->AsInteger() < 2);
 }
 
 // The badge asks for every event of its set: each item of the list done, one of an item's
@@ -91,14 +93,18 @@ Evaluation evaluate(const db::Query &participant, int wk)
         gold = row.PG;
     }
     e.PDiff = e.PSUM - gold;
-    e.Abzeichen = !complete ? 0 : e.PSUM >= gold ? 1 : e.PSUM >= silver ? 2 : e.PSUM >= bronze ? 3 : 0;
+    e.Abzeichen = !complete          ? 0
+                  : e.PSUM >= gold   ? 1
+                  : e.PSUM >= silver ? 2
+                  : e.PSUM >= bronze ? 3
+                                     : 0;
     return e;
 }
 
 } // namespace
 
-std::unique_ptr<TPrintMemoryTable>
-SelectDLVMehrkampfabzeichen(db::Query &qy, const std::function<void(const QString &)> &pass)
+std::unique_ptr<TPrintMemoryTable> SelectDLVMehrkampfabzeichen(
+    db::Query &qy, const std::function<void(const QString &)> &pass)
 {
     db::Connection &connection = *qy.connection();
     qy.Close();
@@ -161,11 +167,10 @@ void PrintDLVMehrkampfabzeichen()
     {
         std::optional<WaitBox> wait(std::in_place, QStringLiteral("Berechnung läuft"));
         try {
-            table = SelectDLVMehrkampfabzeichen(
-                qy, [](const QString &text) {
-                    if (Prog)
-                        Prog->WaitInfoSetText(text);
-                });
+            table = SelectDLVMehrkampfabzeichen(qy, [](const QString &text) {
+                if (Prog)
+                    Prog->WaitInfoSetText(text);
+            });
         } catch (const std::exception &e) {
             // An empty list would pass for a competition in which nobody reached a badge.
             wait.reset();

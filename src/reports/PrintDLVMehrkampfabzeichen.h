@@ -25,9 +25,8 @@ inline const QString DLVMehrkampfabzeichenTemplate = QStringLiteral("FR3_Liste_D
 // over the gold limit. The table lives as long as the returned guard. Errors of the database
 // reach the caller (the guard has dropped the table by then). pass, when set, is told the text of
 // each pass ("Berechnung 3-Kampf").
-std::unique_ptr<TPrintMemoryTable>
-SelectDLVMehrkampfabzeichen(db::Query &qy,
-                            const std::function<void(const QString &)> &pass = {});
+std::unique_ptr<TPrintMemoryTable> SelectDLVMehrkampfabzeichen(
+    db::Query &qy, const std::function<void(const QString &)> &pass = {});
 
 // The job: evaluates and shows the list in the report window. An error while selecting the rows
 // is reported ("Fehler bei Auswahl der Druckdaten") and nothing is printed; nobody reaching a

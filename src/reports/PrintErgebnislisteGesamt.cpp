@@ -49,8 +49,9 @@ QString insertDiscipline(const QString &code, const QString &messart, int wertun
     const bool time = messart == QLatin1String("T");
     const bool length = messart == QLatin1String("L");
     const QString valued =
-        time || length ? QStringLiteral("CASE WHEN %1 IS NOT NULL THEN 'A' ELSE 'B' END").arg(ranked)
-                       : QStringLiteral("NULL");
+        time || length
+            ? QStringLiteral("CASE WHEN %1 IS NOT NULL THEN 'A' ELSE 'B' END").arg(ranked)
+            : QStringLiteral("NULL");
     return QStringLiteral(
                "INSERT INTO %1 (Startnummer, NameVorname, Verein, Jahrgang, Altersgruppe, "
                "Wettkampfklasse, Disziplin, DisziplinStatus, MStaffel, N1, N2, N3, N4, N1Name, "
@@ -61,7 +62,9 @@ QString insertDiscipline(const QString &code, const QString &messart, int wertun
                "FROM wettkampfdaten WHERE IFNULL(%9,0)<>0 AND IFNULL(MAbwesend,0)=0 "
                "AND IFNULL(MOhneWertung,0)=0")
         .arg(TPrintMemoryTable::Name, c.status,
-             time ? QStringLiteral("'T'") : length ? QStringLiteral("'L'") : QStringLiteral("NULL"),
+             time     ? QStringLiteral("'T'")
+             : length ? QStringLiteral("'L'")
+                      : QStringLiteral("NULL"),
              valued, c.attempts, length ? w : QStringLiteral("NULL"),
              time ? w : QStringLiteral("NULL"),
              wertungsgruppe > 0 ? QStringLiteral("WG%1").arg(wertungsgruppe)
@@ -76,7 +79,8 @@ QStringList enteredDisciplines(db::Connection &connection)
     const QStringList &codes = WettkampfdatenDisciplineCodes();
     QStringList flags;
     for (const QString &code : codes)
-        flags << QStringLiteral("MAX(IFNULL(%1,0)<>0)").arg(DisciplineColumn(code, DisciplineField::Selected));
+        flags << QStringLiteral("MAX(IFNULL(%1,0)<>0)")
+                     .arg(DisciplineColumn(code, DisciplineField::Selected));
     db::Query query(&connection);
     query.setSQL(QStringLiteral("SELECT ") + flags.join(QLatin1Char(','))
                  + QStringLiteral(" FROM wettkampfdaten WHERE IFNULL(MAbwesend,0)=0 "
@@ -148,8 +152,7 @@ std::unique_ptr<TPrintMemoryTable> SelectErgebnislisteGesamt(db::Query &qy,
     return table;
 }
 
-void SetupErgebnislisteGesamt(TfrmQRErgebnislisteGesamt &list,
-                              const TErgebnislisteGesamtAuswahl &a)
+void SetupErgebnislisteGesamt(TfrmQRErgebnislisteGesamt &list, const TErgebnislisteGesamtAuswahl &a)
 {
     list.PlatzMax = a.PlatzMax;
     list.SetCompetitionTitles();

@@ -18,9 +18,9 @@ class Query;
 
 // The choices of the job's dialog.
 struct TErgebnislisteGesamtAuswahl {
-    int Wertungsgruppe = 0;                       // 1 to 5, 0 for all participants
+    int Wertungsgruppe = 0;                             // 1 to 5, 0 for all participants
     QString Wettkampfklasse = QStringLiteral("<alle>"); // a class, or "<alle>"
-    int PlatzMax = 0;                             // last place printed, 0 for all
+    int PlatzMax = 0;                                   // last place printed, 0 for all
 };
 
 // Fills the memory table from the participant table and opens qy on its rows for the choice, in

@@ -113,16 +113,13 @@ bool openSelection(db::Query &qy)
 QString orderBy(int order)
 {
     switch (order) {
-    case 1:
-        return QStringLiteral("ORDER BY Name COLLATE DE,Vorname COLLATE DE");
+    case 1: return QStringLiteral("ORDER BY Name COLLATE DE,Vorname COLLATE DE");
     case 2:
-        return QStringLiteral("ORDER BY Wettkampfklasse COLLATE DE,Name COLLATE DE,Vorname COLLATE DE");
-    case 3:
-        return QStringLiteral("ORDER BY Verein COLLATE DE,Name COLLATE DE,Vorname COLLATE DE");
-    case 4:
-        return QStringLiteral("ORDER BY Riege COLLATE DE,Name COLLATE DE,Vorname COLLATE DE");
-    default:
-        return QStringLiteral("ORDER BY Startnummer");
+        return QStringLiteral(
+            "ORDER BY Wettkampfklasse COLLATE DE,Name COLLATE DE,Vorname COLLATE DE");
+    case 3: return QStringLiteral("ORDER BY Verein COLLATE DE,Name COLLATE DE,Vorname COLLATE DE");
+    case 4: return QStringLiteral("ORDER BY Riege COLLATE DE,Name COLLATE DE,Vorname COLLATE DE");
+    default: return QStringLiteral("ORDER BY Startnummer");
     }
 }
 

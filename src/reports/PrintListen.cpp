@@ -59,8 +59,7 @@ QString listOrder(int sort, bool byClass)
     case 1:
         return byClass ? orderBy({"Wettkampfklasse", "Name", "Vorname"})
                        : orderBy({"Name", "Vorname"});
-    case 2:
-        return orderBy({"Wettkampfklasse", "Name", "Vorname"});
+    case 2: return orderBy({"Wettkampfklasse", "Name", "Vorname"});
     case 3:
         return byClass ? orderBy({"Wettkampfklasse", "Verein", "Name", "Vorname"})
                        : orderBy({"Verein", "Name", "Vorname"});
@@ -77,12 +76,12 @@ enum class Filter { Class, Club, Squad };
 void addFilters(db::Query &qy, const TListenAuswahl &a, std::initializer_list<Filter> order)
 {
     for (Filter f : order) {
-        const QString *value = f == Filter::Class ? &a.Wettkampfklasse
+        const QString *value = f == Filter::Class  ? &a.Wettkampfklasse
                                : f == Filter::Club ? &a.Verein
                                                    : &a.Riege;
         if (value->isEmpty())
             continue;
-        const QString column = f == Filter::Class ? QStringLiteral("Wettkampfklasse")
+        const QString column = f == Filter::Class  ? QStringLiteral("Wettkampfklasse")
                                : f == Filter::Club ? QStringLiteral("Verein")
                                                    : QStringLiteral("Riege");
         qy.SQLAdd(QStringLiteral("AND (%1=:%1)").arg(column));
@@ -108,18 +107,12 @@ QString scoringGroupName(int n)
     if (!Competition)
         return QString();
     switch (n) {
-    case 1:
-        return Competition->WG1;
-    case 2:
-        return Competition->WG2;
-    case 3:
-        return Competition->WG3;
-    case 4:
-        return Competition->WG4;
-    case 5:
-        return Competition->WG5;
-    default:
-        return QString();
+    case 1: return Competition->WG1;
+    case 2: return Competition->WG2;
+    case 3: return Competition->WG3;
+    case 4: return Competition->WG4;
+    case 5: return Competition->WG5;
+    default: return QString();
     }
 }
 
@@ -184,7 +177,8 @@ void SelectTeilnehmerliste(db::Query &qy, const TListenAuswahl &a)
 {
     startStatement(qy);
     qy.SQLAdd(QStringLiteral("SELECT * "));
-    qy.SQLAdd(QStringLiteral("FROM wettkampfdaten WHERE Startnummer IS Not Null AND (MAbwesend<>1)"));
+    qy.SQLAdd(
+        QStringLiteral("FROM wettkampfdaten WHERE Startnummer IS Not Null AND (MAbwesend<>1)"));
     addFilters(qy, a, {Filter::Club, Filter::Squad, Filter::Class});
     if (!a.Disziplin.isEmpty() && a.Disziplin != Alle)
         qy.SQLAdd(QStringLiteral("AND (%1 =1) ").arg(DisciplineColumns(a.Disziplin).selected));
@@ -218,11 +212,10 @@ QString FilterMeldeliste(const TListenAuswahl &a)
 
 QString FilterTeilnehmerliste(const TListenAuswahl &a)
 {
-    static const char *const orders[] = {"nach Start-Nr. ", "nach Namen ",
-                                         "nach Wettkampfklassen ", "nach Vereinen ",
-                                         "nach Riegen "};
+    static const char *const orders[] = {"nach Start-Nr. ", "nach Namen ", "nach Wettkampfklassen ",
+                                         "nach Vereinen ", "nach Riegen "};
     QString f = a.Sortierung >= 0 && a.Sortierung < 5 ? QString::fromLatin1(orders[a.Sortierung])
-                                                       : QString();
+                                                      : QString();
     const QString sep = QStringLiteral(" ");
     f = JoinNonEmpty(f, bracketed(a.Wettkampfklasse), sep);
     f = JoinNonEmpty(f, bracketed(a.Verein), sep);
@@ -303,8 +296,7 @@ void PrintWettkampflisteDisziplin()
         return;
     TListenAuswahl a;
     const bool confirmed = widgets::runModal(
-        frmPrintWettkampflisteDisziplin, callingWindow(),
-        [&](TfrmPrintWettkampflisteDisziplin &d) {
+        frmPrintWettkampflisteDisziplin, callingWindow(), [&](TfrmPrintWettkampflisteDisziplin &d) {
             d.lbFormular->setText(QStringLiteral("Wettkampfliste Einzeldisziplin"));
             if (!d.execute())
                 return false;

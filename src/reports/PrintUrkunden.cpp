@@ -27,12 +27,12 @@ const QString Alle = QStringLiteral("<Alle>");
 
 // What the dialog hands to the statement.
 struct Auswahl {
-    int Wertungsgruppe = 0;  // 1 to 5, 0 for all
+    int Wertungsgruppe = 0; // 1 to 5, 0 for all
     // The class text: "<Alle>" for all, empty for the participants without a class (the
     // current participant's class when the dialog opened on one without).
     QString Wettkampfklasse;
-    QString Disziplin;       // a discipline code; empty for the points total
-    QString Riege;           // empty for all
+    QString Disziplin; // a discipline code; empty for the points total
+    QString Riege;     // empty for all
     bool OhneLeistung = false;
     int SIDVon = -1; // 0 or less: no bound
     int SIDBis = -1;
@@ -84,7 +84,8 @@ void selectRows(db::Query &qy, const Auswahl &a)
     qy.Close();
     qy.SQLClear();
     qy.SQLAdd(QStringLiteral("CREATE TEMP TABLE ") + UrkundenTable + QStringLiteral(" AS"));
-    qy.SQLAdd(QStringLiteral("SELECT *, ") + value + QStringLiteral(" AS Leistung, SUMPunkte AS Platz"));
+    qy.SQLAdd(QStringLiteral("SELECT *, ") + value
+              + QStringLiteral(" AS Leistung, SUMPunkte AS Platz"));
     qy.SQLAdd(QStringLiteral("FROM ") + WettkampfdatenTable);
     qy.SQLAdd(QStringLiteral("WHERE (MDruck<>1) AND (MOhneWertung<>1) AND (MAbwesend<>1)"));
     if (!a.OhneLeistung)
@@ -218,7 +219,8 @@ void PrintUrkunden(const QString &name, const QString &resName)
     keepPlaces(qy, a.PlatzVon, a.PlatzBis);
 
     db::Query tbErgebnisse(&connection);
-    tbErgebnisse.setSQL(QStringLiteral("SELECT * FROM ") + Table + QStringLiteral(" ORDER BY rowid"));
+    tbErgebnisse.setSQL(QStringLiteral("SELECT * FROM ") + Table
+                        + QStringLiteral(" ORDER BY rowid"));
     tbErgebnisse.Open();
     if (tbErgebnisse.IsEmpty()) {
         tbErgebnisse.Close();

@@ -58,28 +58,20 @@ std::optional<TWettkampfkartenAuswahl> readChoice(const TfrmPrintWettkampfkarten
     TWettkampfkartenAuswahl a;
     a.Sortierung = dlg.SortOrder();
     switch (dlg.SelectedOption()) {
-    case TfrmPrintWettkampfkarten::opTeilnehmer:
-        a.Startnummer = currentNumber;
-        break;
-    case TfrmPrintWettkampfkarten::opAlle:
-        break;
+    case TfrmPrintWettkampfkarten::opTeilnehmer: a.Startnummer = currentNumber; break;
+    case TfrmPrintWettkampfkarten::opAlle: break;
     case TfrmPrintWettkampfkarten::opWettkampfklasse:
         a.Wettkampfklasse = chosen(dlg.cbWettkampfklassen);
         break;
-    case TfrmPrintWettkampfkarten::opRiege:
-        a.Riege = chosen(dlg.cbRiegen);
-        break;
-    case TfrmPrintWettkampfkarten::opVerein:
-        a.Verein = chosen(dlg.cbVereine);
-        break;
+    case TfrmPrintWettkampfkarten::opRiege: a.Riege = chosen(dlg.cbRiegen); break;
+    case TfrmPrintWettkampfkarten::opVerein: a.Verein = chosen(dlg.cbVereine); break;
     case TfrmPrintWettkampfkarten::opStartNr:
         a.StartNrVon = TfrmPrintWettkampfkarten::StartNumberOf(dlg.edStartNrVon);
         a.StartNrBis = TfrmPrintWettkampfkarten::StartNumberOf(dlg.edStartNrBis);
         if (a.StartNrBis < a.StartNrVon)
             a.StartNrBis = a.StartNrVon;
         break;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
     return a;
 }
@@ -111,9 +103,7 @@ void SelectWettkampfkarten(db::Query &qy, const TWettkampfkartenAuswahl &a)
         qy.ParamByName(QStringLiteral("StartNrBis")).SetAsInteger(a.StartNrBis);
     }
     switch (a.Sortierung) {
-    case 1:
-        qy.SQLAdd(QStringLiteral("ORDER BY Name COLLATE DE,Vorname COLLATE DE"));
-        break;
+    case 1: qy.SQLAdd(QStringLiteral("ORDER BY Name COLLATE DE,Vorname COLLATE DE")); break;
     case 2:
         qy.SQLAdd(QStringLiteral(
             "ORDER BY Wettkampfklasse COLLATE DE,Name COLLATE DE,Vorname COLLATE DE"));
@@ -124,8 +114,7 @@ void SelectWettkampfkarten(db::Query &qy, const TWettkampfkartenAuswahl &a)
     case 4:
         qy.SQLAdd(QStringLiteral("ORDER BY Riege COLLATE DE,Name COLLATE DE,Vorname COLLATE DE"));
         break;
-    default:
-        qy.SQLAdd(QStringLiteral("ORDER BY Startnummer"));
+    default: qy.SQLAdd(QStringLiteral("ORDER BY Startnummer"));
     }
 }
 

@@ -113,8 +113,9 @@ void SelectErgebnislisteEinzeldisziplin(db::Query &qy, const QString &code,
     qy.SQLAdd(conditions);
     // Lower times first; longer distances first; then fewer attempts.
     const bool time = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
-    qy.SQLAdd(QStringLiteral("ORDER BY Wettkampfklasse COLLATE DE, Leistung%1, Versuche, Name COLLATE DE")
-                  .arg(time ? QString() : QStringLiteral(" DESC")));
+    qy.SQLAdd(
+        QStringLiteral("ORDER BY Wettkampfklasse COLLATE DE, Leistung%1, Versuche, Name COLLATE DE")
+            .arg(time ? QString() : QStringLiteral(" DESC")));
 }
 
 void TfrmQRErgebnislisteDZ::ReadRows(db::DataSet &qy, TQRZeilen &rows)

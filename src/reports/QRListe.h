@@ -88,7 +88,6 @@ protected:
     // The report's page with its bands; the rows outlive the preparing.
     virtual report::Page Layout(const TQRZeilen &rows) const = 0;
 
-
     // Building blocks of the layouts (mm on an A4 portrait page with 10 mm margins).
     static constexpr double kWidth = 190.0;
     using CellText = std::function<QString(const TQRZeile &)>;

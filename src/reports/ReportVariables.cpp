@@ -48,11 +48,14 @@ const std::vector<std::pair<QString, CompetitionValue>> &competitionMembers()
         {QStringLiteral("Ort"), [](const TVLWettkampf &c) { return c.VAOrt; }},
         {QStringLiteral("Bezeichnung"), [](const TVLWettkampf &c) { return c.Bezeichnung; }},
         {QStringLiteral("Bundesland"), [](const TVLWettkampf &c) { return c.VABundesland; }},
-        {QStringLiteral("Wettkampfleiter"), [](const TVLWettkampf &c) { return c.Wettkampfleiter; }},
-        {QStringLiteral("Datum"), [](const TVLWettkampf &c) { return DateToText(c.Wettkampfdatum, kDateFormat); }},
+        {QStringLiteral("Wettkampfleiter"),
+         [](const TVLWettkampf &c) { return c.Wettkampfleiter; }},
+        {QStringLiteral("Datum"),
+         [](const TVLWettkampf &c) { return DateToText(c.Wettkampfdatum, kDateFormat); }},
         {QStringLiteral("Wettkampfdatum"),
          [](const TVLWettkampf &c) { return DateToText(c.Wettkampfdatum, kDateFormat); }},
-        {QStringLiteral("Wettkampfjahr"), [](const TVLWettkampf &c) { return QString::number(c.Wettkampfjahr); }},
+        {QStringLiteral("Wettkampfjahr"),
+         [](const TVLWettkampf &c) { return QString::number(c.Wettkampfjahr); }},
         {QStringLiteral("JJ"), competitionYear},
     };
     return members;
@@ -85,7 +88,8 @@ QString badgeText(const db::Row &row)
 QString badgeDifference(const db::Row &row)
 {
     const db::RowField diff = row.FieldByName(QStringLiteral("PDiff"));
-    return (diff.AsFloat() < 1 ? QStringLiteral("(") : QStringLiteral("(+")) + diff.AsString() + QLatin1Char(')');
+    return (diff.AsFloat() < 1 ? QStringLiteral("(") : QStringLiteral("(+")) + diff.AsString()
+           + QLatin1Char(')');
 }
 
 // The row's ticked disciplines as the discipline list names them, one per slot.
@@ -112,8 +116,9 @@ const std::vector<std::pair<QString, ParticipantValue>> &participantMembers()
 {
     static const std::vector<std::pair<QString, ParticipantValue>> members = [] {
         std::vector<std::pair<QString, ParticipantValue>> m;
-        for (const char *column : {"Name", "Vorname", "Verein", "Land", "Strasse", "PLZ", "Ort", "Altersgruppe",
-                                   "Riege", "Startnummer", "Geschlecht", "Platz", "NameVorname"}) {
+        for (const char *column :
+             {"Name", "Vorname", "Verein", "Land", "Strasse", "PLZ", "Ort", "Altersgruppe", "Riege",
+              "Startnummer", "Geschlecht", "Platz", "NameVorname"}) {
             const QString name = QString::fromLatin1(column);
             if (name == QLatin1String("Platz"))
                 // A certificate for a participant without a result carries place 0: it prints
@@ -125,18 +130,24 @@ const std::vector<std::pair<QString, ParticipantValue>> &participantMembers()
             else
                 m.emplace_back(name, [name](const db::Row &row) { return columnText(row, name); });
         }
-        const auto klasse = [](const db::Row &row) { return columnText(row, QStringLiteral("Wettkampfklasse")); };
+        const auto klasse = [](const db::Row &row) {
+            return columnText(row, QStringLiteral("Wettkampfklasse"));
+        };
         m.emplace_back(QStringLiteral("Wettkampfklasse"), klasse);
         m.emplace_back(QStringLiteral("Klasse"), klasse);
         m.emplace_back(QStringLiteral("Geburtsdatum"), [](const db::Row &row) {
-            return DateToText(row.FieldByName(QStringLiteral("Geburtsdatum")).AsDateTime(), kDateFormat);
+            return DateToText(row.FieldByName(QStringLiteral("Geburtsdatum")).AsDateTime(),
+                              kDateFormat);
         });
-        m.emplace_back(QStringLiteral("Jahrgang"),
-                       [](const db::Row &row) { return columnNumber(row, QStringLiteral("Jahrgang")); });
-        m.emplace_back(QStringLiteral("Stufe"),
-                       [](const db::Row &row) { return columnNumber(row, QStringLiteral("Stufe")); });
-        m.emplace_back(QStringLiteral("Punkte"),
-                       [](const db::Row &row) { return columnNumber(row, QStringLiteral("SUMPunkte")); });
+        m.emplace_back(QStringLiteral("Jahrgang"), [](const db::Row &row) {
+            return columnNumber(row, QStringLiteral("Jahrgang"));
+        });
+        m.emplace_back(QStringLiteral("Stufe"), [](const db::Row &row) {
+            return columnNumber(row, QStringLiteral("Stufe"));
+        });
+        m.emplace_back(QStringLiteral("Punkte"), [](const db::Row &row) {
+            return columnNumber(row, QStringLiteral("SUMPunkte"));
+        });
         m.emplace_back(QStringLiteral("Urkunde"), [](const db::Row &) { return QString(); });
         m.emplace_back(QStringLiteral("Disziplinen"), [](const db::Row &row) {
             return datacalc::GetListeDisziplinenKZ(row, QStringLiteral(", "));
@@ -144,7 +155,8 @@ const std::vector<std::pair<QString, ParticipantValue>> &participantMembers()
         m.emplace_back(QStringLiteral("Disziplin"), [](const db::Row &) {
             return DisciplineCatalog->GetBezeichnung(PrintState.PrintDisciplineCode);
         });
-        m.emplace_back(QStringLiteral("DisziplinKZ"), [](const db::Row &) { return PrintState.PrintDisciplineCode; });
+        m.emplace_back(QStringLiteral("DisziplinKZ"),
+                       [](const db::Row &) { return PrintState.PrintDisciplineCode; });
         m.emplace_back(QStringLiteral("Leistung"), leistungText);
         m.emplace_back(QStringLiteral("ListeLeistungen"), [](const db::Row &row) {
             return datacalc::GetListeLeistungen(row, QStringLiteral("\r\n"));
@@ -154,13 +166,15 @@ const std::vector<std::pair<QString, ParticipantValue>> &participantMembers()
         });
         m.emplace_back(QStringLiteral("DLVMehrkampfabzeichen"), badgeText);
         m.emplace_back(QStringLiteral("DLVMehrkampfabzeichenWK"), [](const db::Row &row) {
-            return QStringLiteral("(%1-Kampf)").arg(row.FieldByName(QStringLiteral("WK")).AsInteger());
+            return QStringLiteral("(%1-Kampf)")
+                .arg(row.FieldByName(QStringLiteral("WK")).AsInteger());
         });
         m.emplace_back(QStringLiteral("DLVMehrkampfabzeichenP"),
                        [](const db::Row &row) { return columnText(row, QStringLiteral("PSUM")); });
         m.emplace_back(QStringLiteral("DLVMehrkampfabzeichenPDG"), badgeDifference);
-        m.emplace_back(QStringLiteral("DLVMehrkampfabzeichenAK"),
-                       [](const db::Row &row) { return columnText(row, QStringLiteral("Altersgruppe")); });
+        m.emplace_back(QStringLiteral("DLVMehrkampfabzeichenAK"), [](const db::Row &row) {
+            return columnText(row, QStringLiteral("Altersgruppe"));
+        });
         return m;
     }();
     return members;
@@ -169,7 +183,8 @@ const std::vector<std::pair<QString, ParticipantValue>> &participantMembers()
 // The value routine of a member, compared without regard to letter case; nullptr when the group
 // has no such member.
 template <typename Members>
-const typename Members::value_type::second_type *findMember(const Members &members, const QString &member)
+const typename Members::value_type::second_type *findMember(const Members &members,
+                                                            const QString &member)
 {
     for (const auto &[name, value] : members)
         if (name.compare(member, Qt::CaseInsensitive) == 0)
@@ -216,7 +231,8 @@ std::optional<QString> ReportVariables(const QString &VarName, const db::Row *ro
     const qsizetype dot = VarName.indexOf(QLatin1Char('.'));
     const qsizetype next = dot < 0 ? -1 : VarName.indexOf(QLatin1Char('.'), dot + 1);
     const QString prefix = dot < 0 ? VarName : VarName.left(dot);
-    const QString member = dot < 0 ? QString() : VarName.mid(dot + 1, next < 0 ? -1 : next - dot - 1);
+    const QString member =
+        dot < 0 ? QString() : VarName.mid(dot + 1, next < 0 ? -1 : next - dot - 1);
     try {
         if (prefix == QLatin1String("Wettkampf")) {
             const CompetitionValue *value = findMember(competitionMembers(), member);
@@ -252,7 +268,7 @@ QStringList ReportVariableNames()
         names << QStringLiteral("Teilnehmer.") + member.first;
     for (int n = 1; n <= 10; ++n)
         names << QStringLiteral("Teilnehmer.Disziplin_%1").arg(n);
-    names << QStringLiteral("Datum") << QStringLiteral("Jahr") << QStringLiteral("Monat") << QStringLiteral("PName")
-          << QStringLiteral("PVersion");
+    names << QStringLiteral("Datum") << QStringLiteral("Jahr") << QStringLiteral("Monat")
+          << QStringLiteral("PName") << QStringLiteral("PVersion");
     return names;
 }

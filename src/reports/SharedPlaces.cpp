@@ -12,7 +12,8 @@ int PlaceLimitFromText(const QString &text)
 QString RankingValueSql(const QString &code)
 {
     const DisciplineColumns c(code);
-    return QStringLiteral("(CASE WHEN (%1>0) AND (IFNULL(%2,0)<2) THEN %1 END)").arg(c.value, c.status);
+    return QStringLiteral("(CASE WHEN (%1>0) AND (IFNULL(%2,0)<2) THEN %1 END)")
+        .arg(c.value, c.status);
 }
 
 QString RankingPointsSql()

@@ -230,7 +230,8 @@ bool TfrmVLFormularAuswahlFR::Execute(const QString &aNodeText)
             node->setExpanded(true);
     }
     tvFormulare->setFocus();
-    widgets::centreOnScreen(this, parentWidget() ? parentWidget()->window()->frameGeometry() : QRect());
+    widgets::centreOnScreen(this,
+                            parentWidget() ? parentWidget()->window()->frameGeometry() : QRect());
     const bool confirmed = exec() == QDialog::Accepted;
     if (!confirmed)
         FileName.clear();
@@ -245,11 +246,11 @@ void TfrmVLFormularAuswahlFR::showEvent(QShowEvent *event)
 
 QString ChooseAndEditTemplate(QWidget *parent, const QString &rootDir)
 {
-    const QString file = widgets::runModal(frmVLFormularAuswahlFR, parent,
-                                           [&rootDir](TfrmVLFormularAuswahlFR &w) {
-                                               w.RootDir = rootDir;
-                                               return w.Execute(QString()) ? w.FileName : QString();
-                                           });
+    const QString file =
+        widgets::runModal(frmVLFormularAuswahlFR, parent, [&rootDir](TfrmVLFormularAuswahlFR &w) {
+            w.RootDir = rootDir;
+            return w.Execute(QString()) ? w.FileName : QString();
+        });
     const QFileInfo chosen(file);
     if (file.isEmpty() || !chosen.isFile() || chosen.suffix().toLower() != QLatin1String("fr3"))
         return QString();

@@ -58,8 +58,7 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget *parent, const QString &name) : QDialog
 
 TfrmPrintDialog::~TfrmPrintDialog() = default;
 
-QComboBox *TfrmPrintDialog::addList(const QString &label, const QString &name,
-                                    const QString &hint)
+QComboBox *TfrmPrintDialog::addList(const QString &label, const QString &name, const QString &hint)
 {
     auto *cb = new QComboBox(this);
     cb->setObjectName(name);
@@ -92,8 +91,7 @@ QComboBox *TfrmPrintDialog::addValueList(Values which, const QString &label)
                        hint("Verein", "des ausgewählten Vereins"));
     case Values::Squads:
         return addList(label, QStringLiteral("cbRiege"), hint("Riege", "der ausgewählten Riege"));
-    case Values::BirthYears:
-        break;
+    case Values::BirthYears: break;
     }
     return addList(label, QStringLiteral("cbJahrgang"), QString());
 }
@@ -163,8 +161,8 @@ void TfrmPrintDialog::fillDisciplines(QComboBox *cb, bool withAll)
     if (withAll)
         cb->addItem(QStringLiteral("<alle>"));
     if (DisciplineCatalog)
-        cb->addItems(DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"),
-                                                             Qt::SkipEmptyParts));
+        cb->addItems(
+            DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
     cb->setCurrentIndex(cb->count() > 0 ? 0 : -1);
 }
 

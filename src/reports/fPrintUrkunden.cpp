@@ -48,8 +48,8 @@ TfrmPrintUrkunden::TfrmPrintUrkunden(QWidget *parent)
     btnFormulare->setAutoDefault(false);
     // The common form's last row holds its buttons; this one stands at its left end.
     auto *main = qobject_cast<QBoxLayout *>(layout());
-    if (auto *buttons = main ? qobject_cast<QBoxLayout *>(main->itemAt(main->count() - 1)->layout())
-                             : nullptr)
+    if (auto *buttons =
+            main ? qobject_cast<QBoxLayout *>(main->itemAt(main->count() - 1)->layout()) : nullptr)
         buttons->insertWidget(0, btnFormulare);
     else
         pnAuswahl->addWidget(btnFormulare, pnAuswahl->rowCount(), 1);

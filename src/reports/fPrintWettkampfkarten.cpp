@@ -48,8 +48,7 @@ W *keepPlace(W *w)
 
 } // namespace
 
-TfrmPrintWettkampfkarten::TfrmPrintWettkampfkarten(QWidget *parent)
-    : QDialog(parent)
+TfrmPrintWettkampfkarten::TfrmPrintWettkampfkarten(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPrintWettkampfkarten"));
     setWindowTitle(QStringLiteral(" Drucken"));
@@ -105,24 +104,24 @@ TfrmPrintWettkampfkarten::TfrmPrintWettkampfkarten(QWidget *parent)
 
     rbTeilnehmer = radio("rbTeilnehmer", QStringLiteral(" für Teilnehmer"), opTeilnehmer);
     rbAlle = radio("rbAlle", QStringLiteral(" alle Teilnehmer"), opAlle);
-    rbWettkampfklasse = radio("rbWettkampfklasse", QStringLiteral(" Wettkampfklasse"),
-                              opWettkampfklasse);
+    rbWettkampfklasse =
+        radio("rbWettkampfklasse", QStringLiteral(" Wettkampfklasse"), opWettkampfklasse);
     rbRiege = radio("rbRiege", QStringLiteral(" Riege"), opRiege);
     rbVerein = radio("rbVerein", QStringLiteral(" Verein"), opVerein);
     rbStartNr = radio("rbStartNr", QStringLiteral(" Start-Nr."), opStartNr);
     // The current participant's name may be long; it takes the whole row.
     grid->addWidget(rbTeilnehmer, opTeilnehmer, 0, 1, 4);
 
-    cbWettkampfklassen =
-        list("cbWettkampfklassen",
-             QStringLiteral("Formular für alle Teilnehmer der ausgewählten Wettkampfklasse drucken"),
-             opWettkampfklasse);
+    cbWettkampfklassen = list(
+        "cbWettkampfklassen",
+        QStringLiteral("Formular für alle Teilnehmer der ausgewählten Wettkampfklasse drucken"),
+        opWettkampfklasse);
     cbRiegen = list("cbRiegen",
                     QStringLiteral("Formular für alle Teilnehmer der ausgewählten Riege drucken"),
                     opRiege);
-    cbVereine = list("cbVereine",
-                     QStringLiteral("Formular für alle Teilnehmer des ausgewählten Vereins drucken"),
-                     opVerein);
+    cbVereine = list(
+        "cbVereine",
+        QStringLiteral("Formular für alle Teilnehmer des ausgewählten Vereins drucken"), opVerein);
     edStartNrVon = number("edStartNrVon", 1);
     lbBis = keepPlace(new QLabel(QStringLiteral("bis"), this));
     lbBis->setObjectName(QStringLiteral("lbBis"));
@@ -167,7 +166,8 @@ TfrmPrintWettkampfkarten::TfrmPrintWettkampfkarten(QWidget *parent)
     buttons->addWidget(btnWeiter);
     buttons->addWidget(btnAbbrechen);
     layout->addLayout(buttons);
-    connect(btnFormulare, &QPushButton::clicked, this, &TfrmPrintWettkampfkarten::FormulareAnpassen);
+    connect(btnFormulare, &QPushButton::clicked, this,
+            &TfrmPrintWettkampfkarten::FormulareAnpassen);
     connect(btnWeiter, &QPushButton::clicked, this, &QDialog::accept);
     // Escape rejects the dialog as Abbrechen does.
     connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
@@ -181,20 +181,13 @@ TfrmPrintWettkampfkarten::~TfrmPrintWettkampfkarten() = default;
 QRadioButton *TfrmPrintWettkampfkarten::option(int index) const
 {
     switch (index) {
-    case opTeilnehmer:
-        return rbTeilnehmer;
-    case opAlle:
-        return rbAlle;
-    case opWettkampfklasse:
-        return rbWettkampfklasse;
-    case opRiege:
-        return rbRiege;
-    case opVerein:
-        return rbVerein;
-    case opStartNr:
-        return rbStartNr;
-    default:
-        return nullptr;
+    case opTeilnehmer: return rbTeilnehmer;
+    case opAlle: return rbAlle;
+    case opWettkampfklasse: return rbWettkampfklasse;
+    case opRiege: return rbRiege;
+    case opVerein: return rbVerein;
+    case opStartNr: return rbStartNr;
+    default: return nullptr;
     }
 }
 
@@ -206,22 +199,15 @@ void TfrmPrintWettkampfkarten::optionChosen(int chosen)
         w->hide();
     QWidget *first = nullptr;
     switch (chosen) {
-    case opWettkampfklasse:
-        first = cbWettkampfklassen;
-        break;
-    case opRiege:
-        first = cbRiegen;
-        break;
-    case opVerein:
-        first = cbVereine;
-        break;
+    case opWettkampfklasse: first = cbWettkampfklassen; break;
+    case opRiege: first = cbRiegen; break;
+    case opVerein: first = cbVereine; break;
     case opStartNr:
         first = edStartNrVon;
         lbBis->show();
         edStartNrBis->show();
         break;
-    default:
-        return;
+    default: return;
     }
     first->show();
     first->setFocus();

@@ -33,14 +33,21 @@ struct Token {
         default: return text;
         }
     }
-    bool is(const char *word) const { return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
-    bool isPunct(char c) const { return kind == Punct && text.size() == 1 && text.at(0) == QLatin1Char(c); }
+    bool is(const char *word) const
+    {
+        return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool isPunct(char c) const
+    {
+        return kind == Punct && text.size() == 1 && text.at(0) == QLatin1Char(c);
+    }
     bool isName() const { return kind == Word || kind == Quoted || kind == String; }
 };
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127;
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')
+           || c.unicode() > 127;
 }
 
 QVector<Token> tokenize(const QString &sql)
@@ -120,7 +127,7 @@ QString normalDefinition(const QString &definition)
 
 struct ParsedColumn {
     QString name;
-    QString definition; // normalised
+    QString definition;     // normalised
     bool tableRule = false; // PRIMARY KEY (…), UNIQUE, CHECK, FOREIGN KEY, CONSTRAINT
 };
 
@@ -158,8 +165,8 @@ ParsedTable parseCreateTable(const QVector<Token> &t, int &pos)
             const Token &first = t.at(start);
             c.name = first.text;
             c.tableRule = first.kind == Token::Word
-                          && (first.is("CONSTRAINT") || first.is("PRIMARY") || first.is("UNIQUE") || first.is("CHECK")
-                              || first.is("FOREIGN"));
+                          && (first.is("CONSTRAINT") || first.is("PRIMARY") || first.is("UNIQUE")
+                              || first.is("CHECK") || first.is("FOREIGN"));
             c.definition = normalText(t, start + 1, end);
         } else {
             c.tableRule = true;
@@ -247,7 +254,8 @@ TableShape participantShape()
     for (const db::FieldDef &f : WettkampfdatenColumns()) {
         ColumnShape c;
         c.name = f.name;
-        c.optional = true; // the upgrade adds what an older table lacks, and the open checks the result
+        c.optional =
+            true; // the upgrade adds what an older table lacks, and the open checks the result
         c.definitions << normalDefinition(db::sqlColumnDefinition(f));
         allowPlainKey(c);
         // The upgrade adds a missing column without its required flag, and a restored backup
@@ -338,8 +346,8 @@ const QVector<TableShape> &programShapes()
             // The repair adds these settings columns to a table of an older version.
             if (s.name.compare(QLatin1String("Einstellungen"), Qt::CaseInsensitive) == 0)
                 for (ColumnShape &c : s.columns)
-                    c.optional = QStringList{QStringLiteral("POS"), QStringLiteral("FPOS"), QStringLiteral("VD"),
-                                             QStringLiteral("VT")}
+                    c.optional = QStringList{QStringLiteral("POS"), QStringLiteral("FPOS"),
+                                             QStringLiteral("VD"), QStringLiteral("VT")}
                                      .contains(c.name, Qt::CaseInsensitive);
             all << s;
         }
@@ -363,16 +371,16 @@ bool isPlainDefinition(const QString &definition)
 {
     static const QSet<QString> plain = [] {
         QSet<QString> s;
-        for (const char *d : {"BOOLEAN NOT NULL DEFAULT 0", "INTEGER", "BIGINT", "WORD", "SMALLINT", "FLOAT", "DATE",
-                              "TIME", "TIMESTAMP", "MEMO", "BLOB"})
+        for (const char *d : {"BOOLEAN NOT NULL DEFAULT 0", "INTEGER", "BIGINT", "WORD", "SMALLINT",
+                              "FLOAT", "DATE", "TIME", "TIMESTAMP", "MEMO", "BLOB"})
             s.insert(normalDefinition(QString::fromLatin1(d)));
         return s;
     }();
     if (plain.contains(definition))
         return true;
     const QVector<Token> t = tokenize(definition);
-    return t.size() == 4 && t.at(0).is("VARCHAR") && t.at(1).isPunct('(') && t.at(2).kind == Token::Number
-           && t.at(3).isPunct(')');
+    return t.size() == 4 && t.at(0).is("VARCHAR") && t.at(1).isPunct('(')
+           && t.at(2).kind == Token::Number && t.at(3).isPunct(')');
 }
 
 QString shortened(const QString &text)
@@ -388,7 +396,9 @@ struct Master {
 QVector<Master> tablesOf(db::Connection &c)
 {
     QVector<Master> r;
-    db::Statement st(c, QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    db::Statement st(
+        c, QStringLiteral(
+               "SELECT name, sql FROM main.sqlite_master WHERE type = 'table' ORDER BY rowid"));
     while (st.step())
         r.push_back({st.column(0).toString(), st.column(1).toString()});
     return r;
@@ -406,30 +416,40 @@ QStringList columnFaults(const TableShape &shape, const QString &table, const QS
     int pos = 0;
     const ParsedTable p = parseCreateTable(t, pos);
     if (!p.ok || pos != t.size()) {
-        faults << QStringLiteral("Die Tabelle %1 ist nicht so angelegt, wie dieses Programm sie anlegt.").arg(table);
+        faults << QStringLiteral(
+                      "Die Tabelle %1 ist nicht so angelegt, wie dieses Programm sie anlegt.")
+                      .arg(table);
         return faults;
     }
     QSet<QString> present;
     for (const ParsedColumn &pc : p.columns) {
         if (pc.tableRule) {
-            faults << QStringLiteral("Die Tabelle %1 enthält eine Regel, die nicht von diesem Programm stammt (%2).")
-                          .arg(table, shortened(pc.name.toUpper() + QLatin1Char(' ') + pc.definition));
+            faults
+                << QStringLiteral(
+                       "Die Tabelle %1 enthält eine Regel, die nicht von diesem Programm stammt (%2).")
+                       .arg(table, shortened(pc.name.toUpper() + QLatin1Char(' ') + pc.definition));
             continue;
         }
         present.insert(pc.name.toUpper());
         const ColumnShape *cs = shape.column(pc.name);
         if (!cs) {
             if (!shape.extraColumns)
-                faults << QStringLiteral("Die Tabelle %1 hat die Spalte %2, die nicht von diesem Programm stammt.")
-                              .arg(table, pc.name);
+                faults
+                    << QStringLiteral(
+                           "Die Tabelle %1 hat die Spalte %2, die nicht von diesem Programm stammt.")
+                           .arg(table, pc.name);
             else if (!isPlainDefinition(pc.definition))
-                faults << QStringLiteral("Die Spalte %1 der Tabelle %2 ist nicht so angelegt, wie dieses Programm "
-                                         "Spalten anlegt (%3).")
-                              .arg(pc.name, table, shortened(pc.definition));
+                faults
+                    << QStringLiteral(
+                           "Die Spalte %1 der Tabelle %2 ist nicht so angelegt, wie dieses Programm "
+                           "Spalten anlegt (%3).")
+                           .arg(pc.name, table, shortened(pc.definition));
         } else if (!cs->definitions.contains(pc.definition)) {
-            faults << QStringLiteral("Die Spalte %1 der Tabelle %2 ist nicht so angelegt, wie dieses Programm sie "
-                                     "anlegt (%3).")
-                          .arg(pc.name, table, shortened(pc.definition));
+            faults
+                << QStringLiteral(
+                       "Die Spalte %1 der Tabelle %2 ist nicht so angelegt, wie dieses Programm sie "
+                       "anlegt (%3).")
+                       .arg(pc.name, table, shortened(pc.definition));
         }
     }
     for (const ColumnShape &cs : shape.columns)
@@ -463,7 +483,8 @@ QStringList indexFaults(db::Connection &c, const TableShape &shape, const QStrin
         bool fits = is && l.origin == u"c" && !l.unique && !l.partial;
         if (fits) {
             QStringList columns;
-            db::Statement xi(c, QStringLiteral("PRAGMA main.index_xinfo(%1)").arg(quoteIdent(l.name)));
+            db::Statement xi(c,
+                             QStringLiteral("PRAGMA main.index_xinfo(%1)").arg(quoteIdent(l.name)));
             while (xi.step()) {
                 if (xi.column(5).toLongLong() == 0)
                     continue; // the row id every index carries
@@ -478,7 +499,9 @@ QStringList indexFaults(db::Connection &c, const TableShape &shape, const QStrin
             fits = fits && columns == expected;
         }
         if (!fits)
-            faults << QStringLiteral("Der Index %1 der Tabelle %2 stammt nicht von diesem Programm.").arg(l.name, table);
+            faults << QStringLiteral(
+                          "Der Index %1 der Tabelle %2 stammt nicht von diesem Programm.")
+                          .arg(l.name, table);
     }
     return faults;
 }
@@ -495,7 +518,10 @@ qint64 sequenceOf(db::Connection &c, const QString &table)
 {
     if (!c.tableExists(SequenceTable))
         return 0;
-    return c.scalar(QStringLiteral("SELECT max(seq) FROM main.sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table})
+    return c
+        .scalar(QStringLiteral(
+                    "SELECT max(seq) FROM main.sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+                {table})
         .toLongLong();
 }
 
@@ -503,8 +529,10 @@ void keepSequence(db::Connection &c, const QString &table, qint64 counter)
 {
     if (counter <= 0 || !c.tableExists(SequenceTable))
         return;
-    c.scalar(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table});
-    c.scalar(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"), {table, counter});
+    c.scalar(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+             {table});
+    c.scalar(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
+             {table, counter});
 }
 
 void rebuildTable(db::Connection &c, const TableShape &shape, const Master &m)
@@ -540,7 +568,8 @@ void rebuildTable(db::Connection &c, const TableShape &shape, const Master &m)
                     int size = 0;
                     db::FieldDef f{name, db::fieldTypeFromDecl(declared, &size), 0, false};
                     f.size = size;
-                    if (f.type == db::FieldType::AutoInc || (f.type == db::FieldType::String && size <= 0))
+                    if (f.type == db::FieldType::AutoInc
+                        || (f.type == db::FieldType::String && size <= 0))
                         f.type = db::FieldType::Memo;
                     target = db::sqlColumnDefinition(f);
                 }
@@ -565,10 +594,12 @@ void rebuildTable(db::Connection &c, const TableShape &shape, const Master &m)
     const qint64 counter = sequenceOf(c, m.name);
     const QString work = quoteIdent(m.name + QStringLiteral("_umbau"));
     c.exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(work));
-    c.exec(QStringLiteral("CREATE TABLE main.%1 (%2)").arg(work, definitions.join(QStringLiteral(", "))));
+    c.exec(QStringLiteral("CREATE TABLE main.%1 (%2)")
+               .arg(work, definitions.join(QStringLiteral(", "))));
     if (!targets.isEmpty())
         c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM main.%4")
-                   .arg(work, targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), quoteIdent(m.name)));
+                   .arg(work, targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                        quoteIdent(m.name)));
     c.exec(QStringLiteral("DROP TABLE main.%1").arg(quoteIdent(m.name)));
     c.exec(QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(work, quoteIdent(m.name)));
     keepSequence(c, m.name, counter);
@@ -578,7 +609,9 @@ void rebuildTable(db::Connection &c, const TableShape &shape, const Master &m)
     for (const IndexShape &ix : shape.indexes) {
         bool usable = true;
         for (const QString &col : ix.columns)
-            usable = usable && (present.contains(col.toUpper()) || (shape.column(col) && !shape.column(col)->optional));
+            usable = usable
+                     && (present.contains(col.toUpper())
+                         || (shape.column(col) && !shape.column(col)->optional));
         if (!usable)
             continue;
         if (ix.sql.isEmpty())
@@ -597,12 +630,16 @@ QStringList CompetitionSchemaFaults(db::Connection &connection)
     QStringList faults;
     for (const Master &m : tablesOf(connection)) {
         if (isVirtual(m.sql)) {
-            faults << QStringLiteral("Die Datenbank enthält die virtuelle Tabelle %1, die nicht von diesem Programm "
-                                     "stammt.")
-                          .arg(m.name);
+            faults
+                << QStringLiteral(
+                       "Die Datenbank enthält die virtuelle Tabelle %1, die nicht von diesem Programm "
+                       "stammt.")
+                       .arg(m.name);
         } else if (m.name.compare(SequenceTable, Qt::CaseInsensitive) == 0) {
             if (m.sql != SequenceSql)
-                faults << QStringLiteral("Die Tabelle %1 ist nicht so angelegt, wie SQLite sie anlegt.").arg(m.name);
+                faults << QStringLiteral(
+                              "Die Tabelle %1 ist nicht so angelegt, wie SQLite sie anlegt.")
+                              .arg(m.name);
         } else if (const TableShape *shape = shapeOf(m.name)) {
             faults += tableFaults(connection, *shape, m);
         }
@@ -617,19 +654,22 @@ QString CompetitionRowFaults(db::Connection &connection)
             continue;
         QString last;
         {
-            db::Statement st(connection, QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteIdent(m.name)));
+            db::Statement st(connection,
+                             QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteIdent(m.name)));
             while (st.step())
                 last = st.column(1).toString();
         }
         if (last.isEmpty())
             continue;
         try {
-            connection.scalar(QStringLiteral("SELECT count(%1) FROM main.%2").arg(quoteIdent(last), quoteIdent(m.name)));
+            connection.scalar(QStringLiteral("SELECT count(%1) FROM main.%2")
+                                  .arg(quoteIdent(last), quoteIdent(m.name)));
         } catch (const db::Error &e) {
             if ((e.sqliteCode() & 0xff) != SQLITE_CORRUPT)
                 throw;
-            return QStringLiteral("Die Tabelle %1 enthält Zeilen, die nicht mehr gelesen werden können: die Datei ist "
-                                  "beschädigt. Die Reparatur unter Datei>Datensicherung kann die lesbaren Zeilen retten.")
+            return QStringLiteral(
+                       "Die Tabelle %1 enthält Zeilen, die nicht mehr gelesen werden können: die Datei ist "
+                       "beschädigt. Die Reparatur unter Datei>Datensicherung kann die lesbaren Zeilen retten.")
                 .arg(m.name);
         }
     }

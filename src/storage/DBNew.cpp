@@ -10,8 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmDBNew::TfrmDBNew(QWidget *owner)
-    : QDialog(owner)
+TfrmDBNew::TfrmDBNew(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmDBNew"));
     setWindowTitle(QStringLiteral("Neue Wettkampfdatenbank anlegen"));
@@ -24,11 +23,12 @@ TfrmDBNew::TfrmDBNew(QWidget *owner)
     info->setObjectName(QStringLiteral("lbInfo"));
     info->setWordWrap(true);
     info->setTextFormat(Qt::PlainText);
-    info->setText(QStringLiteral("Für jeden Wettkampf wird eine eigene Wettkampfdatenbank angelegt und "
-                                 "unter der angegebenen Bezeichung gespeichert. ")
-                  + QStringLiteral("Sie können beliebig viele Wettkämpfe anlegen.")
-                  + QStringLiteral("\n\nZwischen den Wettkämpfen wechseln Sie über "
-                                   "Datei > Wettkampf öffnen..."));
+    info->setText(
+        QStringLiteral("Für jeden Wettkampf wird eine eigene Wettkampfdatenbank angelegt und "
+                       "unter der angegebenen Bezeichung gespeichert. ")
+        + QStringLiteral("Sie können beliebig viele Wettkämpfe anlegen.")
+        + QStringLiteral("\n\nZwischen den Wettkämpfen wechseln Sie über "
+                         "Datei > Wettkampf öffnen..."));
     layout->addWidget(info);
 
     auto *grid = new QGridLayout;
@@ -68,7 +68,8 @@ TfrmDBNew::TfrmDBNew(QWidget *owner)
     QPushButton *ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QPushButton *cancel =
+        buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("btnAbbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -24,8 +24,7 @@
 #include <algorithm>
 #include <memory>
 
-TfrmDBSelect::TfrmDBSelect(QWidget *parent)
-    : QDialog(parent)
+TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDBSelect"));
     setWindowTitle(QStringLiteral("Wettkampfdatenbank auswählen"));
@@ -206,16 +205,18 @@ void TfrmDBSelect::NewDatabase()
     // only end in DBNew's message about missing write permission.
     const QString another = QStringLiteral("Bitte wählen Sie eine andere Bezeichnung.");
     if (exists) {
-        ui::Ui().message(QStringLiteral("Datenbank \"") + name + QStringLiteral("\" existiert bereits.")
-                         + QLatin1Char('\n') + QStringLiteral("Klicken Sie auf OK um sie zu öffnen"));
+        ui::Ui().message(QStringLiteral("Datenbank \"") + name
+                         + QStringLiteral("\" existiert bereits.") + QLatin1Char('\n')
+                         + QStringLiteral("Klicken Sie auf OK um sie zu öffnen"));
     } else if (isReservedName(name)) {
         ui::Ui().message(QStringLiteral("Die Bezeichnung \"") + name
                          + QStringLiteral("\" ist für einen Ordner des Programms reserviert.")
                          + QLatin1Char('\n') + another);
     } else if (!IsValidFolderName(name)) {
-        ui::Ui().message(QStringLiteral("Die Bezeichnung \"") + name
-                         + QStringLiteral("\" enthält Zeichen, die ein Ordnername nicht enthalten kann")
-                         + QStringLiteral(" (\\ / : * ? \" < > |).") + QLatin1Char('\n') + another);
+        ui::Ui().message(
+            QStringLiteral("Die Bezeichnung \"") + name
+            + QStringLiteral("\" enthält Zeichen, die ein Ordnername nicht enthalten kann")
+            + QStringLiteral(" (\\ / : * ? \" < > |).") + QLatin1Char('\n') + another);
     } else if (dmData->DBNew(name, year, date)) {
         slDirs.append(name);
         QTreeWidgetItem *item = addNode(name);
@@ -238,10 +239,12 @@ void TfrmDBSelect::DeleteDatabase()
 
 void TfrmDBSelect::ShowDataFolder()
 {
-    ui::showTask(Prog->PName,
-                 QStringLiteral("Aktueller Datenordner"),
-                 QStringLiteral("<B>") + Prog->DataDir() + QStringLiteral("</B><BR><BR>")
-                 + QStringLiteral("In diesem Ordner werden die Datenbankdateien auf der Festplatte gespeichert.<BR><BR>")
-                 + QStringLiteral("Über  <i>Datei>Datensicherung>Speichern</i>  können Sie bei Bedarf einen anderen Datenordner festlegen."),
-                 ui::Icon::Information);
+    ui::showTask(
+        Prog->PName, QStringLiteral("Aktueller Datenordner"),
+        QStringLiteral("<B>") + Prog->DataDir() + QStringLiteral("</B><BR><BR>")
+            + QStringLiteral(
+                "In diesem Ordner werden die Datenbankdateien auf der Festplatte gespeichert.<BR><BR>")
+            + QStringLiteral(
+                "Über  <i>Datei>Datensicherung>Speichern</i>  können Sie bei Bedarf einen anderen Datenordner festlegen."),
+        ui::Icon::Information);
 }

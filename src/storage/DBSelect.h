@@ -19,8 +19,8 @@ public:
     // True when the user confirmed a database; its name is then in FaDBName.
     bool execute();
 
-    QString FaDir;    // folder whose sub-folders are listed, with a trailing "/"
-    QString FaDBName; // chosen database
+    QString FaDir;      // folder whose sub-folders are listed, with a trailing "/"
+    QString FaDBName;   // chosen database
     QStringList slDirs; // every sub-folder of FaDir, sorted without regard to case
 
     QTreeWidget *tvFormu = nullptr;

@@ -47,10 +47,8 @@ const BuiltInTemplate BuiltInTemplates[7] = {
     {"FR3_Wettkampfliste", "Wettkampfvorbereitung/Wettkampfliste Einzeldisziplin.fr3"},
 };
 
-TVLDBStatus::TVLDBStatus()
-    : DBType(QStringLiteral("Datenbank"))
-{
-}
+TVLDBStatus::TVLDBStatus() : DBType(QStringLiteral("Datenbank"))
+{}
 
 void InitDataUnit()
 {
@@ -166,11 +164,12 @@ QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::Op
         return QString();
     case db::FileKind::Empty:
         throw db::Error(QStringLiteral("Die Datei %1 ist leer.").arg(file), db::NotADatabase);
-    case db::FileKind::Encrypted:
-        break;
+    case db::FileKind::Encrypted: break;
     default:
-        throw db::Error(QStringLiteral("Die Datei %1 ist keine Wettkampfdatenbank oder ist beschädigt.").arg(file),
-                        db::NotADatabase);
+        throw db::Error(
+            QStringLiteral("Die Datei %1 ist keine Wettkampfdatenbank oder ist beschädigt.")
+                .arg(file),
+            db::NotADatabase);
     }
     // The session's password first, then ask until one fits or the user gives up (an empty
     // entry or cancel ends the open).
@@ -185,13 +184,14 @@ QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::Op
         // The same empty prompt again would look as if the entry had not arrived.
         if (typed) {
             ui::Ui().beep();
-            ui::showTask(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"),
-                         QStringLiteral("Falsches Datenbankkennwort"),
-                         QStringLiteral("Das eingegebene Kennwort passt nicht zur Datenbank %1. Bitte "
-                                        "geben Sie das Kennwort erneut ein; Groß- und Kleinschreibung "
-                                        "werden unterschieden.")
-                             .arg(QFileInfo(file).dir().dirName().toHtmlEscaped()),
-                         ui::Icon::Warning);
+            ui::showTask(
+                Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"),
+                QStringLiteral("Falsches Datenbankkennwort"),
+                QStringLiteral("Das eingegebene Kennwort passt nicht zur Datenbank %1. Bitte "
+                               "geben Sie das Kennwort erneut ein; Groß- und Kleinschreibung "
+                               "werden unterschieden.")
+                    .arg(QFileInfo(file).dir().dirName().toHtmlEscaped()),
+                ui::Icon::Warning);
         }
         const QString entry = askPassword ? askPassword() : QString();
         typed = true;
@@ -221,17 +221,20 @@ void CheckCompetitionFile(db::Connection &c)
     // recalculation).
     QStringList foreign;
     {
-        db::Statement st(c, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
-                                           "ORDER BY rowid"));
+        db::Statement st(
+            c,
+            QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                           "ORDER BY rowid"));
         while (st.step())
             foreign << (st.column(0).toString() == u"view" ? QStringLiteral("die Sicht %1")
-                                                            : QStringLiteral("den Trigger %1"))
+                                                           : QStringLiteral("den Trigger %1"))
                            .arg(st.column(1).toString());
     }
     if (!foreign.isEmpty())
-        throw db::Error(QStringLiteral("Die Datenbank enthält %1, nicht von diesem Programm angelegt.")
-                            .arg(foreign.mid(0, 3).join(QStringLiteral(", "))),
-                        db::NotADatabase);
+        throw db::Error(
+            QStringLiteral("Die Datenbank enthält %1, nicht von diesem Programm angelegt.")
+                .arg(foreign.mid(0, 3).join(QStringLiteral(", "))),
+            db::NotADatabase);
     // The program's own tables in no shape but the program's: a default expression, a rule, a
     // sort order or an index of a file's own would run inside every new or changed row.
     const QStringList faults = CompetitionSchemaFaults(c);
@@ -260,8 +263,10 @@ void CheckCompetitionFile(db::Connection &c)
     c.exec(QStringLiteral("PRAGMA cache_size=") + cacheSize);
     // The engine's own words on the damage are English; the repair is what helps.
     if (check != u"ok")
-        throw db::Error(QStringLiteral("Die Datenbankdatei ist beschädigt: nicht jede ihrer Seiten kann gelesen werden."),
-                        db::NotADatabase);
+        throw db::Error(
+            QStringLiteral(
+                "Die Datenbankdatei ist beschädigt: nicht jede ihrer Seiten kann gelesen werden."),
+            db::NotADatabase);
     if (!unreadable.isEmpty())
         throw db::Error(unreadable, db::NotADatabase);
 }
@@ -329,7 +334,8 @@ bool TdmData::competitionFolderAccepted()
 {
     // A missing data folder, name or competition folder ends the open without a word: the
     // selection dialog is where it is reported.
-    if (!Prog || !Prog->CheckDataDir(false) || Prog->AFileName().isEmpty() || !QDir(DBDir()).exists())
+    if (!Prog || !Prog->CheckDataDir(false) || Prog->AFileName().isEmpty()
+        || !QDir(DBDir()).exists())
         return false;
     // A stored name passes the check of a new one; a name that leads elsewhere is dropped, so
     // it is neither tried again nor stored back.
@@ -457,11 +463,14 @@ bool TdmData::loadCompetitionSettings()
             if (e.engineCode() == db::TableLocked && rowrules::lockRetry(e.engineCode()))
                 continue;
             if (e.engineCode() != db::TableLocked)
-                ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
+                ui::showError(
+                    QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"),
+                    e);
             failOpen(false);
             return false;
         } catch (const std::exception &e) {
-            ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
+            ui::showError(
+                QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"), e);
             failOpen(false);
             return false;
         }
@@ -473,7 +482,8 @@ void TdmData::restoreSortOrder()
 {
     // The sort order of the last session; an order the table no longer knows falls back to the
     // start numbers.
-    Prog->DBIndex = Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), QString());
+    Prog->DBIndex =
+        Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), QString());
     try {
         // The cursor was just opened in start-number order: that order is not read again.
         if (Prog->DBIndex.compare(tbDaten->IndexName(), Qt::CaseInsensitive) != 0)
@@ -509,10 +519,12 @@ bool InstallCertificateTemplates(const QString &archiveFile, const QString &temp
         // is said. Nothing was unpacked, so the next open tries again.
         if (e.kind() == archive::Error::Io && Prog->ReadOnly)
             return false;
-        ui::showTask(Prog->PName, QStringLiteral("Die Urkundenvorlagen konnten nicht entpackt werden"),
+        ui::showTask(Prog->PName,
+                     QStringLiteral("Die Urkundenvorlagen konnten nicht entpackt werden"),
                      e.message().toHtmlEscaped()
-                         + QStringLiteral("<br><br>Es wurde nichts entpackt. Die Vorlagen werden beim nächsten "
-                                          "Öffnen des Wettkampfs erneut entpackt."),
+                         + QStringLiteral(
+                             "<br><br>Es wurde nichts entpackt. Die Vorlagen werden beim nächsten "
+                             "Öffnen des Wettkampfs erneut entpackt."),
                      ui::Icon::Warning);
         return false;
     }
@@ -543,22 +555,26 @@ void TdmData::installTemplates()
 void TdmData::showError200(const QString &reason)
 {
     ui::Ui().beep();
-    ui::showTask(Prog->PName,
-                 QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)"),
-                 QStringLiteral("Die ausgewählte Datenbank <b>") + Prog->AFileName()
-                 + QStringLiteral("</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt "
-                                  "oder konnte aus anderen Gründen nicht geöffnet werden.<br><br>")
-                 + (reason.isEmpty() ? QString()
-                                     : QStringLiteral("<b>Grund:</b> ") + reason.toHtmlEscaped() + QStringLiteral("<br><br>"))
-                 + QStringLiteral("Abhilfe:<br><br>")
-                 + QStringLiteral("•<b> Führen Sie die eingebaute Reparaturfunktion aus<br>  "
-                                  "(<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>")
-                 + QStringLiteral("• Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>")
-                 + QStringLiteral("• Geben Sie ein gültiges Datenbankkennwort ein<br><br>")
-                 + QStringLiteral("• Kontrollieren Sie die Netzwerkverbindungen<br><br>")
-                 + QStringLiteral("• Ändern Sie den Datenordner<br>  (<i>Datei>Datensicherung>Speichern</i>)<br><br>")
-                 + QStringLiteral("aktueller Datenordner:<br><br>") + Prog->DataDir(),
-                 ui::Icon::Error);
+    ui::showTask(
+        Prog->PName, QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)"),
+        QStringLiteral("Die ausgewählte Datenbank <b>") + Prog->AFileName()
+            + QStringLiteral(
+                "</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt "
+                "oder konnte aus anderen Gründen nicht geöffnet werden.<br><br>")
+            + (reason.isEmpty() ? QString()
+                                : QStringLiteral("<b>Grund:</b> ") + reason.toHtmlEscaped()
+                                      + QStringLiteral("<br><br>"))
+            + QStringLiteral("Abhilfe:<br><br>")
+            + QStringLiteral("•<b> Führen Sie die eingebaute Reparaturfunktion aus<br>  "
+                             "(<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>")
+            + QStringLiteral(
+                "• Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>")
+            + QStringLiteral("• Geben Sie ein gültiges Datenbankkennwort ein<br><br>")
+            + QStringLiteral("• Kontrollieren Sie die Netzwerkverbindungen<br><br>")
+            + QStringLiteral(
+                "• Ändern Sie den Datenordner<br>  (<i>Datei>Datensicherung>Speichern</i>)<br><br>")
+            + QStringLiteral("aktueller Datenordner:<br><br>") + Prog->DataDir(),
+        ui::Icon::Error);
 }
 
 bool TdmData::DBClose()
@@ -566,11 +582,14 @@ bool TdmData::DBClose()
     // Remember the sort order and the options of an open database
     if (Prog && Prog->DBOpen) {
         try {
-            Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"), tbDaten->IndexName());
+            Options->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("DBIndex"),
+                                   tbDaten->IndexName());
             if (SaveDBOptions && FOptionsLoaded)
                 SaveDBOptions();
         } catch (const std::exception &e) {
-            ui::showError(QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gespeichert werden"), e);
+            ui::showError(
+                QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gespeichert werden"),
+                e);
         }
     }
     // Pending events and buffered writes go out before the connection closes.
@@ -613,7 +632,8 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
             throw db::Error(QStringLiteral("Ungültiger Datenbankname: %1").arg(NewDataBaseName));
         // Folder, participant table, and the settings table with the competition year and date.
         if (!ForceFolder(folder))
-            throw db::Error(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
+            throw db::Error(
+                QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
         db::Connection c;
         c.open(JoinPath(folder, WettkampfdatenFile));
         CreateCompetitionTable(c);
@@ -622,33 +642,39 @@ bool TdmData::DBNew(const QString &NewDataBaseName, int NewJahr, TDateTime NewWe
         // written here directly: the settings store writes only while a database is open
         db::Transaction tr(c);
         q.SQLClear();
-        q.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VI) VALUES (:Kategorie, :Name, :Typ, :VI)"));
+        q.SQLAdd(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, Typ, VI) VALUES (:Kategorie, :Name, :Typ, :VI)"));
         q.ParamByName(QStringLiteral("Kategorie")).SetAsString(QStringLiteral("WETTKAMPF"));
         q.ParamByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Wettkampfjahr"));
         q.ParamByName(QStringLiteral("Typ")).SetAsInteger(1);
         q.ParamByName(QStringLiteral("VI")).SetAsInteger(NewJahr);
         q.ExecSQL();
         q.SQLClear();
-        q.SQLAdd(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VDT) VALUES (:Kategorie, :Name, :Typ, :VDT)"));
+        q.SQLAdd(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, Typ, VDT) VALUES (:Kategorie, :Name, :Typ, :VDT)"));
         q.ParamByName(QStringLiteral("Kategorie")).SetAsString(QStringLiteral("WETTKAMPF"));
         q.ParamByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Wettkampftag1"));
         q.ParamByName(QStringLiteral("Typ")).SetAsInteger(4);
-        q.ParamByName(QStringLiteral("VDT")).SetAsDateTime(NewWettkampdatum < 1 ? Date() : NewWettkampdatum);
+        q.ParamByName(QStringLiteral("VDT"))
+            .SetAsDateTime(NewWettkampdatum < 1 ? Date() : NewWettkampdatum);
         q.ExecSQL();
         tr.commit();
         return true;
     } catch (const std::exception &) {
         // Whatever failed, the folder could not take the new competition: error 100.
-        ui::showTask(Prog->PName,
-                     QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"),
-                     QStringLiteral("Die Datenbank konnte nicht angelegt werden<br>Sie haben keine Berechtigung "
-                                    "zum Speichern von Daten im aktuellen Datenordner.<br><br>")
-                     + Prog->DataDir()
-                     + QStringLiteral("<br><br>Wenden Sie sich an den Administrator<br><br>") + QStringLiteral("oder<br>")
-                     + QStringLiteral("Wählen Sie unter  <i>Datei>Datensicherung>Speichern</i>  einen anderen "
-                                      "Datenordner<br>")
-                     + QStringLiteral("(z.B. den vom Programm vorgegebenen Standardordner)"),
-                     ui::Icon::Error);
+        ui::showTask(
+            Prog->PName, QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"),
+            QStringLiteral(
+                "Die Datenbank konnte nicht angelegt werden<br>Sie haben keine Berechtigung "
+                "zum Speichern von Daten im aktuellen Datenordner.<br><br>")
+                + Prog->DataDir()
+                + QStringLiteral("<br><br>Wenden Sie sich an den Administrator<br><br>")
+                + QStringLiteral("oder<br>")
+                + QStringLiteral(
+                    "Wählen Sie unter  <i>Datei>Datensicherung>Speichern</i>  einen anderen "
+                    "Datenordner<br>")
+                + QStringLiteral("(z.B. den vom Programm vorgegebenen Standardordner)"),
+            ui::Icon::Error);
         return false;
     }
 }
@@ -694,7 +720,8 @@ bool TdmData::DBCreateMusterdaten()
             // wettkampf.ini only when it is opened: until then the settings in memory are those
             // of the competition open before. The open computes them and removes this note.
             q.setSQL(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VB) VALUES "
-                                    "('DATEI', '%1', 2, 1)").arg(SamplePointsPending));
+                                    "('DATEI', '%1', 2, 1)")
+                         .arg(SamplePointsPending));
             q.ExecSQL();
             tr.commit();
         }
@@ -710,14 +737,15 @@ bool TdmData::DBCreateMusterdaten()
                            : QStringLiteral("Die Datei %1 kann nicht geschrieben werden."))
                     .arg(target),
                 reason));
-        ExtractResourceToFile(QStringLiteral("MWettkampfINI"), folder + QStringLiteral("wettkampf.ini"));
+        ExtractResourceToFile(QStringLiteral("MWettkampfINI"),
+                              folder + QStringLiteral("wettkampf.ini"));
         return true;
     } catch (const std::exception &e) {
         ui::Ui().beep();
-        ui::showTask(Prog->PName,
-                     QStringLiteral("Die Musterdaten konnten nicht angelegt werden"),
+        ui::showTask(Prog->PName, QStringLiteral("Die Musterdaten konnten nicht angelegt werden"),
                      platform::messageOf(e).toHtmlEscaped()
-                         + QStringLiteral("<br><br>aktueller Datenordner:<br><br>") + Prog->DataDir(),
+                         + QStringLiteral("<br><br>aktueller Datenordner:<br><br>")
+                         + Prog->DataDir(),
                      ui::Icon::Error);
         return false;
     }

@@ -116,25 +116,26 @@ WalkOutcome AssignFederationClasses(db::Table &tb)
 void AssignAgeGroupClasses(db::Query &qy)
 {
     rowrules::runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"),
-                      QStringLiteral("SET Wettkampfklasse=Altersgruppe")});
+                                QStringLiteral("SET Wettkampfklasse=Altersgruppe")});
 }
 
 void AssignOwnClass(db::Query &qy, const QString &sex, int ageFrom, int ageTo, const QString &name)
 {
-    rowrules::runStatement(qy,
-                 {QStringLiteral("UPDATE wettkampfdaten"),
-                  QStringLiteral("SET Wettkampfklasse=:Wettkampfklasse"),
-                  QStringLiteral("WHERE (Geschlecht=:Geschlecht)"),
-                  QStringLiteral("AND (\"Alter\">=%1) AND (\"Alter\"<=%2)").arg(ageFrom).arg(ageTo)},
-                 [&](db::Query &q) {
-                     // The column holds 20 characters; an empty text is stored as none.
-                     const QString klasse = name.left(20);
-                     if (klasse.isEmpty())
-                         q.ParamByName(QStringLiteral("Wettkampfklasse")).Clear();
-                     else
-                         q.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(klasse);
-                     q.ParamByName(QStringLiteral("Geschlecht")).SetAsString(sex);
-                 });
+    rowrules::runStatement(
+        qy,
+        {QStringLiteral("UPDATE wettkampfdaten"),
+         QStringLiteral("SET Wettkampfklasse=:Wettkampfklasse"),
+         QStringLiteral("WHERE (Geschlecht=:Geschlecht)"),
+         QStringLiteral("AND (\"Alter\">=%1) AND (\"Alter\"<=%2)").arg(ageFrom).arg(ageTo)},
+        [&](db::Query &q) {
+            // The column holds 20 characters; an empty text is stored as none.
+            const QString klasse = name.left(20);
+            if (klasse.isEmpty())
+                q.ParamByName(QStringLiteral("Wettkampfklasse")).Clear();
+            else
+                q.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(klasse);
+            q.ParamByName(QStringLiteral("Geschlecht")).SetAsString(sex);
+        });
 }
 
 QString SquadName(int number)
@@ -191,7 +192,8 @@ WalkOutcome AssignSquads(db::Table &tb, db::Query &qy, int maxPerSquad)
 
 void DeleteSquads(db::Query &qy)
 {
-    rowrules::runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Riege= NULL")});
+    rowrules::runStatement(
+        qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Riege= NULL")});
 }
 
 namespace {
@@ -220,8 +222,8 @@ QVector<db::Field *> selectedColumns(const db::Table &tb)
         const QString name = tb.Fields(i).FieldName();
         if (!name.contains(QLatin1String("_M")))
             continue;
-        db::Field *f =
-            tb.FindField(DisciplineColumn(DisciplineCodeFromColumn(name), DisciplineField::Selected));
+        db::Field *f = tb.FindField(
+            DisciplineColumn(DisciplineCodeFromColumn(name), DisciplineField::Selected));
         if (f && !columns.contains(f))
             columns.append(f);
     }
@@ -239,15 +241,16 @@ WalkOutcome badgePass(db::Table &tb, db::Query &qy, int events,
     const auto plan = [&]() {
         QHash<qint64, QString> disciplinesOf;
         disciplinesOf.reserve(tb.RecordCount());
-        readEveryRow(qy, QStringLiteral("Geschlecht, \"Alter\", MStaffel"), [&](qint64 id, const db::Query &q) {
-            // A relay team earns no badge; its relay stays ticked.
-            if (q.Fields(3).AsBoolean())
-                return;
-            const QString d = BadgeTable->GetDisziplinen(q.Fields(1).AsString(), q.Fields(2).AsInteger(),
-                                                         events);
-            if (!d.isEmpty())
-                disciplinesOf.insert(id, d);
-        });
+        readEveryRow(qy, QStringLiteral("Geschlecht, \"Alter\", MStaffel"),
+                     [&](qint64 id, const db::Query &q) {
+                         // A relay team earns no badge; its relay stays ticked.
+                         if (q.Fields(3).AsBoolean())
+                             return;
+                         const QString d = BadgeTable->GetDisziplinen(
+                             q.Fields(1).AsString(), q.Fields(2).AsInteger(), events);
+                         if (!d.isEmpty())
+                             disciplinesOf.insert(id, d);
+                     });
         QVector<qint64> ids;
         ids.reserve(disciplinesOf.size());
         ticks.clear();
@@ -296,10 +299,12 @@ WalkOutcome AssignBadgeDisciplines(db::Table &tb, db::Query &qy, const QList<int
 void AssignClassDisciplines(db::Query &qy, const std::optional<QString> &klasse,
                             const QList<std::pair<QString, bool>> &codes)
 {
-    QStringList lines{QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET SUMPunkte=NULL")};
+    QStringList lines{QStringLiteral("UPDATE wettkampfdaten"),
+                      QStringLiteral("SET SUMPunkte=NULL")};
     for (const auto &[code, ticked] : codes) {
         const DisciplineColumns c(code);
-        lines << QStringLiteral(", %1=%2").arg(db::quoteIdent(c.selected), ticked ? u"1"_qs : u"0"_qs)
+        lines << QStringLiteral(", %1=%2").arg(db::quoteIdent(c.selected),
+                                               ticked ? u"1"_qs : u"0"_qs)
               << QStringLiteral(", %1=NULL").arg(db::quoteIdent(c.value))
               << QStringLiteral(", %1=NULL").arg(db::quoteIdent(c.points));
     }

@@ -83,7 +83,8 @@ QString disciplineList(const db::Row &row, const QString &sep, bool codes)
                     part += QLatin1Char(' ') + weight;
             }
             if (!codes)
-                part += QStringLiteral(" [") + DisciplineCatalog->GetEinheit(code) + QLatin1Char(']');
+                part +=
+                    QStringLiteral(" [") + DisciplineCatalog->GetEinheit(code) + QLatin1Char(']');
             appendSeparated(text, part, sep);
         }
         return text;
@@ -186,8 +187,8 @@ int GetPunkteDisziplinen(const db::Row &row, const QString &DisziplinenStr)
             const QStringList alternatives = item.split(QLatin1Char('/'));
             int best = 0;
             for (int k = 0; k < alternatives.size() && k < 3; ++k) {
-                const std::optional<db::RowField> p =
-                    row.FindField(DisciplineColumn(alternatives.at(k).trimmed(), DisciplineField::Points));
+                const std::optional<db::RowField> p = row.FindField(
+                    DisciplineColumn(alternatives.at(k).trimmed(), DisciplineField::Points));
                 if (p && !p->IsNull())
                     best = qMax(best, p->AsInteger());
             }
@@ -207,8 +208,10 @@ QString GetListeLeistungen(const db::Row &row, const QString &ATrennzeichen)
     try {
         QString text;
         for (const QString &code : enteredCodes(row)) {
-            appendSeparated(text, DisciplineCatalog->GetBezeichnung(code) + QLatin1Char(':'), ATrennzeichen);
-            const std::optional<db::RowField> w = row.FindField(DisciplineColumn(code, DisciplineField::Value));
+            appendSeparated(text, DisciplineCatalog->GetBezeichnung(code) + QLatin1Char(':'),
+                            ATrennzeichen);
+            const std::optional<db::RowField> w =
+                row.FindField(DisciplineColumn(code, DisciplineField::Value));
             const QString value = w ? StoredResultUnitText(code, w->AsFloat()) : QString();
             text += QLatin1Char(' ') + (value.isEmpty() ? QStringLiteral("xxxx") : value);
         }
@@ -305,7 +308,8 @@ int changeAllRows(db::Table &tb, const std::function<void(db::Table &)> &change,
 int CalcAllRows(db::Table &tb, const std::function<bool(db::Table &)> &afterRow)
 {
     const ScoringColumns columns = scoringColumns(tb, ResultColumns(tb));
-    return changeAllRows(tb, [&columns](db::Table &t) { postWithPoints(t, columns); }, afterRow);
+    return changeAllRows(
+        tb, [&columns](db::Table &t) { postWithPoints(t, columns); }, afterRow);
 }
 
 int ClearAllResults(db::Table &tb)
@@ -314,19 +318,19 @@ int ClearAllResults(db::Table &tb)
     QVector<int> cleared;
     for (int i = 1; i < tb.FieldCount(); ++i) {
         const QString name = tb.Fields(i).FieldName();
-        for (DisciplineField kind : {DisciplineField::Value, DisciplineField::Points, DisciplineField::Status})
+        for (DisciplineField kind :
+             {DisciplineField::Value, DisciplineField::Points, DisciplineField::Status})
             if (!DisciplineCodeOf(name, kind).isEmpty())
                 cleared.append(i);
     }
     cleared.append(tb.FieldByName(QStringLiteral("SUMPunkte")).Index());
-    return changeAllRows(
-        tb,
-        [&cleared](db::Table &t) {
-            for (int i : cleared)
-                t.Fields(i).Clear();
-            t.Post();
-        },
-        {});
+    return changeAllRows(tb,
+                         [&cleared](db::Table &t) {
+                             for (int i : cleared)
+                                 t.Fields(i).Clear();
+                             t.Post();
+                         },
+                         {});
 }
 
 void PostRowWithPoints(db::Table &tb)
@@ -442,7 +446,8 @@ QHash<int, QVariant> temporaryNumbers(db::Query &qy)
     qy.setSQL(QStringLiteral("SELECT Startnummer, I1 FROM wettkampfdaten"));
     qy.Open();
     for (qy.First(); !qy.Eof(); qy.Next())
-        numbers.insert(qy.Fields(0).AsInteger(), qy.Fields(1).IsNull() ? QVariant() : QVariant(qy.Fields(1).AsInteger()));
+        numbers.insert(qy.Fields(0).AsInteger(),
+                       qy.Fields(1).IsNull() ? QVariant() : QVariant(qy.Fields(1).AsInteger()));
     qy.Close();
     return numbers;
 }
@@ -464,7 +469,8 @@ void followRelayMembers(db::Table &tb, db::Query &qy, const QHash<int, int> &ren
     };
     QVector<Team> teams;
     qy.Close();
-    qy.setSQL(QStringLiteral("SELECT rowid AS Zeile, %1 FROM wettkampfdaten WHERE MStaffel=1").arg(members.join(u',')));
+    qy.setSQL(QStringLiteral("SELECT rowid AS Zeile, %1 FROM wettkampfdaten WHERE MStaffel=1")
+                  .arg(members.join(u',')));
     qy.Open();
     for (qy.First(); !qy.Eof(); qy.Next()) {
         Team t{qy.Fields(0).AsLargeInt(), {}};
@@ -489,8 +495,9 @@ void followRelayMembers(db::Table &tb, db::Query &qy, const QHash<int, int> &ren
     QStringList sets;
     for (const QString &m : members)
         sets << m + QStringLiteral("=?");
-    db::Statement update(*tb.connection(),
-                         QStringLiteral("UPDATE wettkampfdaten SET %1 WHERE rowid=?").arg(sets.join(u',')));
+    db::Statement update(
+        *tb.connection(),
+        QStringLiteral("UPDATE wettkampfdaten SET %1 WHERE rowid=?").arg(sets.join(u',')));
     for (const Team &t : teams) {
         for (int k = 0; k < t.numbers.size(); ++k)
             update.bind(k + 1, t.numbers.at(k));
@@ -506,7 +513,8 @@ QList<rowrules::RefusedRow> renumberInOneRun(db::Table &tb, db::Query &qy, int f
     bulkrun::BulkRun run(tb);
     try {
         // Final numbers may pass over one refused position and one kept number per row.
-        const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber, 2 * tb.RecordCount());
+        const int base = TemporaryStartNumberBase(lastAssignedStartNumber(qy), firstNumber,
+                                                  2 * tb.RecordCount());
         // A scratch value left from elsewhere would count as a number of this run.
         runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET I1=NULL")});
         tb.Refresh();
@@ -515,8 +523,9 @@ QList<rowrules::RefusedRow> renumberInOneRun(db::Table &tb, db::Query &qy, int f
         numberRowsTemporarily(tb, base, refusedAt, kept);
         skipped = run.refused();
         const QHash<int, QVariant> temporary = temporaryNumbers(qy);
-        runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
-                          QStringLiteral("WHERE I1 IS NOT NULL")});
+        runStatement(qy,
+                     {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
+                      QStringLiteral("WHERE I1 IS NOT NULL")});
         tb.Refresh();
         // The temporary number tells each row its position, whatever order the table now shows.
         const QVector<int> numbers = finalNumbers(firstNumber, refusedAt, kept);
@@ -535,12 +544,14 @@ QList<rowrules::RefusedRow> renumberInOneRun(db::Table &tb, db::Query &qy, int f
         // A row refused only now holds a temporary number: nothing of the run can stay.
         if (run.refused().size() > skipped.size())
             throw rowrules::RowsRefused(run.refused());
-        runStatement(qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
-                          QStringLiteral(", I1=NULL"), QStringLiteral("WHERE I1 IS NOT NULL")});
+        runStatement(qy,
+                     {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET Startnummer=I1"),
+                      QStringLiteral(", I1=NULL"), QStringLiteral("WHERE I1 IS NOT NULL")});
         // Old number to new: through the scratch number, which tells the row's position.
         QHash<int, int> renumbered;
         for (auto it = temporary.cbegin(); it != temporary.cend(); ++it)
-            renumbered.insert(it.key(), it.value().isValid() ? numbers.at(it.value().toInt() - base) : it.key());
+            renumbered.insert(it.key(), it.value().isValid() ? numbers.at(it.value().toInt() - base)
+                                                             : it.key());
         followRelayMembers(tb, qy, renumbered);
         qy.Close();
         run.commit();
@@ -576,7 +587,8 @@ QString StaffelTNDaten(db::Query &qy, int aStartNr)
         qy.Open();
         if (!qy.Eof()) {
             result = qy.FieldByName(QStringLiteral("Name")).AsString();
-            result = JoinNonEmpty(result, qy.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral(", "));
+            result = JoinNonEmpty(result, qy.FieldByName(QStringLiteral("Vorname")).AsString(),
+                                  QStringLiteral(", "));
             const db::Field &jg = qy.FieldByName(QStringLiteral("Jahrgang"));
             // A birth year of 0 means none was given.
             if (!jg.IsNull() && jg.AsInteger() > 0)
@@ -605,10 +617,8 @@ void closeWaitBox()
 void notice(const QString &content)
 {
     PlayResourceSound(QStringLiteral("FEHLER"));
-    ui::showTask(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"),
-                 QStringLiteral("Hinweis"),
-                 content,
-                 ui::Icon::Information);
+    ui::showTask(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"), QStringLiteral("Hinweis"),
+                 content, ui::Icon::Information);
 }
 
 } // namespace
@@ -629,9 +639,10 @@ void TdmData::DBCalcNew()
             // the row itself, so it shows the row current at most every 40 ms. The name is read
             // on its own: through the cursor it would read a whole block of rows ahead of the walk.
             if (Prog && !t.Eof() && shown.elapsed() >= 40) {
-                const QVariant name = t.connection()->scalar(
-                    QStringLiteral("SELECT Name FROM %1 WHERE rowid = ?").arg(db::quoteIdent(t.TableName())),
-                    {t.currentRowId()});
+                const QVariant name =
+                    t.connection()->scalar(QStringLiteral("SELECT Name FROM %1 WHERE rowid = ?")
+                                               .arg(db::quoteIdent(t.TableName())),
+                                           {t.currentRowId()});
                 Prog->WaitInfoSetText(name.toString());
                 shown.restart();
             }
@@ -648,11 +659,12 @@ void TdmData::DBCalcNew()
     } catch (const rowrules::RowsRefused &e) {
         DBFlushBuffers();
         closeWaitBox();
-        rowrules::showRefusals(QStringLiteral("Die Punkte wurden nicht neu berechnet"),
-                               QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
-                                              "Die Neuberechnung wurde deshalb vollständig rückgängig gemacht; "
-                                              "bitte korrigieren Sie diese Teilnehmer und starten Sie sie erneut."),
-                               e.rows());
+        rowrules::showRefusals(
+            QStringLiteral("Die Punkte wurden nicht neu berechnet"),
+            QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
+                           "Die Neuberechnung wurde deshalb vollständig rückgängig gemacht; "
+                           "bitte korrigieren Sie diese Teilnehmer und starten Sie sie erneut."),
+            e.rows());
         db::abort();
     } catch (...) {
         DBFlushBuffers();
@@ -676,12 +688,13 @@ int TdmData::SetStartNummern(int aStartNr)
     } catch (const rowrules::RowsRefused &e) {
         DBFlushBuffers();
         closeWaitBox();
-        rowrules::showRefusals(QStringLiteral("Die Startnummern wurden nicht neu vergeben"),
-                               QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
-                                              "Alle Startnummern bleiben deshalb, wie sie waren; "
-                                              "bitte korrigieren Sie diese Teilnehmer und vergeben Sie "
-                                              "die Startnummern erneut."),
-                               e.rows());
+        rowrules::showRefusals(
+            QStringLiteral("Die Startnummern wurden nicht neu vergeben"),
+            QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden. "
+                           "Alle Startnummern bleiben deshalb, wie sie waren; "
+                           "bitte korrigieren Sie diese Teilnehmer und vergeben Sie "
+                           "die Startnummern erneut."),
+            e.rows());
         db::abort();
     } catch (...) {
         Qy->Close();
@@ -691,11 +704,12 @@ int TdmData::SetStartNummern(int aStartNr)
     DBFlushBuffers();
     if (!skipped.isEmpty()) {
         closeWaitBox();
-        rowrules::showRefusals(QStringLiteral("Nicht alle Startnummern wurden neu vergeben"),
-                               QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden und "
-                                              "behalten ihre Startnummer; ihre Nummer in der neuen Reihenfolge "
-                                              "bleibt frei. Alle anderen Teilnehmer haben neue Startnummern."),
-                               skipped);
+        rowrules::showRefusals(
+            QStringLiteral("Nicht alle Startnummern wurden neu vergeben"),
+            QStringLiteral("Die folgenden Teilnehmer können nicht gespeichert werden und "
+                           "behalten ihre Startnummer; ihre Nummer in der neuen Reihenfolge "
+                           "bleibt frei. Alle anderen Teilnehmer haben neue Startnummern."),
+            skipped);
     }
     return tbDaten->RecordCount() - int(skipped.size());
 }
@@ -714,22 +728,27 @@ int TdmData::GetPunkteDisziplinen(const db::DataSet *DataSet, const QString &Dis
 
 QString TdmData::GetListeLeistungen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
 {
-    return ADataSet ? datacalc::GetListeLeistungen(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
+    return ADataSet ? datacalc::GetListeLeistungen(db::DataSetRow(*ADataSet), ATrennzeichen)
+                    : QString();
 }
 
 QString TdmData::GetListeDisziplinen(const db::DataSet *ADataSet, const QString &ATrennzeichen)
 {
-    return ADataSet ? datacalc::GetListeDisziplinen(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
+    return ADataSet ? datacalc::GetListeDisziplinen(db::DataSetRow(*ADataSet), ATrennzeichen)
+                    : QString();
 }
 
 QString TdmData::GetListeDisziplinenKZ(const db::DataSet *ADataSet, const QString &ATrennzeichen)
 {
-    return ADataSet ? datacalc::GetListeDisziplinenKZ(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
+    return ADataSet ? datacalc::GetListeDisziplinenKZ(db::DataSetRow(*ADataSet), ATrennzeichen)
+                    : QString();
 }
 
-QString TdmData::GetListeStaffelteilnehmer(const db::DataSet *ADataSet, const QString &ATrennzeichen)
+QString TdmData::GetListeStaffelteilnehmer(const db::DataSet *ADataSet,
+                                           const QString &ATrennzeichen)
 {
-    return ADataSet ? datacalc::GetListeStaffelteilnehmer(db::DataSetRow(*ADataSet), ATrennzeichen) : QString();
+    return ADataSet ? datacalc::GetListeStaffelteilnehmer(db::DataSetRow(*ADataSet), ATrennzeichen)
+                    : QString();
 }
 
 void TdmData::HinweisKeinTeilnehmerMitEigenschaftenVorhanden()

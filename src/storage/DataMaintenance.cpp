@@ -38,7 +38,8 @@ const QString BackupInfoTable = QStringLiteral("Sicherung");
 const QString BackupTables = QStringLiteral("Wettkampfdaten");
 const QString RestoreFallbackFolder = QStringLiteral("Wiederherstellung");
 
-const QString NoUsableBackup = QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten");
+const QString NoUsableBackup =
+    QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten");
 
 QString competitionFile(const QString &folder)
 {
@@ -66,8 +67,9 @@ QString openForMaintenance(db::Connection &c, const QString &file)
 
 bool schemaHasTable(db::Connection &c, const QString &schema, const QString &table)
 {
-    return c.scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = ? "
-                                   "COLLATE NOCASE")
+    return c.scalar(QStringLiteral(
+                        "SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = ? "
+                        "COLLATE NOCASE")
                         .arg(quoteIdent(schema)),
                     {table})
                .toInt()
@@ -91,15 +93,18 @@ void detach(db::Connection &c, const QString &schema)
 QVector<FieldDef> participantColumns(db::Connection &c, const QString &schema)
 {
     const QString createSql =
-        c.scalar(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
-                     .arg(quoteIdent(schema)),
-                 {WettkampfdatenTable})
+        c.scalar(
+             QStringLiteral(
+                 "SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
+                 .arg(quoteIdent(schema)),
+             {WettkampfdatenTable})
             .toString();
     const bool autoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     QVector<FieldDef> fields;
     bool hasKey = false;
     bool hasName = false;
-    db::Statement st(c, QStringLiteral("PRAGMA %1.table_info(%2)").arg(quoteIdent(schema), quoteIdent(WettkampfdatenTable)));
+    db::Statement st(c, QStringLiteral("PRAGMA %1.table_info(%2)")
+                            .arg(quoteIdent(schema), quoteIdent(WettkampfdatenTable)));
     while (st.step()) {
         FieldDef d;
         d.name = st.column(1).toString();
@@ -107,14 +112,18 @@ QVector<FieldDef> participantColumns(db::Connection &c, const QString &schema)
         d.type = db::fieldTypeFromDecl(st.column(2).toString(), &size);
         d.size = size;
         const bool pk = st.column(5).toLongLong() != 0;
-        if (d.name.isEmpty() || d.type == FieldType::Blob || (d.type == FieldType::String && size <= 0))
-            throw db::Error(QStringLiteral("Die Spalte \"%1\" der Teilnehmertabelle ist unbrauchbar.").arg(d.name),
-                            db::NotADatabase);
+        if (d.name.isEmpty() || d.type == FieldType::Blob
+            || (d.type == FieldType::String && size <= 0))
+            throw db::Error(
+                QStringLiteral("Die Spalte \"%1\" der Teilnehmertabelle ist unbrauchbar.")
+                    .arg(d.name),
+                db::NotADatabase);
         if (pk) {
             if (d.name.compare(QLatin1String("Startnummer"), Qt::CaseInsensitive) != 0
                 || (d.type != FieldType::Integer && d.type != FieldType::AutoInc) || !autoinc)
-                throw db::Error(QStringLiteral("Die Teilnehmertabelle hat keine Startnummern als Schlüssel."),
-                                db::NotADatabase);
+                throw db::Error(
+                    QStringLiteral("Die Teilnehmertabelle hat keine Startnummern als Schlüssel."),
+                    db::NotADatabase);
             d.type = FieldType::AutoInc;
             hasKey = true;
         }
@@ -124,8 +133,9 @@ QVector<FieldDef> participantColumns(db::Connection &c, const QString &schema)
         fields.push_back(d);
     }
     if (!hasKey || !hasName)
-        throw db::Error(QStringLiteral("Die Teilnehmertabelle hat nicht die Spalten Startnummer und Name."),
-                        db::NotADatabase);
+        throw db::Error(
+            QStringLiteral("Die Teilnehmertabelle hat nicht die Spalten Startnummer und Name."),
+            db::NotADatabase);
     return fields;
 }
 
@@ -142,8 +152,10 @@ qint64 autoIncCounter(db::Connection &c, const QString &schema)
 {
     if (!schemaHasTable(c, schema, QStringLiteral("sqlite_sequence")))
         return 0;
-    return c.scalar(QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE").arg(quoteIdent(schema)),
-                    {WettkampfdatenTable})
+    return c
+        .scalar(QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE")
+                    .arg(quoteIdent(schema)),
+                {WettkampfdatenTable})
         .toLongLong();
 }
 
@@ -152,9 +164,11 @@ void keepAutoIncCounter(db::Connection &c, qint64 counter)
 {
     if (counter <= 0)
         return;
-    c.scalar(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {counter, WettkampfdatenTable});
+    c.scalar(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+             {counter, WettkampfdatenTable});
     if (c.changes() == 0)
-        c.scalar(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {WettkampfdatenTable, counter});
+        c.scalar(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+                 {WettkampfdatenTable, counter});
 }
 
 // The six indexes, as far as the table has their columns.
@@ -180,24 +194,28 @@ void createParticipantIndexes(db::Connection &c)
 void copyParticipantTable(db::Connection &c, const QString &from)
 {
     const QVector<FieldDef> fields = participantColumns(c, from);
-    c.exec(QStringLiteral("CREATE TABLE main.%1 (%2)").arg(quoteIdent(WettkampfdatenTable), columnDefinitions(fields)));
+    c.exec(QStringLiteral("CREATE TABLE main.%1 (%2)")
+               .arg(quoteIdent(WettkampfdatenTable), columnDefinitions(fields)));
     QStringList names;
     QStringList values;
     for (const FieldDef &f : fields) {
         names << quoteIdent(f.name);
-        values << (f.type == FieldType::Boolean ? QStringLiteral("IFNULL(%1, 0)").arg(quoteIdent(f.name))
-                                                : quoteIdent(f.name));
+        values << (f.type == FieldType::Boolean
+                       ? QStringLiteral("IFNULL(%1, 0)").arg(quoteIdent(f.name))
+                       : quoteIdent(f.name));
     }
     c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1")
-               .arg(quoteIdent(WettkampfdatenTable), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                    quoteIdent(from)));
+               .arg(quoteIdent(WettkampfdatenTable), names.join(QStringLiteral(", ")),
+                    values.join(QStringLiteral(", ")), quoteIdent(from)));
     keepAutoIncCounter(c, autoIncCounter(c, from));
     c.invalidateSchema();
     // The version tells the next open whether the table needs the upgrade; without one it gets it.
     if (schemaHasTable(c, from, QLatin1String(db::MetaTableName))) {
-        db::Statement st(c, QStringLiteral("SELECT Description, Locale, MajorVersion, MinorVersion FROM %1.%2 WHERE "
-                                           "TableName = ? COLLATE NOCASE")
-                                .arg(quoteIdent(from), quoteIdent(QLatin1String(db::MetaTableName))));
+        db::Statement st(
+            c, QStringLiteral(
+                   "SELECT Description, Locale, MajorVersion, MinorVersion FROM %1.%2 WHERE "
+                   "TableName = ? COLLATE NOCASE")
+                   .arg(quoteIdent(from), quoteIdent(QLatin1String(db::MetaTableName))));
         st.bind(1, WettkampfdatenTable);
         if (st.step()) {
             db::TableMeta m;
@@ -223,19 +241,27 @@ BackupInfo readBackupInfo(db::Connection &c)
     auto refuse = [](const QString &why) { return db::Error(why, db::NotADatabase); };
     if (c.scalar(QStringLiteral("PRAGMA application_id")).toInt() != BackupApplicationId)
         throw refuse(QStringLiteral("Die Datei ist keine Datenbanksicherung dieses Programms."));
-    if (c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')")).toInt() > 0)
+    if (c.scalar(
+             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
+            .toInt()
+        > 0)
         throw refuse(QStringLiteral("Die Datenbanksicherung enthält Trigger oder Sichten."));
     const QString check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
     if (check != u"ok")
         throw refuse(QStringLiteral("Die Datenbanksicherung ist beschädigt (%1).").arg(check));
     if (!c.tableExists(BackupInfoTable) || !c.tableExists(WettkampfdatenTable))
         throw refuse(QStringLiteral("Der Datenbanksicherung fehlen ihre Tabellen."));
-    db::Statement st(c, QStringLiteral("SELECT Kennung, Format, Beschreibung, Zeit, Tabellen, (SELECT count(*) FROM %1) "
-                                       "FROM %1")
-                            .arg(quoteIdent(BackupInfoTable)));
+    db::Statement st(
+        c, QStringLiteral(
+               "SELECT Kennung, Format, Beschreibung, Zeit, Tabellen, (SELECT count(*) FROM %1) "
+               "FROM %1")
+               .arg(quoteIdent(BackupInfoTable)));
     if (!st.step() || st.column(5).toLongLong() != 1 || st.column(0).toString() != BackupMark
         || st.column(1).toLongLong() != BackupFormat
-        || !st.column(4).toString().split(QLatin1Char(';')).contains(BackupTables, Qt::CaseInsensitive))
+        || !st.column(4)
+                .toString()
+                .split(QLatin1Char(';'))
+                .contains(BackupTables, Qt::CaseInsensitive))
         throw refuse(QStringLiteral("Die Angaben der Datenbanksicherung sind unvollständig."));
     BackupInfo info;
     info.description = st.column(2).toString();
@@ -246,13 +272,14 @@ BackupInfo readBackupInfo(db::Connection &c)
 // The file name of an engine backup: "PMK_" + database + "_" + yyyymmdd-hhnn + ".bkp".
 QString backupFileName(const QString &database, const QDateTime &at)
 {
-    return QStringLiteral("PMK_") + database + QLatin1Char('_') + at.toString(QStringLiteral("yyyyMMdd-hhmm"))
-           + QStringLiteral(".bkp");
+    return QStringLiteral("PMK_") + database + QLatin1Char('_')
+           + at.toString(QStringLiteral("yyyyMMdd-hhmm")) + QStringLiteral(".bkp");
 }
 
 QString backupDescription(const QString &database, const QDateTime &at)
 {
-    return database + QStringLiteral(" # Datenbanksicherung ") + at.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    return database + QStringLiteral(" # Datenbanksicherung ")
+           + at.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
 // Row counts of every table, as a check that a copied file holds what its source held; read
@@ -262,23 +289,27 @@ QHash<QString, qint64> rowCounts(db::Connection &c, const QString &schema)
     QHash<QString, qint64> counts;
     QStringList tables;
     {
-        db::Statement st(c, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(quoteIdent(schema)));
+        db::Statement st(c, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'")
+                                .arg(quoteIdent(schema)));
         while (st.step())
             tables << st.column(0).toString();
     }
     for (const QString &t : tables)
-        counts.insert(t.toUpper(),
-                      c.scalar(QStringLiteral("SELECT count(*) FROM %1.%2 NOT INDEXED").arg(quoteIdent(schema), quoteIdent(t))).toLongLong());
+        counts.insert(t.toUpper(), c.scalar(QStringLiteral("SELECT count(*) FROM %1.%2 NOT INDEXED")
+                                                .arg(quoteIdent(schema), quoteIdent(t)))
+                                       .toLongLong());
     return counts;
 }
 
 // The integrity check of the file; quick leaves out whether each index holds every row.
 void requireWhole(db::Connection &c, bool quick = false)
 {
-    const QString check =
-        c.scalar(quick ? QStringLiteral("PRAGMA quick_check(1)") : QStringLiteral("PRAGMA integrity_check(1)")).toString();
+    const QString check = c.scalar(quick ? QStringLiteral("PRAGMA quick_check(1)")
+                                         : QStringLiteral("PRAGMA integrity_check(1)"))
+                              .toString();
     if (check != u"ok")
-        throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check), db::NotADatabase);
+        throw db::Error(QStringLiteral("Die Datenbank ist beschädigt (%1).").arg(check),
+                        db::NotADatabase);
 }
 
 // Copies every table of the main file into the attached schema row by row from the table itself,
@@ -290,8 +321,10 @@ void copyTablesRowByRow(db::Connection &src, const QString &to,
 {
     const auto statements = [&src](const QString &type) {
         QList<QPair<QString, QString>> l;
-        db::Statement st(src, QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = ? AND sql IS NOT "
-                                             "NULL AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
+        db::Statement st(
+            src,
+            QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = ? AND sql IS NOT "
+                           "NULL AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
         st.bind(1, type);
         while (st.step())
             l << qMakePair(st.column(0).toString(), st.column(1).toString());
@@ -315,8 +348,9 @@ void copyTablesRowByRow(db::Connection &src, const QString &to,
     }
     for (const auto &[name, sql] : statements(QStringLiteral("index"))) {
         try {
-            src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE")) ? QStringLiteral("CREATE UNIQUE INDEX ")
-                                                                                   : QStringLiteral("CREATE INDEX ")));
+            src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE"))
+                                       ? QStringLiteral("CREATE UNIQUE INDEX ")
+                                       : QStringLiteral("CREATE INDEX ")));
         } catch (const db::Error &) {
             // An index over a function this program does not know, or a unique one that rescued
             // rows do not fit, cannot be built; the program's own indexes are made or checked
@@ -326,8 +360,9 @@ void copyTablesRowByRow(db::Connection &src, const QString &to,
     }
     if (schemaHasTable(src, QStringLiteral("main"), QStringLiteral("sqlite_sequence"))
         && schemaHasTable(src, to, QStringLiteral("sqlite_sequence")))
-        src.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM "
-                                "main.sqlite_sequence")
+        src.exec(QStringLiteral(
+                     "DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM "
+                     "main.sqlite_sequence")
                      .arg(quoteIdent(to)));
 }
 
@@ -336,10 +371,12 @@ void copyTablesRowByRow(db::Connection &src, const QString &to,
 // start, whatever the umask.
 void createEmptyWorkFile(const WorkFile &work)
 {
-    const int fd = ::open(QFile::encodeName(work.path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          mode_t(os::newFileMode(work.path())));
+    const int fd =
+        ::open(QFile::encodeName(work.path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+               mode_t(os::newFileMode(work.path())));
     if (fd < 0)
-        throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()), db::CannotOpen);
+        throw db::Error(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(work.path()),
+                        db::CannotOpen);
     ::close(fd);
 }
 
@@ -385,7 +422,8 @@ void rewriteFile(db::Connection &src, const QString &file, const QString &key, C
     }
     QString reason;
     if (!os::replaceFile(work.path(), file, &reason))
-        throw db::Error(os::withReason(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(file), reason));
+        throw db::Error(os::withReason(
+            QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(file), reason));
 }
 
 // ---- Repair ----------------------------------------------------------------------------------
@@ -412,15 +450,20 @@ ParticipantUpgrade participantUpgrade(const QVector<FieldDef> &existing)
     // a status for every discipline that can be entered
     for (const FieldDef &f : existing)
         if (f.name.contains(QLatin1String("_M")))
-            add(DisciplineColumn(DisciplineCodeFromColumn(f.name), DisciplineField::Status), FieldType::Word);
+            add(DisciplineColumn(DisciplineCodeFromColumn(f.name), DisciplineField::Status),
+                FieldType::Word);
     for (const FieldDef &f : existing)
-        if (f.name.compare(DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value), Qt::CaseInsensitive) == 0)
+        if (f.name.compare(DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value),
+                           Qt::CaseInsensitive)
+            == 0)
             up.steeplechaseAsFloat = f.type == FieldType::Float;
     // the later disciplines, the entry fee and the names of the relay members
     const struct {
         const char *code;
         FieldType value;
-    } later[] = {{"30m", FieldType::Time}, {"MedBall", FieldType::Float}, {"Standweit", FieldType::Float},
+    } later[] = {{"30m", FieldType::Time},
+                 {"MedBall", FieldType::Float},
+                 {"Standweit", FieldType::Float},
                  {"Klettern", FieldType::Time}};
     for (const auto &l : later) {
         const DisciplineColumns cols(QString::fromUtf8(l.code));
@@ -443,7 +486,8 @@ ParticipantUpgrade participantUpgrade(const QVector<FieldDef> &existing)
     all += up.additions;
     for (const FieldDef &f : all)
         if (f.name.contains(QLatin1String("_W")))
-            add(DisciplineColumn(DisciplineCodeFromColumn(f.name), DisciplineField::Attempts), FieldType::Smallint);
+            add(DisciplineColumn(DisciplineCodeFromColumn(f.name), DisciplineField::Attempts),
+                FieldType::Smallint);
     // whatever else a table of the current definition has
     for (const FieldDef &f : WettkampfdatenColumns())
         add(f.name, f.type, f.size);
@@ -453,7 +497,8 @@ ParticipantUpgrade participantUpgrade(const QVector<FieldDef> &existing)
 // Rewrites the participant table with "D2000mHi_W" as a time and the additions at the end. An
 // older table held the steeplechase in seconds or as a fraction of a day: a value below 1 is
 // taken as the fraction, one below a day's seconds as seconds, anything else is no time.
-void rebuildParticipantTable(db::Connection &c, const QVector<FieldDef> &existing, const QVector<FieldDef> &additions)
+void rebuildParticipantTable(db::Connection &c, const QVector<FieldDef> &existing,
+                             const QVector<FieldDef> &additions)
 {
     const QString steeple = DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value);
     const QString work = WettkampfdatenTable + QStringLiteral("_neu");
@@ -464,26 +509,31 @@ void rebuildParticipantTable(db::Connection &c, const QVector<FieldDef> &existin
         const QString col = quoteIdent(f.name);
         names << col;
         // The start number stays the key, also where an older file lost its AUTOINCREMENT.
-        if (f.name.compare(QLatin1String("Startnummer"), Qt::CaseInsensitive) == 0 && f.type == FieldType::Integer)
+        if (f.name.compare(QLatin1String("Startnummer"), Qt::CaseInsensitive) == 0
+            && f.type == FieldType::Integer)
             f.type = FieldType::AutoInc;
         if (f.name.compare(steeple, Qt::CaseInsensitive) == 0) {
             f.type = FieldType::Time;
-            values << QStringLiteral("CASE WHEN typeof(%1) NOT IN ('integer', 'real') OR %1 <= 0 THEN NULL "
-                                     "WHEN %1 < 1 THEN round(%1 * 86400000) / 86400000.0 "
-                                     "WHEN %1 < 86400 THEN round(%1 * 1000) / 86400000.0 ELSE NULL END")
+            values << QStringLiteral(
+                          "CASE WHEN typeof(%1) NOT IN ('integer', 'real') OR %1 <= 0 THEN NULL "
+                          "WHEN %1 < 1 THEN round(%1 * 86400000) / 86400000.0 "
+                          "WHEN %1 < 86400 THEN round(%1 * 1000) / 86400000.0 ELSE NULL END")
                           .arg(col);
         } else {
-            values << (f.type == FieldType::Boolean ? QStringLiteral("IFNULL(%1, 0)").arg(col) : col);
+            values << (f.type == FieldType::Boolean ? QStringLiteral("IFNULL(%1, 0)").arg(col)
+                                                    : col);
         }
     }
     const qint64 counter = autoIncCounter(c, QStringLiteral("main"));
     c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(work)));
-    c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(work), columnDefinitions(fields + additions)));
+    c.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+               .arg(quoteIdent(work), columnDefinitions(fields + additions)));
     c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-               .arg(quoteIdent(work), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                    quoteIdent(WettkampfdatenTable)));
+               .arg(quoteIdent(work), names.join(QStringLiteral(", ")),
+                    values.join(QStringLiteral(", ")), quoteIdent(WettkampfdatenTable)));
     c.exec(QStringLiteral("DROP TABLE %1").arg(quoteIdent(WettkampfdatenTable)));
-    c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(work), quoteIdent(WettkampfdatenTable)));
+    c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+               .arg(quoteIdent(work), quoteIdent(WettkampfdatenTable)));
     keepAutoIncCounter(c, counter);
 }
 
@@ -497,7 +547,8 @@ void repairParticipantTable(db::Connection &c)
     } else {
         for (const FieldDef &f : up.additions)
             c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                       .arg(quoteIdent(WettkampfdatenTable), quoteIdent(f.name), db::sqlColumnDefinition(f)));
+                       .arg(quoteIdent(WettkampfdatenTable), quoteIdent(f.name),
+                            db::sqlColumnDefinition(f)));
     }
     c.invalidateSchema();
     db::TableMeta meta;
@@ -521,8 +572,9 @@ void repairSettingsColumns(db::Connection &c)
         QSet<QString> have;
         for (const FieldDef &f : c.columns(QStringLiteral("Einstellungen")))
             have.insert(f.name.toUpper());
-        const QStringList added = {QStringLiteral("\"POS\" INTEGER"), QStringLiteral("FPOS INTEGER"),
-                                   QStringLiteral("VD DATE"), QStringLiteral("VT TIME")};
+        const QStringList added = {QStringLiteral("\"POS\" INTEGER"),
+                                   QStringLiteral("FPOS INTEGER"), QStringLiteral("VD DATE"),
+                                   QStringLiteral("VT TIME")};
         for (const QString &col : added) {
             const QString name = col.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('"'));
             if (!have.contains(name.toUpper()))
@@ -539,10 +591,12 @@ QString upgradedColumnFaults(db::Connection &c)
 {
     QVector<FieldDef> columns = c.columns(WettkampfdatenTable);
     const db::TableMeta meta = c.tableMeta(WettkampfdatenTable);
-    if (TdmData::NeedsUpgrade(meta.present ? meta.majorVersion : 0, meta.present ? meta.minorVersion : 0)) {
+    if (TdmData::NeedsUpgrade(meta.present ? meta.majorVersion : 0,
+                              meta.present ? meta.minorVersion : 0)) {
         const ParticipantUpgrade up = participantUpgrade(columns);
         if (up.steeplechaseAsFloat) {
-            const QString steeple = DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value);
+            const QString steeple =
+                DisciplineColumn(QStringLiteral("2000mHi"), DisciplineField::Value);
             for (FieldDef &f : columns)
                 if (f.name.compare(steeple, Qt::CaseInsensitive) == 0)
                     f.type = FieldType::Time;
@@ -558,21 +612,28 @@ void CheckRestoredCompetition(db::Connection &c)
 {
     CheckCompetitionFile(c);
     if (!c.tableExists(WettkampfdatenTable))
-        throw db::Error(QStringLiteral("Die Datenbank enthält keine Teilnehmertabelle."), db::NotADatabase);
+        throw db::Error(QStringLiteral("Die Datenbank enthält keine Teilnehmertabelle."),
+                        db::NotADatabase);
     const QString faults = upgradedColumnFaults(c);
     if (!faults.isEmpty())
-        throw db::Error(QStringLiteral("Die Teilnehmertabelle ist unvollständig. ") + faults, db::NotADatabase);
+        throw db::Error(QStringLiteral("Die Teilnehmertabelle ist unvollständig. ") + faults,
+                        db::NotADatabase);
     // The open reads its settings or refuses the competition; every stored value is read here
     // the way the settings store reads it. A missing table is made by the open.
     if (c.tableExists(QStringLiteral("Einstellungen"))) {
         try {
-            db::Statement st(c, QStringLiteral("SELECT Kategorie, Name, VS, VI, VB, VF, VDT, VTXT, VBLB FROM Einstellungen"));
+            db::Statement st(
+                c,
+                QStringLiteral(
+                    "SELECT Kategorie, Name, VS, VI, VB, VF, VDT, VTXT, VBLB FROM Einstellungen"));
             while (st.step())
                 for (int i = 0; i < 9; ++i)
                     (void)st.column(i);
         } catch (const db::Error &e) {
-            throw db::Error(QStringLiteral("Die Einstellungen des Wettkampfs können nicht gelesen werden. ") + e.message(),
-                            db::NotADatabase);
+            throw db::Error(
+                QStringLiteral("Die Einstellungen des Wettkampfs können nicht gelesen werden. ")
+                    + e.message(),
+                db::NotADatabase);
         }
     }
 }
@@ -604,8 +665,10 @@ bool CheckRestoredCompetition(const QString &file)
 
 QString RestoreFolderName(const QString &description)
 {
-    const QString name = SanitizeFileName(description.section(QLatin1Char('#'), 0, 0).trimmed(), false);
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !IsValidFolderName(name) || !IsValidCompetitionName(name))
+    const QString name =
+        SanitizeFileName(description.section(QLatin1Char('#'), 0, 0).trimmed(), false);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !IsValidFolderName(name)
+        || !IsValidCompetitionName(name))
         return RestoreFallbackFolder;
     return name;
 }
@@ -614,7 +677,8 @@ void TdmData::DBRepair(const QString &sDataBase)
 {
     const QString file = competitionFile(sDataBase);
     if (!QFileInfo(file).isFile()) {
-        ui::Ui().message(QStringLiteral("Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
+        ui::Ui().message(QStringLiteral(
+            "Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
         return;
     }
     DBClose();
@@ -716,7 +780,8 @@ qint64 forEachReadableRow(db::Connection &c, const QString &table, const QVector
                           const std::function<void(qint64)> &each)
 {
     qint64 readable = 0;
-    db::Statement st(c, QStringLiteral("SELECT * FROM main.%1 WHERE rowid = ?").arg(quoteIdent(table)));
+    db::Statement st(
+        c, QStringLiteral("SELECT * FROM main.%1 WHERE rowid = ?").arg(quoteIdent(table)));
     for (const qint64 id : ids) {
         try {
             st.bindInt64(1, id);
@@ -764,11 +829,14 @@ qint64 TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
     {
         db::Transaction tr(c, db::TransactionMode::Immediate);
         copyTablesRowByRow(c, QStringLiteral("neu"), [&c, &participants](const QString &name) {
-            db::Statement copy(c, QStringLiteral("INSERT INTO neu.%1 SELECT * FROM main.%1 WHERE rowid = ?").arg(quoteIdent(name)));
-            const qint64 copied = forEachReadableRow(c, name, rowIdsOf(c, name), [&copy](qint64 id) {
-                copy.bindInt64(1, id);
-                copy.execute();
-            });
+            db::Statement copy(
+                c, QStringLiteral("INSERT INTO neu.%1 SELECT * FROM main.%1 WHERE rowid = ?")
+                       .arg(quoteIdent(name)));
+            const qint64 copied =
+                forEachReadableRow(c, name, rowIdsOf(c, name), [&copy](qint64 id) {
+                    copy.bindInt64(1, id);
+                    copy.execute();
+                });
             if (name.compare(WettkampfdatenTable, Qt::CaseInsensitive) == 0)
                 participants = copied;
         });
@@ -784,13 +852,17 @@ qint64 TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
     }
     c.close();
     // The damaged file stays beside the new one under a name that no clean-up takes for its own.
-    const QString kept = JoinPath(sDataBase, QStringLiteral("wettkampfdaten-beschaedigt-%1.dat")
-                                                 .arg(os::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    const QString kept = JoinPath(
+        sDataBase, QStringLiteral("wettkampfdaten-beschaedigt-%1.dat")
+                       .arg(os::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
     if (QFileInfo::exists(kept) || !QFile::rename(file, kept))
-        throw db::Error(QStringLiteral("Die beschädigte Datei kann nicht in %1 umbenannt werden.").arg(kept), db::CannotOpen);
+        throw db::Error(
+            QStringLiteral("Die beschädigte Datei kann nicht in %1 umbenannt werden.").arg(kept),
+            db::CannotOpen);
     if (!QFile::rename(work.path(), file)) {
         QFile::rename(kept, file);
-        throw db::Error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(file), db::CannotOpen);
+        throw db::Error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(file),
+                        db::CannotOpen);
     }
     if (keptAs)
         *keptAs = QFileInfo(kept).fileName();
@@ -841,8 +913,10 @@ bool TdmData::DBSetPassword(const QString &NewPassword)
             meta.description = QStringLiteral("Datenbank");
             meta.locale = 1031;
             if (!meta.present || !NeedsUpgrade(meta.majorVersion, meta.minorVersion)) {
-                meta.majorVersion = DBStatus ? DBStatus->DBMajorVersion : WettkampfdatenMajorVersion;
-                meta.minorVersion = DBStatus ? DBStatus->DBMinorVersion : WettkampfdatenMinorVersion;
+                meta.majorVersion =
+                    DBStatus ? DBStatus->DBMajorVersion : WettkampfdatenMajorVersion;
+                meta.minorVersion =
+                    DBStatus ? DBStatus->DBMinorVersion : WettkampfdatenMinorVersion;
             }
             fresh.setTableMeta(WettkampfdatenTable, meta);
         });
@@ -862,8 +936,9 @@ bool TdmData::DataBaseBackup()
         return false;
     const QString database = Prog->AFileName();
     const QDateTime at = os::currentDateTime();
-    const QString folder =
-        Prog->BackupDir().isEmpty() ? Prog->DataDir() + QStringLiteral("_Backup/") : AddPathDelimiter(Prog->BackupDir());
+    const QString folder = Prog->BackupDir().isEmpty()
+                               ? Prog->DataDir() + QStringLiteral("_Backup/")
+                               : AddPathDelimiter(Prog->BackupDir());
     if (!ForceFolder(folder) || !QFileInfo(folder).isDir()) {
         ui::Ui().message(QStringLiteral("Datenbanksicherung konnte nicht angelegt werden"));
         return false;
@@ -877,7 +952,9 @@ bool TdmData::DataBaseBackup()
         // write: a backup that was cut off never lies under the backup's name.
         QTemporaryFile work(folder + QStringLiteral(".PMK_XXXXXX.tmp"));
         if (!work.open())
-            throw db::Error(QStringLiteral("Im Ordner %1 kann keine Datei angelegt werden.").arg(folder), db::CannotOpen);
+            throw db::Error(
+                QStringLiteral("Im Ordner %1 kann keine Datei angelegt werden.").arg(folder),
+                db::CannotOpen);
         work.close();
         {
             db::Connection source;
@@ -894,18 +971,23 @@ bool TdmData::DataBaseBackup()
             attach(b, DBFile(), QStringLiteral("src"), key);
             db::Transaction tr(b, db::TransactionMode::Immediate);
             copyParticipantTable(b, QStringLiteral("src"));
-            b.exec(QStringLiteral("CREATE TABLE %1 (Kennung VARCHAR(60), Format INTEGER, Beschreibung VARCHAR(250), "
-                                  "Zeit TIMESTAMP, Tabellen VARCHAR(250))")
-                       .arg(quoteIdent(BackupInfoTable)));
-            b.scalar(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteIdent(BackupInfoTable)),
-                     {BackupMark, BackupFormat, backupDescription(database, at), os::fromQDateTime(at), BackupTables});
+            b.exec(
+                QStringLiteral(
+                    "CREATE TABLE %1 (Kennung VARCHAR(60), Format INTEGER, Beschreibung VARCHAR(250), "
+                    "Zeit TIMESTAMP, Tabellen VARCHAR(250))")
+                    .arg(quoteIdent(BackupInfoTable)));
+            b.scalar(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)")
+                         .arg(quoteIdent(BackupInfoTable)),
+                     {BackupMark, BackupFormat, backupDescription(database, at),
+                      os::fromQDateTime(at), BackupTables});
             tr.commit();
             detach(b, QStringLiteral("src"));
             b.close();
         }
         QFile built(work.fileName());
         if (!built.open(QIODevice::ReadOnly))
-            throw db::Error(QStringLiteral("Die Sicherung kann nicht gelesen werden."), db::CannotOpen);
+            throw db::Error(QStringLiteral("Die Sicherung kann nicht gelesen werden."),
+                            db::CannotOpen);
         const QByteArray bytes = built.readAll();
         built.close();
         written = os::writeFileSafely(target, bytes, &reason);
@@ -916,7 +998,9 @@ bool TdmData::DataBaseBackup()
     }
     Prog->HideWaitInfo();
     if (!written)
-        ui::Ui().message(os::withReason(QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden."), reason));
+        ui::Ui().message(os::withReason(
+            QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden."),
+            reason));
     return written;
 }
 
@@ -933,7 +1017,9 @@ int participantsInBackup(const QString &file, const QString &key)
         o.create = false;
         o.key = key;
         b.open(file, o);
-        return b.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(WettkampfdatenTable))).toInt();
+        return b
+            .scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(WettkampfdatenTable)))
+            .toInt();
     } catch (const db::Error &) {
         // The restore is done and was checked; only the number is left out of its message.
         return -1;
@@ -974,9 +1060,10 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         return false;
     }
     if (!columnFaults.isEmpty()) {
-        ui::showError(QStringLiteral("Die Datensicherung kann nicht wiederhergestellt werden"),
-                      db::Error(QStringLiteral("Die Teilnehmertabelle der Datensicherung ist unvollständig. ") + columnFaults
-                                    + QStringLiteral(" Es wurde nichts verändert.")));
+        ui::showError(
+            QStringLiteral("Die Datensicherung kann nicht wiederhergestellt werden"),
+            db::Error(QStringLiteral("Die Teilnehmertabelle der Datensicherung ist unvollständig. ")
+                      + columnFaults + QStringLiteral(" Es wurde nichts verändert.")));
         return false;
     }
     const QString name = RestoreFolderName(info.description);
@@ -985,11 +1072,13 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
     const QFileInfo folderInfo(folder);
     try {
         if (folderInfo.exists() && (folderInfo.isSymLink() || !folderInfo.isDir()))
-            throw db::Error(QStringLiteral("%1 ist kein Ordner des Datenordners.").arg(folder), db::CannotOpen);
+            throw db::Error(QStringLiteral("%1 ist kein Ordner des Datenordners.").arg(folder),
+                            db::CannotOpen);
         if (QFileInfo::exists(target) && !ConfirmDatabaseRestore(ABackupFile, name))
             return false;
         if (!ForceFolder(folder))
-            throw db::Error(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder), db::CannotOpen);
+            throw db::Error(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder),
+                            db::CannotOpen);
     } catch (const std::exception &e) {
         ui::showError(QStringLiteral("Fehler beim Wiederherstellen der Datenbank"), e);
         return false;
@@ -1006,7 +1095,8 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
             db::Transaction tr(c, db::TransactionMode::Immediate);
             c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(WettkampfdatenTable)));
             if (c.tableExists(QLatin1String(db::MetaTableName)))
-                c.scalar(QStringLiteral("DELETE FROM %1 WHERE TableName = ?").arg(quoteIdent(QLatin1String(db::MetaTableName))),
+                c.scalar(QStringLiteral("DELETE FROM %1 WHERE TableName = ?")
+                             .arg(quoteIdent(QLatin1String(db::MetaTableName))),
                          {WettkampfdatenTable});
             copyParticipantTable(c, QStringLiteral("bkp"));
             // The competition as it would be must open; otherwise the roll-back keeps the old one.
@@ -1033,7 +1123,9 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
             }
             QString reason;
             if (!os::replaceFile(work.path(), target, &reason))
-                throw db::Error(os::withReason(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target), reason));
+                throw db::Error(os::withReason(
+                    QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target),
+                    reason));
         }
     } catch (const std::exception &e) {
         Prog->HideWaitInfo();
@@ -1042,10 +1134,13 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
     }
     Prog->HideWaitInfo();
     const int restored = participantsInBackup(ABackupFile, backupKey);
-    QString done = QStringLiteral("Die Datenbank <b>%1</b> wurde aus der Sicherung wiederhergestellt")
-                       .arg(name.toHtmlEscaped());
-    done += restored >= 0 ? QStringLiteral("; sie enthält %1 Teilnehmer.").arg(restored) : QStringLiteral(".");
-    ui::showTask(Prog->PName, QStringLiteral("Datenbank wiederhergestellt"), done, ui::Icon::Information);
+    QString done =
+        QStringLiteral("Die Datenbank <b>%1</b> wurde aus der Sicherung wiederhergestellt")
+            .arg(name.toHtmlEscaped());
+    done += restored >= 0 ? QStringLiteral("; sie enthält %1 Teilnehmer.").arg(restored)
+                          : QStringLiteral(".");
+    ui::showTask(Prog->PName, QStringLiteral("Datenbank wiederhergestellt"), done,
+                 ui::Icon::Information);
     return true;
 }
 
@@ -1055,8 +1150,9 @@ void TdmData::DBDelete(const QString &sDataBase)
     while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
         folder.chop(1);
     ui::Ui().beep();
-    if (!ui::Ui().askYesNo(QStringLiteral("Datenbank"), QStringLiteral("Möchten Sie die Datenbank\n\"") + folder
-                                                             + QStringLiteral("\"\nwirklich löschen?")))
+    if (!ui::Ui().askYesNo(QStringLiteral("Datenbank"),
+                           QStringLiteral("Möchten Sie die Datenbank\n\"") + folder
+                               + QStringLiteral("\"\nwirklich löschen?")))
         return;
     if (Prog->DBOpen && QFileInfo(folder) == QFileInfo(DBDir()))
         DBClose();
@@ -1072,6 +1168,7 @@ void TdmData::DBDelete(const QString &sDataBase)
         ui::Ui().message(QStringLiteral("Datenbank wurde gelöscht"));
         return;
     }
-    ui::Ui().message(QStringLiteral("Die Datenbank konnte nicht vollständig geliescht werden, da sie gerade verwendet "
-                                    "wird oder keine Berechtigung zum Löschen von Dateien vorhanden sind."));
+    ui::Ui().message(QStringLiteral(
+        "Die Datenbank konnte nicht vollständig geliescht werden, da sie gerade verwendet "
+        "wird oder keine Berechtigung zum Löschen von Dateien vorhanden sind."));
 }

@@ -52,7 +52,8 @@ struct RuleFields {
         results.clear();
         for (int i = 0; i < tb.FieldCount(); ++i) {
             const db::Field &f = tb.Fields(i);
-            if (!f.Calculated() && !DisciplineCodeOf(f.FieldName(), DisciplineField::Value).isEmpty())
+            if (!f.Calculated()
+                && !DisciplineCodeOf(f.FieldName(), DisciplineField::Value).isEmpty())
                 results.append(i);
         }
         fieldCount = tb.FieldCount();
@@ -148,8 +149,7 @@ namespace {
 // Another user saved the row since it was read: it is shown as they saved it.
 void rowChanged(db::Table &tb)
 {
-    ui::showTask(dialogTitle(),
-                 QString(),
+    ui::showTask(dialogTitle(), QString(),
                  QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. "
                                 "Die Daten werden jetzt aktualisiert."),
                  ui::Icon::Warning);
@@ -262,9 +262,7 @@ void editErrorRule(db::Table &tb, const db::Error &e, db::DataAction &action)
         action = tb.IsEmpty() ? db::DataAction::Abort : db::DataAction::Retry;
         return;
     }
-    default:
-        showError(e.message());
-        return;
+    default: showError(e.message()); return;
     }
 }
 
@@ -319,10 +317,8 @@ bool faultOfTheRow(const db::Error &e)
     case db::RecordLocked:
     case db::TableLocked:
     case db::RecordChanged:
-    case db::ReadOnlyData:
-        return false;
-    default:
-        return true;
+    case db::ReadOnlyData: return false;
+    default: return true;
     }
 }
 
@@ -365,12 +361,12 @@ RefusalSink::~RefusalSink()
 }
 
 RowsRefused::RowsRefused(QList<RefusedRow> rows)
-    : platform::Error(rows.size() == 1
-                          ? QStringLiteral("1 Datensatz wurde nicht gespeichert.")
-                          : QStringLiteral("%1 Datensätze wurden nicht gespeichert.").arg(rows.size())),
+    : platform::Error(
+        rows.size() == 1
+            ? QStringLiteral("1 Datensatz wurde nicht gespeichert.")
+            : QStringLiteral("%1 Datensätze wurden nicht gespeichert.").arg(rows.size())),
       m_rows(std::move(rows))
-{
-}
+{}
 
 QString refusedField(const db::Error &e)
 {
@@ -385,8 +381,8 @@ QString refusalLines(const QList<RefusedRow> &rows, int limit)
     for (const RefusedRow &r : rows) {
         if (lines.size() == limit)
             break;
-        QString who = r.startnummer > 0 ? QStringLiteral("Startnummer %1").arg(r.startnummer)
-                                        : QString();
+        QString who =
+            r.startnummer > 0 ? QStringLiteral("Startnummer %1").arg(r.startnummer) : QString();
         if (!r.name.isEmpty())
             who += (who.isEmpty() ? QString() : QStringLiteral(" – ")) + r.name;
         QString reason = r.message;
@@ -424,11 +420,8 @@ QSet<QString> numericColumnsOf(db::Connection &c, const QString &table)
         case db::FieldType::Date:
         case db::FieldType::Time:
         case db::FieldType::DateTime:
-        case db::FieldType::AutoInc:
-            out.insert(d.name.toUpper());
-            break;
-        default:
-            break;
+        case db::FieldType::AutoInc: out.insert(d.name.toUpper()); break;
+        default: break;
         }
     }
     return out;
@@ -444,8 +437,8 @@ void applyFilter(db::Table &tb, const QString &expression)
     tb.SetFiltered(false);
     QString prepared = expression;
     if (filtered && tb.connection())
-        prepared = filterWithEmptyAsZero(expression,
-                                         numericColumnsOf(*tb.connection(), tb.TableName()));
+        prepared =
+            filterWithEmptyAsZero(expression, numericColumnsOf(*tb.connection(), tb.TableName()));
     tb.SetFilter(prepared);
     if (filtered)
         tb.SetFiltered(true);
@@ -501,7 +494,8 @@ int runCount(db::Query &qy, const QString &sql)
     return n;
 }
 
-void runStatement(db::Query &qy, const QStringList &lines, const std::function<void(db::Query &)> &bind)
+void runStatement(db::Query &qy, const QStringList &lines,
+                  const std::function<void(db::Query &)> &bind)
 {
     qy.Close();
     qy.SQLClear();
@@ -567,7 +561,8 @@ void TdmData::SetJahrgangstufen()
 
 int TdmData::GetTeilnehmerzahlAlter(const QString &aGeschlecht, int aAlterVon, int aAlterBis)
 {
-    return rowrules::runCount(*Qy, rowrules::sqlTeilnehmerzahlAlter(aGeschlecht, aAlterVon, aAlterBis));
+    return rowrules::runCount(*Qy,
+                              rowrules::sqlTeilnehmerzahlAlter(aGeschlecht, aAlterVon, aAlterBis));
 }
 
 int TdmData::GetAnzahlStaffeln()

@@ -29,8 +29,8 @@ RowDerived deriveRow(const RowInput &in, const CompetitionFacts &c)
     else
         out.wettkampfklasse = in.wettkampfklasse;
     // The first class ever assigned is kept for the lists that group by it.
-    out.wettkampfklasseM = in.wettkampfklasseM.isEmpty() ? out.wettkampfklasse
-                                                         : in.wettkampfklasseM;
+    out.wettkampfklasseM =
+        in.wettkampfklasseM.isEmpty() ? out.wettkampfklasse : in.wettkampfklasseM;
     out.tArt = in.mStaffel ? 1 : 0;
     out.setStaffelVorname = in.mStaffel;
     return out;

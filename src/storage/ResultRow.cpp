@@ -12,7 +12,8 @@ int StoredPoints(const QString &code, const QString &sex, int age, const db::Fie
 
 int TypedPoints(const QString &code, const QString &sex, int age, const QString &text)
 {
-    return DisciplineCatalog->GetPunkte(code, sex, age, DisciplineCatalog->ParseResultEntry(code, text));
+    return DisciplineCatalog->GetPunkte(code, sex, age,
+                                        DisciplineCatalog->ParseResultEntry(code, text));
 }
 
 QString StoredResultText(const QString &code, const db::Field &value)
@@ -32,7 +33,8 @@ QString StoredResultText(const QString &code, double stored)
 QString StoredResultUnitText(const QString &code, double stored)
 {
     const QString text = StoredResultText(code, stored);
-    return text.isEmpty() ? text : text + QStringLiteral("  ") + DisciplineCatalog->GetEinheit(code);
+    return text.isEmpty() ? text
+                          : text + QStringLiteral("  ") + DisciplineCatalog->GetEinheit(code);
 }
 
 int WriteResult(db::DataSet &row, const QString &code, db::Field &value, const TypedResult &entry,

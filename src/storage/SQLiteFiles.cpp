@@ -14,10 +14,12 @@ void RunSQLResource(db::Query &query, const QString &resourceName)
 {
     const QString path = os::findResource(resourceName);
     if (path.isEmpty())
-        throw EVLError(QStringLiteral("Die Ressource \"%1\" wurde nicht gefunden.").arg(resourceName));
+        throw EVLError(
+            QStringLiteral("Die Ressource \"%1\" wurde nicht gefunden.").arg(resourceName));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EVLError(QStringLiteral("Die Ressource \"%1\" kann nicht gelesen werden.").arg(resourceName));
+        throw EVLError(
+            QStringLiteral("Die Ressource \"%1\" kann nicht gelesen werden.").arg(resourceName));
     query.Close();
     query.SQLClear();
     try {

@@ -655,26 +655,30 @@ void TfrmVLDBBackup::btnWiederherstellenClick()
     restoreZip(file);
 }
 
-int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir, archive::Callbacks callbacks)
+int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir,
+                     archive::Callbacks callbacks)
 {
     const QStringList folders = ZipBackupFolders(reader);
     callbacks.staged = [&folders](const QString &stage) {
         for (const QString &folder : folders) {
-            const QString file = stage + QLatin1Char('/') + folder + QLatin1Char('/') + WettkampfdatenFile;
+            const QString file =
+                stage + QLatin1Char('/') + folder + QLatin1Char('/') + WettkampfdatenFile;
             if (!QFileInfo(file).isFile())
                 continue;
             bool opened = false;
             try {
                 opened = CheckRestoredCompetition(file);
             } catch (const db::Error &e) {
-                throw archive::Error(archive::Error::Damaged,
-                                     QStringLiteral("Die Datenbank \"%1\" der Sicherungsdatei kann nicht geöffnet "
-                                                    "werden: %2 Es wurde nichts verändert.")
-                                         .arg(folder, e.message()));
+                throw archive::Error(
+                    archive::Error::Damaged,
+                    QStringLiteral("Die Datenbank \"%1\" der Sicherungsdatei kann nicht geöffnet "
+                                   "werden: %2 Es wurde nichts verändert.")
+                        .arg(folder, e.message()));
             }
             // Without its password the competition cannot be checked, and is not restored.
             if (!opened)
-                throw archive::Error(archive::Error::Cancelled, QStringLiteral("Der Vorgang wurde abgebrochen."));
+                throw archive::Error(archive::Error::Cancelled,
+                                     QStringLiteral("Der Vorgang wurde abgebrochen."));
         }
     };
     return reader.extractAll(dataDir, callbacks);
@@ -716,8 +720,9 @@ void TfrmVLDBBackup::restoreZip(const QString &file)
         // Unpacked beside the competitions first, checked, and moved over them only when complete
         // and every competition in it would open: a cancel or a failure leaves every database as
         // it was.
-        RestoreZipBackup(*reader, Prog->DataDir(),
-                         ZipProgressCallbacks(pbDateiWiederherstellen, pbGesamtWiederherstellen, &mCancel));
+        RestoreZipBackup(
+            *reader, Prog->DataDir(),
+            ZipProgressCallbacks(pbDateiWiederherstellen, pbGesamtWiederherstellen, &mCancel));
     } catch (const archive::Error &e) {
         cancelled = e.kind() == archive::Error::Cancelled;
         if (!cancelled)
@@ -760,7 +765,8 @@ void TfrmVLDBBackup::btnReparierenClick()
     const QString folder = Prog->DataDir() + name;
     // A folder without a competition file has nothing to repair; said once, and nothing is done.
     if (!QFileInfo(JoinPath(folder, WettkampfdatenFile)).isFile()) {
-        ui::Ui().message(QStringLiteral("Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
+        ui::Ui().message(QStringLiteral(
+            "Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
         return;
     }
     ui::Ui().beep();
@@ -846,10 +852,13 @@ void TfrmVLDBBackup::repairFailed(const QString &name, const QString &folder, co
                            + QStringLiteral("<br><br>");
     ui::Ui().beep();
     if (rows.readable <= 0) {
-        ui::showTask(Prog->PName, QStringLiteral("Datenbankreparatur nicht möglich"),
-                     failed + QStringLiteral("Aus der Datei können keine Teilnehmerdaten mehr gelesen werden. Stellen "
-                                             "Sie den Wettkampf aus einer Datensicherung wieder her."),
-                     ui::Icon::Error);
+        ui::showTask(
+            Prog->PName, QStringLiteral("Datenbankreparatur nicht möglich"),
+            failed
+                + QStringLiteral(
+                    "Aus der Datei können keine Teilnehmerdaten mehr gelesen werden. Stellen "
+                    "Sie den Wettkampf aus einer Datensicherung wieder her."),
+            ui::Icon::Error);
         return;
     }
     ui::TaskDialogSpec d;
@@ -858,12 +867,14 @@ void TfrmVLDBBackup::repairFailed(const QString &name, const QString &folder, co
     d.commonButtons = 0;
     d.commandLinks = true;
     d.instruction = QStringLiteral("Datenbankreparatur nicht möglich");
-    d.content = failed
-                + QStringLiteral("%1 von %2 Teilnehmern können noch gelesen werden. Die lesbaren Teilnehmer und die "
-                                 "Einstellungen können in eine neue Datenbankdatei geschrieben werden; die beschädigte "
-                                 "Datei bleibt unter eigenem Namen im Ordner des Wettkampfs erhalten.")
-                      .arg(rows.readable)
-                      .arg(rows.total);
+    d.content =
+        failed
+        + QStringLiteral(
+              "%1 von %2 Teilnehmern können noch gelesen werden. Die lesbaren Teilnehmer und die "
+              "Einstellungen können in eine neue Datenbankdatei geschrieben werden; die beschädigte "
+              "Datei bleibt unter eigenem Namen im Ordner des Wettkampfs erhalten.")
+              .arg(rows.readable)
+              .arg(rows.total);
     d.customButtons = {QStringLiteral("Lesbare Daten retten"), QStringLiteral("Abbrechen")};
     if (ui::Ui().taskDialog(d) != ui::ResultCustom1)
         return;
@@ -875,13 +886,16 @@ void TfrmVLDBBackup::repairFailed(const QString &name, const QString &folder, co
         ui::showError(QStringLiteral("Die lesbaren Daten konnten nicht gerettet werden"), e);
         return;
     }
-    ui::showTask(Prog->PName, QStringLiteral("Lesbare Daten gerettet"),
-                 QStringLiteral("%1 Teilnehmer und die Einstellungen des Wettkampfs <i>").arg(written) + html(name)
-                     + QStringLiteral("</i> wurden in eine neue Datenbankdatei geschrieben; %1 Teilnehmer konnten nicht "
-                                      "gelesen werden.<br><br>Die beschädigte Datei liegt als <i>")
-                           .arg(rows.total - written)
-                     + html(keptAs) + QStringLiteral("</i> im Ordner des Wettkampfs."),
-                 ui::Icon::Information);
+    ui::showTask(
+        Prog->PName, QStringLiteral("Lesbare Daten gerettet"),
+        QStringLiteral("%1 Teilnehmer und die Einstellungen des Wettkampfs <i>").arg(written)
+            + html(name)
+            + QStringLiteral(
+                  "</i> wurden in eine neue Datenbankdatei geschrieben; %1 Teilnehmer konnten nicht "
+                  "gelesen werden.<br><br>Die beschädigte Datei liegt als <i>")
+                  .arg(rows.total - written)
+            + html(keptAs) + QStringLiteral("</i> im Ordner des Wettkampfs."),
+        ui::Icon::Information);
 }
 
 void TfrmVLDBBackup::btnLoeschenClick()

@@ -73,19 +73,22 @@ QVector<FieldDef> buildColumns()
     orderM.removeAll(QStringLiteral("12minLauf"));
     orderM.insert(orderM.indexOf(QStringLiteral("3000mHi")) + 1, QStringLiteral("12minLauf"));
     for (const QString &code : orderM)
-        c.push_back({DisciplineColumn(code, DisciplineField::Selected), FieldType::Boolean, 0, false});
+        c.push_back(
+            {DisciplineColumn(code, DisciplineField::Selected), FieldType::Boolean, 0, false});
     for (const QString &code : orderM)
         c.push_back({DisciplineColumn(code, DisciplineField::Status), FieldType::Word, 0, false});
     // the four later disciplines, each complete
     for (const QString &code : codes.mid(47)) {
         c.push_back({DisciplineColumn(code, DisciplineField::Value), resultType(code), 0, false});
         c.push_back({DisciplineColumn(code, DisciplineField::Points), FieldType::Word, 0, false});
-        c.push_back({DisciplineColumn(code, DisciplineField::Selected), FieldType::Boolean, 0, false});
+        c.push_back(
+            {DisciplineColumn(code, DisciplineField::Selected), FieldType::Boolean, 0, false});
         c.push_back({DisciplineColumn(code, DisciplineField::Status), FieldType::Word, 0, false});
     }
     // attempts
     for (const QString &code : codes)
-        c.push_back({DisciplineColumn(code, DisciplineField::Attempts), FieldType::Smallint, 0, false});
+        c.push_back(
+            {DisciplineColumn(code, DisciplineField::Attempts), FieldType::Smallint, 0, false});
     return c;
 }
 
@@ -96,12 +99,14 @@ const QStringList &WettkampfdatenDisciplineCodes()
     static const QStringList codes = [] {
         QStringList l;
         for (const char *c :
-             {"50m", "60m", "75m", "80m", "100m", "200m", "300m", "400m", "600m", "800m", "1000m",
-              "1500m", "2000m", "3000m", "5000m", "10000m", "50mHü", "60mHü", "80mHü", "100mHü",
-              "110mHü", "300mHü", "400mHü", "1500mHi", "2000mHi", "3000mHi", "Hoch", "Stab", "Weit",
-              "Drei", "Kugel", "Diskus", "Hammer", "Speer", "Gewicht", "Ball80", "Ball200",
-              "Schldball", "4x25m", "4x50m", "4x75m", "4x100m", "4x400m", "3x800m", "3x1000m",
-              "12minLauf", "Cross", "30m", "MedBall", "Standweit", "Klettern"})
+             {"50m",       "60m",     "75m",       "80m",       "100m",    "200m",   "300m",
+              "400m",      "600m",    "800m",      "1000m",     "1500m",   "2000m",  "3000m",
+              "5000m",     "10000m",  "50mHü",     "60mHü",     "80mHü",   "100mHü", "110mHü",
+              "300mHü",    "400mHü",  "1500mHi",   "2000mHi",   "3000mHi", "Hoch",   "Stab",
+              "Weit",      "Drei",    "Kugel",     "Diskus",    "Hammer",  "Speer",  "Gewicht",
+              "Ball80",    "Ball200", "Schldball", "4x25m",     "4x50m",   "4x75m",  "4x100m",
+              "4x400m",    "3x800m",  "3x1000m",   "12minLauf", "Cross",   "30m",    "MedBall",
+              "Standweit", "Klettern"})
             l << QString::fromUtf8(c);
         return l;
     }();
@@ -111,10 +116,10 @@ const QStringList &WettkampfdatenDisciplineCodes()
 bool IsTimeResultCode(const QString &code)
 {
     static const QStringList metres = {
-        QStringLiteral("Hoch"),    QStringLiteral("Stab"),      QStringLiteral("Weit"),
-        QStringLiteral("Drei"),    QStringLiteral("Kugel"),     QStringLiteral("Diskus"),
-        QStringLiteral("Hammer"),  QStringLiteral("Speer"),     QStringLiteral("Gewicht"),
-        QStringLiteral("Ball80"),  QStringLiteral("Ball200"),   QStringLiteral("Schldball"),
+        QStringLiteral("Hoch"),      QStringLiteral("Stab"),    QStringLiteral("Weit"),
+        QStringLiteral("Drei"),      QStringLiteral("Kugel"),   QStringLiteral("Diskus"),
+        QStringLiteral("Hammer"),    QStringLiteral("Speer"),   QStringLiteral("Gewicht"),
+        QStringLiteral("Ball80"),    QStringLiteral("Ball200"), QStringLiteral("Schldball"),
         QStringLiteral("12minLauf"), QStringLiteral("MedBall"), QStringLiteral("Standweit")};
     return !metres.contains(code);
 }
@@ -139,8 +144,7 @@ DisciplineColumns::DisciplineColumns(const QString &code)
       selected(DisciplineColumn(code, DisciplineField::Selected)),
       status(DisciplineColumn(code, DisciplineField::Status)),
       attempts(DisciplineColumn(code, DisciplineField::Attempts))
-{
-}
+{}
 
 QString DisciplineCodeFromColumn(const QString &columnName)
 {
@@ -157,10 +161,18 @@ const QVector<db::IndexDef> &WettkampfdatenIndexes()
 {
     static const QVector<db::IndexDef> idx = {
         {QStringLiteral("ixName"), {QStringLiteral("Name"), QStringLiteral("Vorname")}, false},
-        {QStringLiteral("ixVerein"), {QStringLiteral("Verein"), QStringLiteral("Name"), QStringLiteral("Vorname")}, false},
-        {QStringLiteral("ixRiege"), {QStringLiteral("Riege"), QStringLiteral("Name"), QStringLiteral("Vorname")}, false},
-        {QStringLiteral("ixWettkampfklasse"), {QStringLiteral("Wettkampfklasse"), QStringLiteral("Name"), QStringLiteral("Vorname")}, false},
-        {QStringLiteral("ixAltersgruppe"), {QStringLiteral("Altersgruppe"), QStringLiteral("Name"), QStringLiteral("Vorname")}, false},
+        {QStringLiteral("ixVerein"),
+         {QStringLiteral("Verein"), QStringLiteral("Name"), QStringLiteral("Vorname")},
+         false},
+        {QStringLiteral("ixRiege"),
+         {QStringLiteral("Riege"), QStringLiteral("Name"), QStringLiteral("Vorname")},
+         false},
+        {QStringLiteral("ixWettkampfklasse"),
+         {QStringLiteral("Wettkampfklasse"), QStringLiteral("Name"), QStringLiteral("Vorname")},
+         false},
+        {QStringLiteral("ixAltersgruppe"),
+         {QStringLiteral("Altersgruppe"), QStringLiteral("Name"), QStringLiteral("Vorname")},
+         false},
     };
     return idx;
 }
@@ -172,13 +184,15 @@ void CreateCompetitionTable(db::Connection &connection)
     meta.locale = 1031;
     meta.majorVersion = WettkampfdatenMajorVersion;
     meta.minorVersion = WettkampfdatenMinorVersion;
-    connection.createTable(WettkampfdatenTable, WettkampfdatenColumns(), WettkampfdatenIndexes(), meta);
+    connection.createTable(WettkampfdatenTable, WettkampfdatenColumns(), WettkampfdatenIndexes(),
+                           meta);
 }
 
 void CreateCompetitionTable(const QString &databaseDir, const QString &key)
 {
     if (!QDir(databaseDir).exists())
-        throw db::Error(QStringLiteral("Der Ordner %1 existiert nicht.").arg(databaseDir), db::CannotOpen);
+        throw db::Error(QStringLiteral("Der Ordner %1 existiert nicht.").arg(databaseDir),
+                        db::CannotOpen);
     db::Connection c;
     db::OpenOptions o;
     o.key = key;
@@ -195,7 +209,8 @@ QString CompetitionColumnFaults(const QVector<db::FieldDef> &columns)
 {
     // The repair of an older table adds the status of the 4 x 25 m relay as Smallint; readers
     // take it by name, so it serves as well as the Word of a new table.
-    static const QString RepairedRelayStatusColumn = DisciplineColumn(QStringLiteral("4x25m"), DisciplineField::Status);
+    static const QString RepairedRelayStatusColumn =
+        DisciplineColumn(QStringLiteral("4x25m"), DisciplineField::Status);
     // An AUTOINC column reads as a plain integer when the file lost its AUTOINCREMENT clause.
     const auto kind = [](FieldType t) { return t == FieldType::AutoInc ? FieldType::Integer : t; };
     QHash<QString, FieldType> stored;
@@ -206,7 +221,8 @@ QString CompetitionColumnFaults(const QVector<db::FieldDef> &columns)
         const auto it = stored.constFind(d.name.toUpper());
         if (it == stored.constEnd())
             faults << QStringLiteral("Die Spalte %1 fehlt.").arg(d.name);
-        else if (*it != kind(d.type) && !(*it == FieldType::Smallint && d.name == RepairedRelayStatusColumn))
+        else if (*it != kind(d.type)
+                 && !(*it == FieldType::Smallint && d.name == RepairedRelayStatusColumn))
             faults << QStringLiteral("Die Spalte %1 hat den Typ %2 statt %3.")
                           .arg(d.name, db::fieldTypeName(*it), db::fieldTypeName(d.type));
         if (faults.size() == 5) {

@@ -35,9 +35,9 @@ enum class DisciplineField : char {
     Status = 'S',   // result status (StatusTexts)
     Attempts = 'V', // number of attempts
 };
-inline constexpr DisciplineField DisciplineFields[] = {DisciplineField::Value, DisciplineField::Points,
-                                                       DisciplineField::Selected, DisciplineField::Status,
-                                                       DisciplineField::Attempts};
+inline constexpr DisciplineField DisciplineFields[] = {
+    DisciplineField::Value, DisciplineField::Points, DisciplineField::Selected,
+    DisciplineField::Status, DisciplineField::Attempts};
 
 // The column of a code: "D50mHü_M" for "50mHü" and DisciplineField::Selected.
 QString DisciplineColumn(const QString &code, DisciplineField field);

@@ -13,10 +13,12 @@ WorkFile::WorkFile(const QString &path) : m_path(path)
     for (const QString &f : {m_path, m_path + QStringLiteral("-journal")}) {
         const QFileInfo fi(f);
         if ((fi.exists() || fi.isSymLink()) && fi.lastModified().secsTo(now) <= 3600)
-            throw db::Error(QStringLiteral("Die Datei %1 wird gerade von einem anderen Arbeitsplatz geschrieben. "
-                                           "Bitte versuchen Sie es später noch einmal.")
-                                .arg(QDir::toNativeSeparators(f)),
-                            db::CannotOpen);
+            throw db::Error(
+                QStringLiteral(
+                    "Die Datei %1 wird gerade von einem anderen Arbeitsplatz geschrieben. "
+                    "Bitte versuchen Sie es später noch einmal.")
+                    .arg(QDir::toNativeSeparators(f)),
+                db::CannotOpen);
     }
     remove();
 }

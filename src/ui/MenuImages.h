@@ -5,10 +5,10 @@
 #include "platform/widgets/ImageList.h"
 
 namespace menuimages {
-constexpr int Relay = 6;    // relay team
-constexpr int Print = 7;    // print mark
-constexpr int Absent = 19;  // absent
-constexpr int Sort = 24;    // sort order (status bar)
+constexpr int Relay = 6;   // relay team
+constexpr int Print = 7;   // print mark
+constexpr int Absent = 19; // absent
+constexpr int Sort = 24;   // sort order (status bar)
 
 // Fills the list with the program's own drawn images.
 void fill(widgets::ImageList &list);

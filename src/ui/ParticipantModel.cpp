@@ -19,8 +19,7 @@ QStringList headersOf(const QVector<ParticipantColumn> &cols)
 
 ParticipantModel::ParticipantModel(db::Table *table, QVector<ParticipantColumn> columns,
                                    QObject *parent)
-    : db::TableModel(table, parent)
-    , m_columns(std::move(columns))
+    : db::TableModel(table, parent), m_columns(std::move(columns))
 {
     setColumns(fieldsOf(m_columns), headersOf(m_columns));
 }
@@ -36,12 +35,9 @@ QVariant ParticipantModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const ParticipantColumn &c = m_columns.at(index.column());
     switch (role) {
-    case Qt::TextAlignmentRole:
-        return QVariant(int(c.alignment));
-    case Qt::FontRole:
-        return c.hasFont ? QVariant(c.font) : QVariant();
-    default:
-        return db::TableModel::data(index, role);
+    case Qt::TextAlignmentRole: return QVariant(int(c.alignment));
+    case Qt::FontRole: return c.hasFont ? QVariant(c.font) : QVariant();
+    default: return db::TableModel::data(index, role);
     }
 }
 

@@ -8,7 +8,8 @@
 #include <QPainter>
 #include <QPersistentModelIndex>
 
-ResultDelegate::ResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+ResultDelegate::ResultDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{}
 
 QString ResultDelegate::cellText(const QModelIndex &index) const
 {
@@ -41,7 +42,8 @@ void ResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(opt.font);
     const QRect textRect(r.left() + m_textOffset.x(), r.top() + m_textOffset.y(),
-                         qMax(0, r.width() - m_textOffset.x()), qMax(0, r.height() - m_textOffset.y()));
+                         qMax(0, r.width() - m_textOffset.x()),
+                         qMax(0, r.height() - m_textOffset.y()));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, m_statusTexts.value(status));
     painter->restore();
 }

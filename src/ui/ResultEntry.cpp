@@ -28,7 +28,7 @@ struct StatusEntry {
 
 // The entries of the status menu, in menu order.
 const StatusEntry kStatusEntries[] = {
-    {"n.a.", "N", 2}, {"ab.", "B", 3}, {"o.g.V", "O", 4},
+    {"n.a.", "N", 2},  {"ab.", "B", 3},   {"o.g.V", "O", 4},
     {"verz.", "V", 5}, {"aufg.", "A", 6}, {"disq.", "D", 7},
 };
 
@@ -37,15 +37,18 @@ const StatusEntry kStatusEntries[] = {
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable)
 {
     auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                   | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
     item->setTextAlignment(align | Qt::AlignVCenter);
     return item;
 }
 
-QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask, const QVariant &stored)
+QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask,
+                            const QVariant &stored)
 {
     // Only statuses 2 to 7 stand for "no value"; "gültig" keeps its value.
-    QTableWidgetItem *value = cell(IsNoValueStatus(status) ? QString() : text, Qt::AlignCenter, true);
+    QTableWidgetItem *value =
+        cell(IsNoValueStatus(status) ? QString() : text, Qt::AlignCenter, true);
     value->setData(ResultDelegate::StatusRole, status);
     value->setData(ResultDelegate::MaskRole, mask);
     value->setData(ResultDelegate::EditedRole, false);
@@ -169,8 +172,8 @@ void setUpGrid(QTableWidget *sg, int stretchColumn)
     sg->verticalHeader()->hide();
     sg->verticalHeader()->setDefaultSectionSize(30);
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
-    sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                        QAbstractItemView::EditKeyPressed);
+    sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                        | QAbstractItemView::EditKeyPressed);
     sg->horizontalHeader()->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
     // The status menu opens on the right mouse button.
     sg->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -218,14 +221,16 @@ void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultD
     QObject::connect(sg, &QTableWidget::currentCellChanged, context,
                      [lbVersuche, w](int row, int col, int prevRow, int prevCol) {
                          lbVersuche->setVisible(col == w.colAttempts);
-                         if (prevCol == w.colValue && prevRow >= 0 && (prevRow != row || col != w.colValue))
+                         if (prevCol == w.colValue && prevRow >= 0
+                             && (prevRow != row || col != w.colValue))
                              w.leaveValueCell(prevRow);
                      });
-    QObject::connect(value, &ResultDelegate::valueTyped, context, [sg, w](const QModelIndex &index) {
-        w.changed();
-        if (QTableWidgetItem *p = sg->item(index.row(), w.colPoints))
-            p->setText(QString());
-    });
+    QObject::connect(value, &ResultDelegate::valueTyped, context,
+                     [sg, w](const QModelIndex &index) {
+                         w.changed();
+                         if (QTableWidgetItem *p = sg->item(index.row(), w.colPoints))
+                             p->setText(QString());
+                     });
     QObject::connect(attempts, &ResultDelegate::valueTyped, context, [w] { w.changed(); });
     auto moveDown = [sg, w](const QModelIndex &index) {
         if (index.row() + 1 < sg->rowCount())
@@ -234,7 +239,8 @@ void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultD
             w.leaveValueCell(index.row()); // the last entry is complete as well
     };
     QObject::connect(value, &ResultDelegate::enterPressed, context, moveDown, Qt::QueuedConnection);
-    QObject::connect(attempts, &ResultDelegate::enterPressed, context, moveDown, Qt::QueuedConnection);
+    QObject::connect(attempts, &ResultDelegate::enterPressed, context, moveDown,
+                     Qt::QueuedConnection);
 }
 
 } // namespace resultentry

@@ -34,7 +34,8 @@ constexpr int StoredValueRole = Qt::UserRole + 10;
 // A grid cell; only editable cells take input.
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable);
 // The value cell of a loaded row: status, edit mask and the stored result, not yet edited.
-QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask, const QVariant &stored);
+QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask,
+                            const QVariant &stored);
 
 // The result status attached to a value cell (0 without a cell); setting it on no cell does nothing.
 int statusOf(const QTableWidgetItem *value);

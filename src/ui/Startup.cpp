@@ -100,7 +100,8 @@ void InstallDBOptionHooks(TdmData &data)
             Competition->LoadData();
         }
         if (AgeFactorTable) {
-            AgeFactorTable->DataFileAltersfaktoren = folder + QString::fromLatin1(AgeFactorFileName);
+            AgeFactorTable->DataFileAltersfaktoren =
+                folder + QString::fromLatin1(AgeFactorFileName);
             AgeFactorTable->LoadData();
         }
     };

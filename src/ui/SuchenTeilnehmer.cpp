@@ -19,8 +19,7 @@ constexpr int RoleStartnummer = Qt::UserRole;
 constexpr int RoleName = Qt::UserRole + 1;
 } // namespace
 
-TfrmSuchenTeilnehmer::TfrmSuchenTeilnehmer(QWidget *parent)
-    : QDialog(parent)
+TfrmSuchenTeilnehmer::TfrmSuchenTeilnehmer(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSuchenTeilnehmer"));
     setWindowTitle(QStringLiteral("Suchen [F7]"));
@@ -161,7 +160,8 @@ void TfrmSuchenTeilnehmer::Search()
     dbgAuswahl->setRowCount(QYAuswahl->RecordCount());
     int row = 0;
     for (QYAuswahl->First(); !QYAuswahl->Eof(); QYAuswahl->Next(), ++row) {
-        auto *item = new QTableWidgetItem(QYAuswahl->FieldByName(QStringLiteral("Eintrag")).AsString());
+        auto *item =
+            new QTableWidgetItem(QYAuswahl->FieldByName(QStringLiteral("Eintrag")).AsString());
         const db::Field &nr = QYAuswahl->FieldByName(QStringLiteral("Startnummer"));
         item->setData(RoleStartnummer, nr.IsNull() ? QVariant() : QVariant(nr.AsInteger()));
         item->setData(RoleName, QYAuswahl->FieldByName(QStringLiteral("Name")).AsString()

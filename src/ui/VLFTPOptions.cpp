@@ -26,8 +26,7 @@
 
 TfrmVLFTPOptions *frmVLFTPOptions = nullptr;
 
-TfrmVLFTPOptions::TfrmVLFTPOptions(QWidget *parent)
-    : QDialog(parent)
+TfrmVLFTPOptions::TfrmVLFTPOptions(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmVLFTPOptions"));
     setWindowTitle(QStringLiteral("Bilder veröffentlichen"));
@@ -62,8 +61,8 @@ TfrmVLFTPOptions::TfrmVLFTPOptions(QWidget *parent)
 
     auto *folderRow = new QFormLayout;
     eUploadDir = edit("eUploadDir");
-    eUploadDir->setToolTip(
-        QStringLiteral("Name für Bilderordner eintragen\n\n(Keine Umlaute, Leer- und Sonderzeichen)"));
+    eUploadDir->setToolTip(QStringLiteral(
+        "Name für Bilderordner eintragen\n\n(Keine Umlaute, Leer- und Sonderzeichen)"));
     auto *folderLabel = new QLabel(QStringLiteral("Name für\nBilderordner"), this);
     folderLabel->setBuddy(eUploadDir);
     folderRow->addRow(folderLabel, eUploadDir);
@@ -79,11 +78,12 @@ TfrmVLFTPOptions::TfrmVLFTPOptions(QWidget *parent)
         }
     });
 
-    auto *info = new QLabel(QStringLiteral(
-        "Das Programm legt auf dem Server einen neuen Bilderordner mit dem angegebenen Namen an "
-        "und lädt alle verkleinerten Bilder dort hinein. Für jedes Fotoalbum sollte ein eigener "
-        "Ordner angelgt werden. Die FTP-Zugangsdaten erhalten Sie vom Administrator der Homepage."),
-                            this);
+    auto *info = new QLabel(
+        QStringLiteral(
+            "Das Programm legt auf dem Server einen neuen Bilderordner mit dem angegebenen Namen an "
+            "und lädt alle verkleinerten Bilder dort hinein. Für jedes Fotoalbum sollte ein eigener "
+            "Ordner angelgt werden. Die FTP-Zugangsdaten erhalten Sie vom Administrator der Homepage."),
+        this);
     info->setObjectName(QStringLiteral("lbInfo"));
     info->setWordWrap(true);
     layout->addWidget(info);
@@ -143,7 +143,8 @@ void TfrmVLFTPOptions::Publish()
     // Cleaned once more: the text may have been set without passing the edit's cleaning.
     const QString folder = CleanFolderName(eUploadDir->text()).trimmed();
     if (folder.isEmpty()) {
-        ui::Ui().message(QStringLiteral("Bitte geben Sie zunächst einen Namen für den neuen Bilderordner ein."));
+        ui::Ui().message(
+            QStringLiteral("Bitte geben Sie zunächst einen Namen für den neuen Bilderordner ein."));
         eUploadDir->setFocus();
         return;
     }

@@ -26,10 +26,12 @@ TfrmBerechnungsformeln *frmBerechnungsformeln = nullptr;
 
 namespace {
 
-const QStringList kHeader = {QStringLiteral("Disziplin"), QString(),          QStringLiteral("X"),
-                             QStringLiteral("Format A"),  QStringLiteral("Format E"), QStringLiteral("A(m)"),
-                             QStringLiteral("B(m)"),      QStringLiteral("C(m)"), QStringLiteral("A(w)"),
-                             QStringLiteral("B(w)"),      QStringLiteral("C(w)")};
+const QStringList kHeader = {QStringLiteral("Disziplin"), QString(),
+                             QStringLiteral("X"),         QStringLiteral("Format A"),
+                             QStringLiteral("Format E"),  QStringLiteral("A(m)"),
+                             QStringLiteral("B(m)"),      QStringLiteral("C(m)"),
+                             QStringLiteral("A(w)"),      QStringLiteral("B(w)"),
+                             QStringLiteral("C(w)")};
 constexpr int kFirstCoefficient = 5;
 
 // A number as the federation tables print it: decimal comma, no group separators.
@@ -131,14 +133,14 @@ QStringList TfrmBerechnungsformeln::CoefficientCells(const TVLDisziplin &d, int 
              number(d.IAw, 6), number(d.IBw, 1), number(d.ICw, 3)};
         break;
     case scoring::National:
-        c = {number(d.NAm, 5), QString(), number(d.NCm, 5), number(d.NAw, 5), QString(), number(d.NCw, 5)};
+        c = {number(d.NAm, 5), QString(), number(d.NCm, 5),
+             number(d.NAw, 5), QString(), number(d.NCw, 5)};
         break;
     case scoring::Swiss:
         c = {number(d.SAm, 9), number(d.SBm, 0), number(d.SCm, 1),
              number(d.SAw, 9), number(d.SBw, 0), number(d.SCw, 1)};
         break;
-    default:
-        c = QStringList(6, QString());
+    default: c = QStringList(6, QString());
     }
     for (QString &text : c)
         if (readsAsZero(text))
@@ -197,7 +199,8 @@ void TfrmBerechnungsformeln::LoadAltersfaktoren()
     sgAFS->setHorizontalHeaderLabels(header);
     for (int r = 1; r < grid.RowCount(); ++r)
         for (int c = 0; c < grid.ColCount(); ++c)
-            sgAFS->setItem(r - 1, c, cell(grid.Cells(c, r), c == 0 ? Qt::AlignLeft : Qt::AlignHCenter));
+            sgAFS->setItem(r - 1, c,
+                           cell(grid.Cells(c, r), c == 0 ? Qt::AlignLeft : Qt::AlignHCenter));
     // the discipline column stands apart from the factors, as a fixed column
     if (grid.ColCount() > 2)
         for (int r = 0; r < sgAFS->rowCount(); ++r)
@@ -211,7 +214,8 @@ bool TfrmBerechnungsformeln::execute()
 {
     LoadAltersfaktoren();
     FillBerechnungsformeln();
-    widgets::centreOnScreen(this, parentWidget() ? parentWidget()->window()->frameGeometry() : QRect());
+    widgets::centreOnScreen(this,
+                            parentWidget() ? parentWidget()->window()->frameGeometry() : QRect());
     return exec() == QDialog::Accepted;
 }
 
@@ -221,7 +225,8 @@ QString TfrmBerechnungsformeln::VisibleText() const
     QStringList cells;
     for (int c = 0; c < sg->columnCount(); ++c)
         if (!sg->isColumnHidden(c))
-            cells << (sg->horizontalHeaderItem(c) ? sg->horizontalHeaderItem(c)->text() : QString());
+            cells << (sg->horizontalHeaderItem(c) ? sg->horizontalHeaderItem(c)->text()
+                                                  : QString());
     lines << cells.join(QLatin1Char('\t'));
     for (int r = 0; r < sg->rowCount(); ++r) {
         cells.clear();
@@ -304,7 +309,8 @@ report::PreparedReport TfrmBerechnungsformeln::PrintPages() const
     header.kind = report::BandKind::PageHeader;
     header.name = QStringLiteral("PageHeader1");
     header.height = 17;
-    report::Item title = text(QStringLiteral("Titel"), 0, width, PrintTitle(), true, report::HAlign::Center);
+    report::Item title =
+        text(QStringLiteral("Titel"), 0, width, PrintTitle(), true, report::HAlign::Center);
     title.height = 9;
     title.font.pointSize = 13;
     header.items.push_back(title);
@@ -316,13 +322,15 @@ report::PreparedReport TfrmBerechnungsformeln::PrintPages() const
     for (int k = 0; k < columns.size(); ++k) {
         const int c = columns[k];
         const report::HAlign align = c <= 1 ? report::HAlign::Left : report::HAlign::Right;
-        report::Item caption = text(QStringLiteral("Kopf%1").arg(c), x, widths[k],
-                                    sg->horizontalHeaderItem(c) ? sg->horizontalHeaderItem(c)->text() : QString(),
-                                    true, align);
+        report::Item caption =
+            text(QStringLiteral("Kopf%1").arg(c), x, widths[k],
+                 sg->horizontalHeaderItem(c) ? sg->horizontalHeaderItem(c)->text() : QString(),
+                 true, align);
         caption.y = 10;
         caption.frame.bottom = true;
         header.items.push_back(caption);
-        report::Item value = text(QStringLiteral("Zelle%1").arg(c), x, widths[k], QString(), false, align);
+        report::Item value =
+            text(QStringLiteral("Zelle%1").arg(c), x, widths[k], QString(), false, align);
         value.field = names[k];
         data.items.push_back(value);
         x += widths[k];
@@ -332,5 +340,6 @@ report::PreparedReport TfrmBerechnungsformeln::PrintPages() const
     doc.pages.push_back(page);
     report::PrepareOptions options;
     options.dataBandNames = QStringList{data.name};
-    return report::Engine::prepare(doc, &rows, [](const QString &) { return std::nullopt; }, options);
+    return report::Engine::prepare(
+        doc, &rows, [](const QString &) { return std::nullopt; }, options);
 }

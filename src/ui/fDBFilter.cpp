@@ -43,7 +43,8 @@ QLineEdit *numberField(QWidget *parent, const QString &name)
     auto *ed = new QLineEdit(parent);
     ed->setObjectName(name);
     // Whole numbers only; nine digits keep every value inside an int.
-    ed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), ed));
+    ed->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), ed));
     ed->setMaxLength(10);
     ed->setFixedWidth(90);
     return ed;
@@ -88,15 +89,15 @@ QString rangeCondition(const QString &column, const QLineEdit *von, const QLineE
 
 } // namespace
 
-TfrmDBFilter::TfrmDBFilter(QWidget *parent)
-    : QDialog(parent)
+TfrmDBFilter::TfrmDBFilter(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDBFilter"));
     setWindowTitle(QStringLiteral("Datenfilter"));
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Nur Teilnehmer auflisten, die folgende Bedingungen erfüllen:"), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Nur Teilnehmer auflisten, die folgende Bedingungen erfüllen:"), this));
 
     auto *grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
@@ -143,7 +144,8 @@ TfrmDBFilter::TfrmDBFilter(QWidget *parent)
     cbMaedchen = checkBox(this, QStringLiteral(" Weiblich"), QStringLiteral("cbMaedchen"));
     addPair(QStringLiteral("Geschlecht"), cbJungen, cbMaedchen);
     cbAbwesend = checkBox(this, QStringLiteral(" Abwesend"), QStringLiteral("cbAbwesend"));
-    cbOhneWertung = checkBox(this, QStringLiteral(" Ohne Wertung"), QStringLiteral("cbOhneWertung"));
+    cbOhneWertung =
+        checkBox(this, QStringLiteral(" Ohne Wertung"), QStringLiteral("cbOhneWertung"));
     addPair(QString(), cbAbwesend, cbOhneWertung);
 
     auto addRange = [&](const QString &label, QLineEdit *von, QLineEdit *bis) {
@@ -237,7 +239,9 @@ QString TfrmDBFilter::BuildFilter() const
     if (cbStaffeln->isChecked())
         conditions << QStringLiteral("MStaffel=1");
     const std::pair<const char *, const QComboBox *> lists[] = {
-        {"Riege", cbRiege}, {"Verein", cbVerein}, {"Wettkampfklasse", cbWettkampfklasse},
+        {"Riege", cbRiege},
+        {"Verein", cbVerein},
+        {"Wettkampfklasse", cbWettkampfklasse},
         {"Altersgruppe", cbAltersgruppe}};
     for (const auto &[column, cb] : lists) {
         const QString literal = chosenLiteral(cb);
@@ -246,13 +250,15 @@ QString TfrmDBFilter::BuildFilter() const
     }
     if (cbJungen->isChecked() != cbMaedchen->isChecked())
         conditions << QStringLiteral("Geschlecht=")
-                          + db::quoteText(cbJungen->isChecked() ? QStringLiteral("M") : QStringLiteral("W"));
+                          + db::quoteText(cbJungen->isChecked() ? QStringLiteral("M")
+                                                                : QStringLiteral("W"));
     if (cbAbwesend->isChecked())
         conditions << QStringLiteral("MAbwesend=1");
     if (cbOhneWertung->isChecked())
         conditions << QStringLiteral("MOhneWertung=1");
-    for (const QString &range : {rangeCondition(QStringLiteral("Startnummer"), edStartNrVon, edStartNrBis),
-                                 rangeCondition(QStringLiteral("SUMPunkte"), edPunkteVon, edPunkteBis)})
+    for (const QString &range :
+         {rangeCondition(QStringLiteral("Startnummer"), edStartNrVon, edStartNrBis),
+          rangeCondition(QStringLiteral("SUMPunkte"), edPunkteVon, edPunkteBis)})
         if (!range.isEmpty())
             conditions << range;
 

@@ -42,8 +42,8 @@ const QLocale &german()
 
 bool isNumberType(db::FieldType t)
 {
-    return t == db::FieldType::Integer || t == db::FieldType::Word || t == db::FieldType::Smallint ||
-           t == db::FieldType::AutoInc || t == db::FieldType::LargeInt;
+    return t == db::FieldType::Integer || t == db::FieldType::Word || t == db::FieldType::Smallint
+           || t == db::FieldType::AutoInc || t == db::FieldType::LargeInt;
 }
 
 QString dateText(TDateTime v)
@@ -94,7 +94,8 @@ QLineEdit *TfrmDatenblatt::addLine(QWidget *parent, const QString &name, const Q
     return e;
 }
 
-QComboBox *TfrmDatenblatt::addCombo(QWidget *parent, const QString &name, const QString &field, bool editable)
+QComboBox *TfrmDatenblatt::addCombo(QWidget *parent, const QString &name, const QString &field,
+                                    bool editable)
 {
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
@@ -121,7 +122,8 @@ QComboBox *TfrmDatenblatt::addCombo(QWidget *parent, const QString &name, const 
     return c;
 }
 
-QCheckBox *TfrmDatenblatt::addCheck(QWidget *parent, const QString &name, const QString &text, const QString &field)
+QCheckBox *TfrmDatenblatt::addCheck(QWidget *parent, const QString &name, const QString &text,
+                                    const QString &field)
 {
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(name);
@@ -172,7 +174,8 @@ void TfrmDatenblatt::buildUi()
     pnDaten->setObjectName(QStringLiteral("pnDaten"));
     auto *daten = new QVBoxLayout(pnDaten);
     daten->setContentsMargins(0, 0, 0, 0);
-    chkMStaffel = addCheck(pnDaten, QStringLiteral("chkMStaffel"), QStringLiteral(" Staffel"), QStringLiteral("MStaffel"));
+    chkMStaffel = addCheck(pnDaten, QStringLiteral("chkMStaffel"), QStringLiteral(" Staffel"),
+                           QStringLiteral("MStaffel"));
     daten->addWidget(chkMStaffel);
 
     // Single participant and relay team share one place: only one of them is ever shown, and the
@@ -186,7 +189,8 @@ void TfrmDatenblatt::buildUi()
     auto *ge = new QGridLayout(pnEinzel);
     ge->setContentsMargins(0, 0, 0, 0);
     int r = 0;
-    auto row = [&](QGridLayout *g, int &rr, const QString &label, QWidget *w, QWidget *w2 = nullptr) {
+    auto row = [&](QGridLayout *g, int &rr, const QString &label, QWidget *w,
+                   QWidget *w2 = nullptr) {
         g->addWidget(new QLabel(label), rr, 0);
         if (w2) {
             auto *h = new QHBoxLayout;
@@ -200,22 +204,28 @@ void TfrmDatenblatt::buildUi()
     };
     edName = addLine(pnEinzel, QStringLiteral("edName"), QStringLiteral("Name"));
     row(ge, r, QStringLiteral("Name"), edName);
-    row(ge, r, QStringLiteral("Vorname"), addLine(pnEinzel, QStringLiteral("edVorname"), QStringLiteral("Vorname")));
+    row(ge, r, QStringLiteral("Vorname"),
+        addLine(pnEinzel, QStringLiteral("edVorname"), QStringLiteral("Vorname")));
     edJahrgang = addLine(pnEinzel, QStringLiteral("edJahrgang"), QStringLiteral("Jahrgang"));
     edJahrgang->setValidator(new QIntValidator(0, 9999, edJahrgang));
     edJahrgang->setToolTip(QStringLiteral("Jahrgang vierstellig eingeben (z.B. 2012)"));
     row(ge, r, QStringLiteral("Jahrgang"), edJahrgang);
-    cbGeschlecht = addCombo(pnEinzel, QStringLiteral("cbGeschlecht"), QStringLiteral("Geschlecht"), false);
+    cbGeschlecht =
+        addCombo(pnEinzel, QStringLiteral("cbGeschlecht"), QStringLiteral("Geschlecht"), false);
     cbGeschlecht->addItems({QStringLiteral("M"), QStringLiteral("W")});
     row(ge, r, QStringLiteral("Geschlecht"), cbGeschlecht);
-    cbWettkampfklasse = addCombo(pnEinzel, QStringLiteral("cbWettkampfklasse"), QStringLiteral("Wettkampfklasse"), true);
+    cbWettkampfklasse = addCombo(pnEinzel, QStringLiteral("cbWettkampfklasse"),
+                                 QStringLiteral("Wettkampfklasse"), true);
     row(ge, r, QStringLiteral("Wettkampfklasse"), cbWettkampfklasse);
     cbRiege = addCombo(pnEinzel, QStringLiteral("cbRiege"), QStringLiteral("Riege"), true);
     row(ge, r, QStringLiteral("Riege"), cbRiege);
-    row(ge, r, QStringLiteral("Straße"), addLine(pnEinzel, QStringLiteral("edStrasse"), QStringLiteral("Strasse")));
-    row(ge, r, QStringLiteral("PLZ / Ort"), addLine(pnEinzel, QStringLiteral("edPLZ"), QStringLiteral("PLZ")),
+    row(ge, r, QStringLiteral("Straße"),
+        addLine(pnEinzel, QStringLiteral("edStrasse"), QStringLiteral("Strasse")));
+    row(ge, r, QStringLiteral("PLZ / Ort"),
+        addLine(pnEinzel, QStringLiteral("edPLZ"), QStringLiteral("PLZ")),
         addLine(pnEinzel, QStringLiteral("edOrt"), QStringLiteral("Ort")));
-    row(ge, r, QStringLiteral("E-Mail"), addLine(pnEinzel, QStringLiteral("edEMail"), QStringLiteral("EMail")));
+    row(ge, r, QStringLiteral("E-Mail"),
+        addLine(pnEinzel, QStringLiteral("edEMail"), QStringLiteral("EMail")));
     stPanels->addWidget(pnEinzel);
 
     // Relay team.
@@ -225,15 +235,18 @@ void TfrmDatenblatt::buildUi()
     gs->setContentsMargins(0, 0, 0, 0);
     r = 0;
     edStaffelName = addLine(pnStaffel, QStringLiteral("edStaffelName"), QStringLiteral("Name"));
-    edStaffelName->setToolTip(QStringLiteral("Bezeichnung der Staffel (z.B. \"TV Musterstadt 1\")"));
+    edStaffelName->setToolTip(
+        QStringLiteral("Bezeichnung der Staffel (z.B. \"TV Musterstadt 1\")"));
     row(gs, r, QStringLiteral("Staffel (Name)"), edStaffelName);
-    cbStaffelGeschlecht = addCombo(pnStaffel, QStringLiteral("cbStaffelGeschlecht"), QStringLiteral("Geschlecht"), false);
+    cbStaffelGeschlecht = addCombo(pnStaffel, QStringLiteral("cbStaffelGeschlecht"),
+                                   QStringLiteral("Geschlecht"), false);
     cbStaffelGeschlecht->addItems({QStringLiteral("M"), QStringLiteral("W")});
     row(gs, r, QStringLiteral("Geschlecht"), cbStaffelGeschlecht);
     cbStaffelWettkampfklasse = addCombo(pnStaffel, QStringLiteral("cbStaffelWettkampfklasse"),
                                         QStringLiteral("Wettkampfklasse"), true);
     row(gs, r, QStringLiteral("Wettkampfklasse"), cbStaffelWettkampfklasse);
-    edStaffelJahrgang = addLine(pnStaffel, QStringLiteral("edStaffelJahrgang"), QStringLiteral("Jahrgang"));
+    edStaffelJahrgang =
+        addLine(pnStaffel, QStringLiteral("edStaffelJahrgang"), QStringLiteral("Jahrgang"));
     edStaffelJahrgang->setValidator(new QIntValidator(0, 9999, edStaffelJahrgang));
     row(gs, r, QStringLiteral("Jahrgang"), edStaffelJahrgang);
     gs->addWidget(new QLabel(QStringLiteral("Start-Nr.")), r, 1);
@@ -241,13 +254,16 @@ void TfrmDatenblatt::buildUi()
     ++r;
     for (int n = 0; n < 4; ++n) {
         gs->addWidget(new QLabel(QStringLiteral("%1.").arg(n + 1)), r, 0);
-        edN[n] = addLine(pnStaffel, QStringLiteral("edN%1").arg(n + 1), QStringLiteral("N%1").arg(n + 1));
+        edN[n] = addLine(pnStaffel, QStringLiteral("edN%1").arg(n + 1),
+                         QStringLiteral("N%1").arg(n + 1));
         edN[n]->setValidator(new QIntValidator(0, 2147483647, edN[n]));
-        edN[n]->setToolTip(QStringLiteral("Ein bereits als Einzelteilnehmer erfasster Teilnehmer kann durch "
-                                          "Eingabe der Startnummer und ENTER übernommen werden"));
+        edN[n]->setToolTip(
+            QStringLiteral("Ein bereits als Einzelteilnehmer erfasster Teilnehmer kann durch "
+                           "Eingabe der Startnummer und ENTER übernommen werden"));
         edN[n]->installEventFilter(this);
         gs->addWidget(edN[n], r, 1);
-        edNName[n] = addLine(pnStaffel, QStringLiteral("edN%1Name").arg(n + 1), QStringLiteral("N%1Name").arg(n + 1));
+        edNName[n] = addLine(pnStaffel, QStringLiteral("edN%1Name").arg(n + 1),
+                             QStringLiteral("N%1Name").arg(n + 1));
         gs->addWidget(edNName[n], r, 2);
         ++r;
     }
@@ -270,10 +286,11 @@ void TfrmDatenblatt::buildUi()
     row(gc, r, QStringLiteral("Startgebühr (EUR)"), edStartgeld);
     daten->addLayout(gc);
     auto *marks = new QGridLayout;
-    marks->addWidget(addCheck(pnDaten, QStringLiteral("chkMBezahlt"), QStringLiteral(" Startgebühr bezahlt"),
-                              QStringLiteral("MBezahlt")), 0, 0);
-    QCheckBox *ow = addCheck(pnDaten, QStringLiteral("chkMOhneWertung"), QStringLiteral(" ohne Wertung"),
-                             QStringLiteral("MOhneWertung"));
+    marks->addWidget(addCheck(pnDaten, QStringLiteral("chkMBezahlt"),
+                              QStringLiteral(" Startgebühr bezahlt"), QStringLiteral("MBezahlt")),
+                     0, 0);
+    QCheckBox *ow = addCheck(pnDaten, QStringLiteral("chkMOhneWertung"),
+                             QStringLiteral(" ohne Wertung"), QStringLiteral("MOhneWertung"));
     ow->setToolTip(QStringLiteral("Teilnehmer startet außer Konkurrenz und wird nicht gewertet"));
     marks->addWidget(ow, 0, 1);
     QCheckBox *ab = addCheck(pnDaten, QStringLiteral("chkMAbwesend"), QStringLiteral(" Abwesend"),
@@ -321,17 +338,24 @@ void TfrmDatenblatt::buildUi()
         nav->addWidget(b);
         return b;
     };
-    btnPrior = navButton(QStringLiteral("btnPrior"), QStringLiteral("◀"), QStringLiteral("Vorheriger Teilnehmer [Bild Auf]"));
-    btnNext = navButton(QStringLiteral("btnNext"), QStringLiteral("▶"), QStringLiteral("Nächster Teilnehmer [Bild Ab]"));
-    btnInsert = navButton(QStringLiteral("btnInsert"), QStringLiteral("+"), QStringLiteral("neuen Teilnehmer einfügen F4"));
-    btnDelete = navButton(QStringLiteral("btnDelete"), QStringLiteral("−"), QStringLiteral("Teilnehmer löschen"));
-    btnPost = navButton(QStringLiteral("btnPost"), QStringLiteral("✓"), QStringLiteral("Daten Speichern F9"));
-    btnCancel = navButton(QStringLiteral("btnCancel"), QStringLiteral("✗"), QStringLiteral("Bearbeiten abbrechen"));
+    btnPrior = navButton(QStringLiteral("btnPrior"), QStringLiteral("◀"),
+                         QStringLiteral("Vorheriger Teilnehmer [Bild Auf]"));
+    btnNext = navButton(QStringLiteral("btnNext"), QStringLiteral("▶"),
+                        QStringLiteral("Nächster Teilnehmer [Bild Ab]"));
+    btnInsert = navButton(QStringLiteral("btnInsert"), QStringLiteral("+"),
+                          QStringLiteral("neuen Teilnehmer einfügen F4"));
+    btnDelete = navButton(QStringLiteral("btnDelete"), QStringLiteral("−"),
+                          QStringLiteral("Teilnehmer löschen"));
+    btnPost = navButton(QStringLiteral("btnPost"), QStringLiteral("✓"),
+                        QStringLiteral("Daten Speichern F9"));
+    btnCancel = navButton(QStringLiteral("btnCancel"), QStringLiteral("✗"),
+                          QStringLiteral("Bearbeiten abbrechen"));
     bottom->addWidget(navigator);
     bottom->addStretch();
     btnWettkampfkarte = new QPushButton(QStringLiteral(" Wettkampfkarte"), this);
     btnWettkampfkarte->setObjectName(QStringLiteral("btnWettkampfkarte"));
-    btnWettkampfkarte->setToolTip(QStringLiteral("Wettkampfkarte mit ausgewählten Disziplinen drucken"));
+    btnWettkampfkarte->setToolTip(
+        QStringLiteral("Wettkampfkarte mit ausgewählten Disziplinen drucken"));
     btnSchliessen = new QPushButton(QStringLiteral(" Schließen"), this);
     btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
     for (QPushButton *b : {btnWettkampfkarte, btnSchliessen}) {
@@ -387,7 +411,9 @@ void TfrmDatenblatt::buildUi()
 
 bool TfrmDatenblatt::tableEditing() const
 {
-    return tb && (tb->GetState() == db::DataSet::EditState || tb->GetState() == db::DataSet::InsertState);
+    return tb
+           && (tb->GetState() == db::DataSet::EditState
+               || tb->GetState() == db::DataSet::InsertState);
 }
 
 bool TfrmDatenblatt::isSinglePanelShown() const
@@ -457,7 +483,8 @@ void TfrmDatenblatt::prepare()
                       : QStringLiteral(" Eingabe Teilnehmerdaten"));
 
     clbDisziplinen->clear();
-    for (const QString &code : DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    for (const QString &code :
+         DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         auto *item = new QListWidgetItem(code, clbDisziplinen);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
@@ -466,7 +493,9 @@ void TfrmDatenblatt::prepare()
     OldStartNr = -1;
     loadWidgets();
     LoadDisciplineChecks();
-    OldStartNr = tb->Active() && !tb->IsEmpty() ? tb->FieldByName(QStringLiteral("Startnummer")).AsInteger() : -1;
+    OldStartNr = tb->Active() && !tb->IsEmpty()
+                     ? tb->FieldByName(QStringLiteral("Startnummer")).AsInteger()
+                     : -1;
     m_lastState = int(tb->GetState());
     if (!ro)
         (isSinglePanelShown() ? edName : edStaffelName)->setFocus();
@@ -599,8 +628,8 @@ void TfrmDatenblatt::UpdatePanels()
         QColor colour(0, 0, 128);
         if (tb && tb->GetState() == db::DataSet::InsertState)
             colour = QColor(128, 128, 128);
-        else if (tb && tb->Active() && !tb->IsEmpty() &&
-                 tb->FieldByName(QStringLiteral("Geschlecht")).AsString() == QLatin1String("W"))
+        else if (tb && tb->Active() && !tb->IsEmpty()
+                 && tb->FieldByName(QStringLiteral("Geschlecht")).AsString() == QLatin1String("W"))
             colour = QColor(Qt::red);
         p.setColor(QPalette::Window, colour);
         pnKopf->setPalette(p);
@@ -632,7 +661,9 @@ void TfrmDatenblatt::LoadDisciplineChecks()
         const bool has = tb && tb->Active() && (tableEditing() || !tb->IsEmpty());
         for (int i = 0; i < clbDisziplinen->count(); ++i) {
             QListWidgetItem *item = clbDisziplinen->item(i);
-            const db::Field *f = has ? tb->FindField(DisciplineColumn(item->text(), DisciplineField::Selected)) : nullptr;
+            const db::Field *f =
+                has ? tb->FindField(DisciplineColumn(item->text(), DisciplineField::Selected))
+                    : nullptr;
             item->setCheckState(f && f->AsBoolean() ? Qt::Checked : Qt::Unchecked);
         }
     } catch (const std::exception &e) {
@@ -650,11 +681,12 @@ bool TfrmDatenblatt::StoreDisciplineChecks()
             tb->Edit();
         for (int i = 0; i < clbDisziplinen->count(); ++i) {
             QListWidgetItem *item = clbDisziplinen->item(i);
-            if (db::Field *f = tb->FindField(DisciplineColumn(item->text(), DisciplineField::Selected)))
+            if (db::Field *f =
+                    tb->FindField(DisciplineColumn(item->text(), DisciplineField::Selected)))
                 f->SetAsBoolean(item->checkState() == Qt::Checked);
             else
-                ui::Ui().message(QStringLiteral("Disziplin ") + item->text() +
-                                 QStringLiteral(" kann nicht gespeichert werden"));
+                ui::Ui().message(QStringLiteral("Disziplin ") + item->text()
+                                 + QStringLiteral(" kann nicht gespeichert werden"));
         }
         return true;
     } catch (const db::Abort &) {
@@ -669,7 +701,8 @@ bool TfrmDatenblatt::checkTexts()
 {
     const QString date = edMeldedatum->text().trimmed();
     if (!date.isEmpty() && !parseDate(date).isValid()) {
-        ui::Ui().message(QStringLiteral("\"") + date + QStringLiteral("\" ist kein gültiges Datum."));
+        ui::Ui().message(QStringLiteral("\"") + date
+                         + QStringLiteral("\" ist kein gültiges Datum."));
         edMeldedatum->setFocus();
         return false;
     }
@@ -755,7 +788,8 @@ void TfrmDatenblatt::LookUpMember(int n)
     if (!ensureEdit())
         return;
     try {
-        tb->FieldByName(QStringLiteral("N%1").arg(n)).SetValue(number > 0 ? QVariant(number) : QVariant());
+        tb->FieldByName(QStringLiteral("N%1").arg(n))
+            .SetValue(number > 0 ? QVariant(number) : QVariant());
         const QString name = dmData->GetStaffelTNDaten(number);
         tb->FieldByName(QStringLiteral("N%1Name").arg(n)).SetAsString(name);
         m_loading = true;
@@ -788,7 +822,9 @@ void TfrmDatenblatt::onCurrentChanged()
     if (tableEditing())
         return;
     loadWidgets();
-    const int nr = tb->Active() && !tb->IsEmpty() ? tb->FieldByName(QStringLiteral("Startnummer")).AsInteger() : -1;
+    const int nr = tb->Active() && !tb->IsEmpty()
+                       ? tb->FieldByName(QStringLiteral("Startnummer")).AsInteger()
+                       : -1;
     if (nr != OldStartNr) {
         LoadDisciplineChecks();
         OldStartNr = nr;
@@ -843,13 +879,13 @@ bool TfrmDatenblatt::eventFilter(QObject *watched, QEvent *event)
                 return true;
             case Qt::Key_PageDown:
             case Qt::Key_PageUp:
-                if (qobject_cast<QComboBox *>(QApplication::focusWidget()) ||
-                    (QApplication::focusWidget() && qobject_cast<QComboBox *>(QApplication::focusWidget()->parentWidget())))
+                if (qobject_cast<QComboBox *>(QApplication::focusWidget())
+                    || (QApplication::focusWidget()
+                        && qobject_cast<QComboBox *>(QApplication::focusWidget()->parentWidget())))
                     return false;
                 ke->key() == Qt::Key_PageDown ? NextRow() : PriorRow();
                 return true;
-            default:
-                break;
+            default: break;
             }
         }
     }

@@ -61,7 +61,8 @@ private:
     void buildUi();
     QLineEdit *addLine(QWidget *parent, const QString &name, const QString &field);
     QComboBox *addCombo(QWidget *parent, const QString &name, const QString &field, bool editable);
-    QCheckBox *addCheck(QWidget *parent, const QString &name, const QString &text, const QString &field);
+    QCheckBox *addCheck(QWidget *parent, const QString &name, const QString &text,
+                        const QString &field);
     void loadWidgets();
     void loadWidget(const Binding &b);
     void writeWidget(const Binding &b);

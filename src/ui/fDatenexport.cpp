@@ -75,8 +75,9 @@ void TfrmDatenexport::DBFExport()
 
 void TfrmDatenexport::XMLTeilnehmer()
 {
-    runExport(
-        [] { dataexport::DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Teilnehmerdaten"), false); });
+    runExport([] {
+        dataexport::DBExportTeilnehmerdatenXML(QStringLiteral("PMK_Teilnehmerdaten"), false);
+    });
 }
 
 void TfrmDatenexport::XMLWettkampf()

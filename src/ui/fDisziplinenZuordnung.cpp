@@ -45,8 +45,9 @@ TfrmDisziplinenZuordnung::TfrmDisziplinenZuordnung(QWidget *parent) : QDialog(pa
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(widgets::titleLabel(QStringLiteral("Disziplinen zuordnen"), this));
-    auto *explanation =
-        new QLabel(QStringLiteral("Hier können Sie allen Teilnehmern automatisch Disziplinen zuordnen."), this);
+    auto *explanation = new QLabel(
+        QStringLiteral("Hier können Sie allen Teilnehmern automatisch Disziplinen zuordnen."),
+        this);
     explanation->setObjectName(QStringLiteral("lbErklaerung"));
     layout->addWidget(explanation);
     layout->addSpacing(12);
@@ -129,12 +130,12 @@ void TfrmDisziplinenZuordnung::AssignBadgeDisciplines(int aWK)
         const QString kampf = aWK == 4 ? QStringLiteral("4/5") : QStringLiteral("7/10");
         passes = aWK == 4 ? QList<int>{4, 5} : QList<int>{7, 10};
         ask.instruction = QStringLiteral("Disziplinen zuordnen:  %1-Kampf ").arg(kampf);
-        ask.content = QStringLiteral(
-                          "Möchten Sie allen Teilnehmern die ihrer Altersklasse entsprechenden "
-                          "%1-Kampf-Disziplinen zuordnen?<br><br>(Die Zuordnung erfolgt nur bei "
-                          "Teilnehmern, für deren Altersklasse der entsprechende Wettbewerb "
-                          "vorgesehen ist.)")
-                          .arg(kampf);
+        ask.content =
+            QStringLiteral("Möchten Sie allen Teilnehmern die ihrer Altersklasse entsprechenden "
+                           "%1-Kampf-Disziplinen zuordnen?<br><br>(Die Zuordnung erfolgt nur bei "
+                           "Teilnehmern, für deren Altersklasse der entsprechende Wettbewerb "
+                           "vorgesehen ist.)")
+                .arg(kampf);
     }
     if (ui::Ui().taskDialog(ask) != ui::ResultCustom1)
         return;
@@ -162,9 +163,10 @@ void TfrmDisziplinenZuordnung::AssignBadgeDisciplines(int aWK)
             outcome.refused);
         return;
     }
-    ui::showTask(Prog->PName, QStringLiteral("Disziplinen zugeordnet"),
-                 QStringLiteral("Die Disziplinen wurden den Teilnehmern zugeordnet. Sie können "
-                                "jetzt Meldeliste, Wettkampfkarten oder Wettkamfplisten drucken und "
-                                "nach dem Wettkampf die Leistungen eingeben."),
-                 ui::Icon::Information);
+    ui::showTask(
+        Prog->PName, QStringLiteral("Disziplinen zugeordnet"),
+        QStringLiteral("Die Disziplinen wurden den Teilnehmern zugeordnet. Sie können "
+                       "jetzt Meldeliste, Wettkampfkarten oder Wettkamfplisten drucken und "
+                       "nach dem Wettkampf die Leistungen eingeben."),
+        ui::Icon::Information);
 }

@@ -235,8 +235,9 @@ void TfrmLeistungen::LoadParticipant()
     const QString sex = t.FieldByName(QStringLiteral("Geschlecht")).AsString();
     const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
     lbName->setText(t.FieldByName(QStringLiteral("NameVorname")).AsString());
-    QString klasse = t.FieldByName(QStringLiteral("Wettkampfklasse")).AsString() +
-                     QStringLiteral("   JG ") + t.FieldByName(QStringLiteral("Jahrgang")).AsString();
+    QString klasse = t.FieldByName(QStringLiteral("Wettkampfklasse")).AsString()
+                     + QStringLiteral("   JG ")
+                     + t.FieldByName(QStringLiteral("Jahrgang")).AsString();
     const QString riege = t.FieldByName(QStringLiteral("Riege")).AsString();
     if (!riege.isEmpty())
         klasse += QStringLiteral("    ") + riege;
@@ -262,17 +263,18 @@ void TfrmLeistungen::LoadParticipant()
         sg->insertRow(row);
         sg->setItem(row, ColCode, fixedItem(code, Qt::AlignLeft));
         sg->setItem(row, ColName,
-                    fixedItem(QStringLiteral("  ") + DisciplineCatalog->GetBezeichnung(code) +
-                                  QStringLiteral("    [") + DisciplineCatalog->GetEinheit(code) +
-                                  QLatin1Char(']'),
+                    fixedItem(QStringLiteral("  ") + DisciplineCatalog->GetBezeichnung(code)
+                                  + QStringLiteral("    [") + DisciplineCatalog->GetEinheit(code)
+                                  + QLatin1Char(']'),
                               Qt::AlignLeft));
         const DisciplineColumns columns(code);
         const db::Field *v = t.FindField(columns.attempts);
         const db::Field *s = t.FindField(columns.status);
         const db::Field *w = t.FindField(columns.value);
         const int tries = v ? v->AsInteger() : 0;
-        sg->setItem(row, ColAttempts,
-                    cell(tries > 0 ? QString::number(tries) : QString(), Qt::AlignCenter, attempts));
+        sg->setItem(
+            row, ColAttempts,
+            cell(tries > 0 ? QString::number(tries) : QString(), Qt::AlignCenter, attempts));
         const int status = s ? s->AsInteger() : 0;
         QString valueText;
         QString pointsText;
@@ -280,8 +282,9 @@ void TfrmLeistungen::LoadParticipant()
             valueText = StoredResultText(code, *w);
             pointsText = QString::number(StoredPoints(code, sex, age, *w));
         }
-        sg->setItem(row, ColValue, resultentry::valueCell(valueText, status, DisciplineCatalog->GetEMask(code),
-                                                          resultentry::storedOf(w)));
+        sg->setItem(row, ColValue,
+                    resultentry::valueCell(valueText, status, DisciplineCatalog->GetEMask(code),
+                                           resultentry::storedOf(w)));
         sg->setItem(row, ColPoints, fixedItem(pointsText, Qt::AlignRight));
     }
     sg->setColumnWidth(ColCode, 0);
@@ -379,10 +382,11 @@ void TfrmLeistungen::DeleteAllResults()
 {
     finishEditing();
     ui::Ui().beep();
-    const QString text = QStringLiteral("Möchten Sie alle eingetragenen Messwerte von \"") +
-                         ATable->FieldByName(QStringLiteral("NameVorname")).AsString() +
-                         QStringLiteral("\" wirklich löschen?\r\n\r\n(Klicken Sie auf NEIN, wenn Sie "
-                                        "abbrechen möchten)");
+    const QString text =
+        QStringLiteral("Möchten Sie alle eingetragenen Messwerte von \"")
+        + ATable->FieldByName(QStringLiteral("NameVorname")).AsString()
+        + QStringLiteral("\" wirklich löschen?\r\n\r\n(Klicken Sie auf NEIN, wenn Sie "
+                         "abbrechen möchten)");
     if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"), text))
         return;
     for (int r = 0; r < sg->rowCount(); ++r) {
@@ -434,7 +438,8 @@ bool TfrmLeistungen::SaveResults()
         const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
         int total = 0;
         eachDiscipline([&](int r, const QString &code, db::Field &w) {
-            const TypedResult entry = resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+            const TypedResult entry =
+                resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
             total += WriteResult(t, code, w, entry, sex, age);
         });
         t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
@@ -461,10 +466,10 @@ bool TfrmLeistungen::SaveResults()
         ui::Ui().beep();
         ui::showTask(QStringLiteral("VLK Pistomatikum"),
                      QStringLiteral("Leistungen konnten nicht gespeichert werden"),
-                     QStringLiteral("Die eingegebenen Leistungen von <b>") +
-                         t.FieldByName(QStringLiteral("NameVorname")).AsString().toHtmlEscaped() +
-                         QStringLiteral("</b> wurden nicht gespeichert:<br><br>") +
-                         platform::messageOf(e).toHtmlEscaped(),
+                     QStringLiteral("Die eingegebenen Leistungen von <b>")
+                         + t.FieldByName(QStringLiteral("NameVorname")).AsString().toHtmlEscaped()
+                         + QStringLiteral("</b> wurden nicht gespeichert:<br><br>")
+                         + platform::messageOf(e).toHtmlEscaped(),
                      ui::Icon::Error);
     }
     if (!ok) {
@@ -476,8 +481,8 @@ bool TfrmLeistungen::SaveResults()
             const QTableWidgetItem *codeItem = sg->item(r, ColCode);
             if (!value || !codeItem || codeItem->text().isEmpty())
                 continue;
-            resultentry::markStored(
-                value, resultentry::storedOf(t.FindField(DisciplineColumn(codeItem->text(), DisciplineField::Value))));
+            resultentry::markStored(value, resultentry::storedOf(t.FindField(DisciplineColumn(
+                                               codeItem->text(), DisciplineField::Value))));
         }
         if (t.Active())
             dmData->DBFlushBuffers();
@@ -553,24 +558,18 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
         SaveResults();
         edSuche->setFocus();
         return true;
-    case Qt::Key_F9:
-        SaveResults();
-        return false;
-    case Qt::Key_PageDown:
-        NextParticipant();
-        return true;
-    case Qt::Key_PageUp:
-        PriorParticipant();
-        return true;
+    case Qt::Key_F9: SaveResults(); return false;
+    case Qt::Key_PageDown: NextParticipant(); return true;
+    case Qt::Key_PageUp: PriorParticipant(); return true;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         // In the grid (not while typing into a cell): empty the selected cell.
-        if (QApplication::focusWidget() == sg && !valueDelegate->isEditing() &&
-            !attemptsDelegate->isEditing() && !Prog->ReadOnly) {
+        if (QApplication::focusWidget() == sg && !valueDelegate->isEditing()
+            && !attemptsDelegate->isEditing() && !Prog->ReadOnly) {
             const int row = sg->currentRow();
             const int col = sg->currentColumn();
-            if (row >= 0 && (col == ColAttempts || col == ColValue) && sg->item(row, ColCode) &&
-                !sg->item(row, ColCode)->text().isEmpty()) {
+            if (row >= 0 && (col == ColAttempts || col == ColValue) && sg->item(row, ColCode)
+                && !sg->item(row, ColCode)->text().isEmpty()) {
                 sg->item(row, col)->setText(QString());
                 if (col == ColValue)
                     sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, true);
@@ -581,18 +580,19 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
 {
     // The search box is yellow while it has the focus.
-    if (watched == edSuche && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == edSuche
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         QPalette p = edSuche->palette();
-        p.setColor(QPalette::Base, event->type() == QEvent::FocusIn ? QColor(Qt::yellow)
-                                                                     : QApplication::palette().color(QPalette::ToolTipBase));
+        p.setColor(QPalette::Base, event->type() == QEvent::FocusIn
+                                       ? QColor(Qt::yellow)
+                                       : QApplication::palette().color(QPalette::ToolTipBase));
         edSuche->setPalette(p);
     }
     if (event->type() == QEvent::KeyPress) {
@@ -602,8 +602,8 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
             if (handleFormKey(ke))
                 return true;
             // Enter moves on to the next discipline.
-            if (w == sg && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-                !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
+            if (w == sg && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+                && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
                 if (sg->currentRow() + 1 < sg->rowCount())
                     sg->setCurrentCell(sg->currentRow() + 1, sg->currentColumn());
                 return true;

@@ -83,7 +83,8 @@ void TfrmLeistungenListe::buildUi()
     lbDisziplin = head.title;
     lbGruppe = head.line;
     QHBoxLayout *kopf = head.row;
-    auto addChoice = [&](const QString &label, const QString &name, const QString &hint, int width) {
+    auto addChoice = [&](const QString &label, const QString &name, const QString &hint,
+                         int width) {
         auto *l = new QLabel(label, pnKopf);
         kopf->addWidget(l);
         auto *box = new QComboBox(pnKopf);
@@ -97,9 +98,11 @@ void TfrmLeistungenListe::buildUi()
                             QStringLiteral("Disziplin auswählen"), 110);
     cbWettkampfklasse = addChoice(QStringLiteral("WK"), QStringLiteral("cbWettkampfklasse"),
                                   QStringLiteral("Filter: nur Teilnehmer der ausgewählten "
-                                                 "Wettkampfklasse anzeigen"), 110);
-    cbRiege = addChoice(QStringLiteral("R"), QStringLiteral("cbRiege"),
-                        QStringLiteral("Filter: nur Teilnehmer der ausgewählten Riege anzeigen"), 80);
+                                                 "Wettkampfklasse anzeigen"),
+                                  110);
+    cbRiege =
+        addChoice(QStringLiteral("R"), QStringLiteral("cbRiege"),
+                  QStringLiteral("Filter: nur Teilnehmer der ausgewählten Riege anzeigen"), 80);
     root->addWidget(pnKopf);
 
     pnDaten = new QWidget(this);
@@ -109,8 +112,9 @@ void TfrmLeistungenListe::buildUi()
     sg = new QTableWidget(pnDaten);
     sg->setObjectName(QStringLiteral("sg"));
     sg->setColumnCount(6);
-    sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"), QStringLiteral("AG"),
-                                   QStringLiteral("V"), QStringLiteral("Leistung"), QStringLiteral("Punkte")});
+    sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"),
+                                   QStringLiteral("AG"), QStringLiteral("V"),
+                                   QStringLiteral("Leistung"), QStringLiteral("Punkte")});
     resultentry::setUpGrid(sg, ColName);
     sg->setColumnWidth(ColStartNr, 70);
     sg->setColumnWidth(ColAG, 50);
@@ -131,7 +135,8 @@ void TfrmLeistungenListe::buildUi()
     bottom->setContentsMargins(6, 0, 6, 6);
     cbSortierung = new QComboBox(this);
     cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
-    cbSortierung->addItems({QStringLiteral("sortiert nach Start-Nr."), QStringLiteral("sortiert nach Name")});
+    cbSortierung->addItems(
+        {QStringLiteral("sortiert nach Start-Nr."), QStringLiteral("sortiert nach Name")});
     cbSortierung->setToolTip(QStringLiteral("Reihenfolge der Teilnehmer"));
     bottom->addWidget(cbSortierung);
     ProgressBar = new QProgressBar(this);
@@ -145,7 +150,8 @@ void TfrmLeistungenListe::buildUi()
     bottom->addStretch();
     btnDrucken = new QPushButton(QStringLiteral(" Drucken"), this);
     btnDrucken->setObjectName(QStringLiteral("btnDrucken"));
-    btnDrucken->setToolTip(QStringLiteral("Liste mit Leistungen der ausgewählten Diszilpin Drucken"));
+    btnDrucken->setToolTip(
+        QStringLiteral("Liste mit Leistungen der ausgewählten Diszilpin Drucken"));
     btnSpeichern = new QPushButton(QStringLiteral(" Speichern"), this);
     btnSpeichern->setObjectName(QStringLiteral("btnSpeichern"));
     btnSpeichern->setToolTip(QStringLiteral("Daten speichern"));
@@ -200,12 +206,14 @@ void TfrmLeistungenListe::buildUi()
     // or minutes, which nobody types as a time.
     connect(valueDelegate, &ResultDelegate::valueTyped, this, [this](const QModelIndex &index) {
         const QString typed = valueDelegate->editorText();
-        const qsizetype digits = std::count_if(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); });
+        const qsizetype digits =
+            std::count_if(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); });
         // The editor opening on that row clears it before the key arrives: nothing typed yet.
         if (digits == 0 && index.row() == mAdvancedTo)
             return;
         const bool surplus = mAdvancedTo >= 0 && index.row() == mAdvancedTo && digits == 1
-                             && DisciplineCatalog && DisciplineCatalog->GetMessart(ADisziplin) == u"T";
+                             && DisciplineCatalog
+                             && DisciplineCatalog->GetMessart(ADisziplin) == u"T";
         mSurplusRow = surplus ? index.row() : -1;
         mAdvancedTo = -1;
     });
@@ -270,7 +278,8 @@ void TfrmLeistungenListe::prepare()
     {
         const QSignalBlocker blocker(cbDisziplin);
         cbDisziplin->clear();
-        cbDisziplin->addItems(DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        cbDisziplin->addItems(
+            DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
         const int i = cbDisziplin->findText(ResultTableDiscipline);
         cbDisziplin->setCurrentIndex(i >= 0 ? i : 0);
     }
@@ -335,7 +344,8 @@ void TfrmLeistungenListe::LoadList()
         q.SQLClear();
         q.SQLAdd(QStringLiteral("SELECT *"));
         q.SQLAdd(QStringLiteral("FROM Wettkampfdaten"));
-        q.SQLAdd(QStringLiteral("WHERE (") + columns.selected + QStringLiteral("=1) AND (MAbwesend<>1)"));
+        q.SQLAdd(QStringLiteral("WHERE (") + columns.selected
+                 + QStringLiteral("=1) AND (MAbwesend<>1)"));
         if (AWettkampfklasse != kAlle)
             q.SQLAdd(QStringLiteral("AND (Wettkampfklasse=:Wettkampfklasse)"));
         if (ARiege != kAlle)
@@ -372,14 +382,18 @@ void TfrmLeistungenListe::LoadList()
                 sg->insertRow(row);
                 sg->setItem(row, ColStartNr, cell(fNr.AsString(), Qt::AlignCenter, false));
                 sg->setItem(row, ColName,
-                            cell(fName.AsString() + QStringLiteral(", ") + fVorname.AsString(), Qt::AlignLeft, false));
+                            cell(fName.AsString() + QStringLiteral(", ") + fVorname.AsString(),
+                                 Qt::AlignLeft, false));
                 sg->setItem(row, ColAG, cell(fAG.AsString(), Qt::AlignCenter, false));
                 sg->setItem(row, ColAttempts,
-                            cell(fv.AsInteger() > 0 ? fv.AsString() : QString(), Qt::AlignCenter, attempts));
-                sg->setItem(row, ColValue, resultentry::valueCell(StoredResultText(code, fw),
-                                                                  fs.AsInteger(), mask, resultentry::storedOf(&fw)));
-                sg->setItem(row, ColPoints,
-                            cell(fp.AsInteger() > 0 ? fp.AsString() : QString(), Qt::AlignRight, false));
+                            cell(fv.AsInteger() > 0 ? fv.AsString() : QString(), Qt::AlignCenter,
+                                 attempts));
+                sg->setItem(row, ColValue,
+                            resultentry::valueCell(StoredResultText(code, fw), fs.AsInteger(), mask,
+                                                   resultentry::storedOf(&fw)));
+                sg->setItem(
+                    row, ColPoints,
+                    cell(fp.AsInteger() > 0 ? fp.AsString() : QString(), Qt::AlignRight, false));
             }
         }
         q.Close();
@@ -468,8 +482,8 @@ bool TfrmLeistungenListe::SaveList()
     QString error;
     int listed = 0;
     QList<rowrules::RefusedRow> refused;
-    QVector<int> refusedRows;              // grid rows
-    QVector<QPair<int, QVariant>> stored;  // grid row, value now stored
+    QVector<int> refusedRows;             // grid rows
+    QVector<QPair<int, QVariant>> stored; // grid row, value now stored
     {
         // The main window's views are told once, after the table is back on its first row.
         const db::ControlsOff quiet(t);
@@ -525,18 +539,22 @@ bool TfrmLeistungenListe::SaveList()
     ProgressBar->hide();
     if (!error.isEmpty()) {
         ui::Ui().beep();
-        ui::showTask(QStringLiteral("VLK Pistomatikum"), QStringLiteral("Leistungen konnten nicht gespeichert werden"),
-                     QStringLiteral("Die Liste wurde nicht gespeichert; die Eingaben bleiben in der Tabelle "
-                                    "erhalten.<br><br>") + error.toHtmlEscaped(),
-                     ui::Icon::Error);
+        ui::showTask(
+            QStringLiteral("VLK Pistomatikum"),
+            QStringLiteral("Leistungen konnten nicht gespeichert werden"),
+            QStringLiteral("Die Liste wurde nicht gespeichert; die Eingaben bleiben in der Tabelle "
+                           "erhalten.<br><br>")
+                + error.toHtmlEscaped(),
+            ui::Icon::Error);
     } else if (!refusedRows.isEmpty()) {
         // The refused rows keep what was typed; the first one is where the user goes on.
         sg->setCurrentCell(refusedRows.first(), ColValue);
         rowrules::showRefusals(
             QStringLiteral("Nicht alle Leistungen wurden gespeichert"),
-            QStringLiteral("%1 von %2 Teilnehmern wurden gespeichert. Die Eingaben der folgenden Teilnehmer "
-                           "bleiben in der Tabelle erhalten; bitte korrigieren Sie die Daten und speichern "
-                           "Sie erneut.")
+            QStringLiteral(
+                "%1 von %2 Teilnehmern wurden gespeichert. Die Eingaben der folgenden Teilnehmer "
+                "bleiben in der Tabelle erhalten; bitte korrigieren Sie die Daten und speichern "
+                "Sie erneut.")
                 .arg(listed - refusedRows.size())
                 .arg(listed),
             refused);

@@ -19,7 +19,14 @@ class ResultDelegate;
 class TfrmLeistungenListe : public GuardedDialog {
     Q_OBJECT
 public:
-    enum Column { ColStartNr = 0, ColName = 1, ColAG = 2, ColAttempts = 3, ColValue = 4, ColPoints = 5 };
+    enum Column {
+        ColStartNr = 0,
+        ColName = 1,
+        ColAG = 2,
+        ColAttempts = 3,
+        ColValue = 4,
+        ColPoints = 5
+    };
     static constexpr int StoredValueRole = resultentry::StoredValueRole;
 
     explicit TfrmLeistungenListe(QWidget *parent = nullptr);

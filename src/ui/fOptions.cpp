@@ -164,9 +164,8 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btStandard, &QPushButton::clicked, this, &TfrmOptions::Standardwerte);
     connect(btPrintEinstellungen, &QPushButton::clicked, this, &TfrmOptions::EinstellungenDrucken);
-    connect(btHelp, &QPushButton::clicked, this, [this] {
-        widgets::runModal(frmBerechnungsformeln, this);
-    });
+    connect(btHelp, &QPushButton::clicked, this,
+            [this] { widgets::runModal(frmBerechnungsformeln, this); });
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmOptions::FormulareBearbeiten);
     connect(btFormularordner, &QPushButton::clicked, this, &TfrmOptions::FormularordnerOeffnen);
 
@@ -253,15 +252,15 @@ QWidget *TfrmOptions::buildAuswertung()
 
     auto *classes = new QGroupBox(QStringLiteral("Zuordnung Wettkampfklassen"), page);
     auto *classesBox = new QVBoxLayout(classes);
-    cbZuordnungWK = dropDown(classes,
-                             {QStringLiteral("<keine automatische Zuordnung>"),
-                              QStringLiteral("DLV-Wettkampfklassen"),
-                              QStringLiteral("DLV-Wettkampfklassen M"),
-                              QStringLiteral("IAAF-Wettkampfklassen"),
-                              QStringLiteral("Wettkampfklasse = Altersklasse AK")},
-                             "cbZuordnungWK");
+    cbZuordnungWK = dropDown(
+        classes,
+        {QStringLiteral("<keine automatische Zuordnung>"), QStringLiteral("DLV-Wettkampfklassen"),
+         QStringLiteral("DLV-Wettkampfklassen M"), QStringLiteral("IAAF-Wettkampfklassen"),
+         QStringLiteral("Wettkampfklasse = Altersklasse AK")},
+        "cbZuordnungWK");
     rbAKUnter8 = checkBox(classes, QStringLiteral(" Altersklassen unter 8 Jahre"), "rbAKUnter8");
-    rbGewichteDLV = checkBox(classes, QStringLiteral(" Gerätegewichte nach DLV-Tabelle"), "rbGewichteDLV");
+    rbGewichteDLV =
+        checkBox(classes, QStringLiteral(" Gerätegewichte nach DLV-Tabelle"), "rbGewichteDLV");
     classesBox->addWidget(cbZuordnungWK);
     classesBox->addWidget(rbAKUnter8);
     classesBox->addWidget(rbGewichteDLV);
@@ -280,7 +279,8 @@ QWidget *TfrmOptions::buildAuswertung()
     btHelp->setFixedWidth(btHelp->sizeHint().height());
     scoringGrid->addWidget(btHelp, 0, 2);
     scoringGrid->setColumnStretch(1, 1);
-    cbAKF = checkBox(scoring, QStringLiteral(" Altersfaktoren berücksichtigen\n(Seniorenklassen)"), "cbAKF");
+    cbAKF = checkBox(scoring, QStringLiteral(" Altersfaktoren berücksichtigen\n(Seniorenklassen)"),
+                     "cbAKF");
     scoringGrid->addWidget(cbAKF, 2, 0, 1, 3);
     left->addWidget(scoring);
 
@@ -320,7 +320,8 @@ QWidget *TfrmOptions::buildAuswertung()
     auto *minimum = new QGroupBox(QStringLiteral("Mindestpunktzahl Urkunde"), page);
     auto *minimumBox = new QVBoxLayout(minimum);
     eMindestpunktzahlTU = textField(minimum, "eMindestpunktzahlTU");
-    eMindestpunktzahlTU->setToolTip(QStringLiteral("Nur Teilnehmer mit Mindestpunktzahl erhalten eine Urkunde"));
+    eMindestpunktzahlTU->setToolTip(
+        QStringLiteral("Nur Teilnehmer mit Mindestpunktzahl erhalten eine Urkunde"));
     eMindestpunktzahlTU->setFixedWidth(90);
     eMindestpunktzahlTU->installEventFilter(this);
     minimumBox->addWidget(eMindestpunktzahlTU);
@@ -328,7 +329,8 @@ QWidget *TfrmOptions::buildAuswertung()
 
     auto *entry = new QGroupBox(QStringLiteral("Eingabe Leistungen"), page);
     auto *entryBox = new QVBoxLayout(entry);
-    cbVersucheAnzeigen = checkBox(entry, QStringLiteral(" Anzahl Versuche [V] berücksichtigen"), "cbVersucheAnzeigen");
+    cbVersucheAnzeigen = checkBox(entry, QStringLiteral(" Anzahl Versuche [V] berücksichtigen"),
+                                  "cbVersucheAnzeigen");
     entryBox->addWidget(cbVersucheAnzeigen);
     right->addWidget(entry);
     right->addStretch(1);
@@ -340,16 +342,19 @@ QWidget *TfrmOptions::buildUrkundendruck()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("tsUrkundendruck"));
     auto *box = new QVBoxLayout(page);
-    box->addWidget(explanation(page, QStringLiteral(
-        "<b>Formulare für Urkunden, Listen und Wettkampfkarten</b><br><br>"
-        "Mit <i>Formulare bearbeiten</i> wählen Sie ein Formular aus und öffnen es im "
-        "Formulardesigner. Dort können Sie Texte, Schriften, Bilder und die Anordnung ändern.<br><br>"
-        "Die Formulare dieses Wettkampfs liegen im Formularordner. Eigene Formulare speichern Sie "
-        "dort unter einem neuen Namen, damit die mitgelieferten Formulare erhalten bleiben.")));
+    box->addWidget(explanation(
+        page,
+        QStringLiteral(
+            "<b>Formulare für Urkunden, Listen und Wettkampfkarten</b><br><br>"
+            "Mit <i>Formulare bearbeiten</i> wählen Sie ein Formular aus und öffnen es im "
+            "Formulardesigner. Dort können Sie Texte, Schriften, Bilder und die Anordnung ändern.<br><br>"
+            "Die Formulare dieses Wettkampfs liegen im Formularordner. Eigene Formulare speichern Sie "
+            "dort unter einem neuen Namen, damit die mitgelieferten Formulare erhalten bleiben.")));
     BitBtn1 = button(page, QStringLiteral("  Formulare bearbeiten"), "BitBtn1");
     BitBtn1->setIcon(QIcon::fromTheme(QStringLiteral("document-properties"),
                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
-    btFormularordner = button(page, QStringLiteral("     Formularordner öffnen"), "btFormularordner");
+    btFormularordner =
+        button(page, QStringLiteral("     Formularordner öffnen"), "btFormularordner");
     btFormularordner->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btFormularordner->setToolTip(
         QStringLiteral("In diesem Ordner sind die Formulare auf der Festplatte gespeichert"));
@@ -375,17 +380,21 @@ QWidget *TfrmOptions::buildProgramm()
     edPWAdmin->setMaxLength(10);
     edPWAdmin->setFixedWidth(160);
     adminBox->addWidget(edPWAdmin);
-    adminBox->addWidget(explanation(admin, QStringLiteral(
-        "Das Administratorkennwort schützt die Einstellungen, die Wettkampfvorbereitung "
-        "(Disziplinen, Klassen, Riegen), Import und Export, die Zusatzfunktionen und die Updates "
-        "dieses Wettkampfs. Ohne Kennwort (leeres Feld) sind alle Funktionen frei.")));
+    adminBox->addWidget(explanation(
+        admin,
+        QStringLiteral(
+            "Das Administratorkennwort schützt die Einstellungen, die Wettkampfvorbereitung "
+            "(Disziplinen, Klassen, Riegen), Import und Export, die Zusatzfunktionen und die Updates "
+            "dieses Wettkampfs. Ohne Kennwort (leeres Feld) sind alle Funktionen frei.")));
     box->addWidget(admin);
     auto *database = new QGroupBox(QStringLiteral("Datenbankkennwort"), page);
     auto *databaseBox = new QVBoxLayout(database);
-    databaseBox->addWidget(explanation(database, QStringLiteral(
-        "Das Datenbankkennwort verschlüsselt die Wettkampfdaten auf der Festplatte; ohne das "
-        "Kennwort lässt sich der Wettkampf nicht öffnen.<br><br>"
-        "Sie vergeben, ändern oder entfernen es unter <b>Datei>Datensicherung>Kennwort</b>.")));
+    databaseBox->addWidget(explanation(
+        database,
+        QStringLiteral(
+            "Das Datenbankkennwort verschlüsselt die Wettkampfdaten auf der Festplatte; ohne das "
+            "Kennwort lässt sich der Wettkampf nicht öffnen.<br><br>"
+            "Sie vergeben, ändern oder entfernen es unter <b>Datei>Datensicherung>Kennwort</b>.")));
     box->addWidget(database);
     box->addStretch(1);
     return page;
@@ -403,16 +412,14 @@ bool TfrmOptions::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Escape:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-        case Qt::Key_Backspace:
-            return QDialog::eventFilter(watched, event);
-        default:
-            break;
+        case Qt::Key_Backspace: return QDialog::eventFilter(watched, event);
+        default: break;
         }
         const QString typed = key->text();
         if (typed.isEmpty())
             return QDialog::eventFilter(watched, event);
-        const bool allowed = typed.size() == 1
-                             && QStringLiteral("0123456789-.").contains(typed.at(0));
+        const bool allowed =
+            typed.size() == 1 && QStringLiteral("0123456789-.").contains(typed.at(0));
         if (!allowed)
             return true;
     }
@@ -448,7 +455,8 @@ void TfrmOptions::load()
         sgWettkampfgruppen->item(r, 0)->setText(QString::number(r + 1));
         sgWettkampfgruppen->item(r, 1)->setText(groups[r]);
     }
-    eBemerkung->setPlainText(remarksToMemo(Options->ReadDBString(KatWettkampf, NameBemerkungen, QString())));
+    eBemerkung->setPlainText(
+        remarksToMemo(Options->ReadDBString(KatWettkampf, NameBemerkungen, QString())));
     aDataDir = Prog->DataDir();
     mChangedWertungsbedingungen = false;
 }
@@ -485,7 +493,8 @@ void TfrmOptions::store()
     // As at closing, only what this instance changed is written: a setting another user
     // changed while the dialog was open stays theirs unless it was changed here too.
     const int writes = Options->WriteCount();
-    Options->WriteDBString(KatWettkampf, NameBemerkungen, remarksToStore(eBemerkung->toPlainText()));
+    Options->WriteDBString(KatWettkampf, NameBemerkungen,
+                           remarksToStore(eBemerkung->toPlainText()));
     SaveDBOptions();
     Competition->SaveData();
     StampDBOptions(writes);
@@ -494,12 +503,13 @@ void TfrmOptions::store()
     // every participant does not make the table empty.
     if (mChangedWertungsbedingungen && Prog->DBOpen && dmData && dmData->tbDaten->Active()
         && dmData->GetTeilnehmerzahlWK(QString()) > 0) {
-        ui::showTask(Prog->PName, QStringLiteral("Achtung: Neuberechnung erforderlich!"),
-                     QStringLiteral("Sie haben die Wertungsbedingungen geändert.<br><br>Falls bereits "
-                                    "Wettkampfdaten eingetragen wurden, ist jetzt eine Neuberechnung der "
-                                    "Punkte erforderlich.<br><br>Wählen Sie dazu im Hauptfenster die "
-                                    "Funktion <b>Extras>Spezialfunktionen>Neuberechnung Punkte</b>."),
-                     ui::Icon::Warning);
+        ui::showTask(
+            Prog->PName, QStringLiteral("Achtung: Neuberechnung erforderlich!"),
+            QStringLiteral("Sie haben die Wertungsbedingungen geändert.<br><br>Falls bereits "
+                           "Wettkampfdaten eingetragen wurden, ist jetzt eine Neuberechnung der "
+                           "Punkte erforderlich.<br><br>Wählen Sie dazu im Hauptfenster die "
+                           "Funktion <b>Extras>Spezialfunktionen>Neuberechnung Punkte</b>."),
+            ui::Icon::Warning);
     }
 }
 
@@ -515,8 +525,10 @@ bool TfrmOptions::execute()
 void TfrmOptions::Standardwerte()
 {
     ui::Ui().beep();
-    if (!ui::Ui().askYesNo(QStringLiteral("Einstellungen"),
-                           QStringLiteral("Möchten Sie die Einstellungen auf die vorgegebenen Standardwerte zurücksetzen?")))
+    if (!ui::Ui().askYesNo(
+            QStringLiteral("Einstellungen"),
+            QStringLiteral(
+                "Möchten Sie die Einstellungen auf die vorgegebenen Standardwerte zurücksetzen?")))
         return;
     cbBarcode->setChecked(false);
     rbGewichteDLV->setChecked(true);

@@ -43,7 +43,7 @@ public:
     QLineEdit *edName = nullptr;
     QLineEdit *edWettkampfleiter = nullptr;
     QPlainTextEdit *eBemerkung = nullptr;
-    QLineEdit *edPLZ = nullptr;       // hidden
+    QLineEdit *edPLZ = nullptr;        // hidden
     QLineEdit *edBundesland = nullptr; // hidden
     QCheckBox *cbBarcode = nullptr;    // hidden, never ticked
     // "Auswertung"

@@ -148,8 +148,9 @@ TfrmRangliste::TfrmRangliste(QWidget *parent) : QDialog(parent)
     sg = new QTableWidget(this);
     sg->setObjectName(QStringLiteral("sg"));
     sg->setColumnCount(ColCount);
-    sg->setHorizontalHeaderLabels({QStringLiteral("Platz"), QStringLiteral("Name  (JG)"), QStringLiteral("Verein"),
-                                   QStringLiteral("Start-Nr."), QStringLiteral("Punkte")});
+    sg->setHorizontalHeaderLabels({QStringLiteral("Platz"), QStringLiteral("Name  (JG)"),
+                                   QStringLiteral("Verein"), QStringLiteral("Start-Nr."),
+                                   QStringLiteral("Punkte")});
     sg->verticalHeader()->hide();
     sg->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sg->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -164,12 +165,13 @@ TfrmRangliste::TfrmRangliste(QWidget *parent) : QDialog(parent)
     cbDisziplin = new QComboBox(this);
     cbDisziplin->setObjectName(QStringLiteral("cbDisziplin"));
     cbDisziplin->setMinimumWidth(150);
-    cbDisziplin->setToolTip(QStringLiteral("Filter \"Disziplin\"\r\n\r\nnur Teilnehmer der ausgewählten Disziplin auflisten"));
+    cbDisziplin->setToolTip(QStringLiteral(
+        "Filter \"Disziplin\"\r\n\r\nnur Teilnehmer der ausgewählten Disziplin auflisten"));
     cbWettkampfklasse = new QComboBox(this);
     cbWettkampfklasse->setObjectName(QStringLiteral("cbWettkampfklasse"));
     cbWettkampfklasse->setMinimumWidth(130);
-    cbWettkampfklasse->setToolTip(
-        QStringLiteral("Filter \"Wettkampfklasse\"\r\n\r\nnur Teilnehmer der ausgewählten Wettkampfklasse auflisten."));
+    cbWettkampfklasse->setToolTip(QStringLiteral(
+        "Filter \"Wettkampfklasse\"\r\n\r\nnur Teilnehmer der ausgewählten Wettkampfklasse auflisten."));
     lbZoom = new QLabel(this);
     lbZoom->setObjectName(QStringLiteral("lbZoom"));
     tbZoom = new QSlider(Qt::Horizontal, this);
@@ -197,7 +199,8 @@ TfrmRangliste::TfrmRangliste(QWidget *parent) : QDialog(parent)
     root->addLayout(bottom);
 
     connect(cbDisziplin, &QComboBox::currentIndexChanged, this, &TfrmRangliste::choiceChanged);
-    connect(cbWettkampfklasse, &QComboBox::currentIndexChanged, this, &TfrmRangliste::choiceChanged);
+    connect(cbWettkampfklasse, &QComboBox::currentIndexChanged, this,
+            &TfrmRangliste::choiceChanged);
     connect(tbZoom, &QSlider::valueChanged, this, [this](int v) {
         lbZoom->setText(QStringLiteral("Zoom: %1").arg(v));
         AdjustLook();
@@ -218,7 +221,8 @@ void TfrmRangliste::keyPressEvent(QKeyEvent *event)
 
 void TfrmRangliste::prepare()
 {
-    setWindowTitle(QStringLiteral("Wettkampfergebnisse - ") + (Competition ? Competition->Bezeichnung : QString()));
+    setWindowTitle(QStringLiteral("Wettkampfergebnisse - ")
+                   + (Competition ? Competition->Bezeichnung : QString()));
     FFilling = true;
     {
         // The class of the participant the main window stands on, when it is among the classes.
@@ -230,7 +234,9 @@ void TfrmRangliste::prepare()
         cbWettkampfklasse->clear();
         cbWettkampfklasse->addItem(kAlle);
         cbWettkampfklasse->addItems(*ClassList);
-        const int i = current.isEmpty() ? -1 : cbWettkampfklasse->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        const int i = current.isEmpty() ? -1
+                                        : cbWettkampfklasse->findText(
+                                            current, Qt::MatchFixedString | Qt::MatchCaseSensitive);
         cbWettkampfklasse->setCurrentIndex(i > 0 ? i : 0);
     }
     cbDisziplin->clear();
@@ -261,7 +267,8 @@ void TfrmRangliste::FillGrid()
 {
     const QString choice = cbDisziplin->currentText();
     const bool total = choice == kGesamt;
-    const QString column = total ? QStringLiteral("SUMPunkte") : DisciplineColumn(choice, DisciplineField::Value);
+    const QString column =
+        total ? QStringLiteral("SUMPunkte") : DisciplineColumn(choice, DisciplineField::Value);
     db::Table *t = dmData->tbDaten;
     if (!t || !t->Active() || !t->FindField(column))
         return;
@@ -273,18 +280,22 @@ void TfrmRangliste::FillGrid()
     q.SQLClear();
     q.ClearParams();
     const QString quoted = QLatin1Char('"') + column + QLatin1Char('"');
-    q.SQLAdd(QStringLiteral("SELECT Startnummer,Name,Vorname,Verein,Jahrgang,Altersgruppe,Wettkampfklasse,") + quoted);
+    q.SQLAdd(QStringLiteral(
+                 "SELECT Startnummer,Name,Vorname,Verein,Jahrgang,Altersgruppe,Wettkampfklasse,")
+             + quoted);
     q.SQLAdd(QStringLiteral("FROM wettkampfdaten"));
     if (total)
         q.SQLAdd(QStringLiteral("WHERE (MOhneWertung=0) AND (MStaffel=0)"));
     else
         // A stored 0 or a status row is no result: it stays out like a row without a value.
-        q.SQLAdd(QStringLiteral("WHERE (") + RankingValueSql(choice) + QStringLiteral(" IS NOT NULL) AND (MOhneWertung=0)"));
+        q.SQLAdd(QStringLiteral("WHERE (") + RankingValueSql(choice)
+                 + QStringLiteral(" IS NOT NULL) AND (MOhneWertung=0)"));
     if (klasse != kAlle) {
         q.SQLAdd(QStringLiteral("AND (Wettkampfklasse=:Wettkampfklasse)"));
         q.ParamByName(QStringLiteral("Wettkampfklasse")).SetAsString(klasse);
     }
-    q.SQLAdd(QStringLiteral("ORDER BY ") + quoted + (time ? QStringLiteral(" ,Startnummer") : QStringLiteral(" DESC,Startnummer")));
+    q.SQLAdd(QStringLiteral("ORDER BY ") + quoted
+             + (time ? QStringLiteral(" ,Startnummer") : QStringLiteral(" DESC,Startnummer")));
     try {
         q.Open();
     } catch (const std::exception &e) {
@@ -321,8 +332,8 @@ void TfrmRangliste::FillGrid()
         }
         sg->setItem(row, ColPlatz, platz);
         sg->setItem(row, ColName,
-                    cell(fName.AsString() + QStringLiteral(", ") + fVorname.AsString() + QStringLiteral("   (")
-                             + fJahrgang.AsString() + QLatin1Char(')'),
+                    cell(fName.AsString() + QStringLiteral(", ") + fVorname.AsString()
+                             + QStringLiteral("   (") + fJahrgang.AsString() + QLatin1Char(')'),
                          Qt::AlignLeft));
         sg->setItem(row, ColVerein, cell(fVerein.AsString(), Qt::AlignLeft));
         QTableWidgetItem *nr = cell(fNr.AsString(), Qt::AlignCenter);
@@ -343,9 +354,11 @@ void TfrmRangliste::FillGrid()
 
     lbTitel->setText(cbWettkampfklasse->currentText() + QStringLiteral("  -  ")
                      + (total ? kGesamt : DisciplineCatalog->GetBezeichnung(choice)));
-    lbTitel2->setText(QStringLiteral("Stand: ") + os::currentDateTime().time().toString(QStringLiteral("H:mm"))
+    lbTitel2->setText(QStringLiteral("Stand: ")
+                      + os::currentDateTime().time().toString(QStringLiteral("H:mm"))
                       + QStringLiteral(" Uhr  [F5]"));
-    sg->horizontalHeaderItem(ColWert)->setText(total ? QStringLiteral("Punkte") : QStringLiteral("Leistung"));
+    sg->horizontalHeaderItem(ColWert)->setText(total ? QStringLiteral("Punkte")
+                                                     : QStringLiteral("Leistung"));
     sg->setUpdatesEnabled(true);
     sg->setFocus();
 }

@@ -20,7 +20,6 @@
 
 TfrmRiegen *frmRiegen = nullptr;
 
-
 int MaxSquadSizeOf(const QString &entry)
 {
     return dataassign::NumberOf(entry, 40);
@@ -33,10 +32,10 @@ TfrmRiegen::TfrmRiegen(QWidget *parent) : QDialog(parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(widgets::titleLabel(QStringLiteral("Riegeneinteilung"), this));
-    auto *explanation =
-        new QLabel(QStringLiteral("Hier können Sie die Teilnehmer automatisch in Riegen einteilen.\n"
-                                  "Für die Auswertung des Wettkampfs werden keine Riegen benötigt."),
-                   this);
+    auto *explanation = new QLabel(
+        QStringLiteral("Hier können Sie die Teilnehmer automatisch in Riegen einteilen.\n"
+                       "Für die Auswertung des Wettkampfs werden keine Riegen benötigt."),
+        this);
     explanation->setObjectName(QStringLiteral("lbErklaerung"));
     layout->addWidget(explanation);
     layout->addSpacing(8);
@@ -70,8 +69,10 @@ TfrmRiegen::TfrmRiegen(QWidget *parent) : QDialog(parent)
     btnSchliessen = buttons.schliessen;
 
     connect(btnAusfuehren, &QPushButton::clicked, this, &TfrmRiegen::Ausfuehren);
-    connect(edMaxTeilnehmer, &QLineEdit::textChanged, rbKlassen, [this] { rbKlassen->setChecked(true); });
-    connect(rbKlassen, &QRadioButton::clicked, edMaxTeilnehmer, [this] { edMaxTeilnehmer->setEnabled(true); });
+    connect(edMaxTeilnehmer, &QLineEdit::textChanged, rbKlassen,
+            [this] { rbKlassen->setChecked(true); });
+    connect(rbKlassen, &QRadioButton::clicked, edMaxTeilnehmer,
+            [this] { edMaxTeilnehmer->setEnabled(true); });
 }
 
 bool TfrmRiegen::execute()
@@ -123,7 +124,8 @@ bool TfrmRiegen::RiegenZuordnen()
     try {
         outcome = dataassign::AssignSquads(*dmData->tbDaten, *dmData->Qy, maxPerSquad);
     } catch (...) {
-        ui::showCurrentError(QStringLiteral("Die Riegen wurden nicht allen Teilnehmern zugeordnet"));
+        ui::showCurrentError(
+            QStringLiteral("Die Riegen wurden nicht allen Teilnehmern zugeordnet"));
         return false;
     }
     if (!outcome.refused.isEmpty()) {

@@ -220,7 +220,7 @@ void TfrmSchnelleingabeSchueler::EinfuegenAusZwischenablage()
     request.icon = ui::Icon::Warning;
     request.commonButtons = 0;
     request.customButtons = {QStringLiteral("Inhalt aus Zwischenablage übernehmen"),
-                          QStringLiteral("Abbrechen")};
+                             QStringLiteral("Abbrechen")};
     if (ui::Ui().taskDialog(request) != ui::ResultCustom1)
         return;
     PasteText(QApplication::clipboard()->text());
@@ -231,11 +231,13 @@ void TfrmSchnelleingabeSchueler::VereinFuerAlle()
     const QString club = cellText(0, colVerein);
     ui::TaskDialogSpec request;
     request.title = QStringLiteral("Teilnehmerdaten");
-    request.instruction = QStringLiteral("Verein [") + club + QStringLiteral("] für alle eintragen");
+    request.instruction =
+        QStringLiteral("Verein [") + club + QStringLiteral("] für alle eintragen");
     request.content = QStringLiteral(
         "Alle Teilnehmer werden dem Verein zugeordnet, der beim 1. Teilnehmer eingetragen ist.");
     request.commonButtons = 0;
-    request.customButtons = {QStringLiteral("Verein für alle eintragen"), QStringLiteral("Abbrechen")};
+    request.customButtons = {QStringLiteral("Verein für alle eintragen"),
+                             QStringLiteral("Abbrechen")};
     if (ui::Ui().taskDialog(request) != ui::ResultCustom1)
         return;
     for (int row = 0; row < sg->rowCount(); ++row)

@@ -84,7 +84,8 @@ void readRows(const QStringList &lines, const QString &klasse, Read &&read)
 int countOf(const QStringList &lines)
 {
     int n = 0;
-    readRows(lines, QString(), [&n](db::Query &q) { n = q.FieldByName(QStringLiteral("Anzahl")).AsInteger(); });
+    readRows(lines, QString(),
+             [&n](db::Query &q) { n = q.FieldByName(QStringLiteral("Anzahl")).AsInteger(); });
     return n;
 }
 
@@ -93,13 +94,16 @@ int countOf(const QStringList &lines)
 QList<QPair<QString, int>> groupCounts(const QString &column)
 {
     QList<QPair<QString, int>> rows;
-    readRows({QStringLiteral("SELECT COALESCE(%1,'') AS Wert, COUNT(Startnummer) AS Anzahl FROM wettkampfdaten").arg(column),
-            QStringLiteral("GROUP BY COALESCE(%1,'')").arg(column),
-            QStringLiteral("ORDER BY Anzahl DESC, Wert COLLATE DE")},
-           QString(), [&rows](db::Query &q) {
-               rows.append({q.FieldByName(QStringLiteral("Wert")).AsString(),
-                            q.FieldByName(QStringLiteral("Anzahl")).AsInteger()});
-           });
+    readRows(
+        {QStringLiteral(
+             "SELECT COALESCE(%1,'') AS Wert, COUNT(Startnummer) AS Anzahl FROM wettkampfdaten")
+             .arg(column),
+         QStringLiteral("GROUP BY COALESCE(%1,'')").arg(column),
+         QStringLiteral("ORDER BY Anzahl DESC, Wert COLLATE DE")},
+        QString(), [&rows](db::Query &q) {
+            rows.append({q.FieldByName(QStringLiteral("Wert")).AsString(),
+                         q.FieldByName(QStringLiteral("Anzahl")).AsInteger()});
+        });
     return rows;
 }
 
@@ -169,8 +173,10 @@ TfrmStatistik::TfrmStatistik(QWidget *parent) : QDialog(parent)
          QStringLiteral("lbSchuelerW"));
     pair(QStringLiteral("Jugend M / W:"), lbJugendM, QStringLiteral("lbJugendM"), lbJugendW,
          QStringLiteral("lbJugendW"));
-    pair(QStringLiteral("Männer/Frauen:"), lbMen, QStringLiteral("lbMen"), lbWomen, QStringLiteral("lbWomen"));
-    pair(QStringLiteral("Senioren M / W"), lbSenM, QStringLiteral("lbSenM"), lbSenW, QStringLiteral("lbSenW"));
+    pair(QStringLiteral("Männer/Frauen:"), lbMen, QStringLiteral("lbMen"), lbWomen,
+         QStringLiteral("lbWomen"));
+    pair(QStringLiteral("Senioren M / W"), lbSenM, QStringLiteral("lbSenM"), lbSenW,
+         QStringLiteral("lbSenW"));
     gap();
     single(QStringLiteral("Vereine:"), lbVereine, QStringLiteral("lbVereine"));
     single(QStringLiteral("Staffeln:"), lbStaffeln, QStringLiteral("lbStaffeln"));
@@ -185,15 +191,17 @@ TfrmStatistik::TfrmStatistik(QWidget *parent) : QDialog(parent)
     body->addWidget(figureBox);
 
     sgVereine = countGrid(QStringLiteral("sgVereine"), QStringLiteral(" Vereine"), this);
-    sgWettkampfklassen = countGrid(QStringLiteral("sgWettkampfklassen"), QStringLiteral(" Wettkampfklassen"), this);
-    sgDisziplinen = countGrid(QStringLiteral("sgDisziplinen"), QStringLiteral(" Disziplinen"), this);
+    sgWettkampfklassen =
+        countGrid(QStringLiteral("sgWettkampfklassen"), QStringLiteral(" Wettkampfklassen"), this);
+    sgDisziplinen =
+        countGrid(QStringLiteral("sgDisziplinen"), QStringLiteral(" Disziplinen"), this);
     body->addWidget(sgVereine, 1);
     body->addWidget(sgWettkampfklassen, 1);
     auto *discBox = new QVBoxLayout;
     cbWettkampfklasse = new QComboBox(this);
     cbWettkampfklasse->setObjectName(QStringLiteral("cbWettkampfklasse"));
-    cbWettkampfklasse->setToolTip(
-        QStringLiteral("Filter \"Wettkampfklasse\"\r\n\r\nnur Disziplinen der ausgewählten Wettkampfklasse auflisten."));
+    cbWettkampfklasse->setToolTip(QStringLiteral(
+        "Filter \"Wettkampfklasse\"\r\n\r\nnur Disziplinen der ausgewählten Wettkampfklasse auflisten."));
     discBox->addWidget(cbWettkampfklasse);
     discBox->addWidget(sgDisziplinen, 1);
     body->addLayout(discBox, 1);
@@ -255,8 +263,9 @@ bool TfrmStatistik::execute()
 void TfrmStatistik::SetFigures()
 {
     const auto sex = [](const char *code) {
-        return countOf({QStringLiteral("SELECT COUNT(Startnummer) AS Anzahl FROM wettkampfdaten"),
-                        QStringLiteral("WHERE (Geschlecht='%1') AND (MStaffel=0)").arg(QLatin1String(code))});
+        return countOf(
+            {QStringLiteral("SELECT COUNT(Startnummer) AS Anzahl FROM wettkampfdaten"),
+             QStringLiteral("WHERE (Geschlecht='%1') AND (MStaffel=0)").arg(QLatin1String(code))});
     };
     const int m = sex("M");
     const int w = sex("W");
@@ -295,7 +304,9 @@ void TfrmStatistik::SetDisziplinen()
         const QString code = DisciplineCatalog->Items(i).Code;
         if (!withColumns.contains(code))
             continue;
-        sums << QStringLiteral("SUM(\"%1\"=1) AS c%2").arg(DisciplineColumn(code, DisciplineField::Selected)).arg(codes.size());
+        sums << QStringLiteral("SUM(\"%1\"=1) AS c%2")
+                    .arg(DisciplineColumn(code, DisciplineField::Selected))
+                    .arg(codes.size());
         codes << code;
     }
     QList<QPair<QString, int>> rows;
@@ -322,7 +333,8 @@ void TfrmStatistik::SetStartgeld()
     double total = 0;
     double paid = 0;
     const auto sum = [](const QString &where, double &into) {
-        QStringList lines = {QStringLiteral("SELECT SUM(Startgeld) AS SUMStartgeld FROM wettkampfdaten")};
+        QStringList lines = {
+            QStringLiteral("SELECT SUM(Startgeld) AS SUMStartgeld FROM wettkampfdaten")};
         if (!where.isEmpty())
             lines << where;
         readRows(lines, QString(), [&into](db::Query &q) {
@@ -331,5 +343,6 @@ void TfrmStatistik::SetStartgeld()
     };
     sum(QString(), total);
     sum(QStringLiteral("WHERE (MBezahlt=1)"), paid);
-    lbStartgeld->setText(MoneyText(total) + QStringLiteral("  (") + MoneyText(paid) + QLatin1Char(')'));
+    lbStartgeld->setText(MoneyText(total) + QStringLiteral("  (") + MoneyText(paid)
+                         + QLatin1Char(')'));
 }

@@ -79,8 +79,10 @@ TfrmZuordnungDisziplinen::TfrmZuordnungDisziplinen(QWidget *parent) : QDialog(pa
     layout->addWidget(lbBezeichnung);
     layout->addSpacing(8);
 
-    const AssignmentButtons buttons = addAssignmentButtons(this, layout, QStringLiteral(
-        "allen Teilnehmern der ausgewählten Wettkampfklasse die angekreuzten Disziplinen zuordnen."));
+    const AssignmentButtons buttons = addAssignmentButtons(
+        this, layout,
+        QStringLiteral(
+            "allen Teilnehmern der ausgewählten Wettkampfklasse die angekreuzten Disziplinen zuordnen."));
     btnAusfuehren = buttons.ausfuehren;
     btnSchliessen = buttons.schliessen;
 
@@ -116,8 +118,8 @@ bool TfrmZuordnungDisziplinen::execute()
     }
 
     clbDisziplinen->clear();
-    for (const QString &code : DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"),
-                                                                        Qt::SkipEmptyParts)) {
+    for (const QString &code :
+         DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         auto *item = new QListWidgetItem(code, clbDisziplinen);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -138,8 +140,9 @@ void TfrmZuordnungDisziplinen::WettkampfklasseChanged()
 {
     for (int i = 0; i < clbDisziplinen->count(); ++i)
         clbDisziplinen->item(i)->setCheckState(Qt::Unchecked);
-    lbTeilnehmerzahl->setText(QString::number(dmData->GetTeilnehmerzahlWK(cbWettkampfklasse->currentText()))
-                              + QStringLiteral(" Teilnehmer"));
+    lbTeilnehmerzahl->setText(
+        QString::number(dmData->GetTeilnehmerzahlWK(cbWettkampfklasse->currentText()))
+        + QStringLiteral(" Teilnehmer"));
     clbDisziplinen->setFocus();
 }
 

@@ -117,8 +117,10 @@ TfrmZuordnungWK::TfrmZuordnungWK(QWidget *parent) : QDialog(parent)
     layout->addSpacing(12);
     layout->addStretch(1);
 
-    const AssignmentButtons buttons = addAssignmentButtons(this, layout, QStringLiteral(
-        "Alle Teilnehmer der ausgewählten Altersgruppe in die angegebene Wettkampfklasse zuordnen."));
+    const AssignmentButtons buttons = addAssignmentButtons(
+        this, layout,
+        QStringLiteral(
+            "Alle Teilnehmer der ausgewählten Altersgruppe in die angegebene Wettkampfklasse zuordnen."));
     btnAusfuehren = buttons.ausfuehren;
     btnSchliessen = buttons.schliessen;
 
@@ -127,8 +129,9 @@ TfrmZuordnungWK::TfrmZuordnungWK(QWidget *parent) : QDialog(parent)
     // One age typed is a range of one year until the second box says otherwise.
     connect(edAlterVon, &QLineEdit::textChanged, edAlterBis, &QLineEdit::setText);
     // Typing into any field of the own class chooses that way.
-    for (QWidget *w : {static_cast<QWidget *>(cbGeschlecht), static_cast<QWidget *>(edAlterVon),
-                       static_cast<QWidget *>(edAlterBis), static_cast<QWidget *>(edWettkampfklasse)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cbGeschlecht), static_cast<QWidget *>(edAlterVon),
+          static_cast<QWidget *>(edAlterBis), static_cast<QWidget *>(edWettkampfklasse)})
         w->installEventFilter(this);
 }
 
@@ -141,10 +144,8 @@ bool TfrmZuordnungWK::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Backtab:
         case Qt::Key_Escape:
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            break;
-        default:
-            rbEigene->setChecked(true);
+        case Qt::Key_Enter: break;
+        default: rbEigene->setChecked(true);
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -171,7 +172,8 @@ void TfrmZuordnungWK::Ausfuehren()
 
 void TfrmZuordnungWK::KlassenDLV()
 {
-    if (!confirmed(QStringLiteral("Möchten Sie alle Teilnehmern den DLV-Wettkampfklassen zuordnen?")))
+    if (!confirmed(
+            QStringLiteral("Möchten Sie alle Teilnehmern den DLV-Wettkampfklassen zuordnen?")))
         return;
     // Every participant gets a class, also those the main window's filter hides.
     dmData->SetDBFilter(QString());
@@ -223,9 +225,9 @@ void TfrmZuordnungWK::KlassenEigene()
     const int to = AgeOf(edAlterBis->text());
     const QString name = edWettkampfklasse->text();
     // The quotation mark before the class name stays open: the question has always read so.
-    if (!confirmed(QStringLiteral("Möchten Sie alle Teilnehmern der Altersgruppen \"")
-                   + sex + QString::number(from) + QStringLiteral(" - ") + sex
-                   + QString::number(to) + QStringLiteral("\"\r\nder Wettkampfklasse \"") + name
+    if (!confirmed(QStringLiteral("Möchten Sie alle Teilnehmern der Altersgruppen \"") + sex
+                   + QString::number(from) + QStringLiteral(" - ") + sex + QString::number(to)
+                   + QStringLiteral("\"\r\nder Wettkampfklasse \"") + name
                    + QStringLiteral(" zuordnen?")))
         return;
     runStatement([&] { dataassign::AssignOwnClass(*dmData->Qy, sex, from, to, name); });

@@ -175,14 +175,15 @@ void TfrmZusatzfunktionen::Startnummern()
     // Rows that kept their numbers were named in the summary already, which is the one word.
     if (renumbered <= 0 || renumbered != dmData->tbDaten->RecordCount())
         return;
-    ui::showTask(Prog->PName, QStringLiteral("Startnummern neu verteilt"),
-                 renumbered == 1
-                     ? QStringLiteral("1 Teilnehmer hat die neue Startnummer %1 erhalten.").arg(first)
-                     : QStringLiteral("%1 Teilnehmer haben neue Startnummern von %2 bis %3 erhalten.")
-                           .arg(renumbered)
-                           .arg(first)
-                           .arg(first + renumbered - 1),
-                 ui::Icon::Information);
+    ui::showTask(
+        Prog->PName, QStringLiteral("Startnummern neu verteilt"),
+        renumbered == 1
+            ? QStringLiteral("1 Teilnehmer hat die neue Startnummer %1 erhalten.").arg(first)
+            : QStringLiteral("%1 Teilnehmer haben neue Startnummern von %2 bis %3 erhalten.")
+                  .arg(renumbered)
+                  .arg(first)
+                  .arg(first + renumbered - 1),
+        ui::Icon::Information);
 }
 
 void TfrmZusatzfunktionen::deleteGroup(const QString &column, const QString &instruction,
@@ -251,10 +252,12 @@ void TfrmZusatzfunktionen::LeistungenLoeschen()
         return;
     }
     dmData->DBFlushBuffers();
-    ui::showTask(Prog->PName, QStringLiteral("Leistungen gelöscht"),
-                 cleared == 1 ? QStringLiteral("Die Leistungen von 1 Teilnehmer wurden gelöscht.")
-                              : QStringLiteral("Die Leistungen von %1 Teilnehmern wurden gelöscht.").arg(cleared),
-                 ui::Icon::Information);
+    ui::showTask(
+        Prog->PName, QStringLiteral("Leistungen gelöscht"),
+        cleared == 1
+            ? QStringLiteral("Die Leistungen von 1 Teilnehmer wurden gelöscht.")
+            : QStringLiteral("Die Leistungen von %1 Teilnehmern wurden gelöscht.").arg(cleared),
+        ui::Icon::Information);
 }
 
 void TfrmZusatzfunktionen::DruckmarkierungenLoeschen()
@@ -271,8 +274,8 @@ void TfrmZusatzfunktionen::DruckmarkierungenLoeschen()
                 "Maustaste angeklickt wird.)")))
         return;
     try {
-        rowrules::runStatement(*dmData->Qy, {QStringLiteral("UPDATE wettkampfdaten"),
-                                             QStringLiteral("SET MDruck=0")});
+        rowrules::runStatement(
+            *dmData->Qy, {QStringLiteral("UPDATE wettkampfdaten"), QStringLiteral("SET MDruck=0")});
     } catch (...) {
         ui::showCurrentError(QStringLiteral("Die Druckmarkierungen wurden nicht gelöscht"));
         return;

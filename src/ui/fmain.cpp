@@ -73,11 +73,10 @@ QFont arialPixels(int px)
 
 // ---------------------------------------------------------------------------------------------
 
-TParticipantGridDelegate::TParticipantGridDelegate(const widgets::ImageList *images, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_images(images)
-{
-}
+TParticipantGridDelegate::TParticipantGridDelegate(const widgets::ImageList *images,
+                                                   QObject *parent)
+    : QStyledItemDelegate(parent), m_images(images)
+{}
 
 void TParticipantGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
@@ -102,8 +101,7 @@ void TParticipantGridDelegate::paint(QPainter *painter, const QStyleOptionViewIt
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmMain::TfrmMain(QWidget *parent)
-    : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(580, 300);
@@ -215,29 +213,41 @@ void TfrmMain::buildRibbon()
     AdvToolBarPager = new widgets::Ribbon(this);
     AdvToolBarPager->setObjectName(QStringLiteral("AdvToolBarPager"));
 
-    pgWettkampf = AdvToolBarPager->addPage(QStringLiteral("Wettkampf"), QStringLiteral("pgWettkampf"));
-    grpWettkampf = pgWettkampf->addGroup(QStringLiteral("Wettkampf"), QStringLiteral("grpWettkampf"));
-    grpDateneingabe = pgWettkampf->addGroup(QStringLiteral("Dateneingabe"), QStringLiteral("grpDateneingabe"));
+    pgWettkampf =
+        AdvToolBarPager->addPage(QStringLiteral("Wettkampf"), QStringLiteral("pgWettkampf"));
+    grpWettkampf =
+        pgWettkampf->addGroup(QStringLiteral("Wettkampf"), QStringLiteral("grpWettkampf"));
+    grpDateneingabe =
+        pgWettkampf->addGroup(QStringLiteral("Dateneingabe"), QStringLiteral("grpDateneingabe"));
     grpTeilnehmerauswahl = pgWettkampf->addGroup(QStringLiteral("Teilnehmerauswahl"),
                                                  QStringLiteral("grpTeilnehmerauswahl"));
-    grpAuswertung = pgWettkampf->addGroup(QStringLiteral("Auswertung"), QStringLiteral("grpAuswertung"));
+    grpAuswertung =
+        pgWettkampf->addGroup(QStringLiteral("Auswertung"), QStringLiteral("grpAuswertung"));
     grpDrucken = pgWettkampf->addGroup(QStringLiteral("Drucken"), QStringLiteral("grpDrucken"));
 
-    pgVorbereitung = AdvToolBarPager->addPage(QStringLiteral("Vorbereitung"), QStringLiteral("pgVorbereitung"));
+    pgVorbereitung =
+        AdvToolBarPager->addPage(QStringLiteral("Vorbereitung"), QStringLiteral("pgVorbereitung"));
     grpWettkampfvorbereitung = pgVorbereitung->addGroup(QStringLiteral("Wettkampfvorbereitung"),
                                                         QStringLiteral("grpWettkampfvorbereitung"));
-    grpDatenaustausch = pgVorbereitung->addGroup(QStringLiteral("Datenaustausch"), QStringLiteral("grpDatenaustausch"));
-    grpFormulare = pgVorbereitung->addGroup(QStringLiteral("Formulare"), QStringLiteral("grpFormulare"));
-    grpProgramm = pgVorbereitung->addGroup(QStringLiteral("Programm"), QStringLiteral("grpProgramm"));
-    grpHilfsmittel = pgVorbereitung->addGroup(QStringLiteral("Hilfsmittel"), QStringLiteral("grpHilfsmittel"));
+    grpDatenaustausch = pgVorbereitung->addGroup(QStringLiteral("Datenaustausch"),
+                                                 QStringLiteral("grpDatenaustausch"));
+    grpFormulare =
+        pgVorbereitung->addGroup(QStringLiteral("Formulare"), QStringLiteral("grpFormulare"));
+    grpProgramm =
+        pgVorbereitung->addGroup(QStringLiteral("Programm"), QStringLiteral("grpProgramm"));
+    grpHilfsmittel =
+        pgVorbereitung->addGroup(QStringLiteral("Hilfsmittel"), QStringLiteral("grpHilfsmittel"));
 
     pgHilfe = AdvToolBarPager->addPage(QStringLiteral("Hilfe"), QStringLiteral("pgHilfe"));
-    grpInstallation = pgHilfe->addGroup(QStringLiteral("Installation"), QStringLiteral("grpInstallation"));
-    grpHilfen = pgHilfe->addGroup(QStringLiteral("Hilfen zum Programm"), QStringLiteral("grpHilfen"));
+    grpInstallation =
+        pgHilfe->addGroup(QStringLiteral("Installation"), QStringLiteral("grpInstallation"));
+    grpHilfen =
+        pgHilfe->addGroup(QStringLiteral("Hilfen zum Programm"), QStringLiteral("grpHilfen"));
 
     for (const RibbonCommand &c : RibbonCommands) {
-        QAction *a = makeAction(QString::fromUtf8(c.name), QString::fromUtf8(c.text),
-                                QString::fromUtf8(c.hint), QString::fromUtf8(c.themeName), c.fallback);
+        QAction *a =
+            makeAction(QString::fromUtf8(c.name), QString::fromUtf8(c.text),
+                       QString::fromUtf8(c.hint), QString::fromUtf8(c.themeName), c.fallback);
         this->*c.action = a;
         (this->*c.group)->addButton(a);
         if (c.run)
@@ -259,9 +269,9 @@ void TfrmMain::buildRibbon()
     actMenuDatensicherung = menuAlias(appMenu, actDatensicherung, QStringLiteral("Datensicherung"),
                                       QStringLiteral("actMenuDatensicherung"));
     appMenu->addSeparator();
-    actBeenden = appMenu->addAction(widgets::themeIcon(QStringLiteral("application-exit"),
-                                                       QStyle::SP_DialogCloseButton),
-                                    QStringLiteral("Beenden"));
+    actBeenden = appMenu->addAction(
+        widgets::themeIcon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton),
+        QStringLiteral("Beenden"));
     actBeenden->setObjectName(QStringLiteral("actBeenden"));
     AdvToolBarPager->addApplicationMenuButton(actBeenden);
     connect(actBeenden, &QAction::triggered, this, &QWidget::close);
@@ -359,7 +369,8 @@ void TfrmMain::attachGrid()
         {QStringLiteral("Verein"), QStringLiteral("Verein/Gruppe"), 191, left, club, true},
         {QStringLiteral("Jahrgang"), QStringLiteral("JG"), 50, centre, QFont(), false},
         {QStringLiteral("Altersgruppe"), QStringLiteral("AG"), 45, centre, QFont(), false},
-        {QStringLiteral("Wettkampfklasse"), QStringLiteral("Wettkampfklasse"), 126, centre, QFont(), false},
+        {QStringLiteral("Wettkampfklasse"), QStringLiteral("Wettkampfklasse"), 126, centre, QFont(),
+         false},
         {QStringLiteral("Riege"), QStringLiteral("Riege"), 60, centre, QFont(), false},
         {QStringLiteral("SUMPunkte"), QStringLiteral("Punkte"), 64, centre, QFont(), false},
         {QStringLiteral("MDruck"), QString(), 0, centre, QFont(), false},
@@ -375,12 +386,14 @@ void TfrmMain::attachGrid()
     // A row the grid cannot read shows empty; the user hears of it once, not at every repaint.
     connect(DatenModel, &db::TableModel::readFailed, this, [](const QString &message) {
         ui::Ui().beep();
-        ui::showTask(Prog->PName, QStringLiteral("Teilnehmerdaten konnten nicht gelesen werden"),
-                     message.toHtmlEscaped()
-                         + QStringLiteral("<br><br>Die betroffenen Zeilen werden leer angezeigt. Der Wettkampf ist "
-                                          "beschädigt. Die Reparatur unter <i>Datei>Datensicherung>Reparieren</i> "
-                                          "kann die lesbaren Teilnehmer in eine neue Datenbankdatei retten."),
-                     ui::Icon::Error);
+        ui::showTask(
+            Prog->PName, QStringLiteral("Teilnehmerdaten konnten nicht gelesen werden"),
+            message.toHtmlEscaped()
+                + QStringLiteral(
+                    "<br><br>Die betroffenen Zeilen werden leer angezeigt. Der Wettkampf ist "
+                    "beschädigt. Die Reparatur unter <i>Datei>Datensicherung>Reparieren</i> "
+                    "kann die lesbaren Teilnehmer in eine neue Datenbankdatei retten."),
+            ui::Icon::Error);
     });
 
     // The grid's current row and the table's current row are one.
@@ -429,8 +442,8 @@ void TfrmMain::syncGridToTable()
     if (row < 0 || row >= DatenModel->rowCount())
         return;
     m_syncing = true;
-    const QModelIndex idx = DatenModel->index(row, dbgDaten->currentIndex().isValid()
-                                                       ? dbgDaten->currentIndex().column() : 0);
+    const QModelIndex idx = DatenModel->index(
+        row, dbgDaten->currentIndex().isValid() ? dbgDaten->currentIndex().column() : 0);
     dbgDaten->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
                                                          | QItemSelectionModel::Rows);
     m_syncing = false;
@@ -473,7 +486,8 @@ void TfrmMain::buildPopupMenu()
     };
     for (const auto &o : orders) {
         QAction *a = mnuSortierung->addAction(o.first);
-        a->setObjectName(QStringLiteral("mnuSort_") + (o.second.isEmpty() ? QStringLiteral("Startnummer") : o.second));
+        a->setObjectName(QStringLiteral("mnuSort_")
+                         + (o.second.isEmpty() ? QStringLiteral("Startnummer") : o.second));
         const QString index = o.second;
         connect(a, &QAction::triggered, this, [this, index] { SortBy(index); });
     }
@@ -566,7 +580,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == dbgDaten && event->type() == QEvent::KeyPress) {
         const auto *ke = static_cast<QKeyEvent *>(event);
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_Space) {
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter
+            || ke->key() == Qt::Key_Space) {
             runLeistungen();
             return true;
         }
@@ -585,14 +600,16 @@ void TfrmMain::RefreshView()
 
     setWindowTitle(Prog->PName);
     lbWettkampfName->setText(Competition ? Competition->Bezeichnung : QString());
-    StatusBar->panel(0)->setText(QStringLiteral(" ") + os::currentDateTime().date().toString(QStringLiteral("d.M.yyyy")));
+    StatusBar->panel(0)->setText(
+        QStringLiteral(" ") + os::currentDateTime().date().toString(QStringLiteral("d.M.yyyy")));
     StatusBar->panel(3)->setText(QString());
 
     db::Table *t = dmData ? dmData->tbDaten : nullptr;
     const bool open = Prog->DBOpen && t && t->Active();
     QFont filterFont = font();
     if (open) {
-        setWindowTitle(Prog->PName + QStringLiteral(" - [") + Prog->AFileName() + QStringLiteral("]"));
+        setWindowTitle(Prog->PName + QStringLiteral(" - [") + Prog->AFileName()
+                       + QStringLiteral("]"));
         StatusBar->panel(1)->setText(QStringLiteral(" ") + QString::number(t->RecordCount())
                                      + QStringLiteral(" Teilnehmer"));
         StatusBar->panel(2)->setText(QString());
@@ -637,9 +654,9 @@ void TfrmMain::RefreshView()
         dbgDaten->setVisible(open);
         lbWettkampfName->setVisible(open);
     } else {
-        for (widgets::RibbonGroup *g : {grpDateneingabe, grpTeilnehmerauswahl, grpAuswertung, grpDrucken,
-                                        grpWettkampfvorbereitung, grpDatenaustausch, grpFormulare,
-                                        grpHilfsmittel})
+        for (widgets::RibbonGroup *g :
+             {grpDateneingabe, grpTeilnehmerauswahl, grpAuswertung, grpDrucken,
+              grpWettkampfvorbereitung, grpDatenaustausch, grpFormulare, grpHilfsmittel})
             g->setVisible(open);
         actEinstellungen->setVisible(open);
         dbgDaten->setVisible(open);
@@ -679,13 +696,16 @@ bool TfrmMain::CheckParticipantsExist(NoRowsText text)
     QString content;
     switch (text) {
     case NoRowsText::Leistungen:
-        content = QStringLiteral("Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt <i>Wettkamppf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Vorbereitung>Import</i>  aus anderen Programmen.");
+        content = QStringLiteral(
+            "Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt <i>Wettkamppf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Vorbereitung>Import</i>  aus anderen Programmen.");
         break;
     case NoRowsText::Tabelle:
-        content = QStringLiteral("Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt <i>Wettkampf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Vorbereitung>Import</i>  aus anderen Programmen.");
+        content = QStringLiteral(
+            "Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt <i>Wettkampf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Vorbereitung>Import</i>  aus anderen Programmen.");
         break;
     case NoRowsText::Vorbereitung:
-        content = QStringLiteral("Bitte geben Sie zunächst die Teilnehmerdaten über <i>Start>Eingabe Teilnehmern</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Extras>Import</i>  aus anderen Programmen.");
+        content = QStringLiteral(
+            "Bitte geben Sie zunächst die Teilnehmerdaten über <i>Start>Eingabe Teilnehmern</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  <i>Extras>Import</i>  aus anderen Programmen.");
         break;
     }
     ui::Ui().beep();
@@ -698,8 +718,10 @@ bool TfrmMain::CheckCompetitionDate()
     // 2.0 is 1 January 1900 in day numbers since 30 December 1899.
     if (Competition && Competition->Wettkampfdatum >= 2.0)
         return true;
-    infoTask(QStringLiteral("Zunächst Wettkampfdaten eintragen"),
-             QStringLiteral("Bitte tragen Sie vor der Eingabe der Teilnehmerdaten zunächst über den Menüpunkt <b>Veranstaltungen>Einstellungen</b> das richtige Veranstaltungsdatum und weitere wichtige Wettkampfdatum ein."));
+    infoTask(
+        QStringLiteral("Zunächst Wettkampfdaten eintragen"),
+        QStringLiteral(
+            "Bitte tragen Sie vor der Eingabe der Teilnehmerdaten zunächst über den Menüpunkt <b>Veranstaltungen>Einstellungen</b> das richtige Veranstaltungsdatum und weitere wichtige Wettkampfdatum ein."));
     return false;
 }
 

@@ -48,8 +48,18 @@ public:
 
     // Column indices of the grid.
     enum Column {
-        colStartnummer = 0, colName, colVerein, colJahrgang, colAltersgruppe, colWettkampfklasse,
-        colRiege, colPunkte, colMDruck, colMAbwesend, colMStaffel, colCount
+        colStartnummer = 0,
+        colName,
+        colVerein,
+        colJahrgang,
+        colAltersgruppe,
+        colWettkampfklasse,
+        colRiege,
+        colPunkte,
+        colMDruck,
+        colMAbwesend,
+        colMStaffel,
+        colCount
     };
 
     // Guards shared by the commands; each reports its refusal itself.

@@ -77,7 +77,8 @@ private Q_SLOTS:
 
     void folderWithoutFileGetsTheDefault()
     {
-        const QString path = m_dir.filePath(QStringLiteral("neu/Punkteberechung_Altersfaktoren.dat"));
+        const QString path =
+            m_dir.filePath(QStringLiteral("neu/Punkteberechung_Altersfaktoren.dat"));
         AgeFactorTable->DataFileAltersfaktoren = path;
         AgeFactorTable->LoadData();
         QVERIFY(QFile::exists(path));
@@ -111,37 +112,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sex");
         QTest::addColumn<int>("age");
         QTest::addColumn<double>("factor");
-        QTest::newRow("100m M47") << "100m" << "M" << 47 << 0.9287;
-        QTest::newRow("100m m47") << "100m" << "m" << 47 << 0.9287;
-        QTest::newRow("100m W100 empty") << "100m" << "W" << 100 << 0.0;
-        QTest::newRow("100m M100") << "100m" << "M" << 100 << 0.3705;
-        QTest::newRow("50m no row") << "50m" << "M" << 40 << 0.0;
-        QTest::newRow("Weit M34 no band") << "Weit" << "M" << 34 << 0.0;
-        QTest::newRow("Weit M35") << "Weit" << "M" << 35 << 1.0317;
-        QTest::newRow("Weit W85") << "Weit" << "W" << 89 << 2.9154;
-        QTest::newRow("Weit W90 empty") << "Weit" << "W" << 90 << 0.0;
-        QTest::newRow("Kugel W104") << "Kugel" << "W" << 104 << 4.3917;
-        QTest::newRow("Kugel M70") << "Kugel" << "M" << 72 << 1.3471;
-        QTest::newRow("weit lower case") << "weit" << "M" << 50 << 0.0;
-        QTest::newRow("unknown sex") << "100m" << "X" << 50 << 0.0;
+        QTest::newRow("100m M47") << "100m"
+                                  << "M" << 47 << 0.9287;
+        QTest::newRow("100m m47") << "100m"
+                                  << "m" << 47 << 0.9287;
+        QTest::newRow("100m W100 empty") << "100m"
+                                         << "W" << 100 << 0.0;
+        QTest::newRow("100m M100") << "100m"
+                                   << "M" << 100 << 0.3705;
+        QTest::newRow("50m no row") << "50m"
+                                    << "M" << 40 << 0.0;
+        QTest::newRow("Weit M34 no band") << "Weit"
+                                          << "M" << 34 << 0.0;
+        QTest::newRow("Weit M35") << "Weit"
+                                  << "M" << 35 << 1.0317;
+        QTest::newRow("Weit W85") << "Weit"
+                                  << "W" << 89 << 2.9154;
+        QTest::newRow("Weit W90 empty") << "Weit"
+                                        << "W" << 90 << 0.0;
+        QTest::newRow("Kugel W104") << "Kugel"
+                                    << "W" << 104 << 4.3917;
+        QTest::newRow("Kugel M70") << "Kugel"
+                                   << "M" << 72 << 1.3471;
+        QTest::newRow("weit lower case") << "weit"
+                                         << "M" << 50 << 0.0;
+        QTest::newRow("unknown sex") << "100m"
+                                     << "X" << 50 << 0.0;
         // Rows filled from the world-masters tables, one implement per band.
-        QTest::newRow("60m M35") << "60m" << "M" << 35 << 0.9859;
-        QTest::newRow("110mHü M35 0.991 m") << "110mHü" << "M" << 35 << 0.9901;
-        QTest::newRow("110mHü M50 none") << "110mHü" << "M" << 50 << 0.0;
-        QTest::newRow("Diskus M45 2 kg") << "Diskus" << "M" << 45 << 1.2049;
-        QTest::newRow("Diskus M50 1.5 kg") << "Diskus" << "M" << 50 << 1.0218;
-        QTest::newRow("Diskus W75 0.75 kg") << "Diskus" << "W" << 75 << 2.1546;
-        QTest::newRow("Hammer M80 3 kg") << "Hammer" << "M" << 80 << 1.8654;
-        QTest::newRow("Speer W50 500 g") << "Speer" << "W" << 50 << 1.3147;
-        QTest::newRow("Gewicht W60 5.45 kg") << "Gewicht" << "W" << 60 << 1.2108;
+        QTest::newRow("60m M35") << "60m"
+                                 << "M" << 35 << 0.9859;
+        QTest::newRow("110mHü M35 0.991 m") << "110mHü"
+                                            << "M" << 35 << 0.9901;
+        QTest::newRow("110mHü M50 none") << "110mHü"
+                                         << "M" << 50 << 0.0;
+        QTest::newRow("Diskus M45 2 kg") << "Diskus"
+                                         << "M" << 45 << 1.2049;
+        QTest::newRow("Diskus M50 1.5 kg") << "Diskus"
+                                           << "M" << 50 << 1.0218;
+        QTest::newRow("Diskus W75 0.75 kg") << "Diskus"
+                                            << "W" << 75 << 2.1546;
+        QTest::newRow("Hammer M80 3 kg") << "Hammer"
+                                         << "M" << 80 << 1.8654;
+        QTest::newRow("Speer W50 500 g") << "Speer"
+                                         << "W" << 50 << 1.3147;
+        QTest::newRow("Gewicht W60 5.45 kg") << "Gewicht"
+                                             << "W" << 60 << 1.2108;
         // A run's factor never lengthens the time: the bands whose source race differs hold 1.
-        QTest::newRow("80mHü M70 capped") << "80mHü" << "M" << 70 << 1.0;
-        QTest::newRow("80mHü W40 capped") << "80mHü" << "W" << 40 << 1.0;
-        QTest::newRow("80mHü W54 capped") << "80mHü" << "W" << 54 << 1.0;
-        QTest::newRow("80mHü W55 capped") << "80mHü" << "W" << 55 << 1.0;
-        QTest::newRow("80mHü W60 from the tables") << "80mHü" << "W" << 60 << 0.9924;
-        QTest::newRow("800m W35") << "800m" << "W" << 35 << 0.9951;
-        QTest::newRow("800m M35 none") << "800m" << "M" << 35 << 0.0;
+        QTest::newRow("80mHü M70 capped") << "80mHü"
+                                          << "M" << 70 << 1.0;
+        QTest::newRow("80mHü W40 capped") << "80mHü"
+                                          << "W" << 40 << 1.0;
+        QTest::newRow("80mHü W54 capped") << "80mHü"
+                                          << "W" << 54 << 1.0;
+        QTest::newRow("80mHü W55 capped") << "80mHü"
+                                          << "W" << 55 << 1.0;
+        QTest::newRow("80mHü W60 from the tables") << "80mHü"
+                                                   << "W" << 60 << 0.9924;
+        QTest::newRow("800m W35") << "800m"
+                                  << "W" << 35 << 0.9951;
+        QTest::newRow("800m M35 none") << "800m"
+                                       << "M" << 35 << 0.0;
     }
     void factors()
     {
@@ -160,20 +190,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("bands");
         const QString all = QStringLiteral("M35-M100 W35-W100");
-        QTest::newRow("60m") << "60m" << "M35-M100 W35-W95";
-        QTest::newRow("100m") << "100m" << "M35-M100 W35-W95";
-        QTest::newRow("Hoch") << "Hoch" << "M35-M100 W35-W95";
-        QTest::newRow("200m") << "200m" << "M35-M100 W35-W90";
-        QTest::newRow("Stab") << "Stab" << "M35-M100 W35-W90";
-        QTest::newRow("400m") << "400m" << "M35-M95";
-        QTest::newRow("1000m") << "1000m" << "M35-M95";
-        QTest::newRow("1500m") << "1500m" << "M35-M95";
-        QTest::newRow("800m") << "800m" << "W35-W90";
-        QTest::newRow("60mHü") << "60mHü" << "M35-M90 W35-W95";
-        QTest::newRow("80mHü") << "80mHü" << "M70-M90 W40-W90";
-        QTest::newRow("100mHü") << "100mHü" << "M50-M65 W35-W35";
-        QTest::newRow("110mHü") << "110mHü" << "M35-M45";
-        QTest::newRow("Weit") << "Weit" << "M35-M100 W35-W85";
+        QTest::newRow("60m") << "60m"
+                             << "M35-M100 W35-W95";
+        QTest::newRow("100m") << "100m"
+                              << "M35-M100 W35-W95";
+        QTest::newRow("Hoch") << "Hoch"
+                              << "M35-M100 W35-W95";
+        QTest::newRow("200m") << "200m"
+                              << "M35-M100 W35-W90";
+        QTest::newRow("Stab") << "Stab"
+                              << "M35-M100 W35-W90";
+        QTest::newRow("400m") << "400m"
+                              << "M35-M95";
+        QTest::newRow("1000m") << "1000m"
+                               << "M35-M95";
+        QTest::newRow("1500m") << "1500m"
+                               << "M35-M95";
+        QTest::newRow("800m") << "800m"
+                              << "W35-W90";
+        QTest::newRow("60mHü") << "60mHü"
+                               << "M35-M90 W35-W95";
+        QTest::newRow("80mHü") << "80mHü"
+                               << "M70-M90 W40-W90";
+        QTest::newRow("100mHü") << "100mHü"
+                                << "M50-M65 W35-W35";
+        QTest::newRow("110mHü") << "110mHü"
+                                << "M35-M45";
+        QTest::newRow("Weit") << "Weit"
+                              << "M35-M100 W35-W85";
         for (const char *c : {"Kugel", "Diskus", "Hammer", "Speer", "Gewicht"})
             QTest::newRow(c) << QString::fromUtf8(c) << all;
     }
@@ -202,7 +246,8 @@ private Q_SLOTS:
                 continue;
             actual.insert(g.Cells(c, 0));
             // Four decimals with a decimal comma, a plausible factor.
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+,\\d{4}$")).match(cell).hasMatch(), qPrintable(cell));
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+,\\d{4}$")).match(cell).hasMatch(),
+                     qPrintable(cell));
             const double f = agefactors::readFactor(cell);
             const bool timed = DisciplineCatalog->GetMessart(code) == QLatin1String("T");
             // Times shrink or stay, jumps and throws grow.
@@ -246,9 +291,11 @@ private Q_SLOTS:
         AgeFactorTable->DataFileAltersfaktoren = path;
         AgeFactorTable->LoadData();
         QCOMPARE(readAll(path), own);
-        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("100m"), QStringLiteral("M"), 47), 0.5);
+        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("100m"), QStringLiteral("M"), 47),
+                 0.5);
         QCOMPARE(AgeFactorTable->Altersfaktoren.ColCount(), 4);
-        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("Weit"), QStringLiteral("M"), 47), 0.0);
+        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("Weit"), QStringLiteral("M"), 47),
+                 0.0);
     }
 
     // An unreadable file or one that cannot be written leaves the built-in grid in force,
@@ -258,7 +305,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content"); // empty = the path cannot be written
         QTest::newRow("garbage") << QByteArray("\x01\x02\x03 nonsense", 12);
         QTest::newRow("bad size line") << QByteArray("\xFF\xFEx\0,\0y\0\r\0\n\0", 12);
-        QTest::newRow("odd UTF-16 length") << QByteArray("\xFF\xFE" "2\0" "9\0" ",", 7);
+        QTest::newRow("odd UTF-16 length") << QByteArray("\xFF\xFE"
+                                                         "2\0"
+                                                         "9\0"
+                                                         ",",
+                                                         7);
         QTest::newRow("cell outside the grid") << QByteArray();
         QTest::newRow("not writable") << QByteArray();
     }
@@ -271,19 +322,21 @@ private Q_SLOTS:
         QVERIFY(writeAll(other, smallFile(QStringLiteral("0,5000"))));
         AgeFactorTable->DataFileAltersfaktoren = other;
         AgeFactorTable->LoadData();
-        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("100m"), QStringLiteral("M"), 47), 0.5);
+        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("100m"), QStringLiteral("M"), 47),
+                 0.5);
 
         QString path = dir.filePath(QString::fromLatin1(AgeFactorFileName));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         if (tag == QLatin1String("not writable")) {
             // The folder is a plain file: nothing can be written below it.
             QVERIFY(writeAll(dir.filePath(QStringLiteral("blocked")), "x"));
-            path = dir.filePath(QStringLiteral("blocked/") + QString::fromLatin1(AgeFactorFileName));
+            path =
+                dir.filePath(QStringLiteral("blocked/") + QString::fromLatin1(AgeFactorFileName));
         } else if (tag == QLatin1String("cell outside the grid")) {
             QByteArray b = smallFile(QStringLiteral("0,5000"));
             const QString text = decodeUtf16(b) + QStringLiteral("9,9,1,0000\r\n");
             b = QByteArray("\xFF\xFE", 2)
-              + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+                + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
             QVERIFY(writeAll(path, b));
         } else {
             QVERIFY(writeAll(path, content));
@@ -291,7 +344,8 @@ private Q_SLOTS:
         AgeFactorTable->DataFileAltersfaktoren = path;
         AgeFactorTable->LoadData();
         QCOMPARE(AgeFactorTable->Altersfaktoren, TVLPunkteTabelle::DefaultGrid());
-        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("100m"), QStringLiteral("M"), 47), 0.9287);
+        QCOMPARE(AgeFactorTable->GetAltersfaktor(QStringLiteral("100m"), QStringLiteral("M"), 47),
+                 0.9287);
         if (!content.isEmpty())
             QCOMPARE(readAll(path), content); // the user's file is left as it was
     }

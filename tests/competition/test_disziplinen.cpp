@@ -47,10 +47,14 @@ private Q_SLOTS:
         QCOMPARE(DisciplineCatalog->GetDisziplinNr(QStringLiteral("Weit")), 29);
         QCOMPARE(DisciplineCatalog->GetDisziplinNr(QStringLiteral("weit")), -1);
         QCOMPARE(DisciplineCatalog->GetDisziplinNr(QStringLiteral("Weit ")), -1);
-        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("<Mehrkampf>")), QStringLiteral("Mehrkampf"));
-        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("12minLauf")), QStringLiteral("12minLauf"));
-        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("Kugel")), QStringLiteral("Kugelstoß"));
-        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("3x1000m")), QStringLiteral("Staffel 3x1000 m"));
+        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("<Mehrkampf>")),
+                 QStringLiteral("Mehrkampf"));
+        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("12minLauf")),
+                 QStringLiteral("12minLauf"));
+        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("Kugel")),
+                 QStringLiteral("Kugelstoß"));
+        QCOMPARE(DisciplineCatalog->GetBezeichnung(QStringLiteral("3x1000m")),
+                 QStringLiteral("Staffel 3x1000 m"));
         QCOMPARE(DisciplineCatalog->GetMessart(QStringLiteral("300m")), QString());
         QCOMPARE(DisciplineCatalog->GetMessart(QStringLiteral("Hoch")), QStringLiteral("L"));
         QCOMPARE(DisciplineCatalog->GetMessart(QStringLiteral("4x100m")), QStringLiteral("T"));
@@ -118,15 +122,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected"); // milliseconds for times, metres otherwise
-        QTest::newRow("time") << "100m" << "12,34" << 12340.0;
-        QTest::newRow("time with minutes") << "800m" << "2:45,0" << 165000.0;
-        QTest::newRow("relay") << "4x100m" << "52,0" << 52000.0;
-        QTest::newRow("unreadable time") << "100m" << "12.34" << 0.0;
-        QTest::newRow("distance") << "Weit" << "4,50" << 4.5;
-        QTest::newRow("distance with blanks") << "Kugel" << " 9,05 " << 9.05;
-        QTest::newRow("distance not a number") << "Weit" << "abc" << 0.0;
-        QTest::newRow("empty distance") << "Hoch" << "" << 0.0;
-        QTest::newRow("outside the catalogue") << "12minLauf" << "2500" << 2500.0;
+        QTest::newRow("time") << "100m"
+                              << "12,34" << 12340.0;
+        QTest::newRow("time with minutes") << "800m"
+                                           << "2:45,0" << 165000.0;
+        QTest::newRow("relay") << "4x100m"
+                               << "52,0" << 52000.0;
+        QTest::newRow("unreadable time") << "100m"
+                                         << "12.34" << 0.0;
+        QTest::newRow("distance") << "Weit"
+                                  << "4,50" << 4.5;
+        QTest::newRow("distance with blanks") << "Kugel"
+                                              << " 9,05 " << 9.05;
+        QTest::newRow("distance not a number") << "Weit"
+                                               << "abc" << 0.0;
+        QTest::newRow("empty distance") << "Hoch"
+                                        << "" << 0.0;
+        QTest::newRow("outside the catalogue") << "12minLauf"
+                                               << "2500" << 2500.0;
     }
     void typedResult()
     {
@@ -153,7 +166,8 @@ private Q_SLOTS:
 
     void statusTexts()
     {
-        const QStringList expected = {QString(), "gültig", "n.a", "a.b", "o.g.V.", "verz.", "aufg", "disq."};
+        const QStringList expected = {QString(), "gültig", "n.a",  "a.b",
+                                      "o.g.V.",  "verz.",  "aufg", "disq."};
         QCOMPARE(StatusTexts, expected);
     }
 
@@ -203,7 +217,9 @@ private Q_SLOTS:
         // international table, hand timing, no age factors.
         {
             TVLDisziplinen cat;
-            QCOMPARE(cat.GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 20, 11.5 / 86400.0), 703);
+            QCOMPARE(
+                cat.GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 20, 11.5 / 86400.0),
+                703);
             QCOMPARE(cat.GetEMask(QStringLiteral("100m")), QStringLiteral("!99,9;1;_"));
         }
         InitializeCompetitionModel();

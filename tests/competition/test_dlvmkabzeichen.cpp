@@ -21,7 +21,7 @@ void TestDLVMKAbzeichen::lookup_data()
     QTest::addColumn<QString>("sex");
     QTest::addColumn<int>("age");
     QTest::addColumn<int>("events");
-    QTest::addColumn<int>("row");           // 0-based, -1 none
+    QTest::addColumn<int>("row");             // 0-based, -1 none
     QTest::addColumn<QString>("disciplines"); // empty: not compared beyond "none"
 
     auto row = [](const char *name, const QString &sex, int age, int wk, int nr,

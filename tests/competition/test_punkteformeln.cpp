@@ -121,16 +121,16 @@ private Q_SLOTS:
     {
         addColumns();
         // Age 15 is scored with the table for the young, 16 with the one for the older.
-        QTest::newRow("age 15 -> first set") << int(Int) << int(Nat) << QStringLiteral("M")
-                                             << QStringLiteral("100m") << 15 << 12.50 << true
-                                             << false << 556;
-        QTest::newRow("age 16 -> second set") << int(Int) << int(Nat) << QStringLiteral("M")
-                                              << QStringLiteral("100m") << 16 << 12.50 << true
-                                              << false << 541;
+        QTest::newRow("age 15 -> first set")
+            << int(Int) << int(Nat) << QStringLiteral("M") << QStringLiteral("100m") << 15 << 12.50
+            << true << false << 556;
+        QTest::newRow("age 16 -> second set")
+            << int(Int) << int(Nat) << QStringLiteral("M") << QStringLiteral("100m") << 16 << 12.50
+            << true << false << 541;
         // Relay rows carry age 0 and use the first set.
-        QTest::newRow("relay age 0 -> first set") << int(Nat) << int(Int) << QStringLiteral("M")
-                                                  << QStringLiteral("4x100m") << 0 << 52.0
-                                                  << false << false << 985;
+        QTest::newRow("relay age 0 -> first set")
+            << int(Nat) << int(Int) << QStringLiteral("M") << QStringLiteral("4x100m") << 0 << 52.0
+            << false << false << 985;
         // Tables without coefficients for a sex give nothing.
         row("nat W 1500m C=0", Nat, "W", "1500m", 300.0, true, 0);
         row("swiss W Diskus C=0", Swi, "W", "Diskus", 30.0, true, 0);
@@ -191,9 +191,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sex");
         QTest::addColumn<int>("age");
         QTest::addColumn<double>("value");
-        QTest::newRow("50m has no row") << QStringLiteral("50m") << QStringLiteral("M") << 40 << 7.0;
-        QTest::newRow("W100 100m empty cell") << QStringLiteral("100m") << QStringLiteral("W") << 101 << 20.0;
-        QTest::newRow("Drei has no row") << QStringLiteral("Drei") << QStringLiteral("M") << 50 << 11.0;
+        QTest::newRow("50m has no row")
+            << QStringLiteral("50m") << QStringLiteral("M") << 40 << 7.0;
+        QTest::newRow("W100 100m empty cell")
+            << QStringLiteral("100m") << QStringLiteral("W") << 101 << 20.0;
+        QTest::newRow("Drei has no row")
+            << QStringLiteral("Drei") << QStringLiteral("M") << 50 << 11.0;
     }
     void missingAgeFactorCountsAsOne()
     {
@@ -224,11 +227,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("distance");
         QTest::addColumn<int>("expected");
-        QTest::newRow("0 m") << 0 << 0;           // 0/10.74 -> 0
-        QTest::newRow("300 m") << 300 << 28603;   // 300/10.74*1024
-        QTest::newRow("301 m") << 301 << 28968;   // 301/10.64*1024
-        QTest::newRow("400 m") << 400 << 38496;   // 400/10.64*1024
-        QTest::newRow("401 m") << 401 << 39107;   // 401/10.50*1024
+        QTest::newRow("0 m") << 0 << 0;         // 0/10.74 -> 0
+        QTest::newRow("300 m") << 300 << 28603; // 300/10.74*1024
+        QTest::newRow("301 m") << 301 << 28968; // 301/10.64*1024
+        QTest::newRow("400 m") << 400 << 38496; // 400/10.64*1024
+        QTest::newRow("401 m") << 401 << 39107; // 401/10.50*1024
     }
     void handTimingByDistance()
     {
@@ -260,7 +263,9 @@ private Q_SLOTS:
         int asked = 0;
         s.ageFactor = [&asked](const QString &code, const QString &sex, int age) {
             ++asked;
-            return (code == QLatin1String("100m") && sex == QLatin1String("M") && age == 47) ? 0.9287 : 0.0;
+            return (code == QLatin1String("100m") && sex == QLatin1String("M") && age == 47)
+                       ? 0.9287
+                       : 0.0;
         };
         QCOMPARE(scoring::runPoints(*d, QStringLiteral("M"), 47, secs(13.0), s), 637);
         QCOMPARE(asked, 1);
@@ -276,10 +281,15 @@ private Q_SLOTS:
     {
         // 100 * v lands exactly on .5: men's "Ball200" v = x / 2.5 (0.3125 m -> 12.5),
         // women's "Kugel" v = x (0.375 m -> 37.5). Ties go to the even neighbour.
-        QCOMPARE(scoring::gymnasticsPoints(QStringLiteral("M"), QStringLiteral("Ball200"), 0.3125, 0, true), 12);
-        QCOMPARE(scoring::gymnasticsPoints(QStringLiteral("W"), QStringLiteral("Kugel"), 0.375, 0, true), 38);
+        QCOMPARE(scoring::gymnasticsPoints(QStringLiteral("M"), QStringLiteral("Ball200"), 0.3125,
+                                           0, true),
+                 12);
+        QCOMPARE(
+            scoring::gymnasticsPoints(QStringLiteral("W"), QStringLiteral("Kugel"), 0.375, 0, true),
+            38);
         // A non-finite time gives 0, not an undefined conversion.
-        QCOMPARE(scoring::gymnasticsPoints(QStringLiteral("M"), QStringLiteral("1000m"), 0, 0, true), 0);
+        QCOMPARE(
+            scoring::gymnasticsPoints(QStringLiteral("M"), QStringLiteral("1000m"), 0, 0, true), 0);
     }
 
     // Called directly, the gymnastics table keeps to the stored range as well.
@@ -290,12 +300,18 @@ private Q_SLOTS:
         QTest::addColumn<double>("metres");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<int>("expected");
-        QTest::newRow("sprint far too fast") << "M" << "50m" << 0.0 << 0.001 << 0;
-        QTest::newRow("run far too slow") << "W" << "1000m" << 0.0 << 5000.0 << 0;
-        QTest::newRow("negative distance") << "M" << "Weit" << -3.0 << 0.0 << 0;
-        QTest::newRow("distance far too long") << "W" << "Ball200" << 1000.0 << 0.0 << 0;
-        QTest::newRow("upper bound kept") << "M" << "Weit" << 325.0 << 0.0 << 65000;
-        QTest::newRow("ordinary") << "M" << "Ball200" << 30.0 << 0.0 << 1200;
+        QTest::newRow("sprint far too fast") << "M"
+                                             << "50m" << 0.0 << 0.001 << 0;
+        QTest::newRow("run far too slow") << "W"
+                                          << "1000m" << 0.0 << 5000.0 << 0;
+        QTest::newRow("negative distance") << "M"
+                                           << "Weit" << -3.0 << 0.0 << 0;
+        QTest::newRow("distance far too long") << "W"
+                                               << "Ball200" << 1000.0 << 0.0 << 0;
+        QTest::newRow("upper bound kept") << "M"
+                                          << "Weit" << 325.0 << 0.0 << 65000;
+        QTest::newRow("ordinary") << "M"
+                                  << "Ball200" << 30.0 << 0.0 << 1200;
     }
 
     void gymnasticsDirectCallStaysInRange()

@@ -21,7 +21,8 @@ using Fn = std::function<QString(const QString &, int)>;
 Fn fn(const QString &name, bool akUnter8)
 {
     if (name == QLatin1String("DLV"))
-        return [akUnter8](const QString &g, int a) { return GetWettkampfklasseDLV(g, a, akUnter8); };
+        return
+            [akUnter8](const QString &g, int a) { return GetWettkampfklasseDLV(g, a, akUnter8); };
     if (name == QLatin1String("DLVM"))
         return GetWettkampfklasseDLVM;
     if (name == QLatin1String("IAAF"))

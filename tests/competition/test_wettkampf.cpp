@@ -48,28 +48,29 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("voll/wettkampf.ini"));
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         // Written by an older Windows version: windows-1252, CR LF.
-        const QByteArray ini =
-            "[Wettkampf]\r\n"
-            "Bezeichnung=Sportfest 2019\r\n"
-            "Veranstalter=TSV Beispiel\r\n"
-            "Strasse=Hauptstra\xDF" "e 1\r\n"
-            "PLZ=12345\r\n"
-            "Ort=M\xFCnchen\r\n"
-            "Bundesland=Bayern\r\n"
-            "Wettkampfleiter=Frau Muster\r\n"
-            "Berechnungsformeln1=2\r\n"
-            "Berechnungsformeln2=3\r\n"
-            "ZuordnungWK=4\r\n"
-            "EMessung=1\r\n"
-            "GewichteDLV=0\r\n"
-            "Altersfaktoren=X\r\n"
-            "AKUnter8=true\r\n"
-            "Wettkampftag1=08.07.2019\r\n"
-            "Wettkampftag2=09.07.2019\r\n"
-            "MindestpunktzahlTU=250\r\n"
-            "Barcode=0\r\n"
-            "[Wettkampfgruppen]\r\n"
-            "WG1=Jungen\r\nWG2=M\xE4" "dchen\r\nWG3=Staffeln\r\nWG4=\r\nWG5=Gaeste\r\n";
+        const QByteArray ini = "[Wettkampf]\r\n"
+                               "Bezeichnung=Sportfest 2019\r\n"
+                               "Veranstalter=TSV Beispiel\r\n"
+                               "Strasse=Hauptstra\xDF"
+                               "e 1\r\n"
+                               "PLZ=12345\r\n"
+                               "Ort=M\xFCnchen\r\n"
+                               "Bundesland=Bayern\r\n"
+                               "Wettkampfleiter=Frau Muster\r\n"
+                               "Berechnungsformeln1=2\r\n"
+                               "Berechnungsformeln2=3\r\n"
+                               "ZuordnungWK=4\r\n"
+                               "EMessung=1\r\n"
+                               "GewichteDLV=0\r\n"
+                               "Altersfaktoren=X\r\n"
+                               "AKUnter8=true\r\n"
+                               "Wettkampftag1=08.07.2019\r\n"
+                               "Wettkampftag2=09.07.2019\r\n"
+                               "MindestpunktzahlTU=250\r\n"
+                               "Barcode=0\r\n"
+                               "[Wettkampfgruppen]\r\n"
+                               "WG1=Jungen\r\nWG2=M\xE4"
+                               "dchen\r\nWG3=Staffeln\r\nWG4=\r\nWG5=Gaeste\r\n";
         QVERIFY(writeFile(path, ini));
         TVLWettkampf w;
         w.DataFile = path;
@@ -121,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(!w.AKUnter8);
         QCOMPARE(w.Wettkampfdatum, Date()); // no day in the file: today stays
         QCOMPARE(w.Wettkampfdatum2, 0.0);
-        QCOMPARE(w.MindestpunktzahlTU, 0);  // the file's default "0"
+        QCOMPARE(w.MindestpunktzahlTU, 0); // the file's default "0"
     }
 
     void oddValues_data()
@@ -130,12 +131,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("day1");
         QTest::addColumn<int>("minimum");
         QTest::addColumn<bool>("electronic");
-        QTest::newRow("unreadable day keeps today") << QByteArray("Wettkampftag1=kein Datum\r\n")
-                                                    << Date() << 0 << false;
+        QTest::newRow("unreadable day keeps today")
+            << QByteArray("Wettkampftag1=kein Datum\r\n") << Date() << 0 << false;
         QTest::newRow("ISO day") << QByteArray("Wettkampftag1=2025-07-08\r\n")
                                  << EncodeDate(2025, 7, 8) << 0 << false;
-        QTest::newRow("minimum not a number") << QByteArray("MindestpunktzahlTU=viele\r\n")
-                                              << Date() << 1 << false;
+        QTest::newRow("minimum not a number")
+            << QByteArray("MindestpunktzahlTU=viele\r\n") << Date() << 1 << false;
         QTest::newRow("flag ja is false") << QByteArray("EMessung=ja\r\n") << Date() << 0 << false;
         QTest::newRow("flag x is true") << QByteArray("EMessung=x\r\n") << Date() << 0 << true;
     }
@@ -163,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(fx.openNew(QStringLiteral("Sportfest 2024")));
         QCOMPARE(Options->CountEinstellungenKategorie(QStringLiteral("WETTKAMPF")), 2);
         TVLWettkampf w;
-        w.DataFile = fx.competitionDir(QStringLiteral("Sportfest 2024")) + QStringLiteral("wettkampf.ini");
+        w.DataFile =
+            fx.competitionDir(QStringLiteral("Sportfest 2024")) + QStringLiteral("wettkampf.ini");
         w.Barcode = false;
         w.LoadData();
         QCOMPARE(w.Bezeichnung, QStringLiteral("Sportfest 2024")); // the database's name
@@ -211,11 +213,15 @@ private Q_SLOTS:
         a.GewichteDLV = false;
         a.Altersfaktoren = true;
         a.SaveData();
-        QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
-        QCOMPARE(Options->ReadDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Barcode"), true), false);
+        QCOMPARE(
+            Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0),
+            2024);
+        QCOMPARE(Options->ReadDBBool(QStringLiteral("WETTKAMPF"), QStringLiteral("Barcode"), true),
+                 false);
 
         TVLWettkampf b;
-        b.DataFile = fx.competitionDir(QStringLiteral("Kreismeisterschaft")) + QStringLiteral("wettkampf.ini");
+        b.DataFile = fx.competitionDir(QStringLiteral("Kreismeisterschaft"))
+                     + QStringLiteral("wettkampf.ini");
         b.LoadData();
         QCOMPARE(b.Bezeichnung, a.Bezeichnung);
         QCOMPARE(b.Wettkampfjahr, 2024);
@@ -262,14 +268,18 @@ private Q_SLOTS:
         QVERIFY(fx.openNew(QStringLiteral("Altes Sportfest")));
         Options->DeleteEinstellungenKategorie(QStringLiteral("WETTKAMPF"));
         if (rows >= 1)
-            Options->WriteDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 2012);
+            Options->WriteDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"),
+                                    2012);
         if (rows >= 2)
-            Options->WriteDBDateTime(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampftag1"), EncodeDate(2012, 5, 2));
+            Options->WriteDBDateTime(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampftag1"),
+                                     EncodeDate(2012, 5, 2));
         QCOMPARE(Options->CountEinstellungenKategorie(QStringLiteral("WETTKAMPF")), rows);
-        const QString ini = fx.competitionDir(QStringLiteral("Altes Sportfest")) + QStringLiteral("wettkampf.ini");
-        QVERIFY(writeFile(ini, "[Wettkampf]\r\nBezeichnung=Sportfest 2012\r\nBerechnungsformeln1=0\r\n"
-                               "Berechnungsformeln2=2\r\nEMessung=1\r\nWettkampftag1=03.05.2012\r\n"
-                               "MindestpunktzahlTU=100\r\n"));
+        const QString ini =
+            fx.competitionDir(QStringLiteral("Altes Sportfest")) + QStringLiteral("wettkampf.ini");
+        QVERIFY(writeFile(ini,
+                          "[Wettkampf]\r\nBezeichnung=Sportfest 2012\r\nBerechnungsformeln1=0\r\n"
+                          "Berechnungsformeln2=2\r\nEMessung=1\r\nWettkampftag1=03.05.2012\r\n"
+                          "MindestpunktzahlTU=100\r\n"));
         TVLWettkampf w;
         w.DataFile = ini;
         w.LoadData();
@@ -283,7 +293,8 @@ private Q_SLOTS:
             QCOMPARE(w.Wettkampfjahr, rows >= 1 ? 2012 : 2026);
             // Saved, the old day stays the competition's day.
             w.SaveData();
-            QCOMPARE(Options->ReadDBDateTime(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampftag1"), 0),
+            QCOMPARE(Options->ReadDBDateTime(QStringLiteral("WETTKAMPF"),
+                                             QStringLiteral("Wettkampftag1"), 0),
                      EncodeDate(2012, 5, 3));
         } else {
             QCOMPARE(w.Bezeichnung, QStringLiteral("Altes Sportfest"));
@@ -302,7 +313,8 @@ private Q_SLOTS:
         QVERIFY(fx.openNew(QStringLiteral("Ohne INI")));
         Options->DeleteEinstellungenKategorie(QStringLiteral("WETTKAMPF"));
         TVLWettkampf w;
-        w.DataFile = fx.competitionDir(QStringLiteral("Ohne INI")) + QStringLiteral("wettkampf.ini");
+        w.DataFile =
+            fx.competitionDir(QStringLiteral("Ohne INI")) + QStringLiteral("wettkampf.ini");
         w.LoadData();
         QCOMPARE(w.Bezeichnung, QStringLiteral("Ohne INI"));
         QCOMPARE(w.Berechnungsformeln1, 1);
@@ -326,7 +338,8 @@ private Q_SLOTS:
         w.Bezeichnung = QStringLiteral("neu");
         w.SaveData();
         QVERIFY(fx.open(QStringLiteral("Zu")));
-        QCOMPARE(Options->ReadDBString(QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"), QStringLiteral("-")),
+        QCOMPARE(Options->ReadDBString(QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"),
+                                       QStringLiteral("-")),
                  QStringLiteral("-"));
     }
 };

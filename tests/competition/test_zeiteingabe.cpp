@@ -96,13 +96,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("Cross") << "Cross" << "min";
-        QTest::newRow("Kugel") << "Kugel" << "m";
-        QTest::newRow("10000m") << "10000m" << "h";
-        QTest::newRow("100m") << "100m" << "sec";
-        QTest::newRow("60mHü") << "60mHü" << "min";
-        QTest::newRow("unknown") << "12minLauf" << "m";
-        QTest::newRow("odd mask") << "odd" << "";
+        QTest::newRow("Cross") << "Cross"
+                               << "min";
+        QTest::newRow("Kugel") << "Kugel"
+                               << "m";
+        QTest::newRow("10000m") << "10000m"
+                                << "h";
+        QTest::newRow("100m") << "100m"
+                              << "sec";
+        QTest::newRow("60mHü") << "60mHü"
+                               << "min";
+        QTest::newRow("unknown") << "12minLauf"
+                                 << "m";
+        QTest::newRow("odd mask") << "odd"
+                                  << "";
     }
     void unit()
     {
@@ -120,19 +127,31 @@ private Q_SLOTS:
         QTest::addColumn<qlonglong>("millis");
         QTest::addColumn<QString>("electronic");
         QTest::addColumn<QString>("hand");
-        QTest::newRow("s,zx") << "100m" << 12340LL << "12,34" << "12,3";
-        QTest::newRow("n:ss,zx") << "400m" << 65400LL << "1:05,40" << "1:05,4";
-        QTest::newRow("nn:ss,zx") << "Cross" << 725100LL << "12:05,10" << "12:05,1";
-        QTest::newRow("h:nn:ss,zx") << "10000m" << 2112340LL << "0:35:12,34" << "0:35:12,3";
-        QTest::newRow("cut not rounded") << "100m" << 12349LL << "12,34" << "12,3";
-        QTest::newRow("n:ss under a minute") << "60mHü" << 8990LL << "0:08,99" << "0:08,9";
+        QTest::newRow("s,zx") << "100m" << 12340LL << "12,34"
+                              << "12,3";
+        QTest::newRow("n:ss,zx") << "400m" << 65400LL << "1:05,40"
+                                 << "1:05,4";
+        QTest::newRow("nn:ss,zx") << "Cross" << 725100LL << "12:05,10"
+                                  << "12:05,1";
+        QTest::newRow("h:nn:ss,zx") << "10000m" << 2112340LL << "0:35:12,34"
+                                    << "0:35:12,3";
+        QTest::newRow("cut not rounded") << "100m" << 12349LL << "12,34"
+                                         << "12,3";
+        QTest::newRow("n:ss under a minute") << "60mHü" << 8990LL << "0:08,99"
+                                             << "0:08,9";
         // Too long for the mask: the missing minutes or hours come in front.
-        QTest::newRow("65.4 s in s,zx") << "100m" << 65400LL << "1:05,40" << "1:05,4";
-        QTest::newRow("hours in s,zx") << "Klettern" << 3723400LL << "1:02:03,40" << "1:02:03,4";
-        QTest::newRow("hours in n:ss,zx") << "800m" << 3723400LL << "1:02:03,40" << "1:02:03,4";
-        QTest::newRow("hours in nn:ss,zx") << "Cross" << 3723400LL << "1:02:03,40" << "1:02:03,4";
-        QTest::newRow("jump") << "Weit" << 12340LL << "" << "";
-        QTest::newRow("unknown") << "12minLauf" << 12340LL << "" << "";
+        QTest::newRow("65.4 s in s,zx") << "100m" << 65400LL << "1:05,40"
+                                        << "1:05,4";
+        QTest::newRow("hours in s,zx") << "Klettern" << 3723400LL << "1:02:03,40"
+                                       << "1:02:03,4";
+        QTest::newRow("hours in n:ss,zx") << "800m" << 3723400LL << "1:02:03,40"
+                                          << "1:02:03,4";
+        QTest::newRow("hours in nn:ss,zx") << "Cross" << 3723400LL << "1:02:03,40"
+                                           << "1:02:03,4";
+        QTest::newRow("jump") << "Weit" << 12340LL << ""
+                              << "";
+        QTest::newRow("unknown") << "12minLauf" << 12340LL << ""
+                                 << "";
     }
     void timeString()
     {
@@ -162,7 +181,8 @@ private Q_SLOTS:
         Competition->EMessung = true;
         for (const char *code : {"100m", "400m", "1500m", "Cross", "10000m"}) {
             for (qlonglong m : {9870LL, 65400LL, 725100LL, 2112340LL}) {
-                const QString text = DisciplineCatalog->GetDTimeString(QString::fromUtf8(code), ms(m));
+                const QString text =
+                    DisciplineCatalog->GetDTimeString(QString::fromUtf8(code), ms(m));
                 QCOMPARE(ParseTimeEntry(text), ms(m));
             }
         }

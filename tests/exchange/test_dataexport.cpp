@@ -30,10 +30,13 @@ QByteArray readAll(const QString &file)
 QStringList readBack(const QString &file)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"), {QDir::cleanPath(QStringLiteral(PISTO_TEST_DATA "/../exchange/read_dbf.py")), file});
+    p.start(QStringLiteral("python3"),
+            {QDir::cleanPath(QStringLiteral(PISTO_TEST_DATA "/../exchange/read_dbf.py")), file});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {QStringLiteral("<reader failed: %1 %2>").arg(p.errorString(), QString::fromUtf8(p.readAllStandardError()))};
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return {QStringLiteral("<reader failed: %1 %2>")
+                    .arg(p.errorString(), QString::fromUtf8(p.readAllStandardError()))};
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -77,31 +80,38 @@ private Q_SLOTS:
     void dbfHoldsTheFilteredRowsInCodePage850()
     {
         dmData->SetDBFilter(QStringLiteral("Geschlecht = 'W' OR Startnummer = 3"));
-        dmData->tbDaten->SetIndexName(QStringLiteral("ixName")); // the export follows the order in force
+        dmData->tbDaten->SetIndexName(
+            QStringLiteral("ixName")); // the export follows the order in force
         const QString file = exportDir() + QStringLiteral("tndaten.dbf");
         m_ui->answer(file);
         dataexport::DBExportTeilnehmerdatenDBF();
         const QList<testsupport::UiCall> saves = m_ui->callsOf(QStringLiteral("save"));
         QCOMPARE(saves.size(), 1);
         QCOMPARE(saves[0].title, QStringLiteral("Teilnehmerdaten speichern unter..."));
-        QCOMPARE(readBack(file),
-                 QStringList({
-                     QStringLiteral("LDID;16"),
-                     QStringLiteral("STARTNR:N11;Name:C40;Vorname:C40;GESCHLECHT:C1;JAHRGANG:N6;VEREIN:C40;"
-                                    "STRASSE:C40;PLZ:C8;ORT:C40;LAND:C10;EMAIL:C40;AKlasse:C3;WKLASSE:C20"),
-                     // cut to the field after conversion; letters without a place in 850 as "?"
-                     QStringLiteral("3;Müller-Lüdenscheidt;Jörg;M;2011;Turn- und Sportverein Groß-Ölbach von 18;"
-                                    "Hauptstraße 1;12345;Köln;D;joerg@example.de;M13;M13"),
-                     QStringLiteral("9;Öztürk;Ay?e;W;2012;;;;;;;W12;W12"),
-                     QStringLiteral("5;Weiß;Åsa;W;1924;LG Süd;;;?ód?;;;W10;Seniorinnen"),
-                 }));
+        QCOMPARE(
+            readBack(file),
+            QStringList({
+                QStringLiteral("LDID;16"),
+                QStringLiteral(
+                    "STARTNR:N11;Name:C40;Vorname:C40;GESCHLECHT:C1;JAHRGANG:N6;VEREIN:C40;"
+                    "STRASSE:C40;PLZ:C8;ORT:C40;LAND:C10;EMAIL:C40;AKlasse:C3;WKLASSE:C20"),
+                // cut to the field after conversion; letters without a place in 850 as "?"
+                QStringLiteral(
+                    "3;Müller-Lüdenscheidt;Jörg;M;2011;Turn- und Sportverein Groß-Ölbach von 18;"
+                    "Hauptstraße 1;12345;Köln;D;joerg@example.de;M13;M13"),
+                QStringLiteral("9;Öztürk;Ay?e;W;2012;;;;;;;W12;W12"),
+                QStringLiteral("5;Weiß;Åsa;W;1924;LG Süd;;;?ód?;;;W10;Seniorinnen"),
+            }));
         const testsupport::UiCall *done = m_ui->last(QStringLiteral("task"));
         QCOMPARE(done->instruction, QStringLiteral("Datenexport abgeschlossen"));
-        QCOMPARE(done->content, QStringLiteral("Eine dBase-Datei mit den Teilnehmerdaten wurde gespeichert.<br><br><b>"
-                                               "tndaten.dbf</b><br><br>im Ordner<b><br><br><b>")
-                                    + QDir::toNativeSeparators(QDir::cleanPath(exportDir())) + QStringLiteral("</b>"));
+        QCOMPARE(
+            done->content,
+            QStringLiteral("Eine dBase-Datei mit den Teilnehmerdaten wurde gespeichert.<br><br><b>"
+                           "tndaten.dbf</b><br><br>im Ordner<b><br><br><b>")
+                + QDir::toNativeSeparators(QDir::cleanPath(exportDir())) + QStringLiteral("</b>"));
         QCOMPARE(m_ui->callsOf(QStringLiteral("task")).size(), 1);
-        QVERIFY(m_ui->callsOf(QStringLiteral("sound")).isEmpty() || m_ui->last(QStringLiteral("sound"))->sound != "FEHLER");
+        QVERIFY(m_ui->callsOf(QStringLiteral("sound")).isEmpty()
+                || m_ui->last(QStringLiteral("sound"))->sound != "FEHLER");
     }
 
     // Rows that cannot be read are left out; the rest is exported, and the user hears how many
@@ -115,10 +125,11 @@ private Q_SLOTS:
             c.open(db);
             c.exec(QStringLiteral("DELETE FROM wettkampfdaten"));
             // Enough rows to fill pages; the broken page holds some of them only.
-            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                                  "INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Strasse) "
-                                  "SELECT i, 'Teilnehmer' || i, 'Vorname', "
-                                  "CASE WHEN i = 400 THEN 'KAPUTTMARKE' ELSE printf('%0200d', i) END FROM n"));
+            c.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                "INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Strasse) "
+                "SELECT i, 'Teilnehmer' || i, 'Vorname', "
+                "CASE WHEN i = 400 THEN 'KAPUTTMARKE' ELSE printf('%0200d', i) END FROM n"));
         }
         QVERIFY(m_fx->open(QStringLiteral("Sportfest")));
         QCOMPARE(dmData->tbDaten->RecordCount(), 400);
@@ -142,16 +153,18 @@ private Q_SLOTS:
         const int exported = int(lines.size()) - 2;
         QVERIFY2(exported > 0 && exported < 400, qPrintable(QString::number(exported)));
         const int missing = 400 - exported;
-        QVERIFY2(tasks[1].content.startsWith(QStringLiteral("%1 Teilnehmer konnten nicht gelesen werden und "
-                                                            "fehlen in der Datei:<br><br>")
-                                                 .arg(missing)),
+        QVERIFY2(tasks[1].content.startsWith(
+                     QStringLiteral("%1 Teilnehmer konnten nicht gelesen werden und "
+                                    "fehlen in der Datei:<br><br>")
+                         .arg(missing)),
                  qPrintable(tasks[1].content));
         QVERIFY(!lines.join(QLatin1Char('\n')).contains(QStringLiteral("KAPUTTMARKE")));
         // a row of which nothing could be read is named by its place in the export
         QVERIFY(!tasks[1].content.contains(QStringLiteral("<b></b>")));
         // the first ten named, the rest counted
         if (missing > 10)
-            QVERIFY(tasks[1].content.endsWith(QStringLiteral("… und %1 weitere Datensätze").arg(missing - 10)));
+            QVERIFY(tasks[1].content.endsWith(
+                QStringLiteral("… und %1 weitere Datensätze").arg(missing - 10)));
     }
 
     void failedWriteKeepsTheOldFile()
@@ -169,7 +182,8 @@ private Q_SLOTS:
                 dataexport::DBExportTeilnehmerdatenDBF();
                 QFAIL("the failed write was not reported");
             } catch (const platform::Error &e) {
-                QVERIFY2(e.message().contains(QStringLiteral("tndaten.dbf")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("tndaten.dbf")),
+                         qPrintable(e.message()));
             }
         }
         QCOMPARE(readAll(file), QByteArray("alte Datei"));
@@ -195,10 +209,11 @@ private Q_SLOTS:
                                          << QStringLiteral("        <DN>12minLauf</DN>\n"
                                                            "        <DN>Weit</DN>\n"
                                                            "        <DN>30m</DN>\n");
-        QTest::newRow("with results") << true
-                                      << QStringLiteral("        <DN M=\"\" L=\"0,00\">12minLauf</DN>\n"
-                                                        "        <DN M=\"L\" L=\"4,56\" V=\"3\">Weit</DN>\n"
-                                                        "        <DN M=\"T\" L=\"5,1\" S=\"2\">30m</DN>\n");
+        QTest::newRow("with results")
+            << true
+            << QStringLiteral("        <DN M=\"\" L=\"0,00\">12minLauf</DN>\n"
+                              "        <DN M=\"L\" L=\"4,56\" V=\"3\">Weit</DN>\n"
+                              "        <DN M=\"T\" L=\"5,1\" S=\"2\">30m</DN>\n");
     }
     // The whole document, element by element: all rows whatever the filter, in start-number
     // order, the disciplines in the table's column order (12-minute run, long jump, then the
@@ -284,8 +299,9 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(readAll(file)), expected);
         const testsupport::UiCall done = m_ui->callsOf(QStringLiteral("task")).constFirst();
         QCOMPARE(done.instruction, QStringLiteral("Datenexport abgeschlossen"));
-        QVERIFY(done.content.startsWith(QStringLiteral("Eine XML-Datei mit den Teilnehmerdaten wurde gespeichert."
-                                                       "<br><br><b>PMK_Wettkampfdaten.xml</b>")));
+        QVERIFY(done.content.startsWith(
+            QStringLiteral("Eine XML-Datei mit den Teilnehmerdaten wurde gespeichert."
+                           "<br><br><b>PMK_Wettkampfdaten.xml</b>")));
     }
 };
 

@@ -119,19 +119,19 @@ void TestDataImportText::linesAndQuotedFields_data()
     QTest::addColumn<QString>("participants");
     QTest::newRow("unquoted") << "Müller;Jörg;m;2012;TV Süd\r\n;leer;M;2010"
                               << "1:Müller|Jörg|TV Süd|";
-    QTest::newRow("stray quotes in unquoted fields dropped")
-        << "Mei\"er;Hans;M;2010;SV \"Blau\"" << "1:Meier|Hans|SV Blau|";
-    QTest::newRow("separator inside quotes")
-        << "\"Mei;er\";\"Hans\";M;2010;\"A;B\"" << "1:Mei;er|Hans|A;B|";
-    QTest::newRow("doubled quotation mark")
-        << "\"O\"\"Neil\";Otto;M;2010;\"SV \"\"Blau-Weiß\"\"\""
-        << "1:O\"Neil|Otto|SV \"Blau-Weiß\"|";
-    QTest::newRow("empty quoted field") << "\"Adler\";\"\";W;2012" << "1:Adler|||";
+    QTest::newRow("stray quotes in unquoted fields dropped") << "Mei\"er;Hans;M;2010;SV \"Blau\""
+                                                             << "1:Meier|Hans|SV Blau|";
+    QTest::newRow("separator inside quotes") << "\"Mei;er\";\"Hans\";M;2010;\"A;B\""
+                                             << "1:Mei;er|Hans|A;B|";
+    QTest::newRow("doubled quotation mark") << "\"O\"\"Neil\";Otto;M;2010;\"SV \"\"Blau-Weiß\"\"\""
+                                            << "1:O\"Neil|Otto|SV \"Blau-Weiß\"|";
+    QTest::newRow("empty quoted field") << "\"Adler\";\"\";W;2012"
+                                        << "1:Adler|||";
     QTest::newRow("line break inside quotes")
         << "\"Berg\";Ben;M;2010;\"TV Nord\r\nAbteilung\"\r\nNeu;Nina;W;2011"
         << "1:Berg|Ben|TV Nord\r\nAbteilung|\n3:Neu|Nina||";
-    QTest::newRow("relay member with separator")
-        << "Staffel;(Staffel);W;;TV;7;\"An;na\";Berta" << "1:Staffel|(Staffel)|TV|An;na";
+    QTest::newRow("relay member with separator") << "Staffel;(Staffel);W;;TV;7;\"An;na\";Berta"
+                                                 << "1:Staffel|(Staffel)|TV|An;na";
     QTest::newRow("quotation mark never closed: read as before")
         << "\"A;a\";B;M;2010\r\n\"Offen;Otto;M;2010\r\nNeu;Nina;W;2011"
         << "1:A;a|B||\n2:Offen|Otto||\n3:Neu|Nina||";
@@ -139,11 +139,13 @@ void TestDataImportText::linesAndQuotedFields_data()
         << "Name;Vorname;Geschlecht;Geburtsdatum;Klasse\r\nAdler;Anna;W;2012"
         << "2:Adler|Anna||";
     QTest::newRow("quoted heading in other case skipped")
-        << "\"NAME\"; \"vorname\" ;x\r\nAdler;Anna;W;2012" << "2:Adler|Anna||";
+        << "\"NAME\"; \"vorname\" ;x\r\nAdler;Anna;W;2012"
+        << "2:Adler|Anna||";
     QTest::newRow("heading words after the first line kept")
-        << "Adler;Anna;W;2012\r\nName;Vorname;M;2010" << "1:Adler|Anna||\n2:Name|Vorname||";
-    QTest::newRow("first line with only the name word kept")
-        << "Name;Otto;M;2010" << "1:Name|Otto||";
+        << "Adler;Anna;W;2012\r\nName;Vorname;M;2010"
+        << "1:Adler|Anna||\n2:Name|Vorname||";
+    QTest::newRow("first line with only the name word kept") << "Name;Otto;M;2010"
+                                                             << "1:Name|Otto||";
 }
 
 void TestDataImportText::linesAndQuotedFields()
@@ -189,8 +191,8 @@ void TestDataImportText::readsItsOwnExportBack()
         "SELECT group_concat(Name || '|' || Vorname || '|' || Verein || '|' || MStaffel || '|' || "
         "IFNULL(N1Name, ''), '#') FROM (SELECT * FROM wettkampfdaten ORDER BY Name)");
     const QString before = dmData->DataBase.scalar(dump).toString();
-    const QString file = writeFile(
-        dir, os::encodeTextForExchange(textexport::ParticipantText(*dmData->tbDaten)));
+    const QString file =
+        writeFile(dir, os::encodeTextForExchange(textexport::ParticipantText(*dmData->tbDaten)));
     dmData->DataBase.exec(QStringLiteral("DELETE FROM wettkampfdaten"));
     t.Refresh();
     testsupport::BrokenFiles links;
@@ -248,10 +250,11 @@ void TestDataImportText::refusedFiles_data()
         << QByteArray("Adler;Anna;W;2012\r\nBerg;\x01\x02;W;2012\r\n")
         << "Die Datei \"teilnehmer.txt\" ist keine Textdatei: Zeile 2 enthält Zeichen, "
            "die in keinem Text vorkommen.";
-    QTest::newRow("empty file")
-        << QByteArray() << "Die Datei \"teilnehmer.txt\" enthält keine Teilnehmerdaten.";
+    QTest::newRow("empty file") << QByteArray()
+                                << "Die Datei \"teilnehmer.txt\" enthält keine Teilnehmerdaten.";
     QTest::newRow("only line breaks")
-        << QByteArray("\r\n\r\n\n\r") << "Die Datei \"teilnehmer.txt\" enthält keine Teilnehmerdaten.";
+        << QByteArray("\r\n\r\n\n\r")
+        << "Die Datei \"teilnehmer.txt\" enthält keine Teilnehmerdaten.";
     QTest::newRow("refused third line")
         << QByteArray(
                "Adler;Anna;W;2012\r\nBerg;Ben;M;2011\r\nZukunft;Zoe;W;2030\r\nDach;Dora;W;2012\r\n")
@@ -296,7 +299,8 @@ void TestDataImportText::specialFilesRefused()
     const testsupport::UiCall *error = sui.last(QStringLiteral("task"));
     QVERIFY(error);
     QCOMPARE(error->instruction, QStringLiteral("Die Teilnehmerdaten wurden nicht eingelesen"));
-    QVERIFY2(error->content.startsWith(u"Die Datei &quot;teilnehmer.txt&quot; ist keine gewöhnliche Datei"_qs),
+    QVERIFY2(error->content.startsWith(
+                 u"Die Datei &quot;teilnehmer.txt&quot; ist keine gewöhnliche Datei"_qs),
              qPrintable(error->content));
     QCOMPARE(rows(), 1);
 }

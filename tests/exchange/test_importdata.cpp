@@ -49,16 +49,17 @@ QByteArray schoolList()
                             {"ORT", 'C', 20},
                             {"EMAIL", 'C', 30}},
                            0x02);
-    w.append({QStringLiteral("Müller"), QStringLiteral("Jörg"), QDate(2011, 3, 9), QStringLiteral("J"),
-              QStringLiteral("TV Süd"), QStringLiteral("Köln"), QStringLiteral("j@example.de")});
-    w.append({QStringLiteral("WEISS"), QStringLiteral("Anna-Lena"), QDate(2012, 11, 30), QStringLiteral("w"),
-              QString(), QStringLiteral("Düsseldorf"), QString()});
-    w.append({QString(), QStringLiteral("Ohne"), QDate(2012, 1, 1), QStringLiteral("M"), QString(), QString(),
-              QString()});
-    w.append({QStringLiteral("Gelöscht"), QStringLiteral("Gustav"), QDate(2010, 1, 1), QStringLiteral("M"),
-              QString(), QString(), QString()});
-    w.append({QStringLiteral("Ärmel"), QStringLiteral("Ökke"), QVariant(), QStringLiteral("männlich"), QString(),
+    w.append({QStringLiteral("Müller"), QStringLiteral("Jörg"), QDate(2011, 3, 9),
+              QStringLiteral("J"), QStringLiteral("TV Süd"), QStringLiteral("Köln"),
+              QStringLiteral("j@example.de")});
+    w.append({QStringLiteral("WEISS"), QStringLiteral("Anna-Lena"), QDate(2012, 11, 30),
+              QStringLiteral("w"), QString(), QStringLiteral("Düsseldorf"), QString()});
+    w.append({QString(), QStringLiteral("Ohne"), QDate(2012, 1, 1), QStringLiteral("M"), QString(),
               QString(), QString()});
+    w.append({QStringLiteral("Gelöscht"), QStringLiteral("Gustav"), QDate(2010, 1, 1),
+              QStringLiteral("M"), QString(), QString(), QString()});
+    w.append({QStringLiteral("Ärmel"), QStringLiteral("Ökke"), QVariant(),
+              QStringLiteral("männlich"), QString(), QString(), QString()});
     QByteArray bytes = w.finish();
     const int headerLength = quint8(bytes[8]) | quint8(bytes[9]) << 8;
     const int recordLength = quint8(bytes[10]) | quint8(bytes[11]) << 8;
@@ -68,8 +69,9 @@ QByteArray schoolList()
 
 QString endMessage(int inserted, int updated, int skipped)
 {
-    return QStringLiteral("Datenimport abgeschlossen:\r\n\r\n%1  Datensätze eingefügt\r\n%2  Datensätze "
-                          "aktualisiert\r\n%3  unbrauchbare Datensätze ausgelassen\r\n")
+    return QStringLiteral(
+               "Datenimport abgeschlossen:\r\n\r\n%1  Datensätze eingefügt\r\n%2  Datensätze "
+               "aktualisiert\r\n%3  unbrauchbare Datensätze ausgelassen\r\n")
         .arg(inserted)
         .arg(updated)
         .arg(skipped);
@@ -88,12 +90,14 @@ class TestImportData : public QObject {
     }
     int count(const QString &where = QStringLiteral("1"))
     {
-        return dmData->DataBase.scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten WHERE ") + where).toInt();
+        return dmData->DataBase
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten WHERE ") + where)
+            .toInt();
     }
     QVariant value(const QString &name, const QString &column)
     {
-        return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Name = ?").arg(column),
-                                       {name});
+        return dmData->DataBase.scalar(
+            QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Name = ?").arg(column), {name});
     }
     // Runs the window on the file: the delete box ticked or not (its question answered), "Daten
     // einlesen", then "Schließen"; the message it showed, empty when none.
@@ -103,7 +107,8 @@ class TestImportData : public QObject {
         if (deleteFirst)
             m_ui->answer(answerYes);
         ModalDriver drv;
-        drv.check(QStringLiteral("cbLoeschen"), deleteFirst).press(QStringLiteral("btnEinlesen"))
+        drv.check(QStringLiteral("cbLoeschen"), deleteFirst)
+            .press(QStringLiteral("btnEinlesen"))
             .press(QStringLiteral("btnSchliessen"));
         TfrmImportData w;
         w.ImportFileName = file;
@@ -139,33 +144,48 @@ private Q_SLOTS:
         QCOMPARE(first.left(endMessage(3, 0, 1).size()), endMessage(3, 0, 1));
         // the record left out is named with its reason after the end message, one empty line
         // between
-        QCOMPARE(first.mid(endMessage(3, 0, 1).size()),
-                 QStringLiteral("\n1 Datensatz wurde nicht übernommen:\nOhne: Der Datensatz hat keinen Namen."));
+        QCOMPARE(
+            first.mid(endMessage(3, 0, 1).size()),
+            QStringLiteral(
+                "\n1 Datensatz wurde nicht übernommen:\nOhne: Der Datensatz hat keinen Namen."));
         QCOMPARE(count(), 3);
-        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Vorname")).toString(), QStringLiteral("Jörg"));
-        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Geschlecht")).toString(), QStringLiteral("M"));
-        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Geburtsdatum")).toDouble(), EncodeDate(2011, 3, 9));
+        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Vorname")).toString(),
+                 QStringLiteral("Jörg"));
+        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Geschlecht")).toString(),
+                 QStringLiteral("M"));
+        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Geburtsdatum")).toDouble(),
+                 EncodeDate(2011, 3, 9));
         QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Jahrgang")).toInt(), 2011);
-        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Altersgruppe")).toString(), QStringLiteral("M13"));
-        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Verein")).toString(), QStringLiteral("TV Süd"));
-        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Ort")).toString(), QStringLiteral("Köln"));
-        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("EMail")).toString(), QStringLiteral("j@example.de"));
-        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Geschlecht")).toString(), QStringLiteral("W"));
-        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Ort")).toString(), QStringLiteral("Düsseldorf"));
-        QCOMPARE(value(QStringLiteral("Ärmel"), QStringLiteral("Geschlecht")).toString(), QStringLiteral("M"));
+        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Altersgruppe")).toString(),
+                 QStringLiteral("M13"));
+        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Verein")).toString(),
+                 QStringLiteral("TV Süd"));
+        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("Ort")).toString(),
+                 QStringLiteral("Köln"));
+        QCOMPARE(value(QStringLiteral("Müller"), QStringLiteral("EMail")).toString(),
+                 QStringLiteral("j@example.de"));
+        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Geschlecht")).toString(),
+                 QStringLiteral("W"));
+        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Ort")).toString(),
+                 QStringLiteral("Düsseldorf"));
+        QCOMPARE(value(QStringLiteral("Ärmel"), QStringLiteral("Geschlecht")).toString(),
+                 QStringLiteral("M"));
         QVERIFY(value(QStringLiteral("Ärmel"), QStringLiteral("Geburtsdatum")).isNull());
         QCOMPARE(count(QStringLiteral("Name = 'Gelöscht'")), 0);
 
         // The second import finds every participant by the names the alias columns gave, also
         // where the letter case differs, and updates instead of adding.
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Name = 'Weiss', Vorname = 'ANNA-LENA', "
-                                             "Ort = NULL WHERE Name = 'WEISS'"));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET Name = 'Weiss', Vorname = 'ANNA-LENA', "
+                           "Ort = NULL WHERE Name = 'WEISS'"));
         dmData->tbDaten->Refresh();
         QCOMPARE(runImport(file).left(endMessage(0, 3, 1).size()), endMessage(0, 3, 1));
         QCOMPARE(count(), 3);
         // the row found is written with the file's values
-        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Vorname")).toString(), QStringLiteral("Anna-Lena"));
-        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Ort")).toString(), QStringLiteral("Düsseldorf"));
+        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Vorname")).toString(),
+                 QStringLiteral("Anna-Lena"));
+        QCOMPARE(value(QStringLiteral("WEISS"), QStringLiteral("Ort")).toString(),
+                 QStringLiteral("Düsseldorf"));
         QCOMPARE(m_ui->callsOf(QStringLiteral("beep")).size(), 1);
     }
 
@@ -175,18 +195,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("sex J") << "SEX" << "J" << "Geschlecht" << QVariant("M");
-        QTest::newRow("sex m") << "S_GESCHLE" << "m" << "Geschlecht" << QVariant("M");
-        QTest::newRow("sex x") << "Geschlecht" << "x" << "Geschlecht" << QVariant("W");
-        QTest::newRow("sex empty") << "SEX" << "" << "Geschlecht" << QVariant("W");
-        QTest::newRow("date text") << "Gebdatum" << "09.03.2011" << "Geburtsdatum" << QVariant(EncodeDate(2011, 3, 9));
-        QTest::newRow("year as date") << "GEBURTSTAG" << "2011" << "Geburtsdatum" << QVariant(EncodeDate(2011, 1, 1));
-        QTest::newRow("year from date") << "Geboren" << "09.03.2011" << "Jahrgang" << QVariant(2011);
-        QTest::newRow("S_GEB_DAT word") << "S_GEB_DAT" << "Mo 12 2011" << "Geburtsdatum" << QVariant(EncodeDate(2011, 1, 1));
-        QTest::newRow("S_GEB_DAT year") << "S_GEB_DAT" << "Mo 12 2011" << "Jahrgang" << QVariant(2011);
-        QTest::newRow("S_GEB_DAT none") << "S_GEB_DAT" << "unbekannt" << "Geburtsdatum" << QVariant();
-        QTest::newRow("unreadable date keeps the year") << "Geburtsdatum" << "kein Datum" << "Jahrgang" << QVariant(2009);
-        QTest::newRow("Nation") << "Nation" << "AUT" << "Land" << QVariant("AUT");
+        QTest::newRow("sex J") << "SEX"
+                               << "J"
+                               << "Geschlecht" << QVariant("M");
+        QTest::newRow("sex m") << "S_GESCHLE"
+                               << "m"
+                               << "Geschlecht" << QVariant("M");
+        QTest::newRow("sex x") << "Geschlecht"
+                               << "x"
+                               << "Geschlecht" << QVariant("W");
+        QTest::newRow("sex empty") << "SEX"
+                                   << ""
+                                   << "Geschlecht" << QVariant("W");
+        QTest::newRow("date text") << "Gebdatum"
+                                   << "09.03.2011"
+                                   << "Geburtsdatum" << QVariant(EncodeDate(2011, 3, 9));
+        QTest::newRow("year as date") << "GEBURTSTAG"
+                                      << "2011"
+                                      << "Geburtsdatum" << QVariant(EncodeDate(2011, 1, 1));
+        QTest::newRow("year from date") << "Geboren"
+                                        << "09.03.2011"
+                                        << "Jahrgang" << QVariant(2011);
+        QTest::newRow("S_GEB_DAT word") << "S_GEB_DAT"
+                                        << "Mo 12 2011"
+                                        << "Geburtsdatum" << QVariant(EncodeDate(2011, 1, 1));
+        QTest::newRow("S_GEB_DAT year") << "S_GEB_DAT"
+                                        << "Mo 12 2011"
+                                        << "Jahrgang" << QVariant(2011);
+        QTest::newRow("S_GEB_DAT none") << "S_GEB_DAT"
+                                        << "unbekannt"
+                                        << "Geburtsdatum" << QVariant();
+        QTest::newRow("unreadable date keeps the year") << "Geburtsdatum"
+                                                        << "kein Datum"
+                                                        << "Jahrgang" << QVariant(2009);
+        QTest::newRow("Nation") << "Nation"
+                                << "AUT"
+                                << "Land" << QVariant("AUT");
     }
     // One record with the column under test beside "Name", "Vorname" and "Jahrgang" 2009.
     void valueConversions()
@@ -195,8 +239,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, field);
         QFETCH(QVariant, expected);
-        formats::DbaseWriter w({{"Name", 'C', 20}, {"Vorname", 'C', 20}, {"Jahrgang", 'N', 4}, {column, 'C', 20}},
-                               0x57);
+        formats::DbaseWriter w(
+            {{"Name", 'C', 20}, {"Vorname", 'C', 20}, {"Jahrgang", 'N', 4}, {column, 'C', 20}},
+            0x57);
         w.append({QStringLiteral("Muster"), QStringLiteral("Max"), 2009, text});
         const QString message = runImport(fixture(QStringLiteral("eins.dbf"), w.finish()));
         QCOMPARE(message, endMessage(1, 0, 0));
@@ -215,30 +260,36 @@ private Q_SLOTS:
         const QByteArray good = schoolList();
         const int headerLength = quint8(good[8]) | quint8(good[9]) << 8;
         const int recordLength = quint8(good[10]) | quint8(good[11]) << 8;
-        QTest::newRow("truncated") << good.left(headerLength + 2 * recordLength + 7)
-                                   << QStringLiteral("der Dateikopf nennt 5 Datensätze, die Datei enthält aber nur 2; "
-                                                     "sie ist abgeschnitten oder beschädigt.");
+        QTest::newRow("truncated")
+            << good.left(headerLength + 2 * recordLength + 7)
+            << QStringLiteral("der Dateikopf nennt 5 Datensätze, die Datei enthält aber nur 2; "
+                              "sie ist abgeschnitten oder beschädigt.");
         QByteArray more = good;
         more[5] = char(0x27); // 5 + 0x2700 records
         QTest::newRow("more records than the file holds")
             << more
-            << QStringLiteral("der Dateikopf nennt 9989 Datensätze, die Datei enthält aber nur 5; sie ist "
-                              "abgeschnitten oder beschädigt.");
-        QTest::newRow("empty") << QByteArray() << QStringLiteral("sie ist kürzer als der Kopf einer dBase-Datei.");
+            << QStringLiteral(
+                   "der Dateikopf nennt 9989 Datensätze, die Datei enthält aber nur 5; sie ist "
+                   "abgeschnitten oder beschädigt.");
+        QTest::newRow("empty") << QByteArray()
+                               << QStringLiteral("sie ist kürzer als der Kopf einer dBase-Datei.");
     }
     void hostileFilesAreRefused()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {}, QString());
+        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {},
+                                       QString());
         const QString file = fixture(QStringLiteral("kaputt.dbf"), bytes);
         const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
         QCOMPARE(runImport(file, true), QString());
         const QList<testsupport::UiCall> tasks = m_ui->callsOf(QStringLiteral("task"));
         QCOMPARE(tasks.size(), 1);
         QCOMPARE(tasks[0].instruction, QStringLiteral("Datenbank konnte nicht geöffnet werden."));
-        QCOMPARE(tasks[0].content,
-                 (QStringLiteral("Die Datei \"kaputt.dbf\" ist keine lesbare dBase-Datei: ") + reason).toHtmlEscaped());
+        QCOMPARE(
+            tasks[0].content,
+            (QStringLiteral("Die Datei \"kaputt.dbf\" ist keine lesbare dBase-Datei: ") + reason)
+                .toHtmlEscaped());
         QCOMPARE(count(), 1); // not even emptied
         QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
     }
@@ -249,11 +300,13 @@ private Q_SLOTS:
     void specialFilesAreRefused()
     {
         QFETCH(testsupport::Special, special);
-        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {}, QString());
+        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {},
+                                       QString());
         testsupport::BrokenFiles broken;
         m_ui->answer(broken.special(QStringLiteral("liste.dbf"), special));
         ModalDriver drv;
-        drv.press(QStringLiteral("btnDateiAuswahl")).press(QStringLiteral("btnEinlesen"))
+        drv.press(QStringLiteral("btnDateiAuswahl"))
+            .press(QStringLiteral("btnEinlesen"))
             .press(QStringLiteral("btnSchliessen"));
         TfrmImportData w;
         QVERIFY(w.execute());
@@ -262,8 +315,9 @@ private Q_SLOTS:
         QVERIFY(task);
         QCOMPARE(task->instruction, QStringLiteral("Datenbank konnte nicht geöffnet werden."));
         QCOMPARE(task->content,
-                 QStringLiteral("Die Datei \"liste.dbf\" ist keine gewöhnliche Datei (sondern ein Ordner, "
-                                "ein Gerät oder eine Pipe) und wird nicht eingelesen.")
+                 QStringLiteral(
+                     "Die Datei \"liste.dbf\" ist keine gewöhnliche Datei (sondern ein Ordner, "
+                     "ein Gerät oder eine Pipe) und wird nicht eingelesen.")
                      .toHtmlEscaped());
         QCOMPARE(count(), 1);
     }
@@ -273,7 +327,8 @@ private Q_SLOTS:
     // the emptying included, and the user is told so.
     void errorMidwayRollsBackWhole()
     {
-        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {}, QString());
+        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {},
+                                       QString());
         const QString file = fixture(QStringLiteral("schueler.dbf"), schoolList());
         db::Connection other;
         other.open(dmData->DBFile());
@@ -284,7 +339,9 @@ private Q_SLOTS:
         other.exec(QStringLiteral("ROLLBACK"));
         const testsupport::UiCall *t = m_ui->last(QStringLiteral("task"));
         QVERIFY(t);
-        QCOMPARE(t->instruction, QStringLiteral("Der Datenimport wurde abgebrochen. Es wurden keine Daten eingelesen."));
+        QCOMPARE(
+            t->instruction,
+            QStringLiteral("Der Datenimport wurde abgebrochen. Es wurden keine Daten eingelesen."));
         QCOMPARE(count(), 1);
         QCOMPARE(count(QStringLiteral("Name = 'Vorher'")), 1);
     }
@@ -299,11 +356,14 @@ private Q_SLOTS:
     void deleteQuestion()
     {
         QFETCH(bool, yes);
-        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {}, QString());
+        testsupport::appendParticipant(QStringLiteral("Vorher"), QStringLiteral("W"), 12, {},
+                                       QString());
         const QString file = fixture(QStringLiteral("schueler.dbf"), schoolList());
         QVERIFY(runImport(file, true, yes).startsWith(QStringLiteral("Datenimport abgeschlossen")));
-        QCOMPARE(m_ui->last(QStringLiteral("yesno"))->instruction,
-                 QStringLiteral("Möchten Sie alle bereits vorhandenen Daten vor dem Einlesen wirklich löschen?"));
+        QCOMPARE(
+            m_ui->last(QStringLiteral("yesno"))->instruction,
+            QStringLiteral(
+                "Möchten Sie alle bereits vorhandenen Daten vor dem Einlesen wirklich löschen?"));
         QCOMPARE(count(), yes ? 3 : 4);
     }
 
@@ -330,7 +390,8 @@ private Q_SLOTS:
                 QCOMPARE(w.lbDateiname->text(), QStringLiteral("klasse5a.dbf"));
                 QCOMPARE(w.ImportDir, m_fx->dataDir().chopped(1));
                 const QRect screen = dlg->screen()->availableGeometry();
-                QVERIFY(dlg->frameGeometry().width() <= 1366 && dlg->frameGeometry().height() <= 768);
+                QVERIFY(dlg->frameGeometry().width() <= 1366
+                        && dlg->frameGeometry().height() <= 768);
                 QVERIFY(screen.contains(dlg->frameGeometry()));
                 testsupport::screenshot(dlg, QStringLiteral("importdata"));
             })

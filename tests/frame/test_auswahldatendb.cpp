@@ -65,7 +65,8 @@ QStringList allTexts(const report::PreparedReport &r)
 QStringList storedList(const QString &kategorie)
 {
     db::Query q(&dmData->DataBase);
-    q.setSQL(QStringLiteral("SELECT Name, VS, \"POS\", TYP, Aktiv FROM Einstellungen WHERE Kategorie=:K ORDER BY \"POS\", Name"));
+    q.setSQL(QStringLiteral(
+        "SELECT Name, VS, \"POS\", TYP, Aktiv FROM Einstellungen WHERE Kategorie=:K ORDER BY \"POS\", Name"));
     q.ParamByName(QStringLiteral("K")).SetAsString(kategorie);
     q.Open();
     QStringList out;
@@ -73,7 +74,8 @@ QStringList storedList(const QString &kategorie)
         QString line = q.FieldByName("Name").AsString() + '=' + q.FieldByName("VS").AsString() + '@'
                        + q.FieldByName("POS").AsString();
         if (q.FieldByName("TYP").AsString() != "0" || !q.FieldByName("Aktiv").AsBoolean())
-            line += QStringLiteral(" (Typ %1, Aktiv %2)").arg(q.FieldByName("TYP").AsString(), q.FieldByName("Aktiv").AsString());
+            line += QStringLiteral(" (Typ %1, Aktiv %2)")
+                        .arg(q.FieldByName("TYP").AsString(), q.FieldByName("Aktiv").AsString());
         out << line;
     }
     return out;
@@ -127,15 +129,21 @@ void TestAuswahldatenDB::settingsPrint_data()
     QTest::addColumn<QString>("kategorie");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("rows");
-    const QStringList schulform = {QStringLiteral("Kategorie:SCHULFORM"), QStringLiteral("GY=Gymnasium"),
-                                   QStringLiteral("RS=Realschule"), QStringLiteral("HS=")};
+    const QStringList schulform = {QStringLiteral("Kategorie:SCHULFORM"),
+                                   QStringLiteral("GY=Gymnasium"), QStringLiteral("RS=Realschule"),
+                                   QStringLiteral("HS=")};
     QTest::newRow("one category") << "SCHULFORM" << schulform << 3;
-    QStringList all = QStringList{QStringLiteral("Kategorie:ANZEIGE"), QStringLiteral("Aus="),
-                                  QStringLiteral("Ein=X"), QStringLiteral("Faktor=2,5"),
-                                  QStringLiteral("Leer="), QStringLiteral("Notiz=X"),
-                                  QStringLiteral("Stand=13.05.2024 08:30:00"), QStringLiteral("Zahl=42"),
-                                  QStringLiteral("Kategorie:Ohne Typ"), QStringLiteral("a=Text ohne Typ")}
-        + schulform;
+    QStringList all = QStringList{QStringLiteral("Kategorie:ANZEIGE"),
+                                  QStringLiteral("Aus="),
+                                  QStringLiteral("Ein=X"),
+                                  QStringLiteral("Faktor=2,5"),
+                                  QStringLiteral("Leer="),
+                                  QStringLiteral("Notiz=X"),
+                                  QStringLiteral("Stand=13.05.2024 08:30:00"),
+                                  QStringLiteral("Zahl=42"),
+                                  QStringLiteral("Kategorie:Ohne Typ"),
+                                  QStringLiteral("a=Text ohne Typ")}
+                      + schulform;
     QTest::newRow("every category but DATEI") << "" << all << 11;
 }
 
@@ -148,7 +156,8 @@ void TestAuswahldatenDB::settingsPrint()
     testsupport::DataFixture fx;
     QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
     Options->DeleteEinstellungenKategorie(QStringLiteral("<ALLE>"));
-    Options->AuswahldatenImportFromStringList({"GY=Gymnasium", "RS=Realschule", "HS"}, "SCHULFORM", 0);
+    Options->AuswahldatenImportFromStringList({"GY=Gymnasium", "RS=Realschule", "HS"}, "SCHULFORM",
+                                              0);
     Options->WriteDBString("DATEI", "Datenordner", "/daten");
     sql("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('datei', 'klein', 'auch nicht')");
     sql("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('Ohne Typ', 'a', 'Text ohne Typ')");
@@ -162,26 +171,27 @@ void TestAuswahldatenDB::settingsPrint()
 
     ModalDriver drv;
     drv.inspect([&](QWidget *w) {
-        auto *print = qobject_cast<TfrmVLAuswahldatenDBPrint *>(w);
-        QVERIFY(print);
-        QCOMPARE(w->windowTitle(), QString(" Druckvorschau"));
-        const report::PreparedReport &r = print->frxPreview1->report();
-        QCOMPARE(printedLines(r), lines);
-        const QStringList texts = allTexts(r);
-        QVERIFY(!texts.join('|').contains("DATEI", Qt::CaseInsensitive));
-        QVERIFY(texts.contains("Einstellungen " + Prog->PName));
-        QVERIFY(texts.contains("Sportfest"));
-        QVERIFY(texts.contains("Seite 1 von 1"));
-        QCOMPARE(child<QLabel>(w, "pnStatus1")->text(), QString("%1 Einträge").arg(rows));
-        QCOMPARE(child<QLabel>(w, "pnStatus0")->text(), QString());
-        QVERIFY(!print->miDeletePage->isEnabled());
-        // the closing line under a group is left out for a group of one row
-        int closingLines = 0;
-        for (const report::PreparedItem &it : r.pages.front().items)
-            closingLines += it.name == QLatin1String("Line2");
-        QCOMPARE(closingLines, kategorie.isEmpty() ? 2 : 1);
-        testsupport::screenshot(w, "settingsprint");
-    }).press("btClose");
+           auto *print = qobject_cast<TfrmVLAuswahldatenDBPrint *>(w);
+           QVERIFY(print);
+           QCOMPARE(w->windowTitle(), QString(" Druckvorschau"));
+           const report::PreparedReport &r = print->frxPreview1->report();
+           QCOMPARE(printedLines(r), lines);
+           const QStringList texts = allTexts(r);
+           QVERIFY(!texts.join('|').contains("DATEI", Qt::CaseInsensitive));
+           QVERIFY(texts.contains("Einstellungen " + Prog->PName));
+           QVERIFY(texts.contains("Sportfest"));
+           QVERIFY(texts.contains("Seite 1 von 1"));
+           QCOMPARE(child<QLabel>(w, "pnStatus1")->text(), QString("%1 Einträge").arg(rows));
+           QCOMPARE(child<QLabel>(w, "pnStatus0")->text(), QString());
+           QVERIFY(!print->miDeletePage->isEnabled());
+           // the closing line under a group is left out for a group of one row
+           int closingLines = 0;
+           for (const report::PreparedItem &it : r.pages.front().items)
+               closingLines += it.name == QLatin1String("Line2");
+           QCOMPARE(closingLines, kategorie.isEmpty() ? 2 : 1);
+           testsupport::screenshot(w, "settingsprint");
+       })
+        .press("btClose");
     QVERIFY(Options->AuswahldatenPrint(kategorie));
     QVERIFY2(drv.finished(), qPrintable(drv.error()));
     QVERIFY(!Options->QY.Active());
@@ -195,7 +205,8 @@ void TestAuswahldatenDB::settingsPrintSaysWhatTheQueueDid_data()
     QTest::addColumn<Queue>("queue");
     QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("stays");
-    QTest::newRow("refusing") << Queue::Refusing << "Der Drucker nimmt keine Druckaufträge an" << true;
+    QTest::newRow("refusing") << Queue::Refusing << "Der Drucker nimmt keine Druckaufträge an"
+                              << true;
     QTest::newRow("stopped") << Queue::Stopped << "Der Drucker ist angehalten" << false;
 }
 
@@ -257,15 +268,24 @@ void TestAuswahldatenDB::picker_data()
     QTest::addColumn<bool>("multiple");
     QTest::addColumn<QString>("button"); // pressed to leave; "Escape" cancels
     QTest::addColumn<QString>("result");
-    QTest::newRow("multiple in grid order") << true << "RS,GY,zz" << true << "BitBtn1" << "GY,RS";
-    QTest::newRow("single gives the first") << true << "RS,GY,zz" << false << "BitBtn1" << "GY";
-    QTest::newRow("empty list") << false << "RS" << true << "BitBtn1" << "{EMPTY}";
-    QTest::newRow("cancel gives the preset") << true << "RS,GY,zz" << true << "Escape" << "RS,GY,zz";
-    QTest::newRow("cancel on an empty list") << false << "RS" << false << "Escape" << "RS";
-    QTest::newRow("nothing ticked") << true << "" << true << "BitBtn1" << "";
-    QTest::newRow("other case does not match") << true << "gy,Rs" << true << "BitBtn1" << "";
-    QTest::newRow("alle") << true << "" << true << "btAuswahlAlle" << "GY,RS,HS";
-    QTest::newRow("kein") << true << "RS,GY" << true << "btAuswahlKeiner" << "";
+    QTest::newRow("multiple in grid order") << true << "RS,GY,zz" << true << "BitBtn1"
+                                            << "GY,RS";
+    QTest::newRow("single gives the first") << true << "RS,GY,zz" << false << "BitBtn1"
+                                            << "GY";
+    QTest::newRow("empty list") << false << "RS" << true << "BitBtn1"
+                                << "{EMPTY}";
+    QTest::newRow("cancel gives the preset") << true << "RS,GY,zz" << true << "Escape"
+                                             << "RS,GY,zz";
+    QTest::newRow("cancel on an empty list") << false << "RS" << false << "Escape"
+                                             << "RS";
+    QTest::newRow("nothing ticked") << true << "" << true << "BitBtn1"
+                                    << "";
+    QTest::newRow("other case does not match") << true << "gy,Rs" << true << "BitBtn1"
+                                               << "";
+    QTest::newRow("alle") << true << "" << true << "btAuswahlAlle"
+                          << "GY,RS,HS";
+    QTest::newRow("kein") << true << "RS,GY" << true << "btAuswahlKeiner"
+                          << "";
 }
 
 void TestAuswahldatenDB::picker()
@@ -313,18 +333,20 @@ void TestAuswahldatenDB::pickerClicks()
     schulformen();
     // single choice: each click on a box keeps one tick; the codes show ticked rows
     ModalDriver single;
-    single.inspect([](QWidget *w) {
-        auto *p = qobject_cast<TfrmDLGAuswahldatenDBSelect *>(w);
-        QVERIFY(p->Ticked(1));
-        testsupport::screenshot(w, "auswahldatenselect");
-        clickCell(p->sg, 2, 0);
-        QVERIFY(!p->Ticked(1) && p->Ticked(2));
-        QCOMPARE(p->sg->item(2, 1)->font().bold(), true);
-        QCOMPARE(p->sg->item(1, 1)->font().bold(), false);
-        clickCell(p->sg, 0, 1); // not on the box: nothing changes
-        QVERIFY(!p->Ticked(0) && p->Ticked(2));
-        clickCell(p->sg, 0, 0);
-    }).press("BitBtn1");
+    single
+        .inspect([](QWidget *w) {
+            auto *p = qobject_cast<TfrmDLGAuswahldatenDBSelect *>(w);
+            QVERIFY(p->Ticked(1));
+            testsupport::screenshot(w, "auswahldatenselect");
+            clickCell(p->sg, 2, 0);
+            QVERIFY(!p->Ticked(1) && p->Ticked(2));
+            QCOMPARE(p->sg->item(2, 1)->font().bold(), true);
+            QCOMPARE(p->sg->item(1, 1)->font().bold(), false);
+            clickCell(p->sg, 0, 1); // not on the box: nothing changes
+            QVERIFY(!p->Ticked(0) && p->Ticked(2));
+            clickCell(p->sg, 0, 0);
+        })
+        .press("BitBtn1");
     QCOMPARE(Options->DLGAuswahldatenToString("SCHULFORM", "RS", false), QString("GY"));
     QVERIFY2(single.finished(), qPrintable(single.error()));
 
@@ -351,62 +373,71 @@ void TestAuswahldatenDB::editorSaves()
     ui.answer(true); // "Komplette Liste löschen"
     ModalDriver drv;
     drv.inspect([&](QWidget *w) {
-        auto *e = qobject_cast<TfrmDLGAuswahldatenDBEdit *>(w);
-        QVERIFY(e);
-        QCOMPARE(w->windowTitle(), QString("Liste mit Auswahldaten bearbeiten"));
-        QCOMPARE(e->lbBezeichnung->text(), QString("Schulformen"));
-        QCOMPARE(e->lbKategorie->text(), QString("SCHULFORM"));
-        QCOMPARE(gridRows(e->sgDaten), QStringList({"GY=Gymnasium", "RS=Realschule", "HS=Hauptschule"}));
-        QCOMPARE(e->sgDaten->horizontalHeaderItem(0)->text(), QString("-"));
-        testsupport::screenshot(w, "auswahldatenedit");
-        QVERIFY(testsupport::sizeOnScreen(w, "auswahldatenedit_screen").isValid());
-        QVERIFY(!e->FModified);
+           auto *e = qobject_cast<TfrmDLGAuswahldatenDBEdit *>(w);
+           QVERIFY(e);
+           QCOMPARE(w->windowTitle(), QString("Liste mit Auswahldaten bearbeiten"));
+           QCOMPARE(e->lbBezeichnung->text(), QString("Schulformen"));
+           QCOMPARE(e->lbKategorie->text(), QString("SCHULFORM"));
+           QCOMPARE(gridRows(e->sgDaten),
+                    QStringList({"GY=Gymnasium", "RS=Realschule", "HS=Hauptschule"}));
+           QCOMPARE(e->sgDaten->horizontalHeaderItem(0)->text(), QString("-"));
+           testsupport::screenshot(w, "auswahldatenedit");
+           QVERIFY(testsupport::sizeOnScreen(w, "auswahldatenedit_screen").isValid());
+           QVERIFY(!e->FModified);
 
-        // clearing asks first, then leaves one empty row
-        e->mnuClear->trigger();
-        QCOMPARE(ui.last("yesno")->instruction, QString("Möchten Sie die komplette Liste löschen?"));
-        QCOMPARE(ui.last("yesno")->title, QString("Auswahldaten"));
-        QCOMPARE(gridRows(e->sgDaten), QStringList({"="}));
-        // deleting the only row empties it
-        testsupport::typeIntoCell(e->sgDaten, 0, 1, "weg");
-        e->DeleteRow();
-        QCOMPARE(gridRows(e->sgDaten), QStringList({"="}));
+           // clearing asks first, then leaves one empty row
+           e->mnuClear->trigger();
+           QCOMPARE(ui.last("yesno")->instruction,
+                    QString("Möchten Sie die komplette Liste löschen?"));
+           QCOMPARE(ui.last("yesno")->title, QString("Auswahldaten"));
+           QCOMPARE(gridRows(e->sgDaten), QStringList({"="}));
+           // deleting the only row empties it
+           testsupport::typeIntoCell(e->sgDaten, 0, 1, "weg");
+           e->DeleteRow();
+           QCOMPARE(gridRows(e->sgDaten), QStringList({"="}));
 
-        // row 1 stays empty; the rows below keep their numbers as positions
-        e->sgDaten->setCurrentCell(0, 1);
-        e->btAdd->click();
-        e->btAdd->click();
-        QCOMPARE(e->sgDaten->rowCount(), 3);
-        testsupport::typeIntoCell(e->sgDaten, 1, 1, "RS");
-        QCOMPARE(e->sgDaten->currentColumn(), 2); // Enter moved on
-        testsupport::typeIntoCell(e->sgDaten, 1, 2, "Realschule");
-        testsupport::typeIntoCell(e->sgDaten, 2, 1, "GS");
-        testsupport::typeIntoCell(e->sgDaten, 2, 2, "Grundschule");
-        e->btAdd->click(); // below row 3
-        testsupport::typeIntoCell(e->sgDaten, 3, 1, "AA");
-        testsupport::typeIntoCell(e->sgDaten, 3, 2, "Zuletzt");
-        e->MoveRow(3, 1);
-        QCOMPARE(gridRows(e->sgDaten), QStringList({"=", "AA=Zuletzt", "RS=Realschule", "GS=Grundschule"}));
-        e->SortBy(2);
-        QCOMPARE(gridRows(e->sgDaten), QStringList({"=", "GS=Grundschule", "RS=Realschule", "AA=Zuletzt"}));
-        e->SortBy(1);
-        QCOMPARE(gridRows(e->sgDaten), QStringList({"=", "AA=Zuletzt", "GS=Grundschule", "RS=Realschule"}));
-        QVERIFY(e->FModified);
-    }).press("btClose");
+           // row 1 stays empty; the rows below keep their numbers as positions
+           e->sgDaten->setCurrentCell(0, 1);
+           e->btAdd->click();
+           e->btAdd->click();
+           QCOMPARE(e->sgDaten->rowCount(), 3);
+           testsupport::typeIntoCell(e->sgDaten, 1, 1, "RS");
+           QCOMPARE(e->sgDaten->currentColumn(), 2); // Enter moved on
+           testsupport::typeIntoCell(e->sgDaten, 1, 2, "Realschule");
+           testsupport::typeIntoCell(e->sgDaten, 2, 1, "GS");
+           testsupport::typeIntoCell(e->sgDaten, 2, 2, "Grundschule");
+           e->btAdd->click(); // below row 3
+           testsupport::typeIntoCell(e->sgDaten, 3, 1, "AA");
+           testsupport::typeIntoCell(e->sgDaten, 3, 2, "Zuletzt");
+           e->MoveRow(3, 1);
+           QCOMPARE(gridRows(e->sgDaten),
+                    QStringList({"=", "AA=Zuletzt", "RS=Realschule", "GS=Grundschule"}));
+           e->SortBy(2);
+           QCOMPARE(gridRows(e->sgDaten),
+                    QStringList({"=", "GS=Grundschule", "RS=Realschule", "AA=Zuletzt"}));
+           e->SortBy(1);
+           QCOMPARE(gridRows(e->sgDaten),
+                    QStringList({"=", "AA=Zuletzt", "GS=Grundschule", "RS=Realschule"}));
+           QVERIFY(e->FModified);
+       })
+        .press("btClose");
     Options->DLGAuswahldatenEdit("SCHULFORM", "Schulformen");
     QVERIFY2(drv.finished(), qPrintable(drv.error()));
-    QCOMPARE(storedList("SCHULFORM"), QStringList({"AA=Zuletzt@2", "GS=Grundschule@3", "RS=Realschule@4"}));
+    QCOMPARE(storedList("SCHULFORM"),
+             QStringList({"AA=Zuletzt@2", "GS=Grundschule@3", "RS=Realschule@4"}));
     QCOMPARE(storedList("BERUF"), beruf);
     QVERIFY(ui.callsOf("task").isEmpty());
 
     // the close box saves as well, and the editor says it was not closed through "Schließen"
     ModalDriver box;
     box.inspect([](QWidget *w) {
-        auto *e = qobject_cast<TfrmDLGAuswahldatenDBEdit *>(w);
-        QCOMPARE(gridRows(e->sgDaten), QStringList({"AA=Zuletzt", "GS=Grundschule", "RS=Realschule"}));
-        e->sgDaten->setCurrentCell(0, 1);
-        e->btDelete->click();
-    }).close();
+           auto *e = qobject_cast<TfrmDLGAuswahldatenDBEdit *>(w);
+           QCOMPARE(gridRows(e->sgDaten),
+                    QStringList({"AA=Zuletzt", "GS=Grundschule", "RS=Realschule"}));
+           e->sgDaten->setCurrentCell(0, 1);
+           e->btDelete->click();
+       })
+        .close();
     TfrmDLGAuswahldatenDBEdit editor;
     QVERIFY(!editor.execute("SCHULFORM", QString()));
     QVERIFY2(box.finished(), qPrintable(box.error()));
@@ -419,7 +450,8 @@ void TestAuswahldatenDB::editorWithoutChangeWritesNothing()
     testsupport::DataFixture fx;
     QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
     schulformen();
-    const QString ids = QStringLiteral("SELECT group_concat(ID) FROM Einstellungen WHERE Kategorie='SCHULFORM'");
+    const QString ids =
+        QStringLiteral("SELECT group_concat(ID) FROM Einstellungen WHERE Kategorie='SCHULFORM'");
     const QString before = dmData->DataBase.scalar(ids).toString();
     ModalDriver drv;
     drv.inspect([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
@@ -433,13 +465,16 @@ void TestAuswahldatenDB::editorWithoutChangeWritesNothing()
         child<QToolButton>(w, "btClose")->click();
     });
     ModalDriver print;
-    print.inspect([](QWidget *w) { qobject_cast<TfrmDLGAuswahldatenDBEdit *>(w)->mnuPrint->trigger(); })
+    print
+        .inspect(
+            [](QWidget *w) { qobject_cast<TfrmDLGAuswahldatenDBEdit *>(w)->mnuPrint->trigger(); })
         .press("btClose");
     Options->DLGAuswahldatenEdit("SCHULFORM", QString());
     QVERIFY2(print.finished(), qPrintable(print.error()));
     QVERIFY(ModalDriver::allDone());
     QVERIFY(dmData->DataBase.scalar(ids).toString() != before);
-    QCOMPARE(storedList("SCHULFORM"), QStringList({"GY=Gymnasium@1", "RS=Realschule@2", "HS=Hauptschule@3"}));
+    QCOMPARE(storedList("SCHULFORM"),
+             QStringList({"GY=Gymnasium@1", "RS=Realschule@2", "HS=Hauptschule@3"}));
 }
 
 void TestAuswahldatenDB::editorFailedSaveKeepsTheEdits_data()
@@ -484,14 +519,17 @@ void TestAuswahldatenDB::editorFailedSaveKeepsTheEdits()
             QVERIFY(w->isVisible());
             QVERIFY(e->FModified);
             QCOMPARE(gridRows(e->sgDaten),
-                     QStringList({"GY=Gymnasium", "RS=Realschule", "HS=Hauptschule", "FS=Sonderschule", "ZZ="}));
+                     QStringList({"GY=Gymnasium", "RS=Realschule", "HS=Hauptschule",
+                                  "FS=Sonderschule", "ZZ="}));
             QCOMPARE(storedList("SCHULFORM"), before);
             const testsupport::UiCall *error = ui.last("task");
             QVERIFY(error);
             QCOMPARE(error->icon, ui::Icon::Error);
-            QCOMPARE(error->instruction, QString("Die Auswahlliste \"SCHULFORM\" konnte nicht gespeichert werden."));
+            QCOMPARE(error->instruction,
+                     QString("Die Auswahlliste \"SCHULFORM\" konnte nicht gespeichert werden."));
             QVERIFY(!error->content.isEmpty());
-            QVERIFY(ui.last("yesno")->instruction.startsWith("Die Änderungen wurden nicht gespeichert."));
+            QVERIFY(ui.last("yesno")->instruction.startsWith(
+                "Die Änderungen wurden nicht gespeichert."));
             // the cause goes away; closing again saves
             if (locked)
                 other.rollback();
@@ -502,7 +540,8 @@ void TestAuswahldatenDB::editorFailedSaveKeepsTheEdits()
     Options->DLGAuswahldatenEdit("SCHULFORM", QString());
     QVERIFY2(drv.finished(), qPrintable(drv.error()));
     QCOMPARE(storedList("SCHULFORM"),
-             QStringList({"GY=Gymnasium@1", "RS=Realschule@2", "HS=Hauptschule@3", "FS=Sonderschule@4", "ZZ=@5"}));
+             QStringList({"GY=Gymnasium@1", "RS=Realschule@2", "HS=Hauptschule@3",
+                          "FS=Sonderschule@4", "ZZ=@5"}));
     QCOMPARE(ui.callsOf("task").size(), 1);
 }
 

@@ -43,7 +43,8 @@ QString openPrompt(Prompt prompt)
         Prog->SetAFileName(QStringLiteral("/daten/Sportfest 2024/"));
         return Prog->GetDBPassword(QStringLiteral("nicht gezeigt"));
     case NeuesKennwort:
-        return Prog->KennwortChange(QStringLiteral("Sportfest 2024"), QStringLiteral("Datenbankkennwort ändern"));
+        return Prog->KennwortChange(QStringLiteral("Sportfest 2024"),
+                                    QStringLiteral("Datenbankkennwort ändern"));
     }
     return QString();
 }
@@ -77,9 +78,12 @@ private Q_SLOTS:
         drv.inspect([&](QWidget *w) {
                auto *link = child<QLabel>(w, QStringLiteral("lbInternet"));
                QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
-               QCOMPARE(child<QLabel>(w, QStringLiteral("lbVersion"))->cursor().shape(), Qt::ArrowCursor);
-               QCOMPARE(child<QLabel>(w, QStringLiteral("lbMaker"))->text(), QStringLiteral("Velka Software"));
-               QCOMPARE(child<QPushButton>(w, QStringLiteral("btnOK"))->toolTip(), QStringLiteral("Fenster schließen"));
+               QCOMPARE(child<QLabel>(w, QStringLiteral("lbVersion"))->cursor().shape(),
+                        Qt::ArrowCursor);
+               QCOMPARE(child<QLabel>(w, QStringLiteral("lbMaker"))->text(),
+                        QStringLiteral("Velka Software"));
+               QCOMPARE(child<QPushButton>(w, QStringLiteral("btnOK"))->toolTip(),
+                        QStringLiteral("Fenster schließen"));
                QVERIFY(testsupport::sizeOnScreen(w, QStringLiteral("about-box")).isValid());
                QTest::mouseClick(link, Qt::LeftButton);
                style = link->styleSheet();
@@ -88,7 +92,8 @@ private Q_SLOTS:
         Prog->ShowProgInfo(QString());
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QVERIFY(style.contains(QLatin1String("color: red")));
-        QCOMPARE(opened, QList<QUrl>({QUrl(QStringLiteral("https://") + TVLProg::WebHost() + QLatin1Char('/'))}));
+        QCOMPARE(opened, QList<QUrl>({QUrl(QStringLiteral("https://") + TVLProg::WebHost()
+                                           + QLatin1Char('/'))}));
     }
 
     void passwordPrompts_data()
@@ -96,19 +101,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("prompt");
         QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Kennwort, OK") << int(Kennwort) << "btnOK" << "Geheim1";
-        QTest::newRow("Kennwort, Enter") << int(Kennwort) << "enter" << "Geheim1";
-        QTest::newRow("Kennwort, Escape") << int(Kennwort) << "escape" << "";
-        QTest::newRow("Kennwort, Schließfeld") << int(Kennwort) << "close" << "";
-        QTest::newRow("Datenbank, Weiter") << int(Datenbank) << "btnWeiter" << "Geheim1";
-        QTest::newRow("Datenbank, Enter") << int(Datenbank) << "enter" << "Geheim1";
-        QTest::newRow("Datenbank, Abbrechen") << int(Datenbank) << "btnAbbrechen" << "";
-        QTest::newRow("Datenbank, Schließfeld") << int(Datenbank) << "close" << "";
-        QTest::newRow("neues Kennwort, Speichern") << int(NeuesKennwort) << "btnSpeichern" << "Geheim1";
-        QTest::newRow("neues Kennwort, Abbrechen") << int(NeuesKennwort) << "btnAbbrechen" << "";
-        QTest::newRow("neues Kennwort, Schließfeld") << int(NeuesKennwort) << "close" << "";
+        QTest::newRow("Kennwort, OK") << int(Kennwort) << "btnOK"
+                                      << "Geheim1";
+        QTest::newRow("Kennwort, Enter") << int(Kennwort) << "enter"
+                                         << "Geheim1";
+        QTest::newRow("Kennwort, Escape") << int(Kennwort) << "escape"
+                                          << "";
+        QTest::newRow("Kennwort, Schließfeld") << int(Kennwort) << "close"
+                                               << "";
+        QTest::newRow("Datenbank, Weiter") << int(Datenbank) << "btnWeiter"
+                                           << "Geheim1";
+        QTest::newRow("Datenbank, Enter") << int(Datenbank) << "enter"
+                                          << "Geheim1";
+        QTest::newRow("Datenbank, Abbrechen") << int(Datenbank) << "btnAbbrechen"
+                                              << "";
+        QTest::newRow("Datenbank, Schließfeld") << int(Datenbank) << "close"
+                                                << "";
+        QTest::newRow("neues Kennwort, Speichern") << int(NeuesKennwort) << "btnSpeichern"
+                                                   << "Geheim1";
+        QTest::newRow("neues Kennwort, Abbrechen") << int(NeuesKennwort) << "btnAbbrechen"
+                                                   << "";
+        QTest::newRow("neues Kennwort, Schließfeld") << int(NeuesKennwort) << "close"
+                                                     << "";
         // Enter with the two entries different presses nothing.
-        QTest::newRow("neues Kennwort, ungleich") << int(NeuesKennwort) << "mismatch" << "";
+        QTest::newRow("neues Kennwort, ungleich") << int(NeuesKennwort) << "mismatch"
+                                                  << "";
     }
     void passwordPrompts()
     {
@@ -124,7 +141,8 @@ private Q_SLOTS:
             auto *ed = child<QLineEdit>(w, field);
             QCOMPARE(w->focusWidget(), static_cast<QWidget *>(ed));
             QCOMPARE(ed->echoMode(), QLineEdit::Password);
-            for (const char *name : {"lbTitel", "lbText", "lbHeading", "lbInfo", "lbTitle", "lbDataBase"})
+            for (const char *name :
+                 {"lbTitel", "lbText", "lbHeading", "lbInfo", "lbTitle", "lbDataBase"})
                 if (auto *l = w->findChild<QLabel *>(QString::fromLatin1(name)))
                     seen.insert(QString::fromLatin1(name), l->text());
             if (auto *group = w->findChild<QGroupBox *>())
@@ -132,9 +150,11 @@ private Q_SLOTS:
             QTest::keyClicks(ed, QStringLiteral("Geheim1"));
             if (prompt == NeuesKennwort)
                 QTest::keyClicks(child<QLineEdit>(w, QStringLiteral("edPasswordWDH")),
-                                 ending == QLatin1String("mismatch") ? QStringLiteral("Geheim2") : QStringLiteral("Geheim1"));
+                                 ending == QLatin1String("mismatch") ? QStringLiteral("Geheim2")
+                                                                     : QStringLiteral("Geheim1"));
             if (ending.startsWith(QLatin1String("btn")) && ending != QLatin1String("btnAbbrechen"))
-                QVERIFY(testsupport::sizeOnScreen(w, QStringLiteral("password-%1").arg(prompt + 1)).isValid());
+                QVERIFY(testsupport::sizeOnScreen(w, QStringLiteral("password-%1").arg(prompt + 1))
+                            .isValid());
         });
         if (ending == QLatin1String("close")) {
             drv.close();
@@ -158,14 +178,17 @@ private Q_SLOTS:
         case Kennwort:
             QCOMPARE(drv.lastTitle(), QStringLiteral("Bitte Kennwort eingeben"));
             QCOMPARE(seen.value("lbTitel"), QStringLiteral("Programmkennwort"));
-            QCOMPARE(seen.value("lbText"), QStringLiteral("Bitte geben Sie das Kennwort der Schule ein."));
+            QCOMPARE(seen.value("lbText"),
+                     QStringLiteral("Bitte geben Sie das Kennwort der Schule ein."));
             break;
         case Datenbank:
             QCOMPARE(drv.lastTitle(), Prog->PName);
             QCOMPARE(seen.value("lbHeading"), QStringLiteral("Datenbankkennwort"));
             QCOMPARE(seen.value("group"), QStringLiteral(" Datenbank öffnen "));
-            QCOMPARE(seen.value("lbInfo"), QStringLiteral("Bitte geben Sie zum Öffnen der Datenbank das \"Datenbankkennwort\" "
-                                                          "ein, das zum Schutz der Daten vergeben wurde."));
+            QCOMPARE(
+                seen.value("lbInfo"),
+                QStringLiteral("Bitte geben Sie zum Öffnen der Datenbank das \"Datenbankkennwort\" "
+                               "ein, das zum Schutz der Daten vergeben wurde."));
             QCOMPARE(seen.value("lbDataBase"), QStringLiteral("Datenbank: Sportfest 2024"));
             break;
         case NeuesKennwort:
@@ -184,10 +207,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("result");
         const QString name = QStringLiteral("VLK Pistomatikum");
-        QTest::newRow("Schließen") << " Hilfe" << "btClose" << name + " -  Hilfe" << true;
-        QTest::newRow("Escape") << " Hilfe" << "escape" << name + " -  Hilfe" << true;
-        QTest::newRow("Schließfeld") << " Hilfe" << "close" << name + " -  Hilfe" << false;
-        QTest::newRow("ohne Titel") << "" << "btClose" << name + " -  Hinweis" << true;
+        QTest::newRow("Schließen") << " Hilfe"
+                                   << "btClose" << name + " -  Hilfe" << true;
+        QTest::newRow("Escape") << " Hilfe"
+                                << "escape" << name + " -  Hilfe" << true;
+        QTest::newRow("Schließfeld") << " Hilfe"
+                                     << "close" << name + " -  Hilfe" << false;
+        QTest::newRow("ohne Titel") << ""
+                                    << "btClose" << name + " -  Hinweis" << true;
     }
     void informationBox()
     {
@@ -202,9 +229,11 @@ private Q_SLOTS:
         drv.inspect([&](QWidget *w) {
             auto *viewer = child<QTextBrowser>(w, QStringLiteral("wpt1"));
             text = viewer->toPlainText();
-            readOnly = viewer->isReadOnly() && viewer->textInteractionFlags() == Qt::NoTextInteraction;
+            readOnly =
+                viewer->isReadOnly() && viewer->textInteractionFlags() == Qt::NoTextInteraction;
             QCOMPARE(w->focusWidget(), static_cast<QWidget *>(viewer));
-            QCOMPARE(child<QPushButton>(w, QStringLiteral("btPrint"))->toolTip(), QStringLiteral("Hilfethema drucken"));
+            QCOMPARE(child<QPushButton>(w, QStringLiteral("btPrint"))->toolTip(),
+                     QStringLiteral("Hilfethema drucken"));
             QVERIFY(w->windowFlags() & Qt::WindowMaximizeButtonHint);
             if (ending == QLatin1String("btClose") && !title.isEmpty())
                 QVERIFY(testsupport::sizeOnScreen(w, QStringLiteral("information-box")).isValid());
@@ -219,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(box.execute(QStringLiteral("HLP_Testhilfe"), title), result);
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(drv.lastTitle(), caption);
-        QVERIFY(text.startsWith(QStringLiteral("Textbausteine\nEin Textbaustein ist ein kurzer Text")));
+        QVERIFY(
+            text.startsWith(QStringLiteral("Textbausteine\nEin Textbaustein ist ein kurzer Text")));
         QVERIFY(readOnly);
         // Closed, the viewer holds nothing any more.
         QVERIFY(box.wpt1->document()->isEmpty());
@@ -243,7 +273,8 @@ private Q_SLOTS:
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
         QVERIFY(text.waitForFinished());
-        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Änderungen speichert das Programm sofort.")));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput())
+                    .contains(QStringLiteral("Änderungen speichert das Programm sofort.")));
     }
 
     // The information box prints through the same checks as every report: a queue that takes
@@ -255,8 +286,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("refusing") << Queue::Refusing << "task" << "Der Drucker nimmt keine Druckaufträge an" << true;
-        QTest::newRow("no printer") << Queue::None << "message" << "Es ist kein Drucker eingerichtet. " << false;
+        QTest::newRow("refusing") << Queue::Refusing << "task"
+                                  << "Der Drucker nimmt keine Druckaufträge an" << true;
+        QTest::newRow("no printer") << Queue::None << "message"
+                                    << "Es ist kein Drucker eingerichtet. " << false;
     }
     void informationBoxSaysWhatTheQueueDid()
     {
@@ -271,7 +304,8 @@ private Q_SLOTS:
         std::shared_ptr<bool> sawDialog;
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-               sawDialog = testsupport::answerPrintDialog(w, dir.filePath(QStringLiteral("Hilfe.pdf")));
+               sawDialog =
+                   testsupport::answerPrintDialog(w, dir.filePath(QStringLiteral("Hilfe.pdf")));
                printed = static_cast<TfrmVLRTFMessageWPT *>(w)->Drucken();
            })
             .press(QStringLiteral("btClose"));
@@ -294,7 +328,8 @@ private Q_SLOTS:
                 w->close();
             }
         });
-        QVERIFY_THROWS_EXCEPTION(EVLError, ShowRTFMessage(QStringLiteral("RFT_GibtEsNicht"), QStringLiteral(" Hilfe")));
+        QVERIFY_THROWS_EXCEPTION(
+            EVLError, ShowRTFMessage(QStringLiteral("RFT_GibtEsNicht"), QStringLiteral(" Hilfe")));
         QTest::qWait(300);
         QVERIFY(!shown);
     }

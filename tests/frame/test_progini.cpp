@@ -57,13 +57,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("empty") << "" << "standard";
-        QTest::newRow("S") << "S" << "standard";
-        QTest::newRow("P") << "P" << "program";
-        QTest::newRow("E") << "E" << "documents";
-        QTest::newRow("A") << "A" << "other";
-        QTest::newRow("unknown X") << "X" << "standard";
-        QTest::newRow("lower s") << "s" << "standard";
+        QTest::newRow("empty") << ""
+                               << "standard";
+        QTest::newRow("S") << "S"
+                           << "standard";
+        QTest::newRow("P") << "P"
+                           << "program";
+        QTest::newRow("E") << "E"
+                           << "documents";
+        QTest::newRow("A") << "A"
+                           << "other";
+        QTest::newRow("unknown X") << "X"
+                                   << "standard";
+        QTest::newRow("lower s") << "s"
+                                 << "standard";
     }
 
     void codes()
@@ -199,7 +206,8 @@ private Q_SLOTS:
         f.close();
         QVERIFY(before.contains("Sportfest"));
         {
-            testsupport::FailingSafeWrites failing(40, testsupport::FailingWriter::Failure(failure));
+            testsupport::FailingSafeWrites failing(40,
+                                                   testsupport::FailingWriter::Failure(failure));
             Prog->SetAFileName(u"Kreissportfest der Grundschulen"_qs);
             SaveProgSettings();
             QWidget w;
@@ -210,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), before);
         const auto messages = ui.callsOf(u"message"_qs);
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.first().instruction.startsWith(u"Die Programmeinstellungen konnten nicht gespeichert werden."_qs),
+        QVERIFY2(messages.first().instruction.startsWith(
+                     u"Die Programmeinstellungen konnten nicht gespeichert werden."_qs),
                  qPrintable(messages.first().instruction));
         // Once the disk takes the file again, the settings are saved.
         SaveProgSettings();

@@ -64,17 +64,12 @@ private Q_SLOTS:
             const char *entry;
             QDate expected;
         } steps[] = {
-            {"20", QDate(2025, 3, 20)},
-            {"0107", QDate(2025, 7, 1)},
+            {"20", QDate(2025, 3, 20)},      {"0107", QDate(2025, 7, 1)},
             {"15", QDate(2025, 7, 15)}, // month and year carry over from the entry before
-            {"010824", QDate(2024, 8, 1)},
-            {"01082026", QDate(2026, 8, 1)},
-            {"+", QDate(2026, 8, 2)},
-            {"+", QDate(2026, 8, 3)},
-            {"-", QDate(2026, 8, 2)},
-            {"0", QDate(2026, 8, 2)},
-            {" ", QDate(2026, 8, 2)},
-            {"1,8,2026", QDate(2026, 8, 1)},
+            {"010824", QDate(2024, 8, 1)},   {"01082026", QDate(2026, 8, 1)},
+            {"+", QDate(2026, 8, 2)},        {"+", QDate(2026, 8, 3)},
+            {"-", QDate(2026, 8, 2)},        {"0", QDate(2026, 8, 2)},
+            {" ", QDate(2026, 8, 2)},        {"1,8,2026", QDate(2026, 8, 1)},
             {"3.9.2026", QDate(2026, 9, 3)},
         };
         for (const auto &s : steps) {
@@ -123,19 +118,28 @@ private Q_SLOTS:
         QTest::addColumn<double>("date");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("default") << d(2025, 7, 8) << "" << "08.07.2025";
-        QTest::newRow("short") << d(2025, 7, 8) << "d.m.yyyy" << "8.7.2025";
-        QTest::newRow("three y") << d(2025, 7, 8) << "d.m.yyy" << "8.7.2025";
-        QTest::newRow("two y") << d(2025, 7, 8) << "dd.mm.yy" << "08.07.25";
-        QTest::newRow("names") << d(2025, 7, 8) << "dddd, d. mmmm yyyy" << "Dienstag, 8. Juli 2025";
-        QTest::newRow("short names") << d(2025, 3, 2) << "ddd dd mmm" << "So 02 Mrz";
-        QTest::newRow("zero") << 0.0 << "dd.mm.yyyy" << "";
-        QTest::newRow("negative") << -5.0 << "" << "";
+        QTest::newRow("default") << d(2025, 7, 8) << ""
+                                 << "08.07.2025";
+        QTest::newRow("short") << d(2025, 7, 8) << "d.m.yyyy"
+                               << "8.7.2025";
+        QTest::newRow("three y") << d(2025, 7, 8) << "d.m.yyy"
+                                 << "8.7.2025";
+        QTest::newRow("two y") << d(2025, 7, 8) << "dd.mm.yy"
+                               << "08.07.25";
+        QTest::newRow("names") << d(2025, 7, 8) << "dddd, d. mmmm yyyy"
+                               << "Dienstag, 8. Juli 2025";
+        QTest::newRow("short names") << d(2025, 3, 2) << "ddd dd mmm"
+                                     << "So 02 Mrz";
+        QTest::newRow("zero") << 0.0 << "dd.mm.yyyy"
+                              << "";
+        QTest::newRow("negative") << -5.0 << ""
+                                  << "";
         QTest::newRow("with time") << d(2025, 7, 8) + 13.0 / 24 + 5.0 / 1440 << "yyyymmdd_hhnn"
                                    << "20250708_1305";
-        QTest::newRow("minutes after hour") << d(2025, 7, 8) + 9.0 / 24 + 7.0 / 1440
-                                            << "h:mm 'Uhr'" << "9:07 Uhr";
-        QTest::newRow("separator") << d(2025, 7, 8) << "dd/mm/yyyy" << "08.07.2025";
+        QTest::newRow("minutes after hour") << d(2025, 7, 8) + 9.0 / 24 + 7.0 / 1440 << "h:mm 'Uhr'"
+                                            << "9:07 Uhr";
+        QTest::newRow("separator") << d(2025, 7, 8) << "dd/mm/yyyy"
+                                   << "08.07.2025";
     }
     void dateToText()
     {

@@ -62,8 +62,7 @@ private Q_SLOTS:
         QCOMPARE(Prog->PWFile(), fx.progDir() + "pistomatikum.vll");
         QCOMPARE(Prog->ProgIniFile(), fx.progDir() + "pistomatikum.ini");
         QCOMPARE(Prog->DefDataDir(), fx.progDir() + "Daten/");
-        QCOMPARE(Prog->DefaultDataDir(),
-                 os::appDataDir() + "/Velka Software/VLK Pistomatikum/");
+        QCOMPARE(Prog->DefaultDataDir(), os::appDataDir() + "/Velka Software/VLK Pistomatikum/");
         Prog->SetDataDir(fx.root() + "/Daten");
         QCOMPARE(Prog->DataDir(), fx.root() + "/Daten/");
         QCOMPARE(Prog->DefaultImgDir(), fx.root() + "/Daten/_Bilder/");
@@ -276,7 +275,8 @@ private Q_SLOTS:
         QVERIFY(Prog->CheckReadOnly(true));
         QCOMPARE(sui.calls.size(), 1);
         QCOMPARE(sui.calls[0].instruction, QString("Schreibschutz aktiv"));
-        QCOMPARE(sui.calls[0].content, QString("Sie haben keine Berechtigung zum Ändern der Daten."));
+        QCOMPARE(sui.calls[0].content,
+                 QString("Sie haben keine Berechtigung zum Ändern der Daten."));
     }
 
     void databasePrompts()
@@ -333,10 +333,12 @@ private Q_SLOTS:
         QWidget target;
         target.show();
         QVERIFY(!Prog->EscapePressed());
-        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            &target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         QVERIFY(Prog->EscapePressed());
         QVERIFY(!Prog->EscapePressed());
-        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+        QCoreApplication::postEvent(&target,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
         QVERIFY(!Prog->EscapePressed());
     }
 
@@ -357,7 +359,10 @@ private Q_SLOTS:
         testsupport::FrameFixture fx;
         testsupport::ScriptedUi sui;
         QList<QUrl> opened;
-        os::setShellHandler([&](const QUrl &u) { opened << u; return true; });
+        os::setShellHandler([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         sui.answer(int(ui::ResultCustom2));
         Prog->UpdatesInternet();
         QVERIFY(opened.isEmpty());
@@ -372,8 +377,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("portable");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("shownTitle");
-        QTest::newRow("normal") << false << "" << "VLK Pistomatikum";
-        QTest::newRow("portable with title") << true << "Über" << "Über";
+        QTest::newRow("normal") << false << ""
+                                << "VLK Pistomatikum";
+        QTest::newRow("portable with title") << true << "Über"
+                                             << "Über";
     }
     void aboutBox()
     {

@@ -48,9 +48,10 @@ update::Folders fixedFolders()
 
 QByteArray controlFile(const QString &version, const QList<QStringList> &files)
 {
-    QString s = QStringLiteral("[Update]\r\nVersion=%1\r\nDateien=%2\r\nNeuigkeiten=Neue Urkunden\r\n")
-                    .arg(version)
-                    .arg(files.size());
+    QString s =
+        QStringLiteral("[Update]\r\nVersion=%1\r\nDateien=%2\r\nNeuigkeiten=Neue Urkunden\r\n")
+            .arg(version)
+            .arg(files.size());
     for (int i = 0; i < files.size(); ++i)
         s += QStringLiteral("[Datei%1]\r\nQuelle=%2\r\nZiel=%3\r\nSHA256=%4\r\n")
                  .arg(i + 1)
@@ -132,17 +133,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("program folder in small letters") << "{app}\\Hilfe" << "/opt/pisto\\Hilfe";
-        QTest::newRow("only the first of two") << "{APP}/a{APP}" << "/opt/pisto/a{APP}";
-        QTest::newRow("program folder, long name") << "{AppDir}/b" << "/opt/pisto/b";
-        QTest::newRow("parent folder") << "{PARENTAPPDIR}/c" << "/opt/c";
-        QTest::newRow("data folder ends in its delimiter") << "{DATADIR}Liste.txt" << "/home/u/Daten/Liste.txt";
-        QTest::newRow("template folder") << "{TEMPLATEDIR}a.fr3" << "/home/u/Daten/Sportfest/Formulare/a.fr3";
+        QTest::newRow("program folder in small letters") << "{app}\\Hilfe"
+                                                         << "/opt/pisto\\Hilfe";
+        QTest::newRow("only the first of two") << "{APP}/a{APP}"
+                                               << "/opt/pisto/a{APP}";
+        QTest::newRow("program folder, long name") << "{AppDir}/b"
+                                                   << "/opt/pisto/b";
+        QTest::newRow("parent folder") << "{PARENTAPPDIR}/c"
+                                       << "/opt/c";
+        QTest::newRow("data folder ends in its delimiter") << "{DATADIR}Liste.txt"
+                                                           << "/home/u/Daten/Liste.txt";
+        QTest::newRow("template folder") << "{TEMPLATEDIR}a.fr3"
+                                         << "/home/u/Daten/Sportfest/Formulare/a.fr3";
         QTest::newRow("form folder") << "{formulardir}Urkunden/u.fr3"
                                      << "/home/u/Daten/Sportfest/Formulare/Urkunden/u.fr3";
-        QTest::newRow("every prefix once") << "{DATADIR}|{APP}|{TEMPLATEDIR}"
-                                           << "/home/u/Daten/|/opt/pisto|/home/u/Daten/Sportfest/Formulare/";
-        QTest::newRow("no prefix") << "Hilfe/x" << "Hilfe/x";
+        QTest::newRow("every prefix once")
+            << "{DATADIR}|{APP}|{TEMPLATEDIR}"
+            << "/home/u/Daten/|/opt/pisto|/home/u/Daten/Sportfest/Formulare/";
+        QTest::newRow("no prefix") << "Hilfe/x"
+                                   << "Hilfe/x";
     }
     void prefixes()
     {
@@ -173,36 +182,42 @@ private Q_SLOTS:
         const QByteArray good = controlFile("2.0", {{"a.bin", "{APP}\\a.bin", sum}});
         QTest::newRow("empty") << QByteArray() << "Die Update-Steuerdatei ist leer.";
         QTest::newRow("blanks only") << QByteArray(" \r\n") << "Die Update-Steuerdatei ist leer.";
-        QTest::newRow("cut in the checksum") << good.left(good.size() - 12)
-                                             << "ist keine SHA-256-Prüfsumme";
-        QTest::newRow("cut before the file") << good.left(good.indexOf("[Datei1]"))
-                                             << "fehlt der Abschnitt [Datei1]";
+        QTest::newRow("cut in the checksum")
+            << good.left(good.size() - 12) << "ist keine SHA-256-Prüfsumme";
+        QTest::newRow("cut before the file")
+            << good.left(good.indexOf("[Datei1]")) << "fehlt der Abschnitt [Datei1]";
         QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11)
                                 << "ist keine Update-Steuerdatei";
-        QTest::newRow("no update section") << QByteArray("[Datei1]\r\nQuelle=a\r\n")
-                                           << "fehlt der Abschnitt [Update]";
-        QTest::newRow("no version") << QByteArray(good).replace("Version=2.0", "")
-                                    << "der Eintrag „Version“";
-        QTest::newRow("odd version") << QByteArray(good).replace("Version=2.0", "Version=neu")
-                                     << "Die Versionsangabe „neu“";
-        QTest::newRow("no file count") << QByteArray(good).replace("Dateien=1", "")
-                                       << "der Eintrag „Dateien“";
-        QTest::newRow("no checksum") << QByteArray(good).replace(sum.toLatin1(), "")
-                                     << "der Eintrag „SHA256“";
-        QTest::newRow("no target") << QByteArray(good).replace("{APP}\\a.bin", "")
-                                   << "der Eintrag „Ziel“";
-        QTest::newRow("local file as source") << QByteArray(good).replace("=a.bin", "=file:///etc/passwd")
-                                              << "keine Adresse auf einem Webserver";
+        QTest::newRow("no update section")
+            << QByteArray("[Datei1]\r\nQuelle=a\r\n") << "fehlt der Abschnitt [Update]";
+        QTest::newRow("no version")
+            << QByteArray(good).replace("Version=2.0", "") << "der Eintrag „Version“";
+        QTest::newRow("odd version")
+            << QByteArray(good).replace("Version=2.0", "Version=neu") << "Die Versionsangabe „neu“";
+        QTest::newRow("no file count")
+            << QByteArray(good).replace("Dateien=1", "") << "der Eintrag „Dateien“";
+        QTest::newRow("no checksum")
+            << QByteArray(good).replace(sum.toLatin1(), "") << "der Eintrag „SHA256“";
+        QTest::newRow("no target")
+            << QByteArray(good).replace("{APP}\\a.bin", "") << "der Eintrag „Ziel“";
+        QTest::newRow("local file as source")
+            << QByteArray(good).replace("=a.bin", "=file:///etc/passwd")
+            << "keine Adresse auf einem Webserver";
         const QString outside = QStringLiteral("liegt außerhalb der erlaubten Ordner");
-        const QList<QString> targets = {"{APP}\\..\\..\\etc\\cron.d\\x", "{DATADIR}a/../../x",
-                                        "/etc/passwd", "C:\\Windows\\x.exe", "Daten\\x",
-                                        "{DATADIR}", "{APP}{DATADIR}x", "{DATADIR}a/./b"};
+        const QList<QString> targets = {"{APP}\\..\\..\\etc\\cron.d\\x",
+                                        "{DATADIR}a/../../x",
+                                        "/etc/passwd",
+                                        "C:\\Windows\\x.exe",
+                                        "Daten\\x",
+                                        "{DATADIR}",
+                                        "{APP}{DATADIR}x",
+                                        "{DATADIR}a/./b"};
         for (const QString &t : targets)
             QTest::newRow(qPrintable(QStringLiteral("target ") + t))
                 << controlFile("2.0", {{"a.bin", t, sum}}) << outside;
-        QTest::newRow("two files, one target")
-            << controlFile("2.0", {{"a.bin", "{APP}/a.bin", sum}, {"b.bin", "{appdir}\\a.bin", sum}})
-            << "dasselbe Ziel";
+        QTest::newRow("two files, one target") << controlFile(
+            "2.0", {{"a.bin", "{APP}/a.bin", sum}, {"b.bin", "{appdir}\\a.bin", sum}})
+                                               << "dasselbe Ziel";
     }
     void hostileControlFilesRefused()
     {
@@ -210,7 +225,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         update::Control c;
         QString why;
-        QVERIFY(!update::parseControl(bytes, QUrl("http://127.0.0.1/updates/x.inf"), fixedFolders(), &c, &why));
+        QVERIFY(!update::parseControl(bytes, QUrl("http://127.0.0.1/updates/x.inf"), fixedFolders(),
+                                      &c, &why));
         QVERIFY2(why.contains(reason), qPrintable(why));
     }
 
@@ -220,7 +236,9 @@ private Q_SLOTS:
     {
         QVERIFY(!Prog->DBOpen);
         const QByteArray list("Neue Liste\r\n");
-        const QByteArray program("\x7f" "ELF neue Version", 20);
+        const QByteArray program("\x7f"
+                                 "ELF neue Version",
+                                 20);
         QFile old(m_fx->progFile());
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("alte Version");
@@ -229,30 +247,37 @@ private Q_SLOTS:
         m_server->serve(QStringLiteral("/updates/pisto.bin"), program);
 
         // The version in use is no update.
-        m_server->serve(ControlPath, controlFile(Prog->PVersion, {{"liste.txt", "{DATADIR}Listen\\liste.txt", sha(list)}}));
+        m_server->serve(
+            ControlPath,
+            controlFile(Prog->PVersion, {{"liste.txt", "{DATADIR}Listen\\liste.txt", sha(list)}}));
         runUpdate();
         QCOMPARE(instructions(), QStringList{"Keine neue Version verfügbar."});
         QVERIFY(!QFile::exists(m_fx->dataDir() + "Listen/liste.txt"));
 
         m_ui->clear();
-        m_server->serve(ControlPath, controlFile("99.0", {{"liste.txt", "{DATADIR}Listen\\liste.txt", sha(list)},
-                                                          {"pisto.bin", "{APP}\\pistomatikum", sha(program)}}));
+        m_server->serve(ControlPath,
+                        controlFile("99.0", {{"liste.txt", "{DATADIR}Listen\\liste.txt", sha(list)},
+                                             {"pisto.bin", "{APP}\\pistomatikum", sha(program)}}));
         m_ui->answer(int(ui::ResultCustom1)); // "Update"
         runUpdate();
-        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
+        QCOMPARE(instructions(),
+                 (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
         const testsupport::UiCall offer = m_ui->callsOf("task").at(0);
         QCOMPARE(offer.buttons, (QStringList{"Update", "Abbruch"}));
-        QVERIFY(offer.content.contains("Neue Version: <b>99.0</b><br>Aktuelle Version: " + Prog->PVersion));
+        QVERIFY(offer.content.contains("Neue Version: <b>99.0</b><br>Aktuelle Version: "
+                                       + Prog->PVersion));
         QVERIFY(offer.content.contains("Neue Urkunden"));
         QCOMPARE(readAll(m_fx->dataDir() + "Listen/liste.txt"), list);
         QCOMPARE(readAll(m_fx->progFile()), QByteArray("alte Version"));
         QCOMPARE(readAll(m_fx->progFile() + ".neu"), program);
         QVERIFY(m_ui->last("task")->content.contains("<b>pistomatikum.neu</b> daneben"));
 
-        const QList<testsupport::HttpRequestSeen> posted = m_server->requestsTo("/download_update.php");
+        const QList<testsupport::HttpRequestSeen> posted =
+            m_server->requestsTo("/download_update.php");
         QCOMPARE(posted.size(), 2);
         QCOMPARE(posted.at(0).method, QString("POST"));
-        QCOMPARE(posted.at(0).body, "PG=" + QUrl::toPercentEncoding(Prog->PName) + "&PV=" + Prog->PVersion.toLatin1());
+        QCOMPARE(posted.at(0).body,
+                 "PG=" + QUrl::toPercentEncoding(Prog->PName) + "&PV=" + Prog->PVersion.toLatin1());
         QCOMPARE(m_server->requestsTo(ControlPath).at(0).userAgent, QByteArray("TWebUpdate"));
     }
 
@@ -263,12 +288,15 @@ private Q_SLOTS:
         const QByteArray good("gut"), bad("verändert");
         m_server->serve(QStringLiteral("/updates/a.txt"), good);
         m_server->serve(QStringLiteral("/updates/b.txt"), bad);
-        m_server->serve(ControlPath, controlFile("99.0", {{"a.txt", "{DATADIR}a.txt", sha(good)},
-                                                          {"b.txt", "{DATADIR}b.txt", sha("original")}}));
+        m_server->serve(ControlPath,
+                        controlFile("99.0", {{"a.txt", "{DATADIR}a.txt", sha(good)},
+                                             {"b.txt", "{DATADIR}b.txt", sha("original")}}));
         m_ui->answer(int(ui::ResultCustom1));
         runUpdate();
-        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Fehler beim Download des Updates"}));
-        QVERIFY(m_ui->last("task")->content.contains("Die Prüfsumme der Datei <b>b.txt</b> stimmt nicht"));
+        QCOMPARE(instructions(),
+                 (QStringList{"Neue Version verfügbar", "Fehler beim Download des Updates"}));
+        QVERIFY(m_ui->last("task")->content.contains(
+            "Die Prüfsumme der Datei <b>b.txt</b> stimmt nicht"));
         QVERIFY(m_ui->last("task")->content.contains("Es wurde nichts gespeichert."));
         QVERIFY(!QFile::exists(m_fx->dataDir() + "a.txt"));
         QVERIFY(!QFile::exists(m_fx->dataDir() + "b.txt"));
@@ -292,7 +320,8 @@ private Q_SLOTS:
     void targetOutsideTheAllowedFoldersRefused()
     {
         m_server->serve(QStringLiteral("/updates/evil"), "boese");
-        m_server->serve(ControlPath, controlFile("99.0", {{"evil", "{DATADIR}..\\..\\evil", sha("boese")}}));
+        m_server->serve(ControlPath,
+                        controlFile("99.0", {{"evil", "{DATADIR}..\\..\\evil", sha("boese")}}));
         runUpdate();
         QCOMPARE(instructions(), QStringList{"Ungültige Update-Steuerdatei"});
         QVERIFY(m_ui->last("task")->content.contains("liegt außerhalb der erlaubten Ordner"));
@@ -337,7 +366,8 @@ private Q_SLOTS:
         update::Folders folders = fixedFolders();
         folders.data = linked + "/";
         QString why;
-        QCOMPARE(update::resolveTarget("{DATADIR}a/b.txt", folders, &why), QDir::cleanPath(linked + "/a/b.txt"));
+        QCOMPARE(update::resolveTarget("{DATADIR}a/b.txt", folders, &why),
+                 QDir::cleanPath(linked + "/a/b.txt"));
         QVERIFY(update::staysInside(linked + "/a/b.txt", linked));
         QVERIFY(!update::staysInside(real.path() + "/../x.txt", linked));
         QFile::remove(linked);
@@ -351,10 +381,12 @@ private Q_SLOTS:
         QVERIFY(QFile::link(victim, m_fx->dataDir() + "liste.txt"));
         const QByteArray list("Neue Liste");
         m_server->serve(QStringLiteral("/updates/liste.txt"), list);
-        m_server->serve(ControlPath, controlFile("99.0", {{"liste.txt", "{DATADIR}liste.txt", sha(list)}}));
+        m_server->serve(ControlPath,
+                        controlFile("99.0", {{"liste.txt", "{DATADIR}liste.txt", sha(list)}}));
         m_ui->answer(int(ui::ResultCustom1));
         runUpdate();
-        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
+        QCOMPARE(instructions(),
+                 (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
         QVERIFY(!QFileInfo(m_fx->dataDir() + "liste.txt").isSymLink());
         QCOMPARE(readAll(m_fx->dataDir() + "liste.txt"), list);
         QCOMPARE(readAll(victim), QByteArray("unberührt"));
@@ -368,14 +400,17 @@ private Q_SLOTS:
         const qint64 size = 160LL * 1024 * 1024;
         m_server->serveGenerated(QStringLiteral("/updates/a.bin"), size);
         m_server->serveGenerated(QStringLiteral("/updates/b.bin"), size);
-        m_server->serve(ControlPath, controlFile("99.0", {{"a.bin", "{DATADIR}a.bin", testsupport::generatedSha256(size)},
-                                                          {"b.bin", "{DATADIR}b.bin", testsupport::generatedSha256(size)}}));
+        m_server->serve(
+            ControlPath,
+            controlFile("99.0", {{"a.bin", "{DATADIR}a.bin", testsupport::generatedSha256(size)},
+                                 {"b.bin", "{DATADIR}b.bin", testsupport::generatedSha256(size)}}));
         m_ui->answer(int(ui::ResultCustom1));
         const qint64 before = memoryPeakKb(true);
         QVERIFY(before > 0);
         runUpdate();
         const qint64 growth = memoryPeakKb(false) - before;
-        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
+        QCOMPARE(instructions(),
+                 (QStringList{"Neue Version verfügbar", "Update ist komplett ..."}));
         QVERIFY2(growth < 64 * 1024, qPrintable(QString("peak grew by %1 MB").arg(growth / 1024)));
         for (const char *name : {"a.bin", "b.bin"}) {
             QFile f(m_fx->dataDir() + name);
@@ -399,14 +434,17 @@ private Q_SLOTS:
         m_server->serve(QStringLiteral("/updates/a.txt"), "neu");
         m_server->serve(QStringLiteral("/updates/b.txt"), "auch neu");
         m_server->serve(QStringLiteral("/updates/c.txt"), "drittes");
-        m_server->serve(ControlPath, controlFile("99.0", {{"a.txt", "{DATADIR}a.txt", sha("neu")},
-                                                          {"c.txt", "{DATADIR}Neu\\c.txt", sha("drittes")},
-                                                          {"b.txt", "{DATADIR}b.txt", sha("auch neu")}}));
+        m_server->serve(ControlPath,
+                        controlFile("99.0", {{"a.txt", "{DATADIR}a.txt", sha("neu")},
+                                             {"c.txt", "{DATADIR}Neu\\c.txt", sha("drittes")},
+                                             {"b.txt", "{DATADIR}b.txt", sha("auch neu")}}));
         m_ui->answer(int(ui::ResultCustom1));
         runUpdate();
-        QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Update konnte nicht gespeichert werden"}));
+        QCOMPARE(instructions(),
+                 (QStringList{"Neue Version verfügbar", "Update konnte nicht gespeichert werden"}));
         const QString content = m_ui->last("task")->content;
-        QVERIFY2(content.contains("b.txt") && content.contains("Es wurde nichts gespeichert."), qPrintable(content));
+        QVERIFY2(content.contains("b.txt") && content.contains("Es wurde nichts gespeichert."),
+                 qPrintable(content));
         QVERIFY(!content.contains("Bereits gespeichert"));
         QCOMPARE(readAll(m_fx->dataDir() + "a.txt"), QByteArray("alt"));
         QCOMPARE(filesIn(m_fx->dataDir()), QStringList{"a.txt"});
@@ -462,7 +500,9 @@ private Q_SLOTS:
             // Beside the progress bar, in a window that did not have to grow for them.
             shown = w.btnAbbruch->isVisible() && w.pbDownload->isVisible()
                     && w.btnAbbruch->y() == w.pbDownload->y() && w.btnAbbruch->text() == "Abbruch"
-                    && w.size() == before && w.lbErklaerung->height() >= w.lbErklaerung->heightForWidth(w.lbErklaerung->width());
+                    && w.size() == before
+                    && w.lbErklaerung->height()
+                           >= w.lbErklaerung->heightForWidth(w.lbErklaerung->width());
             testsupport::screenshot(&w, QStringLiteral("updates-download"));
             QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
                               w.btnAbbruch->mapTo(&w, w.btnAbbruch->rect().center()));
@@ -473,7 +513,8 @@ private Q_SLOTS:
         QVERIFY(shown);
         QVERIFY(t.elapsed() < 10000);
         QCOMPARE(instructions(), (QStringList{"Neue Version verfügbar", "Abbruch"}));
-        QCOMPARE(m_ui->last("task")->content, QString("Das Update wurde abgebrochen.<br><br>Es wurde nichts gespeichert."));
+        QCOMPARE(m_ui->last("task")->content,
+                 QString("Das Update wurde abgebrochen.<br><br>Es wurde nichts gespeichert."));
         QCOMPARE(filesIn(m_fx->dataDir()), QStringList());
         QVERIFY(!w.btnAbbruch->isVisible());
     }
@@ -485,7 +526,8 @@ private Q_SLOTS:
         runUpdate();
         QCOMPARE(instructions(), QStringList{"Fehler beim Download des Updates"});
         const QString content = m_ui->last("task")->content;
-        QVERIFY2(content.contains("auf die Adresse <b>file:///etc/passwd</b> um"), qPrintable(content));
+        QVERIFY2(content.contains("auf die Adresse <b>file:///etc/passwd</b> um"),
+                 qPrintable(content));
         QVERIFY(!content.contains("antwortet kein Server"));
     }
 
@@ -497,16 +539,22 @@ private Q_SLOTS:
         const QDir backups(m_fx->dataDir() + "_Backup");
         m_ui->answer(int(ui::ResultCustom1));
         runUpdate();
-        QCOMPARE(instructions(), (QStringList{"Datensicherung anlegen?", "Kein Update vorhanden auf Server ..."}));
+        QCOMPARE(instructions(),
+                 (QStringList{"Datensicherung anlegen?", "Kein Update vorhanden auf Server ..."}));
         const testsupport::UiCall ask = m_ui->callsOf("task").at(0);
-        QCOMPARE(ask.content, QString("Vor dem Start des Programmupdates wird eine automatische Datensicherung angelegt."));
-        QCOMPARE(ask.buttons, (QStringList{"Datensicherung anlegen", "Ohne Datensicherung weiter"}));
+        QCOMPARE(
+            ask.content,
+            QString(
+                "Vor dem Start des Programmupdates wird eine automatische Datensicherung angelegt."));
+        QCOMPARE(ask.buttons,
+                 (QStringList{"Datensicherung anlegen", "Ohne Datensicherung weiter"}));
         QCOMPARE(backups.entryList({"*.bkp"}, QDir::Files).size(), 1);
 
         m_ui->clear();
         m_ui->answer(int(ui::ResultCustom2));
         runUpdate();
-        QCOMPARE(instructions(), (QStringList{"Datensicherung anlegen?", "Kein Update vorhanden auf Server ..."}));
+        QCOMPARE(instructions(),
+                 (QStringList{"Datensicherung anlegen?", "Kein Update vorhanden auf Server ..."}));
         QCOMPARE(backups.entryList({"*.bkp"}, QDir::Files).size(), 1);
     }
 

@@ -24,20 +24,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sep");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("field 1") << "a;b;;d" << ";" << 1 << "a";
-        QTest::newRow("empty field 3") << "a;b;;d" << ";" << 3 << "";
-        QTest::newRow("last field 4") << "a;b;;d" << ";" << 4 << "d";
-        QTest::newRow("beyond 5") << "a;b;;d" << ";" << 5 << "";
-        QTest::newRow("field 0") << "a;b;;d" << ";" << 0 << "";
-        QTest::newRow("negative") << "a;b" << ";" << -1 << "";
-        QTest::newRow("no separator") << "abc" << ";" << 1 << "abc";
-        QTest::newRow("no separator, field 2") << "abc" << ";" << 2 << "";
-        QTest::newRow("empty text") << "" << ";" << 1 << "";
-        QTest::newRow("trailing separator") << "a;b;" << ";" << 3 << "";
-        QTest::newRow("leading separator") << ";b" << ";" << 1 << "";
+        QTest::newRow("field 1") << "a;b;;d"
+                                 << ";" << 1 << "a";
+        QTest::newRow("empty field 3") << "a;b;;d"
+                                       << ";" << 3 << "";
+        QTest::newRow("last field 4") << "a;b;;d"
+                                      << ";" << 4 << "d";
+        QTest::newRow("beyond 5") << "a;b;;d"
+                                  << ";" << 5 << "";
+        QTest::newRow("field 0") << "a;b;;d"
+                                 << ";" << 0 << "";
+        QTest::newRow("negative") << "a;b"
+                                  << ";" << -1 << "";
+        QTest::newRow("no separator") << "abc"
+                                      << ";" << 1 << "abc";
+        QTest::newRow("no separator, field 2") << "abc"
+                                               << ";" << 2 << "";
+        QTest::newRow("empty text") << ""
+                                    << ";" << 1 << "";
+        QTest::newRow("trailing separator") << "a;b;"
+                                            << ";" << 3 << "";
+        QTest::newRow("leading separator") << ";b"
+                                           << ";" << 1 << "";
         const QString longField(300, QLatin1Char('x'));
-        QTest::newRow("300-character token") << (QString(260, 'a') + "#" + longField + "#z") << "#"
-                                             << 2 << longField;
+        QTest::newRow("300-character token")
+            << (QString(260, 'a') + "#" + longField + "#z") << "#" << 2 << longField;
         QTest::newRow("separator beyond 255") << (QString(280, 'a') + "#z") << "#" << 2 << "z";
     }
     void getToken()
@@ -112,23 +123,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("junge with blanks") << "  junge  " << "M";
-        QTest::newRow("Männlich") << "Männlich" << "M";
-        QTest::newRow("m") << "m" << "M";
-        QTest::newRow("Mann") << "Mann" << "M";
-        QTest::newRow("kerl") << "kerl" << "M";
-        QTest::newRow("bo>") << "bo>" << "M";
-        QTest::newRow("er") << "Er" << "M";
-        QTest::newRow("1") << "1" << "M";
-        QTest::newRow("+") << "+" << "M";
-        QTest::newRow("adam") << "Adam" << "M";
-        QTest::newRow("j") << "J" << "M";
-        QTest::newRow("tab and newline") << "\tM\r\n" << "M";
-        QTest::newRow("w") << "w" << "W";
-        QTest::newRow("Mädchen") << "Mädchen" << "W";
-        QTest::newRow("empty") << "" << "W";
-        QTest::newRow("MÄNNLICH in capitals") << "MÄNNLICH" << "W";
-        QTest::newRow("2") << "2" << "W";
+        QTest::newRow("junge with blanks") << "  junge  "
+                                           << "M";
+        QTest::newRow("Männlich") << "Männlich"
+                                  << "M";
+        QTest::newRow("m") << "m"
+                           << "M";
+        QTest::newRow("Mann") << "Mann"
+                              << "M";
+        QTest::newRow("kerl") << "kerl"
+                              << "M";
+        QTest::newRow("bo>") << "bo>"
+                             << "M";
+        QTest::newRow("er") << "Er"
+                            << "M";
+        QTest::newRow("1") << "1"
+                           << "M";
+        QTest::newRow("+") << "+"
+                           << "M";
+        QTest::newRow("adam") << "Adam"
+                              << "M";
+        QTest::newRow("j") << "J"
+                           << "M";
+        QTest::newRow("tab and newline") << "\tM\r\n"
+                                         << "M";
+        QTest::newRow("w") << "w"
+                           << "W";
+        QTest::newRow("Mädchen") << "Mädchen"
+                                 << "W";
+        QTest::newRow("empty") << ""
+                               << "W";
+        QTest::newRow("MÄNNLICH in capitals") << "MÄNNLICH"
+                                              << "W";
+        QTest::newRow("2") << "2"
+                           << "W";
     }
     void normalizeGender()
     {
@@ -142,8 +170,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("umlauts");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("forbidden characters") << " a:b/c?d<e>f|g*h+i\\j " << false << "ab-cd[e]fgh"
-                                                                                   "i-j";
+        QTest::newRow("forbidden characters") << " a:b/c?d<e>f|g*h+i\\j " << false
+                                              << "ab-cd[e]fgh"
+                                                 "i-j";
         QTest::newRow("umlauts kept") << "Jürgen Groß" << false << "Jürgen Groß";
         QTest::newRow("umlauts converted") << "Jürgen Groß" << true << "Juergen Gross";
         QTest::newRow("capital umlauts") << "ÄÖÜäöü" << true << "AeOeUeaeoeue";
@@ -191,17 +220,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("add delimiter") << "add" << "/opt/x" << "" << "/opt/x/";
-        QTest::newRow("add delimiter kept") << "add" << "/opt/x/" << "" << "/opt/x/";
-        QTest::newRow("add delimiter empty") << "add" << "" << "" << "";
-        QTest::newRow("parent of folder") << "parent" << "/opt/App" << "" << "/opt/";
-        QTest::newRow("parent with delimiter") << "parent" << "/opt/App/" << "" << "/opt/";
-        QTest::newRow("parent of top folder") << "parent" << "/opt" << "" << "/";
-        QTest::newRow("parent of root") << "parent" << "/" << "" << "/";
-        QTest::newRow("join") << "join" << "/a/" << "/b.txt" << "/a/b.txt";
-        QTest::newRow("join plain") << "join" << "/a" << "b.txt" << "/a/b.txt";
-        QTest::newRow("join empty folder") << "join" << "" << "b.txt" << "b.txt";
-        QTest::newRow("join empty name") << "join" << "/a/" << "" << "/a";
+        QTest::newRow("add delimiter") << "add"
+                                       << "/opt/x"
+                                       << ""
+                                       << "/opt/x/";
+        QTest::newRow("add delimiter kept") << "add"
+                                            << "/opt/x/"
+                                            << ""
+                                            << "/opt/x/";
+        QTest::newRow("add delimiter empty") << "add"
+                                             << ""
+                                             << ""
+                                             << "";
+        QTest::newRow("parent of folder") << "parent"
+                                          << "/opt/App"
+                                          << ""
+                                          << "/opt/";
+        QTest::newRow("parent with delimiter") << "parent"
+                                               << "/opt/App/"
+                                               << ""
+                                               << "/opt/";
+        QTest::newRow("parent of top folder") << "parent"
+                                              << "/opt"
+                                              << ""
+                                              << "/";
+        QTest::newRow("parent of root") << "parent"
+                                        << "/"
+                                        << ""
+                                        << "/";
+        QTest::newRow("join") << "join"
+                              << "/a/"
+                              << "/b.txt"
+                              << "/a/b.txt";
+        QTest::newRow("join plain") << "join"
+                                    << "/a"
+                                    << "b.txt"
+                                    << "/a/b.txt";
+        QTest::newRow("join empty folder") << "join"
+                                           << ""
+                                           << "b.txt"
+                                           << "b.txt";
+        QTest::newRow("join empty name") << "join"
+                                         << "/a/"
+                                         << ""
+                                         << "/a";
     }
     void paths()
     {
@@ -286,7 +348,7 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         const QString root = tmp.path();
         for (const char *rel : {"a.fr3", "b.fr3", "c.txt", "Urkunden/u1.fr3", "Urkunden/u2.fr3",
-                                   "Urkunden/tief/t.fr3", ".versteckt/x.fr3", "README"}) {
+                                "Urkunden/tief/t.fr3", ".versteckt/x.fr3", "README"}) {
             QDir().mkpath(QFileInfo(root + "/" + QString(rel)).absolutePath());
             QFile f(root + "/" + QString(rel));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -349,10 +411,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("played");
-        QTest::newRow("exact") << "FEHLER" << "FEHLER";
-        QTest::newRow("other case") << "Fehler" << "FEHLER";
-        QTest::newRow("ok") << "ok" << "OK";
-        QTest::newRow("missing") << "HUPE" << "";
+        QTest::newRow("exact") << "FEHLER"
+                               << "FEHLER";
+        QTest::newRow("other case") << "Fehler"
+                                    << "FEHLER";
+        QTest::newRow("ok") << "ok"
+                            << "OK";
+        QTest::newRow("missing") << "HUPE"
+                                 << "";
     }
     void playResourceSound()
     {
@@ -428,7 +494,10 @@ private Q_SLOTS:
     {
         testsupport::ScriptedUi sui;
         QList<QUrl> opened;
-        os::setShellHandler([&](const QUrl &u) { opened << u; return true; });
+        os::setShellHandler([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         QTemporaryDir tmp;
         RunProgram(tmp.path() + "/fehlt.exe", "");
         QCOMPARE(sui.calls.size(), 1);
@@ -466,8 +535,10 @@ private Q_SLOTS:
                                     SHORTCUT_DESKTOP, false));
         QVERIFY(QFile::exists(desktop + "/Velka Software/pistomatikum.desktop"));
         QVERIFY(QFile::exists(desktop + "/pistomatikum.desktop"));
-        QCOMPARE(sui.callsOf("message")[0].instruction,
-                 QString("Added shortcut \"pistomatikum\" to the Desktop in the subfolder \"Velka Software\""));
+        QCOMPARE(
+            sui.callsOf("message")[0].instruction,
+            QString(
+                "Added shortcut \"pistomatikum\" to the Desktop in the subfolder \"Velka Software\""));
         QCOMPARE(sui.callsOf("yesno")[0].instruction,
                  QString("Möchten Sie auch ein Symbol auf dem Desktop einfügen?"));
         QCOMPARE(sui.callsOf("message")[1].instruction,

@@ -67,33 +67,54 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Versandart") << "Versandart" << "Einschreiben";
-        QTest::newRow("Kopfzeile2") << "Kopfzeile2" << "Sportfest";
-        QTest::newRow("Betreff") << "Betreff" << "Bundesjugendspiele";
-        QTest::newRow("Bearbeiter") << "Bearbeiter" << "Frau Lehmann";
-        QTest::newRow("IhrZeichen") << "IhrZeichen" << "IZ-1";
-        QTest::newRow("MeinZeichen") << "MeinZeichen" << "MZ-2";
-        QTest::newRow("Grussformel") << "Grussformel" << "Mit sportlichen Grüßen";
-        QTest::newRow("AbsenderHausNr") << "AbsenderHausNr" << "1a";
-        QTest::newRow("AbsenderInternet") << "AbsenderInternet" << "www.example.org";
-        QTest::newRow("Ort is the sender's") << "Ort" << "Seedorf";
-        QTest::newRow("EMPFName3") << "EMPFName3" << "Klasse 4b";
-        QTest::newRow("EMPFStaat") << "EMPFStaat" << "D";
-        QTest::newRow("EMPFFax") << "EMPFFax" << "0988";
-        QTest::newRow("EMPFVorname") << "EMPFVorname" << "Max";
-        QTest::newRow("Datum") << "Datum" << "05.03.2026";
-        QTest::newRow("EMPFGeburtsdatum") << "EMPFGeburtsdatum" << "24.12.1980";
-        QTest::newRow("Briefanrede set") << "Briefanrede" << "Sehr geehrter Herr Muster";
+        QTest::newRow("Versandart") << "Versandart"
+                                    << "Einschreiben";
+        QTest::newRow("Kopfzeile2") << "Kopfzeile2"
+                                    << "Sportfest";
+        QTest::newRow("Betreff") << "Betreff"
+                                 << "Bundesjugendspiele";
+        QTest::newRow("Bearbeiter") << "Bearbeiter"
+                                    << "Frau Lehmann";
+        QTest::newRow("IhrZeichen") << "IhrZeichen"
+                                    << "IZ-1";
+        QTest::newRow("MeinZeichen") << "MeinZeichen"
+                                     << "MZ-2";
+        QTest::newRow("Grussformel") << "Grussformel"
+                                     << "Mit sportlichen Grüßen";
+        QTest::newRow("AbsenderHausNr") << "AbsenderHausNr"
+                                        << "1a";
+        QTest::newRow("AbsenderInternet") << "AbsenderInternet"
+                                          << "www.example.org";
+        QTest::newRow("Ort is the sender's") << "Ort"
+                                             << "Seedorf";
+        QTest::newRow("EMPFName3") << "EMPFName3"
+                                   << "Klasse 4b";
+        QTest::newRow("EMPFStaat") << "EMPFStaat"
+                                   << "D";
+        QTest::newRow("EMPFFax") << "EMPFFax"
+                                 << "0988";
+        QTest::newRow("EMPFVorname") << "EMPFVorname"
+                                     << "Max";
+        QTest::newRow("Datum") << "Datum"
+                               << "05.03.2026";
+        QTest::newRow("EMPFGeburtsdatum") << "EMPFGeburtsdatum"
+                                          << "24.12.1980";
+        QTest::newRow("Briefanrede set") << "Briefanrede"
+                                         << "Sehr geehrter Herr Muster";
         QTest::newRow("AbsenderAdresszeile set") << "AbsenderAdresszeile"
                                                  << "Grundschule · Seeweg 1a · 54321 Seedorf";
         QTest::newRow("address block") << "EMPFPostanschrift"
                                        << "Herrn\r\nMax Muster\r\nElternvertreter\r\nKlasse 4b\r\n"
                                           "Hauptstr. 5\r\n12345  Musterstadt";
         // Names are compared exactly, and the record offers no field for e-mail and sex.
-        QTest::newRow("wrong case") << "betreff" << "alt";
-        QTest::newRow("no e-mail field") << "EMPFEMail" << "alt";
-        QTest::newRow("no sex field") << "EMPFGeschlecht" << "alt";
-        QTest::newRow("unknown") << "Unbekannt" << "alt";
+        QTest::newRow("wrong case") << "betreff"
+                                    << "alt";
+        QTest::newRow("no e-mail field") << "EMPFEMail"
+                                         << "alt";
+        QTest::newRow("no sex field") << "EMPFGeschlecht"
+                                      << "alt";
+        QTest::newRow("unknown") << "Unbekannt"
+                                 << "alt";
     }
     void fieldText()
     {
@@ -105,22 +126,35 @@ private Q_SLOTS:
 
     void addressBlock_data()
     {
-        QTest::addColumn<QStringList>("parts"); // Anrede, Name1..3, Strasse, HausNr, Staat, PLZ, Ort
+        QTest::addColumn<QStringList>(
+            "parts"); // Anrede, Name1..3, Strasse, HausNr, Staat, PLZ, Ort
         QTest::addColumn<QString>("expected");
         const QString nl = "\r\n";
-        QTest::newRow("domestic") << QStringList{"Herrn", "Max Muster", "", "", "Hauptstr.", "5", "D", "12345", "Musterstadt"}
-                                  << "Herrn" + nl + "Max Muster" + nl + "Hauptstr. 5" + nl + "12345  Musterstadt";
-        QTest::newRow("abroad") << QStringList{"Herrn", "Max Muster", "", "", "Hauptstr.", "5", "A", "12345", "Musterstadt"}
-                                << "Herrn" + nl + "Max Muster" + nl + "Hauptstr. 5" + nl + "A 12345  Musterstadt";
-        QTest::newRow("no country") << QStringList{"", "Verein", "", "", "Weg", "", "", "12345", "Ort"}
-                                    << "Verein" + nl + "Weg" + nl + "12345  Ort";
-        QTest::newRow("post box") << QStringList{"Herrn", "Max Muster", "Postfach 12", "", "Hauptstr.", "5", "D", "12345", "Musterstadt"}
-                                  << "Herrn" + nl + "Max Muster" + nl + "Postfach 12" + nl + "12345  Musterstadt";
-        QTest::newRow("house number alone") << QStringList{"", "Muster", "", "", "", "7", "D", "", "Musterstadt"}
-                                            << "Muster" + nl + "7" + nl + "Musterstadt";
-        QTest::newRow("town without postcode abroad") << QStringList{"", "Muster", "", "", "", "", "CH", "", "Bern"}
-                                                      << "Muster" + nl + "CH  Bern";
-        QTest::newRow("postcode alone") << QStringList{"", "", "", "", "", "", "", "12345", ""} << "12345";
+        QTest::newRow("domestic") << QStringList{"Herrn", "Max Muster", "",
+                                                 "",      "Hauptstr.",  "5",
+                                                 "D",     "12345",      "Musterstadt"}
+                                  << "Herrn" + nl + "Max Muster" + nl + "Hauptstr. 5" + nl
+                                         + "12345  Musterstadt";
+        QTest::newRow("abroad") << QStringList{"Herrn", "Max Muster", "", "", "Hauptstr.", "5", "A",
+                                               "12345", "Musterstadt"}
+                                << "Herrn" + nl + "Max Muster" + nl + "Hauptstr. 5" + nl
+                                       + "A 12345  Musterstadt";
+        QTest::newRow("no country")
+            << QStringList{"", "Verein", "", "", "Weg", "", "", "12345", "Ort"}
+            << "Verein" + nl + "Weg" + nl + "12345  Ort";
+        QTest::newRow("post box") << QStringList{"Herrn", "Max Muster", "Postfach 12",
+                                                 "",      "Hauptstr.",  "5",
+                                                 "D",     "12345",      "Musterstadt"}
+                                  << "Herrn" + nl + "Max Muster" + nl + "Postfach 12" + nl
+                                         + "12345  Musterstadt";
+        QTest::newRow("house number alone")
+            << QStringList{"", "Muster", "", "", "", "7", "D", "", "Musterstadt"}
+            << "Muster" + nl + "7" + nl + "Musterstadt";
+        QTest::newRow("town without postcode abroad")
+            << QStringList{"", "Muster", "", "", "", "", "CH", "", "Bern"}
+            << "Muster" + nl + "CH  Bern";
+        QTest::newRow("postcode alone")
+            << QStringList{"", "", "", "", "", "", "", "12345", ""} << "12345";
         QTest::newRow("nothing") << QStringList{"", "", "", "", "", "", "", "", ""} << "";
     }
     void addressBlock()
@@ -167,11 +201,16 @@ private Q_SLOTS:
         conn.open(dir.filePath("adressen.dat"));
         using db::FieldType;
         conn.createTable("adressen",
-                         {{"Anrede", FieldType::String, 20}, {"Name1", FieldType::String, 40},
-                          {"Strasse", FieldType::String, 40}, {"HausNr", FieldType::String, 10},
-                          {"PLZ", FieldType::String, 10}, {"Ort", FieldType::String, 40},
-                          {"EMail", FieldType::String, 60}, {"Geburtstag", FieldType::Date},
-                          {"Vorname", FieldType::String, 40}, {"Name", FieldType::String, 40},
+                         {{"Anrede", FieldType::String, 20},
+                          {"Name1", FieldType::String, 40},
+                          {"Strasse", FieldType::String, 40},
+                          {"HausNr", FieldType::String, 10},
+                          {"PLZ", FieldType::String, 10},
+                          {"Ort", FieldType::String, 40},
+                          {"EMail", FieldType::String, 60},
+                          {"Geburtstag", FieldType::Date},
+                          {"Vorname", FieldType::String, 40},
+                          {"Name", FieldType::String, 40},
                           {"Geschlecht", FieldType::String, 1}},
                          {}, {"adressen", 1031, 1, 0, true});
         db::Query ins(&conn);
@@ -185,7 +224,8 @@ private Q_SLOTS:
         closed.setSQL("SELECT * FROM adressen");
         b.VLDatenFromDB(&closed);
         b.VLDatenFromDB(nullptr);
-        QCOMPARE(b.Betreff, QString("Bundesjugendspiele")); // a closed or missing set changes nothing
+        QCOMPARE(b.Betreff,
+                 QString("Bundesjugendspiele")); // a closed or missing set changes nothing
 
         db::Query qy(&conn);
         qy.setSQL("SELECT * FROM adressen");

@@ -75,14 +75,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("field");
         QTest::addColumn<TUfield>("expected");
-        QTest::newRow("Sieger Punkte") << "Siegerurkunde" << "Punkte" << ufield(640, 1031, 0, 0, "Z", "Arial,0,0,12,1");
-        QTest::newRow("Sieger Jahr") << "Siegerurkunde" << "Jahr" << ufield(1100, 600, 0, 0, "L", "Arial,0,0,10,0");
-        QTest::newRow("Sieger Veranstalter") << "Siegerurkunde" << "Veranstalter" << ufield(531, 1825, 0, 0, "L", "Arial,0,0,8,0");
-        QTest::newRow("Teilnehmer as Sieger") << "Teilnehmerurkunde" << "XXX-SW" << ufield(720, 925, 0, 0, "L", "Arial,0,0,10,0");
-        QTest::newRow("Ehren Name") << "Ehrenurkunde" << "Name" << ufield(2050, 1250, 0, 0, "Z", "Arial,0,0,12,1");
-        QTest::newRow("Ehren Jahr") << "Ehrenurkunde" << "Jahr" << ufield(2645, 605, 0, 0, "L", "Arial,0,0,10,0");
-        QTest::newRow("missing field") << "Siegerurkunde" << "Unterschrift" << TUfield{};
-        QTest::newRow("other layout empty") << "Sonderurkunde" << "Punkte" << TUfield{};
+        QTest::newRow("Sieger Punkte")
+            << "Siegerurkunde"
+            << "Punkte" << ufield(640, 1031, 0, 0, "Z", "Arial,0,0,12,1");
+        QTest::newRow("Sieger Jahr") << "Siegerurkunde"
+                                     << "Jahr" << ufield(1100, 600, 0, 0, "L", "Arial,0,0,10,0");
+        QTest::newRow("Sieger Veranstalter")
+            << "Siegerurkunde"
+            << "Veranstalter" << ufield(531, 1825, 0, 0, "L", "Arial,0,0,8,0");
+        QTest::newRow("Teilnehmer as Sieger")
+            << "Teilnehmerurkunde"
+            << "XXX-SW" << ufield(720, 925, 0, 0, "L", "Arial,0,0,10,0");
+        QTest::newRow("Ehren Name") << "Ehrenurkunde"
+                                    << "Name" << ufield(2050, 1250, 0, 0, "Z", "Arial,0,0,12,1");
+        QTest::newRow("Ehren Jahr") << "Ehrenurkunde"
+                                    << "Jahr" << ufield(2645, 605, 0, 0, "L", "Arial,0,0,10,0");
+        QTest::newRow("missing field") << "Siegerurkunde"
+                                       << "Unterschrift" << TUfield{};
+        QTest::newRow("other layout empty") << "Sonderurkunde"
+                                            << "Punkte" << TUfield{};
     }
     void defaultFields()
     {
@@ -96,7 +107,8 @@ private Q_SLOTS:
 
     void defaultLinesPerLayout()
     {
-        TBJSUrkunde sieger(QStringLiteral("Siegerurkunde")), teilnehmer(QStringLiteral("Teilnehmerurkunde")),
+        TBJSUrkunde sieger(QStringLiteral("Siegerurkunde")),
+            teilnehmer(QStringLiteral("Teilnehmerurkunde")),
             sonder(QStringLiteral("Sonderurkunde"));
         sieger.SetDefaultValues();
         teilnehmer.SetDefaultValues();
@@ -113,7 +125,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<TUfield>("expected");
         QTest::newRow("short") << "12#34" << ufield(12, 34, 0, 0, "", "");
-        QTest::newRow("not numbers") << "x#-5#7y#3#Rechts#Times,1" << ufield(0, -5, 0, 3, "R", "Times,1");
+        QTest::newRow("not numbers")
+            << "x#-5#7y#3#Rechts#Times,1" << ufield(0, -5, 0, 3, "R", "Times,1");
         QTest::newRow("empty") << "" << TUfield{};
     }
     void fieldsReadBrokenValues()
@@ -132,7 +145,8 @@ private Q_SLOTS:
     {
         const QString file = m_fx->root() + "/bjs.ini";
         // A file the user keeps other things in: its sections, comments and key order stay.
-        writeBytes(file, "; eigene Notiz\n[Andere]\nk=v\n[Bundesjugendspiele LA]\nOrt=Alt\nEMessung=0\n");
+        writeBytes(file,
+                   "; eigene Notiz\n[Andere]\nk=v\n[Bundesjugendspiele LA]\nOrt=Alt\nEMessung=0\n");
         TBundesjugendspiele &b = *Bundesjugendspiele;
         b.DataFile = file;
         b.EMessung = true;
@@ -159,16 +173,18 @@ private Q_SLOTS:
         QVERIFY(Ehrenurkunde->SaveToFile());
 
         const os::IniFile ini(file, false);
-        QCOMPARE(ini.sections(), (QStringList{"Andere", "Bundesjugendspiele LA", "Siegerurkunde", "Ehrenurkunde"}));
+        QCOMPARE(ini.sections(),
+                 (QStringList{"Andere", "Bundesjugendspiele LA", "Siegerurkunde", "Ehrenurkunde"}));
         QCOMPARE(ini.sectionKeys("Bundesjugendspiele LA"),
-                 (QStringList{"Ort", "EMessung", "Barcode", "NoHochsprung", "NoLauf", "WertungUnter8",
-                              "Wettkampfdatum", "Veranstalter", "Strasse", "PLZ", "Bundesland",
-                              "MindestpunktzahlTU"}));
+                 (QStringList{"Ort", "EMessung", "Barcode", "NoHochsprung", "NoLauf",
+                              "WertungUnter8", "Wettkampfdatum", "Veranstalter", "Strasse", "PLZ",
+                              "Bundesland", "MindestpunktzahlTU"}));
         QCOMPARE(ini.readString("Bundesjugendspiele LA", "Wettkampfdatum"), QString("19.06.2026"));
         QCOMPARE(ini.readString("Bundesjugendspiele LA", "EMessung"), QString("1"));
         QCOMPARE(ini.readString("Andere", "k"), QString("v"));
         QVERIFY(readBytes(file).startsWith("; eigene Notiz\n"));
-        QCOMPARE(ini.readString("Siegerurkunde", "Punkte"), QString("700#1100#50#20#Z#Arial,0,0,14,1"));
+        QCOMPARE(ini.readString("Siegerurkunde", "Punkte"),
+                 QString("700#1100#50#20#Z#Arial,0,0,14,1"));
         QCOMPARE(ini.readString("Siegerurkunde", "Drucker"), QString("Laser 2"));
 
         // A fresh run reads the same back.
@@ -204,13 +220,15 @@ private Q_SLOTS:
             QCOMPARE(after.sectionValues(section), before.sectionValues(section));
         // A section never written gives the defaults.
         Teilnehmerurkunde->LoadFromFile();
-        QCOMPARE(Teilnehmerurkunde->GetUField("Punkte"), ufield(640, 1031, 0, 0, "Z", "Arial,0,0,12,1"));
+        QCOMPARE(Teilnehmerurkunde->GetUField("Punkte"),
+                 ufield(640, 1031, 0, 0, "Z", "Arial,0,0,12,1"));
     }
 
     void readDefaults()
     {
         const QString file = m_fx->root() + "/bjs.ini";
-        writeBytes(file, "[Bundesjugendspiele LA]\nMindestpunktzahlTU=viel\nWettkampfdatum=kein Datum\n");
+        writeBytes(file,
+                   "[Bundesjugendspiele LA]\nMindestpunktzahlTU=viel\nWettkampfdatum=kein Datum\n");
         Bundesjugendspiele->DataFile = file;
         Bundesjugendspiele->LoadData();
         QCOMPARE(Bundesjugendspiele->MindestpunktzahlTU, 0);
@@ -252,7 +270,8 @@ private Q_SLOTS:
         QVERIFY(!Bundesjugendspiele->SaveData());
         QCOMPARE(readBytes(file), old);
         QCOMPARE(ui.callsOf("message").size(), 1);
-        QCOMPARE(ui.last("message")->instruction, QString("Urkundeneinstellungen konnten nicht gespeichert werden."));
+        QCOMPARE(ui.last("message")->instruction,
+                 QString("Urkundeneinstellungen konnten nicht gespeichert werden."));
     }
 };
 

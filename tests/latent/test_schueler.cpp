@@ -69,48 +69,85 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Name") << "Name" << "Meyer";
-        QTest::newRow("names keep their case") << "name" << "alt";
-        QTest::newRow("Vorname1") << "Vorname1" << "Anna";
-        QTest::newRow("NameVN") << "NameVN" << "Meyer, A.";
-        QTest::newRow("NameVorname") << "NameVorname" << "Meyer, Anna Lena";
-        QTest::newRow("SNR from ID") << "SNR" << "17";
-        QTest::newRow("MSP") << "MSP" << "TR";
-        QTest::newRow("FS2") << "FS2" << "FR";
-        QTest::newRow("FS3 beyond the list") << "FS3" << "";
-        QTest::newRow("AG_BZ without pick lists") << "AG_BZ" << "FB, CH";
-        QTest::newRow("Geburtsdatum") << "Geburtsdatum" << "09.03.2016";
-        QTest::newRow("GeburtsdatumMMMM") << "GeburtsdatumMMMM" << "März";
-        QTest::newRow("GeburtsdatumT") << "GeburtsdatumT" << "9";
-        QTest::newRow("Alter") << "Alter" << "10 Jahre";
-        QTest::newRow("Einschuljahr") << "Einschuljahr" << "2020";
-        QTest::newRow("Schulbesuchsjahr") << "Schulbesuchsjahr" << "5";
-        QTest::newRow("Stufe") << "Stufe" << "4";
-        QTest::newRow("Zugangstufe 0") << "Zugangstufe" << "";
-        QTest::newRow("ZugangHJ") << "ZugangHJ" << "2.";
-        QTest::newRow("ZugangSJ") << "ZugangSJ" << "2024/2025";
-        QTest::newRow("Schulzweig") << "Schulzweig" << "Grundschulzweig";
-        QTest::newRow("Anschrift") << "Anschrift" << "Lindenweg 2, 31134 Hildesheim";
-        QTest::newRow("Postanschrift") << "Postanschrift" << "Anna Lena Meyer|Lindenweg 2|31134 Hildesheim";
-        QTest::newRow("AnschriftTelefonEB_1Z") << "AnschriftTelefonEB_1Z" << "Lindenweg 2, 31134 Hildesheim, Tel. 05121 99";
-        QTest::newRow("NichtVersetzt") << "NichtVersetzt" << "NV";
-        QTest::newRow("Fahrschüler") << "Fahrschüler" << "Fahrschüler";
-        QTest::newRow("flag not set") << "Nichtschwimmer" << "alt";
-        QTest::newRow("ZInfo") << "ZInfo" << "Fahrschüler, Schulessen - Allergie";
-        QTest::newRow("MVJ of a child") << "MVJ" << "";
-        QTest::newRow("DerDieSchuelerIn") << "DerDieSchuelerIn" << "Die Schülerin";
-        QTest::newRow("derdieSchuelerIn") << "derdieSchuelerIn" << "die Schülerin";
-        QTest::newRow("Schüler/Schülerin") << "Schüler/Schülerin" << "Schülerin";
+        QTest::newRow("Name") << "Name"
+                              << "Meyer";
+        QTest::newRow("names keep their case") << "name"
+                                               << "alt";
+        QTest::newRow("Vorname1") << "Vorname1"
+                                  << "Anna";
+        QTest::newRow("NameVN") << "NameVN"
+                                << "Meyer, A.";
+        QTest::newRow("NameVorname") << "NameVorname"
+                                     << "Meyer, Anna Lena";
+        QTest::newRow("SNR from ID") << "SNR"
+                                     << "17";
+        QTest::newRow("MSP") << "MSP"
+                             << "TR";
+        QTest::newRow("FS2") << "FS2"
+                             << "FR";
+        QTest::newRow("FS3 beyond the list") << "FS3"
+                                             << "";
+        QTest::newRow("AG_BZ without pick lists") << "AG_BZ"
+                                                  << "FB, CH";
+        QTest::newRow("Geburtsdatum") << "Geburtsdatum"
+                                      << "09.03.2016";
+        QTest::newRow("GeburtsdatumMMMM") << "GeburtsdatumMMMM"
+                                          << "März";
+        QTest::newRow("GeburtsdatumT") << "GeburtsdatumT"
+                                       << "9";
+        QTest::newRow("Alter") << "Alter"
+                               << "10 Jahre";
+        QTest::newRow("Einschuljahr") << "Einschuljahr"
+                                      << "2020";
+        QTest::newRow("Schulbesuchsjahr") << "Schulbesuchsjahr"
+                                          << "5";
+        QTest::newRow("Stufe") << "Stufe"
+                               << "4";
+        QTest::newRow("Zugangstufe 0") << "Zugangstufe"
+                                       << "";
+        QTest::newRow("ZugangHJ") << "ZugangHJ"
+                                  << "2.";
+        QTest::newRow("ZugangSJ") << "ZugangSJ"
+                                  << "2024/2025";
+        QTest::newRow("Schulzweig") << "Schulzweig"
+                                    << "Grundschulzweig";
+        QTest::newRow("Anschrift") << "Anschrift"
+                                   << "Lindenweg 2, 31134 Hildesheim";
+        QTest::newRow("Postanschrift") << "Postanschrift"
+                                       << "Anna Lena Meyer|Lindenweg 2|31134 Hildesheim";
+        QTest::newRow("AnschriftTelefonEB_1Z") << "AnschriftTelefonEB_1Z"
+                                               << "Lindenweg 2, 31134 Hildesheim, Tel. 05121 99";
+        QTest::newRow("NichtVersetzt") << "NichtVersetzt"
+                                       << "NV";
+        QTest::newRow("Fahrschüler") << "Fahrschüler"
+                                     << "Fahrschüler";
+        QTest::newRow("flag not set") << "Nichtschwimmer"
+                                      << "alt";
+        QTest::newRow("ZInfo") << "ZInfo"
+                               << "Fahrschüler, Schulessen - Allergie";
+        QTest::newRow("MVJ of a child") << "MVJ"
+                                        << "";
+        QTest::newRow("DerDieSchuelerIn") << "DerDieSchuelerIn"
+                                          << "Die Schülerin";
+        QTest::newRow("derdieSchuelerIn") << "derdieSchuelerIn"
+                                          << "die Schülerin";
+        QTest::newRow("Schüler/Schülerin") << "Schüler/Schülerin"
+                                           << "Schülerin";
         QTest::newRow("mangled umlaut") << QString::fromUtf8("SchÃ¼ler/SchÃ¼lerin") << "Schülerin";
         // The guardians: the second one first.
         QTest::newRow("PostanschriftEB, names differ")
-            << "PostanschriftEB" << "Jens Schulz und Petra Meyer|Lindenweg 2|31134 Hildesheim";
-        QTest::newRow("AnredeEB, both")
-            << "AnredeEB" << "Sehr geehrter Herr Schulz,|sehr geehrte Frau Meyer";
-        QTest::newRow("NameVornameEB") << "NameVornameEB" << "Schulz, Jens und Meyer, Petra";
-        QTest::newRow("EB") << "EB" << "Frau Petra Meyer u. Herr Jens Schulz";
-        QTest::newRow("EB2Art") << "EB2Art" << "";
-        QTest::newRow("unknown") << "Lieblingsfach" << "alt";
+            << "PostanschriftEB"
+            << "Jens Schulz und Petra Meyer|Lindenweg 2|31134 Hildesheim";
+        QTest::newRow("AnredeEB, both") << "AnredeEB"
+                                        << "Sehr geehrter Herr Schulz,|sehr geehrte Frau Meyer";
+        QTest::newRow("NameVornameEB") << "NameVornameEB"
+                                       << "Schulz, Jens und Meyer, Petra";
+        QTest::newRow("EB") << "EB"
+                            << "Frau Petra Meyer u. Herr Jens Schulz";
+        QTest::newRow("EB2Art") << "EB2Art"
+                                << "";
+        QTest::newRow("unknown") << "Lieblingsfach"
+                                 << "alt";
     }
     void pupilFields()
     {
@@ -128,19 +165,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("anrede");
         QTest::addColumn<QString>("anschrift");
         QTest::addColumn<QString>("namen");
-        QTest::newRow("first guardian only") << false << "Frau" << "Meyer" << ""
-            << "Sehr geehrte Frau Meyer" << "Petra Meyer|Lindenweg 2|31134 Hildesheim" << "Meyer, Petra";
-        QTest::newRow("same family name") << false << "Frau" << "Meyer" << "Meyer"
-            << "Sehr geehrter Herr Meyer,|sehr geehrte Frau Meyer"
-            << "Jens und Petra Meyer|Lindenweg 2|31134 Hildesheim" << "Meyer, Jens und Petra";
-        QTest::newRow("form of address unknown") << false << "Dr." << "Meyer" << ""
-            << "Sehr geehrte(r) Frau/Herr Meyer" << "Petra Meyer|Lindenweg 2|31134 Hildesheim" << "Meyer, Petra";
-        QTest::newRow("no guardians") << false << "" << "" << ""
+        QTest::newRow("first guardian only") << false << "Frau"
+                                             << "Meyer"
+                                             << ""
+                                             << "Sehr geehrte Frau Meyer"
+                                             << "Petra Meyer|Lindenweg 2|31134 Hildesheim"
+                                             << "Meyer, Petra";
+        QTest::newRow("same family name") << false << "Frau"
+                                          << "Meyer"
+                                          << "Meyer"
+                                          << "Sehr geehrter Herr Meyer,|sehr geehrte Frau Meyer"
+                                          << "Jens und Petra Meyer|Lindenweg 2|31134 Hildesheim"
+                                          << "Meyer, Jens und Petra";
+        QTest::newRow("form of address unknown") << false << "Dr."
+                                                 << "Meyer"
+                                                 << ""
+                                                 << "Sehr geehrte(r) Frau/Herr Meyer"
+                                                 << "Petra Meyer|Lindenweg 2|31134 Hildesheim"
+                                                 << "Meyer, Petra";
+        QTest::newRow("no guardians")
+            << false << ""
+            << ""
+            << ""
             << "Sehr geehrte Erziehungsberechtigte"
-            << "An die Erziehungsberechtigten von|Anna Lena Meyer|Lindenweg 2|31134 Hildesheim" << "Petra";
-        QTest::newRow("pupil of age") << true << "Frau" << "Meyer" << "Schulz"
-            << "Sehr geehrte Frau Meyer" << "Anna Lena Meyer|Lindenweg 2|31134 Hildesheim"
-            << "Schulz, Jens und Meyer, Petra";
+            << "An die Erziehungsberechtigten von|Anna Lena Meyer|Lindenweg 2|31134 Hildesheim"
+            << "Petra";
+        QTest::newRow("pupil of age") << true << "Frau"
+                                      << "Meyer"
+                                      << "Schulz"
+                                      << "Sehr geehrte Frau Meyer"
+                                      << "Anna Lena Meyer|Lindenweg 2|31134 Hildesheim"
+                                      << "Schulz, Jens und Meyer, Petra";
     }
     void guardianLines()
     {
@@ -208,17 +263,20 @@ private Q_SLOTS:
         fillPupil(*Pupil);
         Pupil->AusbildungsberufKZ = "ELE";
         QStringList lines{"alt"};
-        QVERIFY(Pupil->GetLernfelder(lines, "[Ausbildung-KFZ]\nLF1=Motor\n[Ausbildung-ELE]\nLF1=Grundlagen\nLF2=Anlagen\n"));
+        QVERIFY(Pupil->GetLernfelder(
+            lines, "[Ausbildung-KFZ]\nLF1=Motor\n[Ausbildung-ELE]\nLF1=Grundlagen\nLF2=Anlagen\n"));
         QCOMPARE(lines, (QStringList{"LF1=Grundlagen", "LF2=Anlagen"}));
         // Any record asks for the occupation of the pupil in hand.
         TVLSchueler other;
         other.AusbildungsberufKZ = "KFZ";
-        QVERIFY(other.GetLernfelder(lines, "[Ausbildung-KFZ]\nLF1=Motor\n[Ausbildung-ELE]\nLF1=Grundlagen\n"));
+        QVERIFY(other.GetLernfelder(
+            lines, "[Ausbildung-KFZ]\nLF1=Motor\n[Ausbildung-ELE]\nLF1=Grundlagen\n"));
         QCOMPARE(lines, QStringList{"LF1=Grundlagen"});
         const QString file = SchuleTempDir() + "VLK_Lernfelder.ini";
         QVERIFY(QFileInfo::exists(file));
         QVERIFY(QFileInfo(file).absolutePath() != QFileInfo(GetTempDir()).absoluteFilePath());
-        QVERIFY(QFileInfo(file).absolutePath().startsWith(QFileInfo(GetTempDir()).absoluteFilePath()));
+        QVERIFY(
+            QFileInfo(file).absolutePath().startsWith(QFileInfo(GetTempDir()).absoluteFilePath()));
         const QString folder = SchuleTempDir();
         DoneSchuleUnit();
         QVERIFY(!QDir(folder).exists());
@@ -230,33 +288,61 @@ private Q_SLOTS:
         QTest::addColumn<int>("halbjahr");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("NeueStufe HJ2") << 2 << "NeueStufe" << "5";
-        QTest::newRow("NeueStufe HJ1") << 1 << "neuestufe" << "----";
-        QTest::newRow("NeuesSchuljahr") << 1 << "NeuesSchuljahr" << "2025/2026";
-        QTest::newRow("FTG") << 1 << "FTG" << "3";
-        QTest::newRow("FSTE none") << 1 << "FSTE" << "";
-        QTest::newRow("VSP 0") << 1 << "VSP" << "";
-        QTest::newRow("Halbjahr 3") << 3 << "Halbjahr" << "1. und 2.";
-        QTest::newRow("Jahr") << 1 << "Jahr" << "2025";
-        QTest::newRow("AusstellungsOrtDatum") << 1 << "AusstellungsOrtDatum" << "Hildesheim, den 29.01.2025";
-        QTest::newRow("OrtDatum") << 1 << "OrtDatum" << "Hildesheim, den 29. Januar 2025";
-        QTest::newRow("Text_Abgangsdatum unset") << 1 << "Text_Abgangsdatum" << "alt";
-        QTest::newRow("Text_Abgangsdatum case") << 1 << "TEXT_ABGANGSDATUM" << "alt";
-        QTest::newRow("Einschuljahr") << 1 << "Einschuljahr" << "2020";
-        QTest::newRow("einschuljahr") << 1 << "einschuljahr" << "alt";
-        QTest::newRow("Schulartempfehlung") << 1 << "Schulartempfehlung" << "Gymnasiums";
-        QTest::newRow("schulartempfehlung") << 1 << "schulartempfehlung" << "alt";
-        QTest::newRow("UnterschriftKL empty") << 1 << "UnterschriftKL" << "alt";
-        QTest::newRow("Halbjahr12") << 2 << "Halbjahr12" << "1. und 2.";
-        QTest::newRow("HJ1SJ") << 2 << "HJ1SJ" << "Schuljahr";
-        QTest::newRow("#HJ1SJ HJ1") << 1 << "#HJ1SJ" << "{\\rtf {\\plain 1. Halbjahr/{\\strike Schuljahr} } }";
-        QTest::newRow("#HJ1SJ HJ2 balanced") << 2 << "#HJ1SJ" << "{\\rtf {\\plain {\\strike 1. Halbjahr} /Schuljahr} }";
-        QTest::newRow("VS_BE_Z1") << 1 << "VS_BE_Z1" << "Sie ist im Schuljahr 2024/2025";
-        QTest::newRow("VS_BE_Z2 HJ2") << 2 << "VS_BE_Z2" << "Schülerin der Jahrgangsstufe 5.";
-        QTest::newRow("VS_BE_Z2 HJ1") << 1 << "VS_BE_Z2" << "Schülerin der Klasse 4b.";
-        QTest::newRow("two words HJ1") << 1 << "versetzt/nicht versetzt" << "versetzt";
-        QTest::newRow("two words HJ2") << 2 << "versetzt/nicht versetzt" << "nicht versetzt";
-        QTest::newRow("unknown") << 1 << "Zeugnisnote" << "alt";
+        QTest::newRow("NeueStufe HJ2") << 2 << "NeueStufe"
+                                       << "5";
+        QTest::newRow("NeueStufe HJ1") << 1 << "neuestufe"
+                                       << "----";
+        QTest::newRow("NeuesSchuljahr") << 1 << "NeuesSchuljahr"
+                                        << "2025/2026";
+        QTest::newRow("FTG") << 1 << "FTG"
+                             << "3";
+        QTest::newRow("FSTE none") << 1 << "FSTE"
+                                   << "";
+        QTest::newRow("VSP 0") << 1 << "VSP"
+                               << "";
+        QTest::newRow("Halbjahr 3") << 3 << "Halbjahr"
+                                    << "1. und 2.";
+        QTest::newRow("Jahr") << 1 << "Jahr"
+                              << "2025";
+        QTest::newRow("AusstellungsOrtDatum") << 1 << "AusstellungsOrtDatum"
+                                              << "Hildesheim, den 29.01.2025";
+        QTest::newRow("OrtDatum") << 1 << "OrtDatum"
+                                  << "Hildesheim, den 29. Januar 2025";
+        QTest::newRow("Text_Abgangsdatum unset") << 1 << "Text_Abgangsdatum"
+                                                 << "alt";
+        QTest::newRow("Text_Abgangsdatum case") << 1 << "TEXT_ABGANGSDATUM"
+                                                << "alt";
+        QTest::newRow("Einschuljahr") << 1 << "Einschuljahr"
+                                      << "2020";
+        QTest::newRow("einschuljahr") << 1 << "einschuljahr"
+                                      << "alt";
+        QTest::newRow("Schulartempfehlung") << 1 << "Schulartempfehlung"
+                                            << "Gymnasiums";
+        QTest::newRow("schulartempfehlung") << 1 << "schulartempfehlung"
+                                            << "alt";
+        QTest::newRow("UnterschriftKL empty") << 1 << "UnterschriftKL"
+                                              << "alt";
+        QTest::newRow("Halbjahr12") << 2 << "Halbjahr12"
+                                    << "1. und 2.";
+        QTest::newRow("HJ1SJ") << 2 << "HJ1SJ"
+                               << "Schuljahr";
+        QTest::newRow("#HJ1SJ HJ1") << 1 << "#HJ1SJ"
+                                    << "{\\rtf {\\plain 1. Halbjahr/{\\strike Schuljahr} } }";
+        QTest::newRow("#HJ1SJ HJ2 balanced")
+            << 2 << "#HJ1SJ"
+            << "{\\rtf {\\plain {\\strike 1. Halbjahr} /Schuljahr} }";
+        QTest::newRow("VS_BE_Z1") << 1 << "VS_BE_Z1"
+                                  << "Sie ist im Schuljahr 2024/2025";
+        QTest::newRow("VS_BE_Z2 HJ2") << 2 << "VS_BE_Z2"
+                                      << "Schülerin der Jahrgangsstufe 5.";
+        QTest::newRow("VS_BE_Z2 HJ1") << 1 << "VS_BE_Z2"
+                                      << "Schülerin der Klasse 4b.";
+        QTest::newRow("two words HJ1") << 1 << "versetzt/nicht versetzt"
+                                       << "versetzt";
+        QTest::newRow("two words HJ2") << 2 << "versetzt/nicht versetzt"
+                                       << "nicht versetzt";
+        QTest::newRow("unknown") << 1 << "Zeugnisnote"
+                                 << "alt";
     }
     void cardFields()
     {
@@ -285,11 +371,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("sammlung");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("code in lower case") << 1 << "vs" << "Sie wird versetzt.";
-        QTest::newRow("other collection") << 2 << "VS" << "Versetzt (Sammlung 2).";
-        QTest::newRow("code only in the other collection") << 1 << "NV" << "";
-        QTest::newRow("two codes") << 2 << "VS+NV" << "Versetzt (Sammlung 2). Nicht versetzt.";
-        QTest::newRow("no code") << 1 << "" << "";
+        QTest::newRow("code in lower case") << 1 << "vs"
+                                            << "Sie wird versetzt.";
+        QTest::newRow("other collection") << 2 << "VS"
+                                          << "Versetzt (Sammlung 2).";
+        QTest::newRow("code only in the other collection") << 1 << "NV"
+                                                           << "";
+        QTest::newRow("two codes") << 2 << "VS+NV"
+                                   << "Versetzt (Sammlung 2). Nicht versetzt.";
+        QTest::newRow("no code") << 1 << ""
+                                 << "";
     }
     void promotionNote()
     {
@@ -330,7 +421,8 @@ private Q_SLOTS:
             ~Done() { DoneTextbausteineUnit(); }
         } done;
         ReportCard->VersetzungsvermerkKZ = "VS";
-        QVERIFY_THROWS_EXCEPTION(platform::Error, ReportCard->GetFieldText("Versetzungsvermerk", "alt", "|"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 ReportCard->GetFieldText("Versetzungsvermerk", "alt", "|"));
     }
 
     // Grades as the 32-bit values the card holds them: the shortest decimal is what counts, so
@@ -371,7 +463,8 @@ private Q_SLOTS:
         QCOMPARE(GradeSettings->VLDNoteStrInWorten("1,0"), QString("Eins-Komma-Null"));
         QCOMPARE(GradeSettings->VLDNoteStrInWorten("5.5"), QString("Fünf-Komma-Fünf"));
         GradeSettings->DNotenBerechnungsmethode = 1;
-        QCOMPARE(GradeSettings->VLDNoteStrInWorten(GradeSettings->VLFormatDNote(2.3f)), QString("Zwei-Komma-Drei"));
+        QCOMPARE(GradeSettings->VLDNoteStrInWorten(GradeSettings->VLFormatDNote(2.3f)),
+                 QString("Zwei-Komma-Drei"));
     }
 };
 

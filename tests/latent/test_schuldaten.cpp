@@ -81,12 +81,15 @@ private Q_SLOTS:
                QCOMPARE(child<QComboBox>(w, "cbBundesland")->currentText(), QString("TH"));
                QCOMPARE(child<QLabel>(w, "lbLand")->text(), QString("Thüringen"));
                QCOMPARE(child<QLineEdit>(w, "edSchulformen")->text(), QString("GS,HS,RS,OBS"));
-               QCOMPARE(child<QComboBox>(w, "cbGruppenbezeichnung")->currentText(), QString("Lerngruppe"));
+               QCOMPARE(child<QComboBox>(w, "cbGruppenbezeichnung")->currentText(),
+                        QString("Lerngruppe"));
                QCOMPARE(child<QComboBox>(w, "cbLeitung")->currentText(), QString("Frau"));
                QCOMPARE(child<QLineEdit>(w, "edLeitungName")->text(), QString("Jänicke"));
                QCOMPARE(child<QLineEdit>(w, "eIBAN")->text(), QString("DE02"));
-               QCOMPARE(child<QPlainTextEdit>(w, "edPostanschrift")->toPlainText(), QString("Grundschule\nSchulweg 3"));
-               QCOMPARE(child<QComboBox>(w, "cbBriefUnterschrift")->currentText(), QString("Die Rektorin"));
+               QCOMPARE(child<QPlainTextEdit>(w, "edPostanschrift")->toPlainText(),
+                        QString("Grundschule\nSchulweg 3"));
+               QCOMPARE(child<QComboBox>(w, "cbBriefUnterschrift")->currentText(),
+                        QString("Die Rektorin"));
                QCOMPARE(child<QComboBox>(w, "eSchuljahr")->currentText(), QString("2024/2025"));
                QCOMPARE(child<QComboBox>(w, "eHalbjahr")->currentText(), QString("1. Halbjahr"));
                auto *grid = child<QTableWidget>(w, "sgTermine");
@@ -101,7 +104,9 @@ private Q_SLOTS:
            })
             .fill("edName1", "GS Am Teich")
             .fill("cbBundesland", "MV")
-            .inspect([](QWidget *w) { QCOMPARE(child<QLabel>(w, "lbLand")->text(), QString("Mecklenburg-Vorpommern")); })
+            .inspect([](QWidget *w) {
+                QCOMPARE(child<QLabel>(w, "lbLand")->text(), QString("Mecklenburg-Vorpommern"));
+            })
             .fill("edStufeVon", "x")
             .fill("edStufeBis", "10")
             .fill("cbGruppenbezeichnung", "Gruppe")
@@ -146,9 +151,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Frau") << "Frau Jänicke" << "Frau" << "Jänicke";
-        QTest::newRow("Herr") << "Herr Dr. Ott" << "Herr" << "Dr. Ott";
-        QTest::newRow("no title") << "Dr. Weiß" << "" << "Dr. Weiß";
+        QTest::newRow("Frau") << "Frau Jänicke"
+                              << "Frau"
+                              << "Jänicke";
+        QTest::newRow("Herr") << "Herr Dr. Ott"
+                              << "Herr"
+                              << "Dr. Ott";
+        QTest::newRow("no title") << "Dr. Weiß"
+                                  << ""
+                                  << "Dr. Weiß";
     }
     void headTeacher()
     {
@@ -196,8 +207,10 @@ private Q_SLOTS:
         QCOMPARE(School->DatZeugnisausgabe, D(2025, 7, 2));
         QCOMPARE(ReportCard->Konferenzdatum, D(2025, 6, 20));
         QCOMPARE(ui.callsOf("message").size(), 1);
-        QCOMPARE(ui.callsOf("message").first().instruction,
-                 QString("Das Einfügen von eigenen Terminen ist in dieser Programmversion nicht vorgesehen."));
+        QCOMPARE(
+            ui.callsOf("message").first().instruction,
+            QString(
+                "Das Einfügen von eigenen Terminen ist in dieser Programmversion nicht vorgesehen."));
     }
 
     // The years offered reach the one after today's; a year or half-year the lists do not hold
@@ -291,7 +304,8 @@ private Q_SLOTS:
         QVERIFY(m_fx);
         if (entries)
             Options->AuswahldatenImportFromStringList(
-                {"GS=Grundschule", "HS=Hauptschule", "RS=Realschule", "OBS=Oberschule"}, "SCHULFORM", 10);
+                {"GS=Grundschule", "HS=Hauptschule", "RS=Realschule", "OBS=Oberschule"},
+                "SCHULFORM", 10);
         School->schulformen = "GS";
         ModalDriver::when("frmDLGAuswahldatenDBSelect", [entries, cancel](QWidget *w) {
             auto *picker = qobject_cast<TfrmDLGAuswahldatenDBSelect *>(w);
@@ -309,7 +323,8 @@ private Q_SLOTS:
         ModalDriver drv;
         drv.fill("edSchulformen", "XY")
             .press("btnSchulformen")
-            .inspect([](QWidget *w) { QTEST(child<QLineEdit>(w, "edSchulformen")->text(), "shown"); })
+            .inspect(
+                [](QWidget *w) { QTEST(child<QLineEdit>(w, "edSchulformen")->text(), "shown"); })
             .press("btnOK");
         QVERIFY(School->ShowDialog());
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
@@ -325,7 +340,8 @@ private Q_SLOTS:
                QVERIFY(w->width() <= 1366 && w->height() <= 768);
                QVERIFY2(screen.contains(w->frameGeometry()), "window leaves the screen");
                auto *tabs = child<QTabWidget>(w, "pcSchuldaten");
-               const QStringList names{"hauptdaten", "zusatzdaten", "briefe", "auswahldaten", "termine"};
+               const QStringList names{"hauptdaten", "zusatzdaten", "briefe", "auswahldaten",
+                                       "termine"};
                QCOMPARE(tabs->count(), 5);
                for (int i = 0; i < tabs->count(); ++i) {
                    tabs->setCurrentIndex(i);

@@ -111,25 +111,52 @@ TVLSchule filledSchool(const QString &datafile)
 // Every stored field, as text, for a whole-record comparison.
 QStringList storedFields(const TVLSchule &s, bool withAccountAndYear = true)
 {
-    QStringList f{s.schulname1, s.schulname2, s.schulname3, s.strasse, s.plz, s.ort, s.ortsteil,
-                  s.telefon, s.fax, s.email, s.internet, s.schultraeger, s.Landkreis,
-                  s.bezirksregierung, s.bundesland, s.Unfallverband, s.UnfallverbandMitgliedsNr,
-                  s.schulformen, s.schulnummer, QString::number(s.StufeVon), QString::number(s.StufeBis),
-                  s.Gruppenbezeichnung, s.LeitungName, s.LeitungUnterschrift, s.BriefkopfZ1,
-                  s.BriefkopfZ2, s.BriefkopfZ3, QString::number(s.BriefkopfArt), s.BriefBearbeitet,
-                  s.BriefUnterschrift, s.BriefAdresszeile, s.BriefPostanschrift};
-    for (TDateTime d : {s.DatErsterSchultagHJ, s.DatLetzterSchultagHJ, s.DatZeugnisausgabe, s.DatZeugniskonferenz})
+    QStringList f{s.schulname1,
+                  s.schulname2,
+                  s.schulname3,
+                  s.strasse,
+                  s.plz,
+                  s.ort,
+                  s.ortsteil,
+                  s.telefon,
+                  s.fax,
+                  s.email,
+                  s.internet,
+                  s.schultraeger,
+                  s.Landkreis,
+                  s.bezirksregierung,
+                  s.bundesland,
+                  s.Unfallverband,
+                  s.UnfallverbandMitgliedsNr,
+                  s.schulformen,
+                  s.schulnummer,
+                  QString::number(s.StufeVon),
+                  QString::number(s.StufeBis),
+                  s.Gruppenbezeichnung,
+                  s.LeitungName,
+                  s.LeitungUnterschrift,
+                  s.BriefkopfZ1,
+                  s.BriefkopfZ2,
+                  s.BriefkopfZ3,
+                  QString::number(s.BriefkopfArt),
+                  s.BriefBearbeitet,
+                  s.BriefUnterschrift,
+                  s.BriefAdresszeile,
+                  s.BriefPostanschrift};
+    for (TDateTime d : {s.DatErsterSchultagHJ, s.DatLetzterSchultagHJ, s.DatZeugnisausgabe,
+                        s.DatZeugniskonferenz})
         f << DateToText(d);
     f << s.SLESchuleHS << s.SLESchuleRS << s.SLESchuleGY << s.SLESchuleGE << s.SLEDatumHJAusgabe
-      << s.SLEDatumHJRueckgabe << s.SLEDatumEMKonferenz << s.SLEDatumEMAusgabe << s.SLEDatumASAusgabe
-      << s.SLEDatumASAnmeldung << s.SLEDatumASRueckgabe;
+      << s.SLEDatumHJRueckgabe << s.SLEDatumEMKonferenz << s.SLEDatumEMAusgabe
+      << s.SLEDatumASAusgabe << s.SLEDatumASAnmeldung << s.SLEDatumASRueckgabe;
     if (withAccountAndYear) {
         f << s.KontoInhaber << s.KontoNr << s.KontoBLZ << s.KontoBank << s.KontoIBAN << s.KontoBIC
           << s.Schuljahr << QString::number(s.Halbjahr) << s.Elternsprechtag << s.Unterrichtsbeginn;
-        for (TDateTime d : {s.DatErsterSchultagHJ1, s.DatLetzterSchultagHJ1, s.DatErsterSchultagHJ2,
-                            s.DatLetzterSchultagHJ2, s.DatEinschulung, s.DatZeugniskonferenzHJ1,
-                            s.DatZeugnisAusgabeHJ1, s.DatZeugniskonferenzHJ2, s.DatZeugnisAusgabeHJ2,
-                            s.DatZeugnisausgabeAbgaenger, s.DatSLEKonferenz, s.DatSLEAusgabe})
+        for (TDateTime d :
+             {s.DatErsterSchultagHJ1, s.DatLetzterSchultagHJ1, s.DatErsterSchultagHJ2,
+              s.DatLetzterSchultagHJ2, s.DatEinschulung, s.DatZeugniskonferenzHJ1,
+              s.DatZeugnisAusgabeHJ1, s.DatZeugniskonferenzHJ2, s.DatZeugnisAusgabeHJ2,
+              s.DatZeugnisausgabeAbgaenger, s.DatSLEKonferenz, s.DatSLEAusgabe})
             f << DateToText(d);
     }
     return f;
@@ -151,7 +178,8 @@ private Q_SLOTS:
     void cleanup()
     {
         delete m_fx;
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velka Software", "Schule").clear();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velka Software", "Schule")
+            .clear();
     }
 
     void unitCreatesTheRecords()
@@ -180,10 +208,11 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("BriefPostanschrift=Grundschule#Schulweg 3#31134 Hildesheim\r\n"));
         QVERIFY(bytes.contains("[TERMINE_SJ2024]\r\nErsterSchultagHJ1=15.08.2024\r\n"));
         QVERIFY(bytes.contains("SLEKonferenz=30.12.1899\r\n"));
-        QVERIFY(bytes.contains("[TERMINE]\r\nDatErsterSchultagHJ=03.02.2025\r\nDatLetzterSchultagHJ=02.07.2025\r\n"));
+        QVERIFY(bytes.contains(
+            "[TERMINE]\r\nDatErsterSchultagHJ=03.02.2025\r\nDatLetzterSchultagHJ=02.07.2025\r\n"));
         QVERIFY(bytes.contains("Note_DX50=ungen\xfcgend\r\n"));
         // The order of the file is the order of the other programs.
-        QVERIFY(bytes.indexOf("Schulname1=") < bytes.indexOf("StufeVon=") );
+        QVERIFY(bytes.indexOf("Schulname1=") < bytes.indexOf("StufeVon="));
         QVERIFY(bytes.indexOf("BriefPostanschrift=") < bytes.indexOf("KontoInhaber="));
         QVERIFY(bytes.indexOf("KontoBIC=") < bytes.indexOf("Schuljahr="));
         QVERIFY(bytes.indexOf("[TERMINE]") < bytes.indexOf("[TERMINE_SJ2024]"));
@@ -217,7 +246,8 @@ private Q_SLOTS:
         QVERIFY(School->SaveData());
         const QByteArray bytes = readBytes(m_ini);
         // Keys already there keep their place.
-        QVERIFY(bytes.startsWith("[Datei]\r\nDO=S\r\n[SCHULE]\r\nOrt=K\xf6ln\r\nSchulname1=Schulzentrum Musterhausen\r\n"));
+        QVERIFY(bytes.startsWith(
+            "[Datei]\r\nDO=S\r\n[SCHULE]\r\nOrt=K\xf6ln\r\nSchulname1=Schulzentrum Musterhausen\r\n"));
     }
 
     void missingFileGivesDefaults()
@@ -249,19 +279,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("schuljahr");
         QTest::addColumn<QString>("einschulung");
         QTest::addColumn<QString>("letzterSchultag");
-        QTest::newRow("stored year") << "" << "2024/2025" << "17.08.2024" << "02.07.2025";
-        QTest::newRow("year asked for") << "2023/2024" << "2023/2024" << "19.08.2023" << "03.07.2024";
-        QTest::newRow("year without section") << "2030/2031" << "2030/2031" << "" << "";
+        QTest::newRow("stored year") << ""
+                                     << "2024/2025"
+                                     << "17.08.2024"
+                                     << "02.07.2025";
+        QTest::newRow("year asked for") << "2023/2024"
+                                        << "2023/2024"
+                                        << "19.08.2023"
+                                        << "03.07.2024";
+        QTest::newRow("year without section") << "2030/2031"
+                                              << "2030/2031"
+                                              << ""
+                                              << "";
     }
     void schoolYearSections()
     {
         QFETCH(QString, asked);
         QDir().mkpath(QFileInfo(m_ini).path());
-        writeBytes(m_ini, "[SCHULE]\r\nSchuljahr=2024/2025\r\nHalbjahr=2\r\n"
-                          "[TERMINE_SJ2023]\r\nEinschulung=19.08.2023\r\nLetzterSchultagHJ2=03.07.2024\r\n"
-                          "Elternsprechtag=alt\r\n"
-                          "[TERMINE_SJ2024]\r\nEinschulung=17.08.2024\r\nLetzterSchultagHJ2=02.07.2025\r\n"
-                          "Elternsprechtag=neu\r\n");
+        writeBytes(m_ini,
+                   "[SCHULE]\r\nSchuljahr=2024/2025\r\nHalbjahr=2\r\n"
+                   "[TERMINE_SJ2023]\r\nEinschulung=19.08.2023\r\nLetzterSchultagHJ2=03.07.2024\r\n"
+                   "Elternsprechtag=alt\r\n"
+                   "[TERMINE_SJ2024]\r\nEinschulung=17.08.2024\r\nLetzterSchultagHJ2=02.07.2025\r\n"
+                   "Elternsprechtag=neu\r\n");
         School->datafile = m_ini;
         School->LoadData(asked);
         QTEST(School->Schuljahr, "schuljahr");
@@ -355,7 +395,9 @@ private Q_SLOTS:
         QFETCH(int, failure);
         TVLSchule s = filledSchool(m_ini);
         QVERIFY(s.SaveDataReg());
-        const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velka Software", "Schule").fileName();
+        const QString file =
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velka Software", "Schule")
+                .fileName();
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
@@ -363,14 +405,16 @@ private Q_SLOTS:
         QVERIFY(before.size() > 200);
         s.ort = "Anderswo";
         {
-            testsupport::FailingSafeWrites failing(100, testsupport::FailingWriter::Failure(failure));
+            testsupport::FailingSafeWrites failing(100,
+                                                   testsupport::FailingWriter::Failure(failure));
             QVERIFY(!s.SaveDataReg());
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         f.close();
         QVERIFY(s.SaveDataReg());
-        QCOMPARE(os::RegistryKey("Software\\Velka Software\\Schule\\Schule").readString("Ort"), QString("Anderswo"));
+        QCOMPARE(os::RegistryKey("Software\\Velka Software\\Schule\\Schule").readString("Ort"),
+                 QString("Anderswo"));
     }
 
     void registryStateSetsDateFormat()
@@ -417,21 +461,46 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-        QVERIFY(readBytes(file).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VLK-Schuldaten>\n"));
+        QVERIFY(readBytes(file).startsWith(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VLK-Schuldaten>\n"));
         const QString r = "VLK-Schuldaten";
         const QString sch = r + "/Schule/";
-        const QStringList expected{
-            r, r + "/Programm", r + "/Programmversion", r + "/Datum", r + "/Schuljahr", r + "/Halbjahr",
-            r + "/Schule", sch + "Schulname1", sch + "Schulname2", sch + "Schulname3", sch + "Strasse",
-            sch + "PLZ", sch + "Ort", sch + "Telefon", sch + "Fax", sch + "E-Mail", sch + "Internet",
-            sch + "Schulformen", sch + "Land", sch + "Schulbehoerde", sch + "Landkreis",
-            sch + "Schultraeger", sch + "Schulleitung", sch + "SchulleitungUnterschrift",
-            r + "/Schullaufbahnempfehlung", r + "/Schullaufbahnempfehlung/SLEStandardschuleHS",
-            r + "/Schullaufbahnempfehlung/SLEStandardschuleRS", r + "/Schullaufbahnempfehlung/SLEStandardschuleGY",
-            r + "/Schullaufbahnempfehlung/SLEStandardschuleGE", r + "/Schuljahre", r + "/Schuljahre/Schuljahr",
-            r + "/Schuljahre/Schuljahr/DatumZeugnisausgabe", r + "/Schuljahre/Schuljahr/DatumErsterSchultag",
-            r + "/Schuljahre/Schuljahr/DatumLetzterSchultag", r + "/Schuljahre/Schuljahr/Elternsprechtag",
-            r + "/Schuljahre/Schuljahr/Unterrichtsbeginn"};
+        const QStringList expected{r,
+                                   r + "/Programm",
+                                   r + "/Programmversion",
+                                   r + "/Datum",
+                                   r + "/Schuljahr",
+                                   r + "/Halbjahr",
+                                   r + "/Schule",
+                                   sch + "Schulname1",
+                                   sch + "Schulname2",
+                                   sch + "Schulname3",
+                                   sch + "Strasse",
+                                   sch + "PLZ",
+                                   sch + "Ort",
+                                   sch + "Telefon",
+                                   sch + "Fax",
+                                   sch + "E-Mail",
+                                   sch + "Internet",
+                                   sch + "Schulformen",
+                                   sch + "Land",
+                                   sch + "Schulbehoerde",
+                                   sch + "Landkreis",
+                                   sch + "Schultraeger",
+                                   sch + "Schulleitung",
+                                   sch + "SchulleitungUnterschrift",
+                                   r + "/Schullaufbahnempfehlung",
+                                   r + "/Schullaufbahnempfehlung/SLEStandardschuleHS",
+                                   r + "/Schullaufbahnempfehlung/SLEStandardschuleRS",
+                                   r + "/Schullaufbahnempfehlung/SLEStandardschuleGY",
+                                   r + "/Schullaufbahnempfehlung/SLEStandardschuleGE",
+                                   r + "/Schuljahre",
+                                   r + "/Schuljahre/Schuljahr",
+                                   r + "/Schuljahre/Schuljahr/DatumZeugnisausgabe",
+                                   r + "/Schuljahre/Schuljahr/DatumErsterSchultag",
+                                   r + "/Schuljahre/Schuljahr/DatumLetzterSchultag",
+                                   r + "/Schuljahre/Schuljahr/Elternsprechtag",
+                                   r + "/Schuljahre/Schuljahr/Unterrichtsbeginn"};
         QCOMPARE(paths, expected);
         QCOMPARE(values[r + "/Programm"], Prog->PName);
         QCOMPARE(values[r + "/Datum"], QString("2026-12-12T12:00:00"));
@@ -443,7 +512,8 @@ private Q_SLOTS:
         QCOMPARE(values[r + "/Schullaufbahnempfehlung/SLEStandardschuleGE"], QString("IGS Süd"));
         QCOMPARE(values[r + "/Schuljahre/Schuljahr@SJ"], QString("2024/2025"));
         QCOMPARE(values[r + "/Schuljahre/Schuljahr@HJ"], QString("2"));
-        QCOMPARE(values[r + "/Schuljahre/Schuljahr/DatumZeugnisausgabe"], QString("2025-07-02T00:00:00"));
+        QCOMPARE(values[r + "/Schuljahre/Schuljahr/DatumZeugnisausgabe"],
+                 QString("2025-07-02T00:00:00"));
         QCOMPARE(values[r + "/Schuljahre/Schuljahr/Elternsprechtag"], QString("12. März"));
 
         QVERIFY_THROWS_EXCEPTION(platform::Error, s.SaveDataXML("/proc/keine-schule/schule.xml"));
@@ -454,15 +524,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("branch");
-        QTest::newRow("NI") << "NI" << "Niedersachsen" << "";
-        QTest::newRow("HH keeps its spelling") << "HH" << "Hambug" << "";
-        QTest::newRow("TH") << "TH" << "Thüringen" << "";
-        QTest::newRow("A") << "A" << "Österreich" << "";
-        QTest::newRow("--") << "--" << "" << "";
-        QTest::newRow("small letters") << "ni" << "Sonstiges" << "";
-        QTest::newRow("GS") << "GS" << "Sonstiges" << "Grundschulzweig";
-        QTest::newRow("OBS") << "OBS" << "Sonstiges" << "Gymnasialzweig";
-        QTest::newRow("FÖS") << "FÖS" << "Sonstiges" << "Förderschulzweig";
+        QTest::newRow("NI") << "NI"
+                            << "Niedersachsen"
+                            << "";
+        QTest::newRow("HH keeps its spelling") << "HH"
+                                               << "Hambug"
+                                               << "";
+        QTest::newRow("TH") << "TH"
+                            << "Thüringen"
+                            << "";
+        QTest::newRow("A") << "A"
+                           << "Österreich"
+                           << "";
+        QTest::newRow("--") << "--"
+                            << ""
+                            << "";
+        QTest::newRow("small letters") << "ni"
+                                       << "Sonstiges"
+                                       << "";
+        QTest::newRow("GS") << "GS"
+                            << "Sonstiges"
+                            << "Grundschulzweig";
+        QTest::newRow("OBS") << "OBS"
+                             << "Sonstiges"
+                             << "Gymnasialzweig";
+        QTest::newRow("FÖS") << "FÖS"
+                             << "Sonstiges"
+                             << "Förderschulzweig";
     }
     void stateAndBranchNames()
     {
@@ -475,33 +563,60 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Schulname") << "Schulname" << "Grundschule Am Mühlenteich";
-        QTest::newRow("case of A-Z ignored") << "SCHULNAME2" << "Offene Ganztagsschule";
-        QTest::newRow("Straße") << "Straße" << "Schulweg 3";
-        QTest::newRow("STRAßE") << "STRAßE" << "Schulweg 3";
-        QTest::newRow("umlaut case counts") << "SCHULTRÄGER" << "alt";
-        QTest::newRow("Schulträger") << "schulträger" << "Stadt Hildesheim";
-        QTest::newRow("E-Mail") << "E-Mail" << "gs@example.org";
-        QTest::newRow("PLZOrt") << "PLZOrt" << "31134 Hildesheim";
-        QTest::newRow("StrasseOrt") << "StrasseOrt" << "Schulweg 3, 31134 Hildesheim";
-        QTest::newRow("OrtDatum") << "OrtDatum" << "Hildesheim, den 12.12.2026";
-        QTest::newRow("Schulbehoerde") << "Schulbehoerde" << "RLSB Hannover";
-        QTest::newRow("Schulform1") << "Schulform1" << "GS";
-        QTest::newRow("Schulformen") << "Schulform" << "GS,HS";
-        QTest::newRow("StufeBis") << "StufeBis" << "4";
-        QTest::newRow("UnterschriftSL") << "UnterschriftSL" << "gez. Jänicke";
-        QTest::newRow("Halbjahr") << "Halbjahr" << "2.";
-        QTest::newRow("KontoNummer") << "KontoNummer" << "998877";
-        QTest::newRow("DatZeugnisausgabe") << "DatZeugnisausgabe" << "02.07.2025";
-        QTest::newRow("DatEinschulung") << "DatEinschulung" << "17.08.2024";
-        QTest::newRow("missing date") << "DatSLEKonferenz" << "";
-        QTest::newRow("EM_KDatum") << "EM_KDatum" << "c";
-        QTest::newRow("SLEDatumEMAusgabe") << "SLEDatumEMAusgabe" << "d";
-        QTest::newRow("Unterrichtsbeginn") << "Unterrichtsbeginn" << "14. August, 8 Uhr";
-        QTest::newRow("BriefBearbeitet") << "BriefBearbeitet" << "Bearbeitet von Frau Ott";
-        QTest::newRow("BriefPostanschrift") << "Postanschrift" << "Grundschule\r\nSchulweg 3\r\n31134 Hildesheim";
-        QTest::newRow("BriefTelFaxMail") << "Brief_TelFaxMail" << "Tel. 05121 1234|Fax 05121 1235|E-Mail gs@example.org";
-        QTest::newRow("unknown") << "Schulhund" << "alt";
+        QTest::newRow("Schulname") << "Schulname"
+                                   << "Grundschule Am Mühlenteich";
+        QTest::newRow("case of A-Z ignored") << "SCHULNAME2"
+                                             << "Offene Ganztagsschule";
+        QTest::newRow("Straße") << "Straße"
+                                << "Schulweg 3";
+        QTest::newRow("STRAßE") << "STRAßE"
+                                << "Schulweg 3";
+        QTest::newRow("umlaut case counts") << "SCHULTRÄGER"
+                                            << "alt";
+        QTest::newRow("Schulträger") << "schulträger"
+                                     << "Stadt Hildesheim";
+        QTest::newRow("E-Mail") << "E-Mail"
+                                << "gs@example.org";
+        QTest::newRow("PLZOrt") << "PLZOrt"
+                                << "31134 Hildesheim";
+        QTest::newRow("StrasseOrt") << "StrasseOrt"
+                                    << "Schulweg 3, 31134 Hildesheim";
+        QTest::newRow("OrtDatum") << "OrtDatum"
+                                  << "Hildesheim, den 12.12.2026";
+        QTest::newRow("Schulbehoerde") << "Schulbehoerde"
+                                       << "RLSB Hannover";
+        QTest::newRow("Schulform1") << "Schulform1"
+                                    << "GS";
+        QTest::newRow("Schulformen") << "Schulform"
+                                     << "GS,HS";
+        QTest::newRow("StufeBis") << "StufeBis"
+                                  << "4";
+        QTest::newRow("UnterschriftSL") << "UnterschriftSL"
+                                        << "gez. Jänicke";
+        QTest::newRow("Halbjahr") << "Halbjahr"
+                                  << "2.";
+        QTest::newRow("KontoNummer") << "KontoNummer"
+                                     << "998877";
+        QTest::newRow("DatZeugnisausgabe") << "DatZeugnisausgabe"
+                                           << "02.07.2025";
+        QTest::newRow("DatEinschulung") << "DatEinschulung"
+                                        << "17.08.2024";
+        QTest::newRow("missing date") << "DatSLEKonferenz"
+                                      << "";
+        QTest::newRow("EM_KDatum") << "EM_KDatum"
+                                   << "c";
+        QTest::newRow("SLEDatumEMAusgabe") << "SLEDatumEMAusgabe"
+                                           << "d";
+        QTest::newRow("Unterrichtsbeginn") << "Unterrichtsbeginn"
+                                           << "14. August, 8 Uhr";
+        QTest::newRow("BriefBearbeitet") << "BriefBearbeitet"
+                                         << "Bearbeitet von Frau Ott";
+        QTest::newRow("BriefPostanschrift") << "Postanschrift"
+                                            << "Grundschule\r\nSchulweg 3\r\n31134 Hildesheim";
+        QTest::newRow("BriefTelFaxMail") << "Brief_TelFaxMail"
+                                         << "Tel. 05121 1234|Fax 05121 1235|E-Mail gs@example.org";
+        QTest::newRow("unknown") << "Schulhund"
+                                 << "alt";
     }
     void schoolFields()
     {
@@ -520,7 +635,8 @@ private Q_SLOTS:
         s.ort = "Dorf";
         s.email = "a@b.de";
         s.Halbjahr = 3;
-        QCOMPARE(s.GetFieldText("BriefPostanschrift", "", "|"), QString("GS Nord|Außenstelle|Weg 1|12345 Dorf"));
+        QCOMPARE(s.GetFieldText("BriefPostanschrift", "", "|"),
+                 QString("GS Nord|Außenstelle|Weg 1|12345 Dorf"));
         QCOMPARE(s.GetFieldText("BriefAdresszeile", "", "|"), QString("GS Nord 12345 Dorf"));
         QCOMPARE(s.GetFieldText("BriefTelFaxMail", "", "|"), QString("E-Mail a@b.de"));
         QCOMPARE(s.GetFieldText("Halbjahr", "", "|"), QString("1. und 2."));

@@ -91,15 +91,21 @@ private slots:
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one code") << "5" << true << "5" << "Fünf.";
-        QTest::newRow("blank joins") << "3 5" << true << "3+5" << "Drei. Fünf.";
+        QTest::newRow("one code") << "5" << true << "5"
+                                  << "Fünf.";
+        QTest::newRow("blank joins") << "3 5" << true << "3+5"
+                                     << "Drei. Fünf.";
         QTest::newRow("comma, dot, slash, minus join") << "3,5.7" << true << "3+5+7"
                                                        << "Drei. Fünf. Sie läuft.";
-        QTest::newRow("empty parts skipped") << "+3++5+" << true << "3+5" << "Drei. Fünf.";
-        QTest::newRow("unknown code adds nothing") << "3 99" << true << "3+99" << "Drei.";
+        QTest::newRow("empty parts skipped") << "+3++5+" << true << "3+5"
+                                             << "Drei. Fünf.";
+        QTest::newRow("unknown code adds nothing") << "3 99" << true << "3+99"
+                                                   << "Drei.";
         // Enter alone on an empty field neither confirms nor adds a code.
-        QTest::newRow("nothing typed") << "" << false << "" << "";
-        QTest::newRow("only separators") << " ,+" << false << "" << "";
+        QTest::newRow("nothing typed") << "" << false << ""
+                                       << "";
+        QTest::newRow("only separators") << " ,+" << false << ""
+                                         << "";
     }
     void codeDialogJoinsAndConfirms()
     {
@@ -133,10 +139,12 @@ private slots:
         tb->ASammlungID = 4;
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            QCOMPARE(child<QLabel>(w, "lbSammlungID")->text(), QStringLiteral("Bausteinsammlung Nr. 4"));
-            QVERIFY(child<QLabel>(w, "lbHinweis")->text().isEmpty());
-            testsupport::screenshot(w, QStringLiteral("tb_code_dialog"));
-        }).close();
+               QCOMPARE(child<QLabel>(w, "lbSammlungID")->text(),
+                        QStringLiteral("Bausteinsammlung Nr. 4"));
+               QVERIFY(child<QLabel>(w, "lbHinweis")->text().isEmpty());
+               testsupport::screenshot(w, QStringLiteral("tb_code_dialog"));
+           })
+            .close();
         QCOMPARE(tb->GetTBString(), QString());
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
     }
@@ -148,11 +156,14 @@ private slots:
         tb->Bereiche = QStringList{"Deutsch"};
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            QCOMPARE(child<QComboBox>(w, "cbBereich")->currentText(), QStringLiteral("Sport"));
-            QCOMPARE(child<QComboBox>(w, "cbTBWertung")->currentText(), QStringLiteral("2"));
-            QCOMPARE(w->windowTitle(), QStringLiteral("Textbaustein %1 ändern   [Bausteinsammlung Nr. 1]").arg(id));
-            child<QPlainTextEdit>(w, "edText")->setPlainText("Fünf, geändert.");
-        }).press("btnSpeichern");
+               QCOMPARE(child<QComboBox>(w, "cbBereich")->currentText(), QStringLiteral("Sport"));
+               QCOMPARE(child<QComboBox>(w, "cbTBWertung")->currentText(), QStringLiteral("2"));
+               QCOMPARE(
+                   w->windowTitle(),
+                   QStringLiteral("Textbaustein %1 ändern   [Bausteinsammlung Nr. 1]").arg(id));
+               child<QPlainTextEdit>(w, "edText")->setPlainText("Fünf, geändert.");
+           })
+            .press("btnSpeichern");
         QVERIFY(tb->DLGTBEdit(id, false));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         tb->ABausteinLoadID(id);
@@ -167,18 +178,19 @@ private slots:
     {
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            auto *code = child<QLineEdit>(w, "edCode");
-            auto *save = child<QPushButton>(w, "btnSpeichern");
-            QVERIFY(code->text().isEmpty());
-            QVERIFY(!save->isEnabled());
-            typeText(code, QStringLiteral("ä b+ß_1."));
-            QCOMPARE(code->text(), QStringLiteral("äbß_1"));
-            QVERIFY(!save->isEnabled());
-            child<QPlainTextEdit>(w, "edText")->setPlainText("Neu.");
-            QVERIFY(save->isEnabled());
-            child<QComboBox>(w, "cbBereich")->setEditText("Ganz neu");
-            testsupport::screenshot(w, QStringLiteral("tb_edit_dialog"));
-        }).press("btnSpeichern");
+               auto *code = child<QLineEdit>(w, "edCode");
+               auto *save = child<QPushButton>(w, "btnSpeichern");
+               QVERIFY(code->text().isEmpty());
+               QVERIFY(!save->isEnabled());
+               typeText(code, QStringLiteral("ä b+ß_1."));
+               QCOMPARE(code->text(), QStringLiteral("äbß_1"));
+               QVERIFY(!save->isEnabled());
+               child<QPlainTextEdit>(w, "edText")->setPlainText("Neu.");
+               QVERIFY(save->isEnabled());
+               child<QComboBox>(w, "cbBereich")->setEditText("Ganz neu");
+               testsupport::screenshot(w, QStringLiteral("tb_edit_dialog"));
+           })
+            .press("btnSpeichern");
         tb->ABereich = "Sport";
         QVERIFY(tb->DLGTBEdit(-1, false));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
@@ -193,11 +205,13 @@ private slots:
         const int id = idOf("7");
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            QVERIFY(child<QLineEdit>(w, "edCode")->text().isEmpty());
-            QCOMPARE(child<QPlainTextEdit>(w, "edText")->toPlainText(), QStringLiteral("Kopie."));
-            QCOMPARE(child<QComboBox>(w, "cbBereich")->currentText(), QStringLiteral("Deutsch"));
-            QTest::keyClicks(child<QLineEdit>(w, "edCode"), "3");
-        }).press("btnSpeichern");
+               QVERIFY(child<QLineEdit>(w, "edCode")->text().isEmpty());
+               QCOMPARE(child<QPlainTextEdit>(w, "edText")->toPlainText(),
+                        QStringLiteral("Kopie."));
+               QCOMPARE(child<QComboBox>(w, "cbBereich")->currentText(), QStringLiteral("Deutsch"));
+               QTest::keyClicks(child<QLineEdit>(w, "edCode"), "3");
+           })
+            .press("btnSpeichern");
         QVERIFY(tb->DLGTBNewFromText("7", "Kopie.", "Deutsch", 0, false));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(tb->GetTBText("3"), QStringLiteral("Kopie."));
@@ -210,20 +224,21 @@ private slots:
     {
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            auto *text = child<QPlainTextEdit>(w, "edText");
-            QTextCursor c = text->textCursor();
-            c.setPosition(0);
-            text->setTextCursor(c);
-            auto *menu = child<QMenu>(w, "pmVariablen");
-            QAction *found = nullptr;
-            for (QMenu *sub : menu->findChildren<QMenu *>())
-                for (QAction *a : sub->actions())
-                    if (a->text() == QStringLiteral("<Schülervorname>"))
-                        found = a;
-            QVERIFY(found);
-            found->trigger();
-            QCOMPARE(text->toPlainText(), QStringLiteral("<Schülervorname> läuft."));
-        }).close();
+               auto *text = child<QPlainTextEdit>(w, "edText");
+               QTextCursor c = text->textCursor();
+               c.setPosition(0);
+               text->setTextCursor(c);
+               auto *menu = child<QMenu>(w, "pmVariablen");
+               QAction *found = nullptr;
+               for (QMenu *sub : menu->findChildren<QMenu *>())
+                   for (QAction *a : sub->actions())
+                       if (a->text() == QStringLiteral("<Schülervorname>"))
+                           found = a;
+               QVERIFY(found);
+               found->trigger();
+               QCOMPARE(text->toPlainText(), QStringLiteral("<Schülervorname> läuft."));
+           })
+            .close();
         QVERIFY(!tb->DLGTBNewFromText("", " läuft.", "Sport", 0, false));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
     }
@@ -241,16 +256,19 @@ private slots:
         QFETCH(int, chosen);
         QFETCH(int, next);
         ModalDriver first;
-        first.inspect([&](QWidget *w) { child<QSpinBox>(w, "eFontSize")->setValue(chosen); }).close();
+        first.inspect([&](QWidget *w) { child<QSpinBox>(w, "eFontSize")->setValue(chosen); })
+            .close();
         tb->DLGTBEdit(idOf("3"), false);
         QVERIFY2(first.finished(), qPrintable(first.error()));
         QCOMPARE(TextModuleFontSize, chosen);
         int shown = 0;
         ModalDriver second;
-        second.inspect([&](QWidget *w) {
-            shown = child<QSpinBox>(w, "eFontSize")->value();
-            QCOMPARE(child<QPlainTextEdit>(w, "edText")->font().pointSize(), shown);
-        }).close();
+        second
+            .inspect([&](QWidget *w) {
+                shown = child<QSpinBox>(w, "eFontSize")->value();
+                QCOMPARE(child<QPlainTextEdit>(w, "edText")->font().pointSize(), shown);
+            })
+            .close();
         tb->DLGTBEdit(idOf("3"), false);
         QVERIFY2(second.finished(), qPrintable(second.error()));
         QCOMPARE(shown, next);
@@ -264,27 +282,31 @@ private slots:
         QTest::addColumn<QList<int>>("shown");
         QTest::addColumn<QStringList>("rows");
         const QList<int> plain{0, 1, 2, 3};
-        QTest::newRow("rows and cells") << "A\tSport\tText a\t2\r\nB\tDeutsch\tText b\t\r\n" << plain
-                                        << QStringList{"A|Sport|Text a|2", "B|Deutsch|Text b|"};
-        QTest::newRow("no final line break, lone CR") << "A\t\tEins\rB\t\tZwei" << plain
-                                                      << QStringList{"A||Eins|", "B||Zwei|"};
+        QTest::newRow("rows and cells")
+            << "A\tSport\tText a\t2\r\nB\tDeutsch\tText b\t\r\n"
+            << plain << QStringList{"A|Sport|Text a|2", "B|Deutsch|Text b|"};
+        QTest::newRow("no final line break, lone CR")
+            << "A\t\tEins\rB\t\tZwei" << plain << QStringList{"A||Eins|", "B||Zwei|"};
         QTest::newRow("quoted cell with line breaks")
-            << "A\tSport\t\"Zeile 1\nZeile 2\r\nZeile 3\"\t1\r\nB\t\tKurz\t\r\n" << plain
-            << QStringList{"A|Sport|Zeile 1\nZeile 2\nZeile 3|1", "B||Kurz|"};
+            << "A\tSport\t\"Zeile 1\nZeile 2\r\nZeile 3\"\t1\r\nB\t\tKurz\t\r\n"
+            << plain << QStringList{"A|Sport|Zeile 1\nZeile 2\nZeile 3|1", "B||Kurz|"};
         QTest::newRow("quoted cell with a tab and doubled quotes")
-            << "A\t\t\"Er sagte \"\"ja\"\"\tund ging\"\t\r\n" << plain
-            << QStringList{"A||Er sagte \"ja\"\tund ging|"};
-        QTest::newRow("quote that opens a plain text") << "A\t\t\"Gut\" gemacht\r\n" << plain
-                                                       << QStringList{"A||\"Gut\" gemacht|"};
-        QTest::newRow("text column shown first") << "Text a\tA\tSport\t3\r\n"
-                                                 << QList<int>{2, 0, 1, 3}
-                                                 << QStringList{"A|Sport|Text a|3"};
+            << "A\t\t\"Er sagte \"\"ja\"\"\tund ging\"\t\r\n"
+            << plain << QStringList{"A||Er sagte \"ja\"\tund ging|"};
+        QTest::newRow("quote that opens a plain text")
+            << "A\t\t\"Gut\" gemacht\r\n"
+            << plain << QStringList{"A||\"Gut\" gemacht|"};
+        QTest::newRow("text column shown first")
+            << "Text a\tA\tSport\t3\r\n"
+            << QList<int>{2, 0, 1, 3} << QStringList{"A|Sport|Text a|3"};
         QTest::newRow("rating shown second, extra cells dropped")
-            << "A\t4\tSport\tText a\tmehr\r\n" << QList<int>{0, 3, 1, 2}
-            << QStringList{"A|Sport|Text a|4"};
+            << "A\t4\tSport\tText a\tmehr\r\n"
+            << QList<int>{0, 3, 1, 2} << QStringList{"A|Sport|Text a|4"};
         QTest::newRow("bracket variables")
-            << "A\t\t[Vorname] kommt in [Folgeklasse], [Name] [Sonst]\r\n" << plain
-            << QStringList{"A||<Schülervorname> kommt in <SchülerNeueStufe>, <Schülername> <Sonst>|"};
+            << "A\t\t[Vorname] kommt in [Folgeklasse], [Name] [Sonst]\r\n"
+            << plain
+            << QStringList{
+                   "A||<Schülervorname> kommt in <SchülerNeueStufe>, <Schülername> <Sonst>|"};
     }
     void quickEntryPastesByShownColumn()
     {
@@ -312,14 +334,16 @@ private slots:
     void quickEntryTakesOverCompleteRows()
     {
         TfrmTBImportTabelle dlg;
-        dlg.PasteText("3\tSport\tDrei neu.\tx\r\n9\tMathe\t[Vorname] rechnet.\t4\r\n8\tMathe\t\t\r\n");
+        dlg.PasteText(
+            "3\tSport\tDrei neu.\tx\r\n9\tMathe\t[Vorname] rechnet.\t4\r\n8\tMathe\t\t\r\n");
         auto *take = dlg.findChild<QPushButton *>("btnUebernehmen");
         m_ui->answer(int(ui::ResultCustom2));
         take->click();
         QCOMPARE(tb->GetTBText("9"), QString());
         m_ui->answer(int(ui::ResultCustom1));
         take->click();
-        QCOMPARE(m_ui->callsOf("task").last().instruction, QStringLiteral("Texbausteine übernehmen?"));
+        QCOMPARE(m_ui->callsOf("task").last().instruction,
+                 QStringLiteral("Texbausteine übernehmen?"));
         QCOMPARE(tb->GetTBText("3"), QStringLiteral("Drei neu."));
         QCOMPARE(tb->GetTBText("9"), QStringLiteral("<Schülervorname> rechnet."));
         QCOMPARE(tb->GetBausteinIDFromCode("8", 1), -1);
@@ -351,14 +375,16 @@ private slots:
         QCOMPARE(areas(), (QStringList{"Sport", "Mathe", "Kunst"}));
         m_ui->answer(int(ui::ResultCustom1));
         forAll->trigger();
-        QCOMPARE(m_ui->callsOf("task").last().instruction, QStringLiteral("Bereich [Sport] für alle eintragen"));
+        QCOMPARE(m_ui->callsOf("task").last().instruction,
+                 QStringLiteral("Bereich [Sport] für alle eintragen"));
         QCOMPARE(areas(), (QStringList{"Sport", "Sport", "Kunst"}));
     }
 
     void quickEntryOnScreen()
     {
         TfrmTBImportTabelle dlg;
-        dlg.PasteText("3\tSport\tDrei neu.\t1\r\n9\tMathe\t\"[Vorname] rechnet\nund zählt.\"\t4\r\n");
+        dlg.PasteText(
+            "3\tSport\tDrei neu.\t1\r\n9\tMathe\t\"[Vorname] rechnet\nund zählt.\"\t4\r\n");
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(testsupport::sizeOnScreen(&dlg, QStringLiteral("tb_quick_entry")).isValid());
@@ -374,10 +400,11 @@ private slots:
             QStringList codes;
             for (int r = 0; r < grid->rowCount(); ++r)
                 codes << grid->item(r, 1)->text() + '=' + grid->item(r, 2)->text();
-            QCOMPARE(codes, (QStringList{"7=<Er/Sie> läuft.", "1=[Textblock] 1", "3=Drei.",
-                                         "5=Fünf."}));
+            QCOMPARE(codes,
+                     (QStringList{"7=<Er/Sie> läuft.", "1=[Textblock] 1", "3=Drei.", "5=Fünf."}));
             QCOMPARE(grid->item(3, 3)->text(), QStringLiteral("Sport.2"));
-            QCOMPARE(w->windowTitle(), QStringLiteral("Textbausteine auswählen  [Bausteinsammlung Nr. 1]"));
+            QCOMPARE(w->windowTitle(),
+                     QStringLiteral("Textbausteine auswählen  [Bausteinsammlung Nr. 1]"));
             testsupport::screenshot(w, QStringLiteral("tb_picker"));
             grid->item(3, 0)->setCheckState(Qt::Checked);
             grid->item(0, 0)->setCheckState(Qt::Checked);
@@ -400,17 +427,18 @@ private slots:
     {
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            auto *grid = child<QTableWidget>(w, "sgTB");
-            QCOMPARE(grid->rowCount(), 3);
-            QTest::keyClick(grid, Qt::Key_2);
-            QCOMPARE(grid->rowCount(), 1);
-            QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("5"));
-            QTest::keyClick(grid, Qt::Key_4);
-            QCOMPARE(grid->rowCount(), 0);
-            QVERIFY(!child<QPushButton>(w, "btnUebernehmen")->isEnabled());
-            QTest::keyClick(grid, Qt::Key_0);
-            QCOMPARE(grid->rowCount(), 3);
-        }).close();
+               auto *grid = child<QTableWidget>(w, "sgTB");
+               QCOMPARE(grid->rowCount(), 3);
+               QTest::keyClick(grid, Qt::Key_2);
+               QCOMPARE(grid->rowCount(), 1);
+               QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("5"));
+               QTest::keyClick(grid, Qt::Key_4);
+               QCOMPARE(grid->rowCount(), 0);
+               QVERIFY(!child<QPushButton>(w, "btnUebernehmen")->isEnabled());
+               QTest::keyClick(grid, Qt::Key_0);
+               QCOMPARE(grid->rowCount(), 3);
+           })
+            .close();
         QCOMPARE(tb->GetTBCodeFromTable(), QString());
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(tb->AWertung, 0);
@@ -430,36 +458,42 @@ private slots:
         tb->AddTBString("1", "{\\rtf1 formatiert}", "Sport", 0);
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            auto *grid = child<QTableWidget>(w, "sgTB");
-            QCOMPARE(w->windowTitle(), QStringLiteral("Textbausteinsammlung bearbeiten"));
-            QCOMPARE(codes(grid), (QStringList{"7", "1", "3", "5"}));
-            QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("[Textblock]  1"));
-            QCOMPARE(grid->item(3, 2)->text(), QStringLiteral("Sport.2"));
-            auto *status = child<widgets::PanelStatusBar>(w, "sbStatus");
-            QVERIFY(status->panel(0)->text().startsWith(QStringLiteral("4  Textbausteine     [Bausteinsammlung Nr. 1]")));
-            // The mark shows a star and is stored.
-            grid->setCurrentCell(2, 0);
-            child<QPushButton>(w, "btnMarkieren")->click();
-            testsupport::screenshot(w, QStringLiteral("tb_editor"));
-            QTest::keyClick(grid, Qt::Key_2);
-            QCOMPARE(codes(grid), QStringList{"5"});
-            QVERIFY2(status->panel(0)->text().startsWith(QStringLiteral("1  Textbaustein     [Bausteinsammlung Nr. 1]")),
-                     qPrintable(status->panel(0)->text()));
-            QTest::keyClick(grid, Qt::Key_0);
-            QCOMPARE(grid->rowCount(), 4);
-            // Ctrl held on the delete button deletes without asking.
-            grid->setCurrentCell(0, 0);
-            QTest::mouseClick(child<QPushButton>(w, "btnLoeschen"), Qt::LeftButton, Qt::ControlModifier);
-            QCOMPARE(codes(grid), (QStringList{"1", "3", "5"}));
-            QVERIFY(m_ui->callsOf("task").isEmpty());
-            // Without it the question comes first; "Abbrechen" keeps the module.
-            m_ui->answer(int(ui::ResultCustom2));
-            grid->setCurrentCell(0, 0);
-            child<QPushButton>(w, "btnLoeschen")->click();
-            QCOMPARE(m_ui->callsOf("task").last().content,
-                     QStringLiteral("Baustein <B>\"1\"</B><BR>wird aus der Bausteinsammlung Nr. 1 gelöscht."));
-            QCOMPARE(grid->rowCount(), 3);
-        }).close();
+               auto *grid = child<QTableWidget>(w, "sgTB");
+               QCOMPARE(w->windowTitle(), QStringLiteral("Textbausteinsammlung bearbeiten"));
+               QCOMPARE(codes(grid), (QStringList{"7", "1", "3", "5"}));
+               QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("[Textblock]  1"));
+               QCOMPARE(grid->item(3, 2)->text(), QStringLiteral("Sport.2"));
+               auto *status = child<widgets::PanelStatusBar>(w, "sbStatus");
+               QVERIFY(status->panel(0)->text().startsWith(
+                   QStringLiteral("4  Textbausteine     [Bausteinsammlung Nr. 1]")));
+               // The mark shows a star and is stored.
+               grid->setCurrentCell(2, 0);
+               child<QPushButton>(w, "btnMarkieren")->click();
+               testsupport::screenshot(w, QStringLiteral("tb_editor"));
+               QTest::keyClick(grid, Qt::Key_2);
+               QCOMPARE(codes(grid), QStringList{"5"});
+               QVERIFY2(status->panel(0)->text().startsWith(
+                            QStringLiteral("1  Textbaustein     [Bausteinsammlung Nr. 1]")),
+                        qPrintable(status->panel(0)->text()));
+               QTest::keyClick(grid, Qt::Key_0);
+               QCOMPARE(grid->rowCount(), 4);
+               // Ctrl held on the delete button deletes without asking.
+               grid->setCurrentCell(0, 0);
+               QTest::mouseClick(child<QPushButton>(w, "btnLoeschen"), Qt::LeftButton,
+                                 Qt::ControlModifier);
+               QCOMPARE(codes(grid), (QStringList{"1", "3", "5"}));
+               QVERIFY(m_ui->callsOf("task").isEmpty());
+               // Without it the question comes first; "Abbrechen" keeps the module.
+               m_ui->answer(int(ui::ResultCustom2));
+               grid->setCurrentCell(0, 0);
+               child<QPushButton>(w, "btnLoeschen")->click();
+               QCOMPARE(
+                   m_ui->callsOf("task").last().content,
+                   QStringLiteral(
+                       "Baustein <B>\"1\"</B><BR>wird aus der Bausteinsammlung Nr. 1 gelöscht."));
+               QCOMPARE(grid->rowCount(), 3);
+           })
+            .close();
         tb->ShowTBTable();
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         tb->ABausteinLoadID(idOf("3"));
@@ -472,15 +506,17 @@ private slots:
         Prog->ReadOnly = true;
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            QCOMPARE(w->windowTitle(), QStringLiteral("Textbausteinsammlung bearbeiten  (schreibgeschützt)"));
-            for (const char *name : {"btnNeu", "btnBearbeiten", "btnLoeschen", "btnKopieren"})
-                QVERIFY2(!child<QPushButton>(w, name)->isEnabled(), name);
-            auto *grid = child<QTableWidget>(w, "sgTB");
-            grid->setCurrentCell(0, 0);
-            // A letter would open the module; read-only it does nothing.
-            QTest::keyClick(grid, Qt::Key_A);
-            child<QPushButton>(w, "btnMarkieren")->click();
-        }).close();
+               QCOMPARE(w->windowTitle(),
+                        QStringLiteral("Textbausteinsammlung bearbeiten  (schreibgeschützt)"));
+               for (const char *name : {"btnNeu", "btnBearbeiten", "btnLoeschen", "btnKopieren"})
+                   QVERIFY2(!child<QPushButton>(w, name)->isEnabled(), name);
+               auto *grid = child<QTableWidget>(w, "sgTB");
+               grid->setCurrentCell(0, 0);
+               // A letter would open the module; read-only it does nothing.
+               QTest::keyClick(grid, Qt::Key_A);
+               child<QPushButton>(w, "btnMarkieren")->click();
+           })
+            .close();
         tb->ShowTBTable();
         Prog->ReadOnly = false;
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
@@ -492,23 +528,25 @@ private slots:
     {
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            auto *ok = child<QPushButton>(w, "btnOK");
-            auto *neu = child<QLineEdit>(w, "edNeu");
-            QVERIFY(!ok->isEnabled());
-            neu->setText("Sport");
-            QVERIFY(!ok->isEnabled());
-            neu->setText(" Leichtathletik ");
-            QVERIFY(ok->isEnabled());
-        }).press("btnOK");
+               auto *ok = child<QPushButton>(w, "btnOK");
+               auto *neu = child<QLineEdit>(w, "edNeu");
+               QVERIFY(!ok->isEnabled());
+               neu->setText("Sport");
+               QVERIFY(!ok->isEnabled());
+               neu->setText(" Leichtathletik ");
+               QVERIFY(ok->isEnabled());
+           })
+            .press("btnOK");
         tb->DLGBereichRename("Sport", QString());
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(tb->Bereiche, (QStringList{"Deutsch", "Leichtathletik"}));
         QCOMPARE(tb->ABereich, QStringLiteral("Leichtathletik"));
         ModalDriver alle;
         alle.inspect([&](QWidget *w) {
-            child<QLineEdit>(w, "edNeu")->setText("Neu");
-            QVERIFY(!child<QPushButton>(w, "btnOK")->isEnabled());
-        }).close();
+                child<QLineEdit>(w, "edNeu")->setText("Neu");
+                QVERIFY(!child<QPushButton>(w, "btnOK")->isEnabled());
+            })
+            .close();
         tb->DLGBereichRename("<alle>", QString());
         QVERIFY2(alle.finished(), qPrintable(alle.error()));
         QCOMPARE(tb->ABereich, QString());
@@ -518,8 +556,10 @@ private slots:
     {
         QTest::addColumn<QString>("collection");
         QTest::addColumn<QString>("name");
-        QTest::newRow("all") << "<alle>" << "VLK_Textbausteine.vltbs";
-        QTest::newRow("one") << "2" << "VLK_Textbausteine-2.vltbs";
+        QTest::newRow("all") << "<alle>"
+                             << "VLK_Textbausteine.vltbs";
+        QTest::newRow("one") << "2"
+                             << "VLK_Textbausteine-2.vltbs";
     }
     void exportProposesItsName()
     {
@@ -551,17 +591,21 @@ private slots:
         tb->ASammlungID = 3;
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            QVERIFY(child<QLineEdit>(w, "eBausteinsammlungID")->text().isEmpty());
-            QCOMPARE(child<QLabel>(w, "lbDatei")->text(), QStringLiteral("aus Datei: eigene.vltbs"));
-            QCOMPARE(child<QComboBox>(w, "cbFachbereich")->itemText(0),
-                     QStringLiteral("<Angaben aus Datei übernehmen>"));
-        }).close();
+               QVERIFY(child<QLineEdit>(w, "eBausteinsammlungID")->text().isEmpty());
+               QCOMPARE(child<QLabel>(w, "lbDatei")->text(),
+                        QStringLiteral("aus Datei: eigene.vltbs"));
+               QCOMPARE(child<QComboBox>(w, "cbFachbereich")->itemText(0),
+                        QStringLiteral("<Angaben aus Datei übernehmen>"));
+           })
+            .close();
         tb->ImportFile("/nirgends/eigene.vltbs");
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         ModalDriver other;
-        other.inspect([&](QWidget *w) {
-            QCOMPARE(child<QLineEdit>(w, "eBausteinsammlungID")->text(), QStringLiteral("3"));
-        }).close();
+        other
+            .inspect([&](QWidget *w) {
+                QCOMPARE(child<QLineEdit>(w, "eBausteinsammlungID")->text(), QStringLiteral("3"));
+            })
+            .close();
         tb->ImportFile("/nirgends/fremde.tbs");
         QVERIFY2(other.finished(), qPrintable(other.error()));
     }
@@ -579,13 +623,14 @@ private slots:
         m_ui->answer(file);
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            auto *preview = child<report::Preview>(w, "frxPreview");
-            QCOMPARE(preview->pageCount(), 1);
-            QCOMPARE(child<widgets::PanelStatusBar>(w, "sbStatus")->panel(1)->text(),
-                     QStringLiteral("4 Textbausteine"));
-            QCOMPARE(w->windowTitle(), QStringLiteral(" Textbausteinliste Druckvorschau"));
-            QVERIFY(testsupport::sizeOnScreen(w, QStringLiteral("tb_preview")).isValid());
-        }).press("btnPDF");
+               auto *preview = child<report::Preview>(w, "frxPreview");
+               QCOMPARE(preview->pageCount(), 1);
+               QCOMPARE(child<widgets::PanelStatusBar>(w, "sbStatus")->panel(1)->text(),
+                        QStringLiteral("4 Textbausteine"));
+               QCOMPARE(w->windowTitle(), QStringLiteral(" Textbausteinliste Druckvorschau"));
+               QVERIFY(testsupport::sizeOnScreen(w, QStringLiteral("tb_preview")).isValid());
+           })
+            .press("btnPDF");
         tb->PrintTBListe();
         os::setShellHandler(nullptr);
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
@@ -617,18 +662,19 @@ private slots:
         tb->ASammlungID = 5;
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
-            QCOMPARE(child<report::Preview>(w, "frxPreview")->pageCount(), 0);
-            QCOMPARE(child<widgets::PanelStatusBar>(w, "sbStatus")->panel(1)->text(),
-                     QStringLiteral("0 Textbausteine"));
-            auto *preview = qobject_cast<TfrmTBPreviewFR *>(w);
-            QVERIFY(!preview->acSeiteLoeschen->isEnabled());
-            // Another collection brings its own areas.
-            auto *collection = child<QComboBox>(w, "cbSammlung");
-            collection->setCurrentIndex(collection->findText("1"));
-            emit collection->activated(collection->currentIndex());
-            QCOMPARE(child<QComboBox>(w, "cbBereich")->count(), 3);
-            QCOMPARE(child<report::Preview>(w, "frxPreview")->pageCount(), 1);
-        }).close();
+               QCOMPARE(child<report::Preview>(w, "frxPreview")->pageCount(), 0);
+               QCOMPARE(child<widgets::PanelStatusBar>(w, "sbStatus")->panel(1)->text(),
+                        QStringLiteral("0 Textbausteine"));
+               auto *preview = qobject_cast<TfrmTBPreviewFR *>(w);
+               QVERIFY(!preview->acSeiteLoeschen->isEnabled());
+               // Another collection brings its own areas.
+               auto *collection = child<QComboBox>(w, "cbSammlung");
+               collection->setCurrentIndex(collection->findText("1"));
+               emit collection->activated(collection->currentIndex());
+               QCOMPARE(child<QComboBox>(w, "cbBereich")->count(), 3);
+               QCOMPARE(child<report::Preview>(w, "frxPreview")->pageCount(), 1);
+           })
+            .close();
         tb->PrintTBListe();
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
     }

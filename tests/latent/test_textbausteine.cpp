@@ -54,7 +54,8 @@ QStringList tableRows()
     QStringList rows;
     for (; !q.Eof(); q.Next())
         rows << QStringList{q.FieldByName("SammlungID").AsString(), q.FieldByName("KZ").AsString(),
-                            q.FieldByName("Text").AsString(), q.FieldByName("Fachbereich").AsString(),
+                            q.FieldByName("Text").AsString(),
+                            q.FieldByName("Fachbereich").AsString(),
                             q.FieldByName("Wertung").AsString()}
                     .join('|');
     return rows;
@@ -65,7 +66,8 @@ QStringList tableRows()
 // to its end mark. Its path.
 QString memoTable(const QString &dir, int records, qint64 memoBytes, bool dBase4)
 {
-    formats::DbaseWriter w({{QStringLiteral("KZ"), 'C', 20}, {QStringLiteral("TEXT"), 'N', 10}}, 0x10);
+    formats::DbaseWriter w({{QStringLiteral("KZ"), 'C', 20}, {QStringLiteral("TEXT"), 'N', 10}},
+                           0x10);
     for (int i = 0; i < records; ++i)
         w.append({QStringLiteral("K%1").arg(i), 1});
     QByteArray table = w.finish();
@@ -144,11 +146,16 @@ private slots:
     {
         QTest::addColumn<QString>("codes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << "5" << "Fünf";
-        QTest::newRow("two joined by a blank") << "12+5" << "Zwölf Fünf";
-        QTest::newRow("unknown adds nothing") << "12+99+5" << "Zwölf Fünf";
-        QTest::newRow("lower case finds upper") << "ab" << "Groß geschrieben";
-        QTest::newRow("other collection unseen") << "X" << "";
+        QTest::newRow("one") << "5"
+                             << "Fünf";
+        QTest::newRow("two joined by a blank") << "12+5"
+                                               << "Zwölf Fünf";
+        QTest::newRow("unknown adds nothing") << "12+99+5"
+                                              << "Zwölf Fünf";
+        QTest::newRow("lower case finds upper") << "ab"
+                                                << "Groß geschrieben";
+        QTest::newRow("other collection unseen") << "X"
+                                                 << "";
     }
     void codesGiveTheirTexts()
     {
@@ -249,15 +256,20 @@ private slots:
         for (const QString sex : {"W", "m"}) {
             const bool m = sex == "m";
             const QByteArray s = sex.toLatin1();
-            QTest::newRow(s + " pair") << sex << "<Er/Sie> läuft." << (m ? "Er läuft." : "Sie läuft.");
-            QTest::newRow(s + " every occurrence") << sex << "<Er/Sie> springt, <Er/Sie> wirft."
-                                                   << (m ? "Er springt, Er wirft." : "Sie springt, Sie wirft.");
+            QTest::newRow(s + " pair")
+                << sex << "<Er/Sie> läuft." << (m ? "Er läuft." : "Sie läuft.");
+            QTest::newRow(s + " every occurrence")
+                << sex << "<Er/Sie> springt, <Er/Sie> wirft."
+                << (m ? "Er springt, Er wirft." : "Sie springt, Sie wirft.");
             QTest::newRow(s + " token without slash stays")
                 << sex << "<Fach> und <Er/Sie>" << (m ? "<Fach> und Er" : "<Fach> und Sie");
             QTest::newRow(s + " > before the first <")
-                << sex << "3 > 2, <Text-Junge/Text-Mädchen>" << (m ? "3 > 2, Text-Junge" : "3 > 2, Text-Mädchen");
-            QTest::newRow(s + " < before a pair") << sex << "a < b <ihm/ihr>" << (m ? "a < b ihm" : "a < b ihr");
-            QTest::newRow(s + " lone <") << sex << "x <y\r\nz\r" << "x <y\nz";
+                << sex << "3 > 2, <Text-Junge/Text-Mädchen>"
+                << (m ? "3 > 2, Text-Junge" : "3 > 2, Text-Mädchen");
+            QTest::newRow(s + " < before a pair")
+                << sex << "a < b <ihm/ihr>" << (m ? "a < b ihm" : "a < b ihr");
+            QTest::newRow(s + " lone <") << sex << "x <y\r\nz\r"
+                                         << "x <y\nz";
             QTest::newRow(s + " pupil values") << sex << "<Schülervornames> Lauf, <Schülername>"
                                                << "Max’ Lauf, Muster";
             QTest::newRow(s + " date") << sex << "am <Tag>, <Datum> (<Monat> <Jahr>)"
@@ -288,25 +300,47 @@ private slots:
         QTest::addColumn<QString>("sex");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expanded");
-        QTest::newRow("genitives ending in s")
-            << "Voß" << "W" << "<Schülernames> und <Schülervornames> Heft" << "Voß’ und Anna Lenas Heft";
-        QTest::newRow("genitive of a plain name") << "Berg" << "M" << "Familie <Schülernames>" << "Familie Bergs";
-        QTest::newRow("first given name") << "Berg" << "M" << "<Schülervorname1> <Schülername>" << "Anna Berg";
+        QTest::newRow("genitives ending in s") << "Voß"
+                                               << "W"
+                                               << "<Schülernames> und <Schülervornames> Heft"
+                                               << "Voß’ und Anna Lenas Heft";
+        QTest::newRow("genitive of a plain name") << "Berg"
+                                                  << "M"
+                                                  << "Familie <Schülernames>"
+                                                  << "Familie Bergs";
+        QTest::newRow("first given name") << "Berg"
+                                          << "M"
+                                          << "<Schülervorname1> <Schülername>"
+                                          << "Anna Berg";
         QTest::newRow("dates, missing date empty")
-            << "Berg" << "W" << "<SchülerGeburtsdatum>|<SchülerGeburtsjahr>|<SchülerZugangdatum>|<SchülerZugangjahr>"
+            << "Berg"
+            << "W"
+            << "<SchülerGeburtsdatum>|<SchülerGeburtsjahr>|<SchülerZugangdatum>|<SchülerZugangjahr>"
             << "07.04.2012|2012||";
         QTest::newRow("grades and class")
-            << "Berg" << "W" << "<SchülerStufe> <SchülerNeueStufe> <NeueStufe> <SchülerKlasse>" << "6 7 7 6b";
+            << "Berg"
+            << "W"
+            << "<SchülerStufe> <SchülerNeueStufe> <NeueStufe> <SchülerKlasse>"
+            << "6 7 7 6b";
         QTest::newRow("qualification without a label is its code")
-            << "Berg" << "W" << "<SchülerAbschlussKZ>=<SchülerAbschluss>" << "HA=HA";
-        QTest::newRow("school")
-            << "Berg" << "W" << "<Schulname1>, <Schulname3>, <SchulePLZ> <SchuleOrt>"
-            << "Grundschule am Park, Außenstelle Nord, 12345 Musterstadt";
+            << "Berg"
+            << "W"
+            << "<SchülerAbschlussKZ>=<SchülerAbschluss>"
+            << "HA=HA";
+        QTest::newRow("school") << "Berg"
+                                << "W"
+                                << "<Schulname1>, <Schulname3>, <SchulePLZ> <SchuleOrt>"
+                                << "Grundschule am Park, Außenstelle Nord, 12345 Musterstadt";
         QTest::newRow("school year and report dates")
-            << "Berg" << "M" << "<Schuljahr> <Halbjahr>. Hj., <DatumZeugnisausgabe>, <Konferenzdatum>"
+            << "Berg"
+            << "M"
+            << "<Schuljahr> <Halbjahr>. Hj., <DatumZeugnisausgabe>, <Konferenzdatum>"
             << "2025/2026 2. Hj., 10.07.2026, ";
         QTest::newRow("pair after values, by the pupil's sex")
-            << "Berg" << "M" << "<Er/Sie> (<Schülervorname>) läuft." << "Er (Anna Lena) läuft.";
+            << "Berg"
+            << "M"
+            << "<Er/Sie> (<Schülervorname>) läuft."
+            << "Er (Anna Lena) läuft.";
     }
     void pupilAndSchoolPlaceholders()
     {
@@ -366,13 +400,22 @@ private slots:
         deleted->Bereich = "*DEL*";
         items.push_back(std::move(deleted));
 
-        const QByteArray expected = QByteArray("\x06\x12Textbausteine - V1", 20) + QByteArray("\x01", 1)
-                                    + QByteArray("\x06\x02" "A1", 4)                                 // ASCII
-                                    + QByteArray("\x14\x05\x00\x00\x00\xE2\x82\xAC" "ab", 10)        // UTF-8
-                                    + QByteArray("\x12\x02\x00\x00\x00\xAC\x20" "a\x00", 9)          // UTF-16
+        const QByteArray expected = QByteArray("\x06\x12Textbausteine - V1", 20)
+                                    + QByteArray("\x01", 1)
+                                    + QByteArray("\x06\x02"
+                                                 "A1",
+                                                 4) // ASCII
+                                    + QByteArray("\x14\x05\x00\x00\x00\xE2\x82\xAC"
+                                                 "ab",
+                                                 10) // UTF-8
+                                    + QByteArray("\x12\x02\x00\x00\x00\xAC\x20"
+                                                 "a\x00",
+                                                 9) // UTF-16
                                     + QByteArray("\x02\x03", 2) + QByteArray("\x03\xC8\x00", 3)
                                     + QByteArray("\x04\x70\x11\x01\x00", 5) + QByteArray("\x00", 1)
-                                    + QByteArray("\x06\x04" "ENDE", 6);
+                                    + QByteArray("\x06\x04"
+                                                 "ENDE",
+                                                 6);
         QCOMPARE(TBS_Stream(items).toHex(' '), expected.toHex(' '));
 
         const auto back = TBS_Read(expected);
@@ -428,8 +471,9 @@ private slots:
         tb->AddTBString("BLEIBT", "Schon da", "Sport", 0);
         const QStringList before = tableRows();
         const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
-        QCOMPARE(refusal([&] { tb->ImportFileWith(file, 0, "<Angaben aus Datei übernehmen>", true); }),
-                 "Ungültiges Format der Textbausteindatei");
+        QCOMPARE(
+            refusal([&] { tb->ImportFileWith(file, 0, "<Angaben aus Datei übernehmen>", true); }),
+            "Ungültiges Format der Textbausteindatei");
         QCOMPARE(tableRows(), before);
         QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
     }
@@ -440,7 +484,8 @@ private slots:
         QTest::addColumn<testsupport::Damage>("damage");
         for (const QString ext : {"vltbs", "dbf"})
             for (const auto d : testsupport::BrokenFiles::all())
-                QTest::newRow(qPrintable(ext + " " + testsupport::BrokenFiles::name(d))) << ext << d;
+                QTest::newRow(qPrintable(ext + " " + testsupport::BrokenFiles::name(d)))
+                    << ext << d;
     }
     void hostileFilesRefused()
     {
@@ -457,7 +502,8 @@ private slots:
         // Random bytes look like an encrypted file: a wrong password is tried on them.
         m_ui->answer(QString("falsch"));
         const QString message = refusal([&] { tb->ImportFileWith(file, 0, "", true); });
-        QVERIFY2(message.startsWith("Die Datei") || message.startsWith("Die Memodatei"), qPrintable(message));
+        QVERIFY2(message.startsWith("Die Datei") || message.startsWith("Die Memodatei"),
+                 qPrintable(message));
         QCOMPARE(tableRows(), before);
     }
 
@@ -470,7 +516,9 @@ private slots:
         // The memo file keeps its header block only: both memos point past its end.
         writeAll(dbt, readAll(dbt).left(512));
         tb->DeleteAll(-1);
-        QVERIFY(refusal([&] { tb->ImportFileWith(good, 0, "", false); }).startsWith("Die Memodatei \"gut.dbt\""));
+        QVERIFY(refusal([&] {
+                    tb->ImportFileWith(good, 0, "", false);
+                }).startsWith("Die Memodatei \"gut.dbt\""));
         QCOMPARE(tb->TBAnzahl(), 0);
         // A memo whose length runs past the end of the file.
         fillExchange();
@@ -479,7 +527,8 @@ private slots:
         bytes[512 + 5] = '\x7F';
         writeAll(dbt, bytes);
         tb->DeleteAll(-1);
-        QVERIFY(refusal([&] { tb->ImportFileWith(good, 0, "", false); }).contains("Länge eines Memos"));
+        QVERIFY(
+            refusal([&] { tb->ImportFileWith(good, 0, "", false); }).contains("Länge eines Memos"));
         QCOMPARE(tb->TBAnzahl(), 0);
     }
 
@@ -521,7 +570,8 @@ private slots:
         QTest::addColumn<testsupport::Special>("special");
         for (const QString ext : {"tbs", "dbf", "vltbs"})
             for (const auto kind : testsupport::BrokenFiles::allSpecial())
-                QTest::newRow(qPrintable(ext + " " + testsupport::BrokenFiles::name(kind))) << ext << kind;
+                QTest::newRow(qPrintable(ext + " " + testsupport::BrokenFiles::name(kind)))
+                    << ext << kind;
     }
     void specialFilesRefused()
     {
@@ -532,9 +582,10 @@ private slots:
         testsupport::BrokenFiles broken;
         const QString file = broken.special("module." + ext, special);
         const QString message = refusal([&] { tb->ImportFileWith(file, 0, "", true); });
-        QCOMPARE(message, "Die Datei \"module." + ext
-                              + "\" ist keine gewöhnliche Datei (sondern ein Ordner, ein Gerät oder "
-                                "eine Pipe) und wird nicht eingelesen.");
+        QCOMPARE(message,
+                 "Die Datei \"module." + ext
+                     + "\" ist keine gewöhnliche Datei (sondern ein Ordner, ein Gerät oder "
+                       "eine Pipe) und wird nicht eingelesen.");
         QCOMPARE(tableRows(), before);
     }
 
@@ -571,9 +622,10 @@ private slots:
     {
         fillExchange();
         const QString csv = exportAll("liste.csv");
-        const QString expected = QStringLiteral("Kürzel;Text;Gruppe;Wertung\r\n"
-                                                "AUS;Übungen mit Ausdauer;Sport;0\r\n"
-                                                "LOB;Er hat im Sport gut mitgearbeitet.\r\nWeiter so, danke.;Sport;3\r\n");
+        const QString expected = QStringLiteral(
+            "Kürzel;Text;Gruppe;Wertung\r\n"
+            "AUS;Übungen mit Ausdauer;Sport;0\r\n"
+            "LOB;Er hat im Sport gut mitgearbeitet.\r\nWeiter so, danke.;Sport;3\r\n");
         QCOMPARE(readAll(csv), os::encode(os::CodePage::Windows1252, expected));
         for (const QString name : {"liste.xlsx", "liste.XLS"}) {
             const QString x = exportAll(name);
@@ -588,7 +640,8 @@ private slots:
         QVERIFY(!tb->ExportFileWith(file, 0, "Kunst", 0, false));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(m_ui->callsOf("message").size(), 1);
-        QCOMPARE(m_ui->callsOf("message")[0].instruction, "Keine Textbausteine für den Export ausgewählt.");
+        QCOMPARE(m_ui->callsOf("message")[0].instruction,
+                 "Keine Textbausteine für den Export ausgewählt.");
         QVERIFY(m_ui->callsOf("beep").isEmpty());
     }
 

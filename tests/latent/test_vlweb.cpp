@@ -43,11 +43,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("plain") << "bilder" << "/bilder/";
-        QTest::newRow("with a slash inside") << "web/bilder" << "web/bilder/";
-        QTest::newRow("empty") << "" << "/";
-        QTest::newRow("complete") << "/bilder/" << "/bilder/";
-        QTest::newRow("leading only") << "/bilder" << "/bilder/";
+        QTest::newRow("plain") << "bilder"
+                               << "/bilder/";
+        QTest::newRow("with a slash inside") << "web/bilder"
+                                             << "web/bilder/";
+        QTest::newRow("empty") << ""
+                               << "/";
+        QTest::newRow("complete") << "/bilder/"
+                                  << "/bilder/";
+        QTest::newRow("leading only") << "/bilder"
+                                      << "/bilder/";
     }
     void subDir()
     {
@@ -60,14 +65,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("blank and dot") << "Fotos Mai.2024" << "Fotos_Mai_2024";
-        QTest::newRow("path up") << "../../etc" << "______etc";
-        QTest::newRow("absolute") << "/var/www" << "_var_www";
-        QTest::newRow("backslash and colon") << "C:\\Bilder" << "C__Bilder";
-        QTest::newRow("umlauts") << "Schüler Größe ÄÖÜ §" << "Sch_ler_Gr__e______";
-        QTest::newRow("specials") << "a\"#$%&*+,:;<>?{}~b" << "a________________b";
-        QTest::newRow("line break") << "a\r\nDELE x" << "a__DELE_x";
-        QTest::newRow("others pass") << "Sportfest-2024_(1)!" << "Sportfest-2024_(1)!";
+        QTest::newRow("blank and dot") << "Fotos Mai.2024"
+                                       << "Fotos_Mai_2024";
+        QTest::newRow("path up") << "../../etc"
+                                 << "______etc";
+        QTest::newRow("absolute") << "/var/www"
+                                  << "_var_www";
+        QTest::newRow("backslash and colon") << "C:\\Bilder"
+                                             << "C__Bilder";
+        QTest::newRow("umlauts") << "Schüler Größe ÄÖÜ §"
+                                 << "Sch_ler_Gr__e______";
+        QTest::newRow("specials") << "a\"#$%&*+,:;<>?{}~b"
+                                  << "a________________b";
+        QTest::newRow("line break") << "a\r\nDELE x"
+                                    << "a__DELE_x";
+        QTest::newRow("others pass") << "Sportfest-2024_(1)!"
+                                     << "Sportfest-2024_(1)!";
     }
     void folderName()
     {
@@ -80,9 +93,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("host");
-        QTest::newRow("plain") << "ftp.example.org" << "ftp.example.org";
-        QTest::newRow("scheme and slash") << "ftp://ftp.example.org/" << "ftp.example.org";
-        QTest::newRow("capital scheme") << " FTP://example.org// " << "example.org";
+        QTest::newRow("plain") << "ftp.example.org"
+                               << "ftp.example.org";
+        QTest::newRow("scheme and slash") << "ftp://ftp.example.org/"
+                                          << "ftp.example.org";
+        QTest::newRow("capital scheme") << " FTP://example.org// "
+                                        << "example.org";
     }
     void hostName()
     {
@@ -153,17 +169,19 @@ private Q_SLOTS:
         QCOMPARE(items.first().remoteDir, QString("/bilder/_Sportfest_2026_"));
 
         int calls = 0;
-        const net::FtpResult r = net::uploadFiles(Ftp->Account(), items, [&](const net::FtpProgress &p) {
-            ++calls;
-            return p.fileCount == 3;
-        });
+        const net::FtpResult r =
+            net::uploadFiles(Ftp->Account(), items, [&](const net::FtpProgress &p) {
+                ++calls;
+                return p.fileCount == 3;
+            });
         QVERIFY2(r.outcome == net::FtpOutcome::Done, qPrintable(r.detail));
         QCOMPARE(r.filesSent, 3);
         QVERIFY(calls > 0);
         QCOMPARE(UploadOutcomeText(r), QString("Datenübertragung abgeschlossen."));
         // The folder was made below the directory, and the sub-folder's picture landed in it too.
         const QString target = server.root() + "/bilder/_Sportfest_2026_";
-        QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"Ehrung.png", "Start.png", "Ziel.jpg"}));
+        QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"Ehrung.png", "Start.png", "Ziel.jpg"}));
         for (auto it = sent.begin(); it != sent.end(); ++it)
             QCOMPARE(readBytes(target + "/" + it.key()), it.value());
         const QString log = server.log();
@@ -179,13 +197,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("stopped");
         QTest::addColumn<QString>("message");
-        const QString connect = "Fehler beim Verbindungsaufbau. Bitte kontrollieren Sie die Zugangsdaten.";
+        const QString connect =
+            "Fehler beim Verbindungsaufbau. Bitte kontrollieren Sie die Zugangsdaten.";
         QTest::newRow("wrong password") << "127.0.0.1" << User << "falsch" << false << connect;
-        QTest::newRow("wrong user") << "127.0.0.1" << "fremd" << Password << false << connect;
+        QTest::newRow("wrong user") << "127.0.0.1"
+                                    << "fremd" << Password << false << connect;
         QTest::newRow("no server") << "127.0.0.1" << User << Password << true << connect;
         // A host that carries a path or credentials is refused before anything is sent.
-        QTest::newRow("host with credentials") << "x:y@127.0.0.1" << User << Password << false << connect;
-        QTest::newRow("host with path") << "127.0.0.1/anders" << User << Password << false << connect;
+        QTest::newRow("host with credentials")
+            << "x:y@127.0.0.1" << User << Password << false << connect;
+        QTest::newRow("host with path")
+            << "127.0.0.1/anders" << User << Password << false << connect;
     }
     void failures()
     {
@@ -206,7 +228,8 @@ private Q_SLOTS:
         Ftp->FTPPassive = true;
         if (stopped)
             server.stop();
-        const net::FtpResult r = net::uploadFiles(Ftp->Account(), Ftp->UploadItems(pictures.path(), "album"));
+        const net::FtpResult r =
+            net::uploadFiles(Ftp->Account(), Ftp->UploadItems(pictures.path(), "album"));
         QVERIFY2(r.outcome == net::FtpOutcome::ConnectFailed, qPrintable(r.detail));
         QCOMPARE(r.filesSent, 0);
         QCOMPARE(UploadOutcomeText(r), message);
@@ -235,12 +258,14 @@ private Q_SLOTS:
         Ftp->FTPUserID = User;
         Ftp->FTPPassword = Password;
         Ftp->FTPPassive = passive;
-        const net::FtpResult r = net::uploadFiles(Ftp->Account(), Ftp->UploadItems(pictures.path(), "album"));
+        const net::FtpResult r =
+            net::uploadFiles(Ftp->Account(), Ftp->UploadItems(pictures.path(), "album"));
         QCOMPARE(r.filesSent, 0);
         const QString text = UploadOutcomeText(r);
         QVERIFY2(!text.contains("Zugangsdaten"), qPrintable(text + " / " + r.detail));
         QVERIFY2(text.contains("Datenverbindung"), qPrintable(text + " / " + r.detail));
-        QVERIFY2(text.contains(passive ? "ohne passives FTP" : "mit passivem FTP"), qPrintable(text));
+        QVERIFY2(text.contains(passive ? "ohne passives FTP" : "mit passivem FTP"),
+                 qPrintable(text));
     }
 
     void stopsAtAFileThatWentAway()
@@ -263,7 +288,8 @@ private Q_SLOTS:
 
         // Cancelled from the progress: no message at all.
         testsupport::makePictures(pictures.path());
-        const net::FtpResult c = net::uploadFiles(Ftp->Account(), items, [](const net::FtpProgress &) { return false; });
+        const net::FtpResult c =
+            net::uploadFiles(Ftp->Account(), items, [](const net::FtpProgress &) { return false; });
         QCOMPARE(c.outcome, net::FtpOutcome::Cancelled);
         QVERIFY(UploadOutcomeText(c).isEmpty());
     }

@@ -42,15 +42,20 @@ private Q_SLOTS:
         QTest::addColumn<CodePage>("page");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("IBM850 umlauts") << CodePage::Ibm850 << QByteArray("\x84\x94\x81\x8E\x99\x9A\xE1")
-                                        << QStringLiteral("äöüÄÖÜß");
-        QTest::newRow("IBM850 ø and Á") << CodePage::Ibm850 << QByteArray("\x9B\xB5") << QStringLiteral("øÁ");
-        QTest::newRow("IBM437 umlauts") << CodePage::Ibm437 << QByteArray("\x84\x94\x81\x8E\x99\x9A\xE1")
-                                        << QStringLiteral("äöüÄÖÜß");
-        QTest::newRow("IBM437 ¢ and box") << CodePage::Ibm437 << QByteArray("\x9B\xB5") << QStringLiteral("¢╡");
+        QTest::newRow("IBM850 umlauts")
+            << CodePage::Ibm850 << QByteArray("\x84\x94\x81\x8E\x99\x9A\xE1")
+            << QStringLiteral("äöüÄÖÜß");
+        QTest::newRow("IBM850 ø and Á")
+            << CodePage::Ibm850 << QByteArray("\x9B\xB5") << QStringLiteral("øÁ");
+        QTest::newRow("IBM437 umlauts")
+            << CodePage::Ibm437 << QByteArray("\x84\x94\x81\x8E\x99\x9A\xE1")
+            << QStringLiteral("äöüÄÖÜß");
+        QTest::newRow("IBM437 ¢ and box")
+            << CodePage::Ibm437 << QByteArray("\x9B\xB5") << QStringLiteral("¢╡");
         QTest::newRow("windows-1252") << CodePage::Windows1252 << QByteArray("\xE4\xDF\x80\x9A\x8A")
                                       << QStringLiteral("äß€šŠ");
-        QTest::newRow("ASCII") << CodePage::Ibm850 << QByteArray("Name;1") << QStringLiteral("Name;1");
+        QTest::newRow("ASCII") << CodePage::Ibm850 << QByteArray("Name;1")
+                               << QStringLiteral("Name;1");
     }
     void codePages()
     {
@@ -158,11 +163,13 @@ private Q_SLOTS:
         const int recordLength = quint8(good[10]) | quint8(good[11]) << 8;
         const QString lead = QStringLiteral("Die Datei \"t.dbf\" ist keine lesbare dBase-Datei: ");
 
-        QTest::newRow("empty") << QByteArray() << lead + "sie ist kürzer als der Kopf einer dBase-Datei.";
+        QTest::newRow("empty") << QByteArray()
+                               << lead + "sie ist kürzer als der Kopf einer dBase-Datei.";
         QTest::newRow("truncated in a record")
             << good.left(headerLength + recordLength + 5)
-            << lead + "der Dateikopf nennt 3 Datensätze, die Datei enthält aber nur 1; sie ist "
-                      "abgeschnitten oder beschädigt.";
+            << lead
+                   + "der Dateikopf nennt 3 Datensätze, die Datei enthält aber nur 1; sie ist "
+                     "abgeschnitten oder beschädigt.";
         QTest::newRow("truncated in the header")
             << good.left(50) << lead + "die Datei ist abgeschnitten, sie endet schon im Dateikopf.";
         QByteArray more = good;
@@ -171,12 +178,13 @@ private Q_SLOTS:
         more[6] = char(0x0F);
         QTest::newRow("more records than the file holds")
             << more
-            << lead + "der Dateikopf nennt 1000000 Datensätze, die Datei enthält aber nur 3; sie ist "
-                      "abgeschnitten oder beschädigt.";
+            << lead
+                   + "der Dateikopf nennt 1000000 Datensätze, die Datei enthält aber nur 3; sie ist "
+                     "abgeschnitten oder beschädigt.";
         QByteArray noEnd = good;
         noEnd[32 + 3 * 32] = 'X'; // the descriptors' end mark overwritten
-        QTest::newRow("descriptors past the header") << noEnd
-                                                     << lead + "die Feldbeschreibungen reichen über den Dateikopf hinaus.";
+        QTest::newRow("descriptors past the header")
+            << noEnd << lead + "die Feldbeschreibungen reichen über den Dateikopf hinaus.";
         QByteArray width = good;
         width[32 + 16] = char(quint8(width[32 + 16]) + 1);
         QTest::newRow("field widths against the record length")
@@ -185,10 +193,12 @@ private Q_SLOTS:
         header[8] = char(0x10);
         header[9] = 0;
         QTest::newRow("header too short") << header << lead + "ihr Dateikopf ist beschädigt.";
-        QTest::newRow("wrong header") << testsupport::BrokenFiles::damaged(good, testsupport::Damage::WrongHeader)
-                                      << lead + "ihr Dateikopf ist der keiner dBase-Tabelle.";
-        QTest::newRow("random bytes") << testsupport::BrokenFiles::damaged(good, testsupport::Damage::RandomBytes)
-                                      << QString(); // refused, whichever check finds it
+        QTest::newRow("wrong header")
+            << testsupport::BrokenFiles::damaged(good, testsupport::Damage::WrongHeader)
+            << lead + "ihr Dateikopf ist der keiner dBase-Tabelle.";
+        QTest::newRow("random bytes")
+            << testsupport::BrokenFiles::damaged(good, testsupport::Damage::RandomBytes)
+            << QString(); // refused, whichever check finds it
     }
     void hostileFilesAreRefused()
     {
@@ -201,7 +211,8 @@ private Q_SLOTS:
             QFAIL("the file was opened");
         } catch (const platform::Error &e) {
             if (message.isEmpty())
-                QVERIFY(e.message().startsWith(QStringLiteral("Die Datei \"t.dbf\" ist keine lesbare dBase-Datei: ")));
+                QVERIFY(e.message().startsWith(
+                    QStringLiteral("Die Datei \"t.dbf\" ist keine lesbare dBase-Datei: ")));
             else
                 QCOMPARE(e.message(), message);
         }
@@ -231,7 +242,8 @@ private Q_SLOTS:
             table[0] = char(0x83);
             const QByteArray t1 = os::encode(CodePage::Ibm850, first) + "\x1A\x1A";
             const QByteArray t2 = second.toLatin1() + "\x1A\x1A";
-            memo = QByteArray(512, '\0') + t1.leftJustified(512, '\0') + t2.leftJustified(1024, '\0');
+            memo =
+                QByteArray(512, '\0') + t1.leftJustified(512, '\0') + t2.leftJustified(1024, '\0');
         }
         QTemporaryDir dir;
         const QString path = writeFile(dir, "memo.dbf", table);
@@ -249,7 +261,8 @@ private Q_SLOTS:
             formats::DbaseFile f(QStringLiteral("/nicht/da/schueler.dbf"));
             QFAIL("the file was opened");
         } catch (const platform::Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("Die Datei \"schueler.dbf\" kann nicht geöffnet werden."));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Die Datei \"schueler.dbf\" kann nicht geöffnet werden."));
         }
     }
 };

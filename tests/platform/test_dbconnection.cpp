@@ -57,7 +57,9 @@ private Q_SLOTS:
 void TestDbConnection::createAndReopen()
 {
     QTemporaryDir dir;
-    const QString f = createDatabase(dir, QStringLiteral("a.dat"), QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (5);"));
+    const QString f =
+        createDatabase(dir, QStringLiteral("a.dat"),
+                       QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (5);"));
     Connection c;
     c.open(f, opts(false, false));
     QCOMPARE(c.scalar(QStringLiteral("SELECT x FROM t")).toInt(), 5);
@@ -105,7 +107,8 @@ void TestDbConnection::encryptedFile()
     {
         Connection c;
         c.open(f, opts(false, true, QStringLiteral("geheim")));
-        c.exec(QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('Meier');"));
+        c.exec(
+            QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('Meier');"));
     }
     QFile raw(f);
     QVERIFY(raw.open(QIODevice::ReadOnly));
@@ -130,7 +133,9 @@ void TestDbConnection::encryptedFile()
 void TestDbConnection::readOnlyOpen()
 {
     QTemporaryDir dir;
-    const QString f = createDatabase(dir, QStringLiteral("ro.dat"), QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('A');"));
+    const QString f = createDatabase(
+        dir, QStringLiteral("ro.dat"),
+        QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('A');"));
     Connection c;
     c.open(f, opts(true, false));
     QVERIFY(c.isReadOnly());
@@ -153,8 +158,10 @@ void TestDbConnection::metadata()
     Connection c;
     c.open(dir.filePath(QStringLiteral("m.dat")));
     QVERIFY(!c.tableMeta(QStringLiteral("x")).present);
-    c.createTable(QStringLiteral("x"), {{QStringLiteral("ID"), FieldType::AutoInc}, {QStringLiteral("N"), FieldType::String, 10}},
-                  {}, {QStringLiteral("Test"), 1031, 1, 13, true});
+    c.createTable(
+        QStringLiteral("x"),
+        {{QStringLiteral("ID"), FieldType::AutoInc}, {QStringLiteral("N"), FieldType::String, 10}},
+        {}, {QStringLiteral("Test"), 1031, 1, 13, true});
     const TableMeta m = c.tableMeta(QStringLiteral("X"));
     QVERIFY(m.present);
     QCOMPARE(m.description, QStringLiteral("Test"));
@@ -164,7 +171,8 @@ void TestDbConnection::metadata()
     // the metadata table is not one of the user's tables
     QCOMPARE(c.tableNames(), QStringList{QStringLiteral("x")});
     // creating again changes nothing
-    c.createTable(QStringLiteral("x"), {{QStringLiteral("Other"), FieldType::Integer}}, {}, {QStringLiteral("Neu"), 1031, 2, 0, true});
+    c.createTable(QStringLiteral("x"), {{QStringLiteral("Other"), FieldType::Integer}}, {},
+                  {QStringLiteral("Neu"), 1031, 2, 0, true});
     QCOMPARE(c.columns(QStringLiteral("x")).size(), 2);
     QCOMPARE(c.tableMeta(QStringLiteral("x")).description, QStringLiteral("Test"));
 }
@@ -186,7 +194,8 @@ void TestDbConnection::nestedTransactions()
         QCOMPARE(c.transactionDepth(), 1);
         outer.commit();
     }
-    QCOMPARE(c.scalar(QStringLiteral("SELECT group_concat(x) FROM t")).toString(), QStringLiteral("1"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT group_concat(x) FROM t")).toString(),
+             QStringLiteral("1"));
     {
         Transaction tr(c);
         c.exec(QStringLiteral("DELETE FROM t"));
@@ -200,8 +209,9 @@ void TestDbConnection::queryParametersByType()
     QTemporaryDir dir;
     Connection c;
     c.open(dir.filePath(QStringLiteral("q.dat")));
-    c.exec(QStringLiteral("CREATE TABLE e (ID INTEGER PRIMARY KEY AUTOINCREMENT, Kategorie VARCHAR(40), VS VARCHAR(250), "
-                          "VI INTEGER, VB BOOLEAN NOT NULL DEFAULT 0, VF FLOAT, VDT TIMESTAMP, VBLB BLOB, \"Alter\" WORD)"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE e (ID INTEGER PRIMARY KEY AUTOINCREMENT, Kategorie VARCHAR(40), VS VARCHAR(250), "
+        "VI INTEGER, VB BOOLEAN NOT NULL DEFAULT 0, VF FLOAT, VDT TIMESTAMP, VBLB BLOB, \"Alter\" WORD)"));
     Query q(&c);
     q.SQLAdd(QStringLiteral("INSERT INTO e (Kategorie, VS, VI, VB, VF, VDT, VBLB, \"Alter\")"));
     q.SQLAdd(QStringLiteral("VALUES (:Kategorie, :VS, :VI, :VB, :VF, :VDT, :VBLB, :Alter)"));
@@ -243,7 +253,8 @@ void TestDbConnection::valueTypesAlikeInQueryAndTable_data()
     QTest::addColumn<QString>("bound");  // SQLite's class of the parameter as bound
     QTest::addColumn<QString>("stored"); // and of the column once stored
     QTest::addColumn<QString>("text");   // as both fields read it
-    const QString i = QStringLiteral("integer"), r = QStringLiteral("real"), t = QStringLiteral("text");
+    const QString i = QStringLiteral("integer"), r = QStringLiteral("real"),
+                  t = QStringLiteral("text");
     QTest::newRow("bool") << "B" << QVariant(true) << i << i << "True";
     QTest::newRow("bool false") << "B" << QVariant(false) << i << i << "False";
     QTest::newRow("int") << "I" << QVariant(42) << i << i << "42";
@@ -256,13 +267,16 @@ void TestDbConnection::valueTypesAlikeInQueryAndTable_data()
     // a whole day number is stored as an integer by the column's numeric affinity
     QTest::newRow("QDate") << "D" << QVariant(QDate(2024, 5, 10)) << r << i << "10.05.2024";
     QTest::newRow("QTime") << "T" << QVariant(QTime(12, 0)) << r << r << "12:00:00";
-    QTest::newRow("QDateTime") << "DT" << QVariant(QDateTime(QDate(2024, 5, 10), QTime(12, 0))) << r << r
-                               << "10.05.2024 12:00:00";
+    QTest::newRow("QDateTime") << "DT" << QVariant(QDateTime(QDate(2024, 5, 10), QTime(12, 0))) << r
+                               << r << "10.05.2024 12:00:00";
     QTest::newRow("QString") << "V" << QVariant(QStringLiteral("Größe")) << t << t << "Größe";
-    QTest::newRow("memo") << "M" << QVariant(QStringLiteral("Läufer, 2. Lauf")) << t << t << "Läufer, 2. Lauf";
-    QTest::newRow("QByteArray") << "X" << QVariant(QByteArray("\x01\x02", 2)) << "blob" << "blob"
-                                << QString::fromLatin1("\x01\x02", 2);
-    QTest::newRow("null") << "V" << QVariant() << "null" << "null" << "";
+    QTest::newRow("memo") << "M" << QVariant(QStringLiteral("Läufer, 2. Lauf")) << t << t
+                          << "Läufer, 2. Lauf";
+    QTest::newRow("QByteArray") << "X" << QVariant(QByteArray("\x01\x02", 2)) << "blob"
+                                << "blob" << QString::fromLatin1("\x01\x02", 2);
+    QTest::newRow("null") << "V" << QVariant() << "null"
+                          << "null"
+                          << "";
 }
 
 void TestDbConnection::valueTypesAlikeInQueryAndTable()
@@ -276,12 +290,18 @@ void TestDbConnection::valueTypesAlikeInQueryAndTable()
     Connection c;
     c.open(dir.filePath(QStringLiteral("w.dat")));
     c.createTable(QStringLiteral("w"),
-                  {{QStringLiteral("B"), FieldType::Boolean}, {QStringLiteral("I"), FieldType::Integer},
-                   {QStringLiteral("S"), FieldType::Smallint}, {QStringLiteral("W"), FieldType::Word},
-                   {QStringLiteral("L"), FieldType::LargeInt}, {QStringLiteral("F"), FieldType::Float},
-                   {QStringLiteral("D"), FieldType::Date}, {QStringLiteral("T"), FieldType::Time},
-                   {QStringLiteral("DT"), FieldType::DateTime}, {QStringLiteral("V"), FieldType::String, 20},
-                   {QStringLiteral("M"), FieldType::Memo}, {QStringLiteral("X"), FieldType::Blob}},
+                  {{QStringLiteral("B"), FieldType::Boolean},
+                   {QStringLiteral("I"), FieldType::Integer},
+                   {QStringLiteral("S"), FieldType::Smallint},
+                   {QStringLiteral("W"), FieldType::Word},
+                   {QStringLiteral("L"), FieldType::LargeInt},
+                   {QStringLiteral("F"), FieldType::Float},
+                   {QStringLiteral("D"), FieldType::Date},
+                   {QStringLiteral("T"), FieldType::Time},
+                   {QStringLiteral("DT"), FieldType::DateTime},
+                   {QStringLiteral("V"), FieldType::String, 20},
+                   {QStringLiteral("M"), FieldType::Memo},
+                   {QStringLiteral("X"), FieldType::Blob}},
                   {}, {});
     QCOMPARE(c.scalar(QStringLiteral("SELECT typeof(?)"), {value}).toString(), bound);
     Query param(&c);
@@ -330,7 +350,10 @@ void TestDbConnection::queryScript()
                             "INSERT INTO a VALUES (1); INSERT INTO a VALUES (2);"));
     q.ExecSQL();
     q.ExecSQL(); // the script runs twice: one table, one index, more rows
-    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='a'")).toInt(), 1);
+    QCOMPARE(c.scalar(QStringLiteral(
+                          "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='a'"))
+                 .toInt(),
+             1);
     QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM a")).toInt(), 4);
     q.setSQL(QStringLiteral("SELECT COUNT (x) AS Anzahl FROM a"));
     q.Open();
@@ -351,13 +374,18 @@ void TestDbConnection::queryValuesAsStored_data()
     QTest::addColumn<QString>("literal");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("type");
-    QTest::newRow("whole number") << QStringLiteral("-42") << QVariant(qint64(-42)) << int(FieldType::LargeInt);
-    QTest::newRow("large number") << QStringLiteral("9007199254740993") << QVariant(qint64(9007199254740993)) << int(FieldType::LargeInt);
+    QTest::newRow("whole number") << QStringLiteral("-42") << QVariant(qint64(-42))
+                                  << int(FieldType::LargeInt);
+    QTest::newRow("large number") << QStringLiteral("9007199254740993")
+                                  << QVariant(qint64(9007199254740993)) << int(FieldType::LargeInt);
     QTest::newRow("float") << QStringLiteral("2.5") << QVariant(2.5) << int(FieldType::Float);
-    QTest::newRow("text") << QStringLiteral("'Jörg Müller-Lüdenscheidt'") << QVariant(QStringLiteral("Jörg Müller-Lüdenscheidt"))
+    QTest::newRow("text") << QStringLiteral("'Jörg Müller-Lüdenscheidt'")
+                          << QVariant(QStringLiteral("Jörg Müller-Lüdenscheidt"))
                           << int(FieldType::Memo);
-    QTest::newRow("empty text") << QStringLiteral("''") << QVariant(QString::fromUtf8("", 0)) << int(FieldType::Memo);
-    QTest::newRow("blob") << QStringLiteral("x'00ff10'") << QVariant(QByteArray("\x00\xff\x10", 3)) << int(FieldType::Blob);
+    QTest::newRow("empty text") << QStringLiteral("''") << QVariant(QString::fromUtf8("", 0))
+                                << int(FieldType::Memo);
+    QTest::newRow("blob") << QStringLiteral("x'00ff10'") << QVariant(QByteArray("\x00\xff\x10", 3))
+                          << int(FieldType::Blob);
 }
 
 void TestDbConnection::queryValuesAsStored()
@@ -369,7 +397,9 @@ void TestDbConnection::queryValuesAsStored()
     Connection c;
     c.open(dir.filePath(QStringLiteral("s.dat")));
     Query q(&c);
-    q.setSQL(QStringLiteral("SELECT NULL AS v, 1 AS n UNION ALL SELECT %1, 2 UNION ALL SELECT NULL, 3").arg(literal));
+    q.setSQL(
+        QStringLiteral("SELECT NULL AS v, 1 AS n UNION ALL SELECT %1, 2 UNION ALL SELECT NULL, 3")
+            .arg(literal));
     q.Open();
     QCOMPARE(q.RecordCount(), 3);
     QCOMPARE(int(q.FieldByName(QStringLiteral("v")).DataType()), type);
@@ -406,8 +436,8 @@ void TestDbConnection::fieldByNameFollowsNewColumns()
     c.open(dir.filePath(QStringLiteral("s.dat")));
     Query q(&c);
     const auto findB = [&q] { return q.FindField(QStringLiteral("b")); };
-    for (const char *sql : {"SELECT 1 AS a, 2 AS b", "SELECT 2 AS b, 1 AS a", "SELECT 3 AS c, 4 AS d, 2 AS B",
-                            "SELECT 1 AS a"}) {
+    for (const char *sql : {"SELECT 1 AS a, 2 AS b", "SELECT 2 AS b, 1 AS a",
+                            "SELECT 3 AS c, 4 AS d, 2 AS B", "SELECT 1 AS a"}) {
         q.Close();
         q.setSQL(QString::fromLatin1(sql));
         q.Open();
@@ -426,13 +456,18 @@ void TestDbConnection::germanCollationAndUpper()
     QTemporaryDir dir;
     Connection c;
     c.open(dir.filePath(QStringLiteral("c.dat")));
-    c.exec(QStringLiteral("CREATE TABLE n (Name VARCHAR(40)); INSERT INTO n VALUES ('Berg'),('Ärzte'),('Adler'),('Zorn'),('Öhler');"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE n (Name VARCHAR(40)); INSERT INTO n VALUES ('Berg'),('Ärzte'),('Adler'),('Zorn'),('Öhler');"));
     Query q(&c);
-    q.setSQL(QStringLiteral("SELECT group_concat(Name, ',') AS L FROM (SELECT Name FROM n ORDER BY Name COLLATE DE)"));
+    q.setSQL(QStringLiteral(
+        "SELECT group_concat(Name, ',') AS L FROM (SELECT Name FROM n ORDER BY Name COLLATE DE)"));
     q.Open();
-    QCOMPARE(q.FieldByName(QStringLiteral("L")).AsString(), QStringLiteral("Adler,Ärzte,Berg,Öhler,Zorn"));
-    QCOMPARE(c.scalar(QStringLiteral("SELECT UPPER('größe')")).toString(), QStringLiteral("GRÖSSE"));
-    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM n WHERE UPPER(Name) = 'ÄRZTE'")).toInt(), 1);
+    QCOMPARE(q.FieldByName(QStringLiteral("L")).AsString(),
+             QStringLiteral("Adler,Ärzte,Berg,Öhler,Zorn"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT UPPER('größe')")).toString(),
+             QStringLiteral("GRÖSSE"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM n WHERE UPPER(Name) = 'ÄRZTE'")).toInt(),
+             1);
 }
 
 void TestDbConnection::duplicateKeyCode()
@@ -440,7 +475,8 @@ void TestDbConnection::duplicateKeyCode()
     QTemporaryDir dir;
     Connection c;
     c.open(dir.filePath(QStringLiteral("d.dat")));
-    c.exec(QStringLiteral("CREATE TABLE k (Startnummer INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(40))"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE k (Startnummer INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(40))"));
     c.exec(QStringLiteral("INSERT INTO k VALUES (1, 'A')"));
     try {
         c.exec(QStringLiteral("INSERT INTO k VALUES (1, 'B')"));

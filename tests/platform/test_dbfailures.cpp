@@ -36,8 +36,9 @@ QString makeFile(const QTemporaryDir &dir, const QString &key = QString())
     const QString f = dir.filePath(QStringLiteral("w.dat"));
     Connection c;
     c.open(f, quick(key));
-    c.exec(QStringLiteral("CREATE TABLE t (x INTEGER PRIMARY KEY, Name VARCHAR(40), Riege VARCHAR(20));"
-                          "INSERT INTO t (x) VALUES (1), (2), (3);"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE t (x INTEGER PRIMARY KEY, Name VARCHAR(40), Riege VARCHAR(20));"
+        "INSERT INTO t (x) VALUES (1), (2), (3);"));
     return f;
 }
 
@@ -122,7 +123,8 @@ void TestDbFailures::commitAgainstReaderEndsTheTransaction()
     c.close();
     Connection check;
     check.open(f, quick());
-    QCOMPARE(column(check, QStringLiteral("SELECT Riege FROM t WHERE x = 2")), QStringLiteral("Später"));
+    QCOMPARE(column(check, QStringLiteral("SELECT Riege FROM t WHERE x = 2")),
+             QStringLiteral("Später"));
     QCOMPARE(check.scalar(QStringLiteral("SELECT count(Name) FROM t")).toInt(), 0);
     QCOMPARE(column(check, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
@@ -184,7 +186,8 @@ void TestDbFailures::saveComparesTheRowAsRead()
     other.exec(otherSave);
     if (!refused) {
         t.Post();
-        QCOMPARE(column(other, QStringLiteral("SELECT Name FROM t WHERE x = 1")), QStringLiteral("Meier"));
+        QCOMPARE(column(other, QStringLiteral("SELECT Name FROM t WHERE x = 1")),
+                 QStringLiteral("Meier"));
         return;
     }
     try {
@@ -195,7 +198,8 @@ void TestDbFailures::saveComparesTheRowAsRead()
     }
     // The other user's save stands; the edit is still there for the row rules to handle.
     QCOMPARE(t.GetState(), DataSet::EditState);
-    QVERIFY(column(other, QStringLiteral("SELECT Name FROM t WHERE x = 1")) != QStringLiteral("Meier"));
+    QVERIFY(column(other, QStringLiteral("SELECT Name FROM t WHERE x = 1"))
+            != QStringLiteral("Meier"));
     QCOMPARE(c.transactionDepth(), 0);
 }
 
@@ -250,7 +254,10 @@ void TestDbFailures::germanMessages()
     case SQLITE_FULL:
         c.open(f, quick());
         c.exec(QStringLiteral("PRAGMA max_page_count = 3"));
-        fail = [&] { c.exec(QStringLiteral("INSERT INTO t (Name) SELECT hex(zeroblob(1000)) FROM t, t AS b, t AS c")); };
+        fail = [&] {
+            c.exec(QStringLiteral(
+                "INSERT INTO t (Name) SELECT hex(zeroblob(1000)) FROM t, t AS b, t AS c"));
+        };
         break;
     case SQLITE_READONLY: {
         OpenOptions o = quick();
@@ -284,8 +291,7 @@ void TestDbFailures::germanMessages()
     case SQLITE_CANTOPEN:
         fail = [&] { c.open(dir.filePath(QStringLiteral("fehlt/x.dat")), quick()); };
         break;
-    default:
-        return;
+    default: return;
     }
     try {
         fail();
@@ -346,9 +352,11 @@ void TestDbFailures::rollbackAfterEngineRollbackKeepsTheFirstError()
         Transaction tr(c);
         c.exec(QStringLiteral("UPDATE t SET Name = 'Neu' WHERE x = 1"));
         int calls = 0;
-        sqlite3_progress_handler(c.handle(), 50, [](void *n) { return ++*static_cast<int *>(n) > 2 ? 1 : 0; }, &calls);
+        sqlite3_progress_handler(
+            c.handle(), 50, [](void *n) { return ++*static_cast<int *>(n) > 2 ? 1 : 0; }, &calls);
         try {
-            c.exec(QStringLiteral("INSERT INTO t (Name) SELECT hex(zeroblob(100)) FROM t, t AS b, t AS c, t AS d"));
+            c.exec(QStringLiteral(
+                "INSERT INTO t (Name) SELECT hex(zeroblob(100)) FROM t, t AS b, t AS c, t AS d"));
             QFAIL("not interrupted");
         } catch (const Error &e) {
             first = e.message();
@@ -364,7 +372,8 @@ void TestDbFailures::rollbackAfterEngineRollbackKeepsTheFirstError()
     // A commit after SQLite's own rollback says that nothing was saved, in German.
     Transaction outer(c);
     c.exec(QStringLiteral("UPDATE t SET Name = 'Zwei' WHERE x = 2"));
-    sqlite3_progress_handler(c.handle(), 1, [](void *) { return 1; }, nullptr);
+    sqlite3_progress_handler(
+        c.handle(), 1, [](void *) { return 1; }, nullptr);
     QVERIFY_THROWS_EXCEPTION(Error, c.exec(QStringLiteral("UPDATE t SET Name = 'Drei'")));
     sqlite3_progress_handler(c.handle(), 0, nullptr, nullptr);
     try {
@@ -397,10 +406,12 @@ void TestDbFailures::zeroedJournalIsRemoved()
         sqlite3_open(f.toUtf8().constData(), &db);
         if (!key.isEmpty())
             sqlite3_key(db, key.toUtf8().constData(), int(key.toUtf8().size()));
-        sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=10; BEGIN;"
-                         "INSERT INTO t (Name) SELECT hex(randomblob(300)) FROM t, t AS b, t AS c, t AS d, t AS e;"
-                         "COMMIT; BEGIN; UPDATE t SET Riege = 'Fertig'; COMMIT;",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=10; BEGIN;"
+            "INSERT INTO t (Name) SELECT hex(randomblob(300)) FROM t, t AS b, t AS c, t AS d, t AS e;"
+            "COMMIT; BEGIN; UPDATE t SET Riege = 'Fertig'; COMMIT;",
+            nullptr, nullptr, nullptr);
         _exit(0);
     }
     int status = 0;
@@ -424,7 +435,8 @@ void TestDbFailures::zeroedJournalIsRemoved()
         c.open(f, quick(key));
         QVERIFY(!QFile::exists(journal));
         QCOMPARE(column(c, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(column(c, QStringLiteral("SELECT DISTINCT Riege FROM t")), QStringLiteral("Fertig"));
+        QCOMPARE(column(c, QStringLiteral("SELECT DISTINCT Riege FROM t")),
+                 QStringLiteral("Fertig"));
     }
     // A journal another program is writing right now (its header still zero) stays.
     Connection writer;

@@ -21,9 +21,9 @@ class TestDbRow : public QObject {
     Query m_qy;
 
     // The same two rows as a query, as value rows and as a report source.
-    const QStringList m_names{QStringLiteral("Name"), QStringLiteral("Weite"), QStringLiteral("Zeit"),
-                              QStringLiteral("Geburtsdatum"), QStringLiteral("DWeit_M"),
-                              QStringLiteral("Jahrgang")};
+    const QStringList m_names{QStringLiteral("Name"),    QStringLiteral("Weite"),
+                              QStringLiteral("Zeit"),    QStringLiteral("Geburtsdatum"),
+                              QStringLiteral("DWeit_M"), QStringLiteral("Jahrgang")};
     QList<QVariantList> values() const
     {
         return {{QStringLiteral("Kunz"), 4.5, 0.5 / 86400.0 * 27.25, QDate(2012, 6, 3), true, 2012},
@@ -90,7 +90,8 @@ private Q_SLOTS:
             QCOMPARE(row->FieldByName(QStringLiteral("Weite")).AsString(), QStringLiteral("4,5"));
             QCOMPARE(os::toQDate(row->FieldByName(QStringLiteral("Geburtsdatum")).AsDateTime()),
                      QDate(2012, 6, 3));
-            QCOMPARE(qRound(row->FieldByName(QStringLiteral("Zeit")).AsDateTime() * 86400000.0), 13625);
+            QCOMPARE(qRound(row->FieldByName(QStringLiteral("Zeit")).AsDateTime() * 86400000.0),
+                     13625);
             QVERIFY(row->FieldByName(QStringLiteral("DWeit_M")).AsBoolean());
             QCOMPARE(row->FieldByName(QStringLiteral("Jahrgang")).AsInteger(), 2012);
             QVERIFY(!row->FindField(QStringLiteral("Platz")));

@@ -41,14 +41,17 @@ struct Fixture {
     Fixture()
     {
         conn.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
-        conn.createTable(QStringLiteral("personen"), personFields(),
-                         {{QStringLiteral("ixName"), {QStringLiteral("Name"), QStringLiteral("Vorname")}},
-                          {QStringLiteral("ixRiege"), {QStringLiteral("Riege"), QStringLiteral("Name"), QStringLiteral("Vorname")}}},
-                         {QStringLiteral("Personen"), 1031, 1, 0, true});
+        conn.createTable(
+            QStringLiteral("personen"), personFields(),
+            {{QStringLiteral("ixName"), {QStringLiteral("Name"), QStringLiteral("Vorname")}},
+             {QStringLiteral("ixRiege"),
+              {QStringLiteral("Riege"), QStringLiteral("Name"), QStringLiteral("Vorname")}}},
+            {QStringLiteral("Personen"), 1031, 1, 0, true});
         tb.setConnection(&conn);
         tb.setTableName(QStringLiteral("personen"));
     }
-    void add(const QString &name, const QString &vorname = QString(), const QString &riege = QString(), int alter = 10)
+    void add(const QString &name, const QString &vorname = QString(),
+             const QString &riege = QString(), int alter = 10)
     {
         tb.Append();
         tb.FieldByName(QStringLiteral("Name")).SetAsString(name);
@@ -153,11 +156,13 @@ void TestDbTable::germanIndexOrder()
     f.tb.Open();
     for (const char *n : {"Berg", "Ärzte", "Adler", "Zorn", "Öhler"})
         f.add(QString::fromUtf8(n));
-    QCOMPARE(f.names(), (QStringList{QStringLiteral("Berg"), QStringLiteral("Ärzte"), QStringLiteral("Adler"),
-                                     QStringLiteral("Zorn"), QStringLiteral("Öhler")}));
+    QCOMPARE(f.names(),
+             (QStringList{QStringLiteral("Berg"), QStringLiteral("Ärzte"), QStringLiteral("Adler"),
+                          QStringLiteral("Zorn"), QStringLiteral("Öhler")}));
     f.tb.SetIndexName(QStringLiteral("ixName"));
-    QCOMPARE(f.names(), (QStringList{QStringLiteral("Adler"), QStringLiteral("Ärzte"), QStringLiteral("Berg"),
-                                     QStringLiteral("Öhler"), QStringLiteral("Zorn")}));
+    QCOMPARE(f.names(),
+             (QStringList{QStringLiteral("Adler"), QStringLiteral("Ärzte"), QStringLiteral("Berg"),
+                          QStringLiteral("Öhler"), QStringLiteral("Zorn")}));
     f.tb.SetIndexName(QString());
     QCOMPARE(f.names().first(), QStringLiteral("Berg"));
 }
@@ -169,32 +174,44 @@ void TestDbTable::primaryOrderOfEveryKey_data()
     QTest::addColumn<QStringList>("expected");
     const QString byName = QStringLiteral("CREATE INDEX ixN ON t (n);");
     const QString intKey =
-        QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName;
+        QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, notiz VARCHAR(2000));")
+        + byName;
     // Each table has an index on n whose order differs from the key's, and a wide column that
     // makes the index the smaller one to read the row ids from.
     QTest::newRow("integer key")
         << intKey
-               + QStringLiteral("INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
-        << QString() << QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")};
+               + QStringLiteral(
+                   "INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
+        << QString()
+        << QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a"),
+                       QStringLiteral("c")};
     QTest::newRow("integer key, filtered")
         << intKey
-               + QStringLiteral("INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
-        << QStringLiteral("n <> 'b'") << QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c")};
+               + QStringLiteral(
+                   "INSERT INTO t (k, n) VALUES (5, 'a'), (2, 'b'), (9, 'c'), (1, 'd');")
+        << QStringLiteral("n <> 'b'")
+        << QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c")};
     QTest::newRow("keys far apart and below zero")
         << intKey
-               + QStringLiteral("INSERT INTO t (k, n) VALUES (1000000000000, 'a'), (5, 'b'), (-7, 'c'), (42, 'd');")
-        << QString() << QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a")};
+               + QStringLiteral(
+                   "INSERT INTO t (k, n) VALUES (1000000000000, 'a'), (5, 'b'), (-7, 'c'), (42, 'd');")
+        << QString()
+        << QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"),
+                       QStringLiteral("a")};
     QTest::newRow("no key")
         << QStringLiteral("CREATE TABLE t (n TEXT, notiz VARCHAR(2000));") + byName
                + QStringLiteral("INSERT INTO t (rowid, n) VALUES (3, 'a'), (1, 'c'), (2, 'b');")
         << QString() << QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")};
     QTest::newRow("text key")
-        << QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, n TEXT, notiz VARCHAR(2000));") + byName
+        << QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, n TEXT, notiz VARCHAR(2000));")
+               + byName
                + QStringLiteral("INSERT INTO t (k, n) VALUES ('b', 'x'), ('a', 'y'), ('c', 'w');")
         << QString() << QStringList{QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("w")};
     // a descending INTEGER PRIMARY KEY is a key of its own beside the row id
     QTest::newRow("descending integer key")
-        << QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY DESC, n TEXT, notiz VARCHAR(2000));") + byName
+        << QStringLiteral(
+               "CREATE TABLE t (k INTEGER PRIMARY KEY DESC, n TEXT, notiz VARCHAR(2000));")
+               + byName
                + QStringLiteral("INSERT INTO t (k, n) VALUES (3, 'a'), (1, 'b'), (2, 'c');")
         << QString() << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
 }
@@ -304,13 +321,18 @@ void TestDbTable::locate_data()
     QTest::addColumn<bool>("ci");
     QTest::addColumn<bool>("partial");
     QTest::addColumn<QString>("expected"); // empty = not found
-    QTest::newRow("exact") << "Name" << QVariant(QStringLiteral("Müller")) << false << false << "Müller";
-    QTest::newRow("exact case differs") << "Name" << QVariant(QStringLiteral("müller")) << false << false << "";
-    QTest::newRow("ignore case unicode") << "Name" << QVariant(QStringLiteral("MÜLLER")) << true << false << "Müller";
-    QTest::newRow("prefix ignore case") << "Name" << QVariant(QStringLiteral("öh")) << true << true << "Öhler";
+    QTest::newRow("exact") << "Name" << QVariant(QStringLiteral("Müller")) << false << false
+                           << "Müller";
+    QTest::newRow("exact case differs")
+        << "Name" << QVariant(QStringLiteral("müller")) << false << false << "";
+    QTest::newRow("ignore case unicode")
+        << "Name" << QVariant(QStringLiteral("MÜLLER")) << true << false << "Müller";
+    QTest::newRow("prefix ignore case")
+        << "Name" << QVariant(QStringLiteral("öh")) << true << true << "Öhler";
     QTest::newRow("prefix case") << "Name" << QVariant(QStringLiteral("öh")) << false << true << "";
     QTest::newRow("number") << "Startnummer" << QVariant(2) << false << false << "Müller";
-    QTest::newRow("number as text") << "Startnummer" << QVariant(QStringLiteral("3")) << false << false << "Öhler";
+    QTest::newRow("number as text")
+        << "Startnummer" << QVariant(QStringLiteral("3")) << false << false << "Öhler";
     QTest::newRow("missing number") << "Startnummer" << QVariant(99) << false << false << "";
 }
 
@@ -332,7 +354,8 @@ void TestDbTable::locate()
     o.partialKey = partial;
     const bool found = f.tb.Locate(field, value, o);
     QCOMPARE(found, !expected.isEmpty());
-    QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).AsString(), expected.isEmpty() ? QStringLiteral("Adler") : expected);
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).AsString(),
+             expected.isEmpty() ? QStringLiteral("Adler") : expected);
 }
 
 void TestDbTable::beforePostRunsOnEveryPost()
@@ -351,7 +374,8 @@ void TestDbTable::beforePostRunsOnEveryPost()
     f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("x"));
     f.tb.Post();
     QCOMPARE(calls, 3);
-    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Versuche FROM personen WHERE Name='A'")).toInt(), 3);
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Versuche FROM personen WHERE Name='A'")).toInt(),
+             3);
 }
 
 void TestDbTable::rangeAndRequiredRefused_data()
@@ -359,13 +383,17 @@ void TestDbTable::rangeAndRequiredRefused_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("word above") << "Alter" << QVariant(70000)
-                                << "70000 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
-    QTest::newRow("word negative") << "Alter" << QVariant(-3)
-                                   << "-3 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
-    QTest::newRow("smallint") << "Versuche" << QVariant(40000)
-                              << "40000 ist kein gültiger Wert für das Feld 'Versuche'. Erlaubt ist der Bereich -32768 bis 32767.";
-    QTest::newRow("required") << "Name" << QVariant(QString()) << "Feld 'Name' muss einen Wert haben.";
+    QTest::newRow("word above")
+        << "Alter" << QVariant(70000)
+        << "70000 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
+    QTest::newRow("word negative")
+        << "Alter" << QVariant(-3)
+        << "-3 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
+    QTest::newRow("smallint")
+        << "Versuche" << QVariant(40000)
+        << "40000 ist kein gültiger Wert für das Feld 'Versuche'. Erlaubt ist der Bereich -32768 bis 32767.";
+    QTest::newRow("required") << "Name" << QVariant(QString())
+                              << "Feld 'Name' muss einen Wert haben.";
 }
 
 void TestDbTable::rangeAndRequiredRefused()
@@ -387,7 +415,8 @@ void TestDbTable::rangeAndRequiredRefused()
     }
     QCOMPARE(f.tb.GetState(), DataSet::InsertState); // still editing: the user can correct
     QCOMPARE(f.rows(), 0);
-    f.tb.FieldByName(field).SetValue(field == u"Name" ? QVariant(QStringLiteral("Meier")) : QVariant(7));
+    f.tb.FieldByName(field).SetValue(field == u"Name" ? QVariant(QStringLiteral("Meier"))
+                                                      : QVariant(7));
     f.tb.Post();
     QCOMPARE(f.rows(), 1);
 }
@@ -430,10 +459,13 @@ void TestDbTable::textCutEmptyStoredAsNullTimeRounded()
     f.tb.FieldByName(QStringLiteral("Weite")).SetAsString(QStringLiteral("4,56"));
     f.tb.Post();
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral("Maximilian"));
-    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT count(*) FROM personen WHERE Riege IS NULL")).toInt(), 1);
+    QCOMPARE(
+        f.conn.scalar(QStringLiteral("SELECT count(*) FROM personen WHERE Riege IS NULL")).toInt(),
+        1);
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Riege")).AsString(), QString());
     QVERIFY(f.tb.FieldByName(QStringLiteral("Riege")).IsNull());
-    QCOMPARE(qRound64(f.tb.FieldByName(QStringLiteral("Zeit")).AsFloat() * 86400000.0), qint64(12346));
+    QCOMPARE(qRound64(f.tb.FieldByName(QStringLiteral("Zeit")).AsFloat() * 86400000.0),
+             qint64(12346));
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Zeit")).AsFloat(), 12346.0 / 86400000.0);
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Datum")).AsDateTime(), 45422.0);
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Datum")).AsString(), QStringLiteral("10.05.2024"));
@@ -448,10 +480,14 @@ void TestDbTable::textCutKeepsWholeCharacters_data()
     // Riege holds 8 UTF-16 units; characters beyond the basic plane take two.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("pair across the limit") << QStringLiteral("Team 12\U0001F3C3x") << QStringLiteral("Team 12");
-    QTest::newRow("pair just inside") << QStringLiteral("Team1\U0001F3C3xy") << QStringLiteral("Team1\U0001F3C3x");
-    QTest::newRow("pair ends at the limit") << QStringLiteral("Team 1\U0001F3C3x") << QStringLiteral("Team 1\U0001F3C3");
-    QTest::newRow("only pairs") << QStringLiteral("\U0001D11E\U0001D11E\U0001D11E\U0001D11E\U0001D11E")
+    QTest::newRow("pair across the limit")
+        << QStringLiteral("Team 12\U0001F3C3x") << QStringLiteral("Team 12");
+    QTest::newRow("pair just inside")
+        << QStringLiteral("Team1\U0001F3C3xy") << QStringLiteral("Team1\U0001F3C3x");
+    QTest::newRow("pair ends at the limit")
+        << QStringLiteral("Team 1\U0001F3C3x") << QStringLiteral("Team 1\U0001F3C3");
+    QTest::newRow("only pairs") << QStringLiteral(
+        "\U0001D11E\U0001D11E\U0001D11E\U0001D11E\U0001D11E")
                                 << QStringLiteral("\U0001D11E\U0001D11E\U0001D11E\U0001D11E");
 }
 
@@ -479,10 +515,12 @@ void TestDbTable::editMovesRowInIndexOrder()
     f.tb.Post();
     QCOMPARE(f.tb.RecNo(), 2); // the edited row stays current at its new place
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("D"));
-    QCOMPARE(f.names(), (QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
+    QCOMPARE(f.names(),
+             (QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
     f.add(QStringLiteral("B"));
     QCOMPARE(f.tb.RecNo(), 1);
-    QCOMPARE(f.names(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                     QStringLiteral("E")}));
 }
 
 void TestDbTable::deleteAndBeforeDeleteAbort()
@@ -549,17 +587,20 @@ void TestDbTable::calculatedField()
         ++calcs;
         const QString n = t.FieldByName(QStringLiteral("Name")).AsString();
         const QString v = t.FieldByName(QStringLiteral("Vorname")).AsString();
-        t.FieldByName(QStringLiteral("NameVorname")).SetAsString(v.isEmpty() ? n : n + QStringLiteral(", ") + v);
+        t.FieldByName(QStringLiteral("NameVorname"))
+            .SetAsString(v.isEmpty() ? n : n + QStringLiteral(", ") + v);
     };
     f.tb.Open();
     QCOMPARE(f.tb.Fields(0).FieldName(), QStringLiteral("NameVorname"));
     QVERIFY(f.tb.Fields(0).Calculated());
     f.add(QStringLiteral("Meier"), QStringLiteral("Anna"));
-    QCOMPARE(f.tb.FieldByName(QStringLiteral("NameVorname")).AsString(), QStringLiteral("Meier, Anna"));
+    QCOMPARE(f.tb.FieldByName(QStringLiteral("NameVorname")).AsString(),
+             QStringLiteral("Meier, Anna"));
     f.tb.Edit();
     f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QString());
     QCOMPARE(f.tb.FieldByName(QStringLiteral("NameVorname")).AsString(), QStringLiteral("Meier"));
-    QVERIFY_THROWS_EXCEPTION(Error, f.tb.FieldByName(QStringLiteral("NameVorname")).SetAsString(QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, f.tb.FieldByName(QStringLiteral("NameVorname")).SetAsString(QStringLiteral("x")));
     f.tb.Cancel();
     QCOMPARE(f.tb.valueAt(0, 0).toString(), QStringLiteral("Meier, Anna"));
     QVERIFY(calcs >= 2);
@@ -576,7 +617,9 @@ void TestDbTable::navigationPostsPendingEdit()
     f.tb.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("neu"));
     f.tb.Next();
     QCOMPARE(f.tb.GetState(), DataSet::Browse);
-    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname FROM personen WHERE Name='A'")).toString(), QStringLiteral("neu"));
+    QCOMPARE(
+        f.conn.scalar(QStringLiteral("SELECT Vorname FROM personen WHERE Name='A'")).toString(),
+        QStringLiteral("neu"));
     // an insert nobody filled in is dropped
     f.tb.Append();
     f.tb.First();
@@ -596,7 +639,8 @@ void TestDbTable::beforeCloseRunsOnConnectionClose()
     QVERIFY(!f.tb.Active());
     Connection c2;
     c2.open(path);
-    QCOMPARE(c2.scalar(QStringLiteral("SELECT Vorname FROM personen")).toString(), QStringLiteral("gesichert"));
+    QCOMPARE(c2.scalar(QStringLiteral("SELECT Vorname FROM personen")).toString(),
+             QStringLiteral("gesichert"));
 }
 
 void TestDbTable::modelFollowsChanges()
@@ -704,10 +748,11 @@ void TestDbTable::manyPostsKeepSqlOrder()
     f.tb.SetIndexName(QStringLiteral("ixRiege"));
     if (controlsDisabled)
         f.tb.DisableControls();
-    const QStringList names = {QStringLiteral("Müller"), QStringLiteral("Muller"), QStringLiteral("Mueller"),
-                               QStringLiteral("Ärzte"), QStringLiteral("Arzt"), QStringLiteral("adler"),
-                               QStringLiteral("Adler"), QStringLiteral("Zorn"), QStringLiteral("Öhler"),
-                               QStringLiteral("Ohler"), QStringLiteral("Berg")};
+    const QStringList names = {
+        QStringLiteral("Müller"), QStringLiteral("Muller"), QStringLiteral("Mueller"),
+        QStringLiteral("Ärzte"),  QStringLiteral("Arzt"),   QStringLiteral("adler"),
+        QStringLiteral("Adler"),  QStringLiteral("Zorn"),   QStringLiteral("Öhler"),
+        QStringLiteral("Ohler"),  QStringLiteral("Berg")};
     for (int i = 0; i < 300; ++i) {
         f.tb.Append();
         f.tb.FieldByName(QStringLiteral("Name")).SetAsString(names[(i * 7) % names.size()]);
@@ -724,7 +769,8 @@ void TestDbTable::manyPostsKeepSqlOrder()
         f.tb.SetRecNo(1 + (i * 37) % f.tb.RecordCount());
         const qint64 edited = f.tb.currentRowId();
         f.tb.Edit();
-        f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("%1%2").arg(i % 2 ? u'S' : u'A').arg(i % 3));
+        f.tb.FieldByName(QStringLiteral("Riege"))
+            .SetAsString(QStringLiteral("%1%2").arg(i % 2 ? u'S' : u'A').arg(i % 3));
         f.tb.Post();
         QCOMPARE(f.tb.currentRowId(), edited);
         QCOMPARE(f.tb.rowIdAt(f.tb.RecNo() - 1), edited);
@@ -735,14 +781,16 @@ void TestDbTable::manyPostsKeepSqlOrder()
         for (int i = from; i < from + count; ++i) {
             f.tb.Append();
             f.tb.FieldByName(QStringLiteral("Name")).SetAsString(names[(i * 3) % names.size()]);
-            f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("%1%2").arg(i % 2 ? u'Q' : u'R').arg(i % 4));
+            f.tb.FieldByName(QStringLiteral("Riege"))
+                .SetAsString(QStringLiteral("%1%2").arg(i % 2 ? u'Q' : u'R').arg(i % 4));
             f.tb.Post();
         }
     };
     f.tb.Refresh();
     appendSome(0, 20);
     Query q(&f.conn);
-    q.setSQL(QStringLiteral("UPDATE personen SET Riege = 'Q' || IFNULL(Riege, '') WHERE rowid % 2 = 0"));
+    q.setSQL(
+        QStringLiteral("UPDATE personen SET Riege = 'Q' || IFNULL(Riege, '') WHERE rowid % 2 = 0"));
     q.ExecSQL();
     appendSome(20, 60);
     if (controlsDisabled)
@@ -847,7 +895,8 @@ void TestDbTable::editWritesEveryChangedColumn()
         ++before;
         // a rule that writes a column the caller did not touch, and one that sets a value again
         t.FieldByName(QStringLiteral("Versuche")).SetAsInteger(before);
-        t.FieldByName(QStringLiteral("Alter")).SetAsInteger(t.FieldByName(QStringLiteral("Alter")).AsInteger());
+        t.FieldByName(QStringLiteral("Alter"))
+            .SetAsInteger(t.FieldByName(QStringLiteral("Alter")).AsInteger());
     };
     f.tb.AfterPost = [&after](Table &) { ++after; };
     QSignalSpy changed(&f.tb, &Table::rowsChanged);
@@ -880,9 +929,11 @@ void TestDbTable::editWritesEveryChangedColumn()
     QCOMPARE(moved.count(), 0);
     QCOMPARE(changed.count(), 3);
     auto row = [&f](const char *name) {
-        return f.conn.scalar(QStringLiteral("SELECT printf('%s|%s|%d|%d|%s', Vorname, ifnull(Riege,'NULL'), "
-                                            "\"Alter\", Versuche, ifnull(Weite,'NULL')) FROM personen WHERE Name=?"),
-                             {QString::fromLatin1(name)})
+        return f.conn
+            .scalar(QStringLiteral(
+                        "SELECT printf('%s|%s|%d|%d|%s', Vorname, ifnull(Riege,'NULL'), "
+                        "\"Alter\", Versuche, ifnull(Weite,'NULL')) FROM personen WHERE Name=?"),
+                    {QString::fromLatin1(name)})
             .toString();
     };
     QCOMPARE(row("Adler"), QStringLiteral("Anna|NULL|11|1|4.25"));
@@ -900,7 +951,8 @@ void TestDbTable::editWritesEveryChangedColumn()
     f.tb.Post();
     QCOMPARE(moved.count(), 1);
     QCOMPARE(f.tb.RecNo(), 2);
-    QCOMPARE(f.names(), (QStringList{QStringLiteral("Berg"), QStringLiteral("Mahler"), QStringLiteral("Zorn")}));
+    QCOMPARE(f.names(), (QStringList{QStringLiteral("Berg"), QStringLiteral("Mahler"),
+                                     QStringLiteral("Zorn")}));
 }
 
 void TestDbTable::editBufferStartsFromItsOwnRow()
@@ -922,9 +974,15 @@ void TestDbTable::editBufferStartsFromItsOwnRow()
     QCOMPARE(f.tb.FieldByName(QStringLiteral("Alter")).AsInteger(), 12);
     f.tb.FieldByName(QStringLiteral("Riege")).SetAsString(QStringLiteral("R9"));
     f.tb.Post();
-    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname || \"Alter\" || Riege FROM personen WHERE Name='Berg'")).toString(),
+    QCOMPARE(f.conn
+                 .scalar(QStringLiteral(
+                     "SELECT Vorname || \"Alter\" || Riege FROM personen WHERE Name='Berg'"))
+                 .toString(),
              QStringLiteral("Bert12R9"));
-    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname || \"Alter\" || Riege FROM personen WHERE Name='Adler'")).toString(),
+    QCOMPARE(f.conn
+                 .scalar(QStringLiteral(
+                     "SELECT Vorname || \"Alter\" || Riege FROM personen WHERE Name='Adler'"))
+                 .toString(),
              QStringLiteral("Anna11R1"));
     // a post without a change writes nothing and keeps the row where it is
     f.tb.First();
@@ -939,11 +997,14 @@ void TestDbTable::editRefusesStoredValueOutOfRange_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("message");
-    QTest::newRow("word") << "UPDATE personen SET \"Alter\"=70000"
-                          << "70000 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
-    QTest::newRow("smallint as text") << "UPDATE personen SET Versuche='40000'"
-                                      << "40000 ist kein gültiger Wert für das Feld 'Versuche'. Erlaubt ist der Bereich -32768 bis 32767.";
-    QTest::newRow("required, empty text") << "UPDATE personen SET Name=''" << "Feld 'Name' muss einen Wert haben.";
+    QTest::newRow("word")
+        << "UPDATE personen SET \"Alter\"=70000"
+        << "70000 ist kein gültiger Wert für das Feld 'Alter'. Erlaubt ist der Bereich 0 bis 65535.";
+    QTest::newRow("smallint as text")
+        << "UPDATE personen SET Versuche='40000'"
+        << "40000 ist kein gültiger Wert für das Feld 'Versuche'. Erlaubt ist der Bereich -32768 bis 32767.";
+    QTest::newRow("required, empty text") << "UPDATE personen SET Name=''"
+                                          << "Feld 'Name' muss einen Wert haben.";
 }
 
 void TestDbTable::editRefusesStoredValueOutOfRange()
@@ -968,9 +1029,9 @@ void TestDbTable::editRefusesStoredValueOutOfRange()
     }
     QCOMPARE(f.tb.GetState(), DataSet::EditState);
     f.tb.Cancel();
-    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname FROM personen")).toString(), QStringLiteral("Max"));
+    QCOMPARE(f.conn.scalar(QStringLiteral("SELECT Vorname FROM personen")).toString(),
+             QStringLiteral("Max"));
 }
-
 
 void TestDbTable::postedRowReadsAsStored_data()
 {
@@ -980,8 +1041,10 @@ void TestDbTable::postedRowReadsAsStored_data()
     QTest::newRow("last column, longer") << QVariantMap{{"Riege", "R12345"}};
     QTest::newRow("last column emptied") << QVariantMap{{"Riege", QVariant()}};
     QTest::newRow("adjacent, text shorter") << QVariantMap{{"Name", "Ei"}, {"Vorname", "B"}};
-    QTest::newRow("empty to number and back") << QVariantMap{{"Versuche", 3}, {"Weite", QVariant()}};
-    QTest::newRow("scattered") << QVariantMap{{"M", false}, {"Alter", 65535}, {"Zeit", 0.25}, {"Riege", "X"}};
+    QTest::newRow("empty to number and back")
+        << QVariantMap{{"Versuche", 3}, {"Weite", QVariant()}};
+    QTest::newRow("scattered") << QVariantMap{
+        {"M", false}, {"Alter", 65535}, {"Zeit", 0.25}, {"Riege", "X"}};
 }
 
 // After a save the cursor shows the row exactly as a fresh read of the file does, whichever
@@ -1009,7 +1072,8 @@ void TestDbTable::postedRowReadsAsStored()
     fresh.setConnection(&f.conn);
     fresh.setTableName(QStringLiteral("personen"));
     fresh.Open();
-    QVERIFY(fresh.Locate(QStringLiteral("Startnummer"), f.tb.FieldByName(QStringLiteral("Startnummer")).Value()));
+    QVERIFY(fresh.Locate(QStringLiteral("Startnummer"),
+                         f.tb.FieldByName(QStringLiteral("Startnummer")).Value()));
     for (int i = 0; i < f.tb.FieldCount(); ++i)
         QCOMPARE(f.tb.Fields(i).Value(), fresh.Fields(i).Value());
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
@@ -1021,7 +1085,8 @@ void TestDbTable::nullAndBooleanAsTheValueReads_data()
     // a value of any storage class in a column of any type, put there by another program
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("stored");
-    const QStringList stored{"NULL", "0", "1", "7", "2.5", "0.0", "''", "'0'", "'ja'", "'T'", "x'01'"};
+    const QStringList stored{"NULL", "0",   "1",    "7",   "2.5",  "0.0",
+                             "''",   "'0'", "'ja'", "'T'", "x'01'"};
     for (const char *column : {"M", "Alter", "Weite", "Datum", "Riege"})
         for (const QString &v : stored)
             if (!(v == u"NULL" && qstrcmp(column, "M") == 0)) // booleans are declared NOT NULL
@@ -1071,10 +1136,13 @@ void TestDbTable::packedValueAsConverted()
 {
     QFETCH(int, type);
     Fixture f;
-    Statement st(f.conn, QStringLiteral("SELECT NULL, 0, 1, -7, 2.5, 0.0, '', '0', 'ja', 'Größe', x'01', x''"));
+    Statement st(
+        f.conn,
+        QStringLiteral("SELECT NULL, 0, 1, -7, 2.5, 0.0, '', '0', 'ja', 'Größe', x'01', x''"));
     QVERIFY(st.step());
     RowCodec codec;
-    codec.setColumns(QVector<FieldDef>(st.columnCount(), FieldDef{QStringLiteral("c"), FieldType(type), 10, false}));
+    codec.setColumns(QVector<FieldDef>(st.columnCount(),
+                                       FieldDef{QStringLiteral("c"), FieldType(type), 10, false}));
     const QByteArray packed = codec.read(st, 0);
     for (int c = 0; c < st.columnCount(); ++c) {
         const QVariant got = codec.value(packed, c);

@@ -25,20 +25,33 @@ void TestFileProbe::kinds_data()
     QTest::addColumn<QString>("content"); // how the file is made
     QTest::addColumn<QString>("key");     // the key handed to the probe
     QTest::addColumn<FileKind>("kind");
-    QTest::newRow("missing") << "missing" << "" << FileKind::Missing;
-    QTest::newRow("missing, with key") << "missing" << "geheim" << FileKind::Missing;
-    QTest::newRow("empty") << "empty" << "" << FileKind::Empty;
-    QTest::newRow("text") << "text" << "" << FileKind::NotADatabase;
-    QTest::newRow("folder") << "folder" << "" << FileKind::NotADatabase;
-    QTest::newRow("SQLite header, then garbage") << "badheader" << "" << FileKind::NotADatabase;
+    QTest::newRow("missing") << "missing"
+                             << "" << FileKind::Missing;
+    QTest::newRow("missing, with key") << "missing"
+                                       << "geheim" << FileKind::Missing;
+    QTest::newRow("empty") << "empty"
+                           << "" << FileKind::Empty;
+    QTest::newRow("text") << "text"
+                          << "" << FileKind::NotADatabase;
+    QTest::newRow("folder") << "folder"
+                            << "" << FileKind::NotADatabase;
+    QTest::newRow("SQLite header, then garbage") << "badheader"
+                                                 << "" << FileKind::NotADatabase;
     // whole pages without SQLite's header, but the rest of a plain file: damaged, no password
-    QTest::newRow("plain, first 16 bytes damaged") << "plainbadmagic" << "" << FileKind::NotADatabase;
-    QTest::newRow("plain, first 100 bytes damaged") << "plainbadheader" << "" << FileKind::NotADatabase;
-    QTest::newRow("plain") << "plain" << "" << FileKind::Plain;
-    QTest::newRow("plain, key not needed") << "plain" << "geheim" << FileKind::Plain;
-    QTest::newRow("encrypted, no key") << "encrypted" << "" << FileKind::Encrypted;
-    QTest::newRow("encrypted, wrong key") << "encrypted" << "falsch" << FileKind::KeyWrong;
-    QTest::newRow("encrypted, right key") << "encrypted" << "geheim" << FileKind::Readable;
+    QTest::newRow("plain, first 16 bytes damaged") << "plainbadmagic"
+                                                   << "" << FileKind::NotADatabase;
+    QTest::newRow("plain, first 100 bytes damaged") << "plainbadheader"
+                                                    << "" << FileKind::NotADatabase;
+    QTest::newRow("plain") << "plain"
+                           << "" << FileKind::Plain;
+    QTest::newRow("plain, key not needed") << "plain"
+                                           << "geheim" << FileKind::Plain;
+    QTest::newRow("encrypted, no key") << "encrypted"
+                                       << "" << FileKind::Encrypted;
+    QTest::newRow("encrypted, wrong key") << "encrypted"
+                                          << "falsch" << FileKind::KeyWrong;
+    QTest::newRow("encrypted, right key") << "encrypted"
+                                          << "geheim" << FileKind::Readable;
 }
 
 void TestFileProbe::kinds()
@@ -84,7 +97,8 @@ void TestFileProbe::kinds()
     QCOMPARE(QFile::exists(f), content != u"missing");
     QFile after(f);
     QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), bytes);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), content == u"missing" || content == u"folder" ? 0 : 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+             content == u"missing" || content == u"folder" ? 0 : 1);
 }
 
 void TestFileProbe::lockedFileIsNoKind()

@@ -78,7 +78,8 @@ private Q_SLOTS:
         QTest::newRow("fixed deadline") << true << 1 << qint64(0) << 30 << false;
         QTest::newRow("announced size too slow") << true << 1 << qint64(1000) << 30 << false;
         QTest::newRow("announced size in time") << true << 1 << qint64(50) << 30 << true;
-        QTest::newRow("nothing announced: from the limit") << false << 1 << qint64(2000) << 30 << false;
+        QTest::newRow("nothing announced: from the limit")
+            << false << 1 << qint64(2000) << 30 << false;
         QTest::newRow("nothing announced, limit allows") << false << 1 << qint64(200) << 30 << true;
         // 200 bytes a second keeps the transfer moving, but below the minimum speed.
         QTest::newRow("below the minimum speed") << true << 0 << qint64(0) << 1 << false;
@@ -180,13 +181,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
-                                  "-out", cert});
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                                  "-subj", "/CN=127.0.0.1", "-addext",
+                                  "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
         QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
         QProcess server;
-        server.start("/usr/bin/python3", {"-c", QString::fromLatin1(HttpsScript), cert, key,
-                                          location.contains("%1") ? location.arg(plain.port()) : location});
+        server.start("/usr/bin/python3",
+                     {"-c", QString::fromLatin1(HttpsScript), cert, key,
+                      location.contains("%1") ? location.arg(plain.port()) : location});
         QVERIFY(server.waitForStarted(10000));
         QVERIFY(server.waitForReadyRead(20000));
         const int port = server.readLine().trimmed().toInt();
@@ -198,7 +200,8 @@ private Q_SLOTS:
         const net::HttpResult answer = net::httpFetch(r);
         server.kill();
         server.waitForFinished();
-        QVERIFY2(answer.outcome == (followed ? net::HttpOutcome::Done : net::HttpOutcome::RedirectRefused),
+        QVERIFY2(answer.outcome
+                     == (followed ? net::HttpOutcome::Done : net::HttpOutcome::RedirectRefused),
                  qPrintable(answer.detail));
         QCOMPARE(answer.body, followed ? QByteArray("sicher") : QByteArray());
         QVERIFY(plain.requests().isEmpty());

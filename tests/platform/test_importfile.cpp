@@ -57,11 +57,13 @@ void TestImportFile::refusesWhatItMustNotRead_data()
     for (const testsupport::Special kind : testsupport::BrokenFiles::allSpecial())
         QTest::newRow(qPrintable(testsupport::BrokenFiles::name(kind)))
             << testsupport::BrokenFiles::name(kind) << special;
-    QTest::newRow("link to nothing")
-        << "dangling" << "Die Datei \"liste.txt\" kann nicht geöffnet werden.";
-    QTest::newRow("missing") << "missing" << "Die Datei \"liste.txt\" kann nicht geöffnet werden.";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "Die Datei \"liste.txt\" kann nicht geöffnet werden.";
+    QTest::newRow("missing") << "missing"
+                             << "Die Datei \"liste.txt\" kann nicht geöffnet werden.";
     QTest::newRow("one byte over the limit")
-        << "large" << "Die Datei \"liste.txt\" ist zu groß: eingelesen werden nur Dateien bis 64 MB.";
+        << "large"
+        << "Die Datei \"liste.txt\" ist zu groß: eingelesen werden nur Dateien bis 64 MB.";
 }
 
 // Refused alike by the look before an import (checkImportFile) and by the read.

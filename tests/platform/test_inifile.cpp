@@ -101,18 +101,21 @@ private Q_SLOTS:
     {
         QTemporaryDir tmp;
         const QString legacy = tmp.path() + "/alt.ini";
-        writeBytes(legacy, "[Schule]\nName=Gymnasium M\xfc" "nchen \x80\n");
+        writeBytes(legacy, "[Schule]\nName=Gymnasium M\xfc"
+                           "nchen \x80\n");
         os::IniFile a(legacy);
         QVERIFY(a.wasLegacyEncoded());
         QCOMPARE(a.readString("schule", "name"), QString::fromUtf8("Gymnasium München €"));
         const QString utf = tmp.path() + "/neu.ini";
-        writeBytes(utf, "\xef\xbb\xbf[Schule]\nName=Stra\xc3\x9f" "e\n");
+        writeBytes(utf, "\xef\xbb\xbf[Schule]\nName=Stra\xc3\x9f"
+                        "e\n");
         os::IniFile b(utf);
         QVERIFY(!b.wasLegacyEncoded());
         QCOMPARE(b.readString("Schule", "Name"), QString::fromUtf8("Straße"));
         // Rewriting a legacy file stores UTF-8.
         QVERIFY(a.writeString("Schule", "Ort", "Köln"));
-        QCOMPARE(readBytes(legacy), QByteArray("[Schule]\nName=Gymnasium M\xc3\xbc" "nchen \xe2\x82\xac\nOrt=K\xc3\xb6ln\n"));
+        QCOMPARE(readBytes(legacy), QByteArray("[Schule]\nName=Gymnasium M\xc3\xbc"
+                                               "nchen \xe2\x82\xac\nOrt=K\xc3\xb6ln\n"));
     }
 
     // The files shared with the Windows programs: bytes that happen to be valid UTF-8 are still
@@ -123,7 +126,8 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         const QString file = tmp.path() + "/schule.ini";
         const auto mode = os::IniFile::Encoding::Windows1252;
-        writeBytes(file, "[SCHULE]\r\nOrt=M\xc3\xbc" "nchen\r\n");
+        writeBytes(file, "[SCHULE]\r\nOrt=M\xc3\xbc"
+                         "nchen\r\n");
         os::IniFile a(file, false, mode);
         QCOMPARE(a.readString("SCHULE", "Ort"), QString::fromUtf8("MÃ¼nchen"));
         a.writeString("SCHULE", "Ort", QString::fromUtf8("Köln €"));
@@ -132,7 +136,8 @@ private Q_SLOTS:
 
         a.writeString("SCHULE", "Name", QString::fromUtf8("Łódź"));
         QVERIFY(a.save());
-        QVERIFY(readBytes(file).startsWith("\xef\xbb\xbf[SCHULE]\r\nOrt=K\xc3\xb6ln \xe2\x82\xac\r\n"));
+        QVERIFY(
+            readBytes(file).startsWith("\xef\xbb\xbf[SCHULE]\r\nOrt=K\xc3\xb6ln \xe2\x82\xac\r\n"));
         os::IniFile b(file, false, mode);
         QCOMPARE(b.readString("schule", "name"), QString::fromUtf8("Łódź"));
         QCOMPARE(b.readString("schule", "ort"), QString::fromUtf8("Köln €"));

@@ -35,21 +35,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("value");
-        QTest::newRow("time full") << "!99,99;1;_" << "12,34" << "12,34" << "12,34";
-        QTest::newRow("one-digit seconds") << "!99,99;1;_" << "9,80" << "_9,80" << " 9,80";
-        QTest::newRow("hand tenths in electronic mask") << "!99,99;1;_" << "12,3" << "12,3_" << "12,3 ";
-        QTest::newRow("hand mask") << "!99,9;1;_" << "12,3" << "12,3" << "12,3";
-        QTest::newRow("third decimal dropped") << "!99,9;1;_" << "12,34" << "12,3" << "12,3";
-        QTest::newRow("minutes") << "!9:99,99;1;_" << "1:05,40" << "1:05,40" << "1:05,40";
-        QTest::newRow("seconds only into minutes mask") << "!9:99,99;1;_" << "8,50" << "_:_8,50" << " : 8,50";
-        QTest::newRow("minutes text into seconds mask") << "!99,99;1;_" << "0:08,50" << "08,50" << "08,50";
-        QTest::newRow("relay without !") << "99:99,9;1;_" << "1:05,4" << "_1:05,4" << " 1:05,4";
-        QTest::newRow("distance") << "!9,99;1;_" << "4,5" << "4,5_" << "4,5 ";
-        QTest::newRow("whole number") << "!99,99;1;_" << "5" << "_5,__" << " 5,  ";
-        QTest::newRow("empty") << "!99,99;1;_" << "" << "__,__" << "  ,  ";
-        QTest::newRow("gap kept") << "!99,99;1;_" << "12, 4" << "12,_4" << "12, 4";
-        QTest::newRow("edit text kept") << "!99,99;1;_" << "12,_4" << "12,_4" << "12, 4";
-        QTest::newRow("hours") << "!9:99:99,99;1;_" << "0:35:12,34" << "0:35:12,34" << "0:35:12,34";
+        QTest::newRow("time full") << "!99,99;1;_"
+                                   << "12,34"
+                                   << "12,34"
+                                   << "12,34";
+        QTest::newRow("one-digit seconds") << "!99,99;1;_"
+                                           << "9,80"
+                                           << "_9,80"
+                                           << " 9,80";
+        QTest::newRow("hand tenths in electronic mask") << "!99,99;1;_"
+                                                        << "12,3"
+                                                        << "12,3_"
+                                                        << "12,3 ";
+        QTest::newRow("hand mask") << "!99,9;1;_"
+                                   << "12,3"
+                                   << "12,3"
+                                   << "12,3";
+        QTest::newRow("third decimal dropped") << "!99,9;1;_"
+                                               << "12,34"
+                                               << "12,3"
+                                               << "12,3";
+        QTest::newRow("minutes") << "!9:99,99;1;_"
+                                 << "1:05,40"
+                                 << "1:05,40"
+                                 << "1:05,40";
+        QTest::newRow("seconds only into minutes mask") << "!9:99,99;1;_"
+                                                        << "8,50"
+                                                        << "_:_8,50"
+                                                        << " : 8,50";
+        QTest::newRow("minutes text into seconds mask") << "!99,99;1;_"
+                                                        << "0:08,50"
+                                                        << "08,50"
+                                                        << "08,50";
+        QTest::newRow("relay without !") << "99:99,9;1;_"
+                                         << "1:05,4"
+                                         << "_1:05,4"
+                                         << " 1:05,4";
+        QTest::newRow("distance") << "!9,99;1;_"
+                                  << "4,5"
+                                  << "4,5_"
+                                  << "4,5 ";
+        QTest::newRow("whole number") << "!99,99;1;_"
+                                      << "5"
+                                      << "_5,__"
+                                      << " 5,  ";
+        QTest::newRow("empty") << "!99,99;1;_"
+                               << ""
+                               << "__,__"
+                               << "  ,  ";
+        QTest::newRow("gap kept") << "!99,99;1;_"
+                                  << "12, 4"
+                                  << "12,_4"
+                                  << "12, 4";
+        QTest::newRow("edit text kept") << "!99,99;1;_"
+                                        << "12,_4"
+                                        << "12,_4"
+                                        << "12, 4";
+        QTest::newRow("hours") << "!9:99:99,99;1;_"
+                               << "0:35:12,34"
+                               << "0:35:12,34"
+                               << "0:35:12,34";
     }
     void format()
     {
@@ -86,22 +131,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("filled");
-        QTest::newRow("full time") << "!99,99;1;_" << "12,34" << "12,34" << 1;
-        QTest::newRow("separator right-aligns") << "!99,99;1;_" << "9,8" << " 9,8 " << 0;
-        QTest::newRow("separator then full") << "!99,99;1;_" << "9,80" << " 9,80" << 1;
-        QTest::newRow("blank keeps the gap") << "!99,99;1;_" << "12, 4" << "12, 4" << 0;
-        QTest::newRow("letters ignored") << "!99,99;1;_" << "1a2,x3" << "12,3 " << 0;
-        QTest::newRow("minutes") << "!9:99,99;1;_" << "1:5,4" << "1: 5,4 " << 0;
+        QTest::newRow("full time") << "!99,99;1;_"
+                                   << "12,34"
+                                   << "12,34" << 1;
+        QTest::newRow("separator right-aligns") << "!99,99;1;_"
+                                                << "9,8"
+                                                << " 9,8 " << 0;
+        QTest::newRow("separator then full") << "!99,99;1;_"
+                                             << "9,80"
+                                             << " 9,80" << 1;
+        QTest::newRow("blank keeps the gap") << "!99,99;1;_"
+                                             << "12, 4"
+                                             << "12, 4" << 0;
+        QTest::newRow("letters ignored") << "!99,99;1;_"
+                                         << "1a2,x3"
+                                         << "12,3 " << 0;
+        QTest::newRow("minutes") << "!9:99,99;1;_"
+                                 << "1:5,4"
+                                 << "1: 5,4 " << 0;
         // Officials read sheet times as seconds: typed straight on to the comma they stay seconds.
-        QTest::newRow("seconds into minutes") << "!9:99,99;1;_" << "49,00" << " :49,00" << 1;
-        QTest::newRow("one second into minutes") << "!9:99,9;1;_" << "4,2" << " : 4,2" << 1;
-        QTest::newRow("seconds into a relay") << "99:99,99;1;_" << "42,50" << "  :42,50" << 1;
-        QTest::newRow("minutes typed out") << "!9:99,99;1;_" << "0:49,00" << "0:49,00" << 1;
-        QTest::newRow("more digits than seconds") << "!9:99,9;1;_" << "105,2" << "1:05,2" << 1;
-        QTest::newRow("seconds after the colon") << "99:99,99;1;_" << "1:02,30" << " 1:02,30" << 1;
-        QTest::newRow("hand timing") << "!99,9;1;_" << "12,5" << "12,5" << 1;
-        QTest::newRow("distance") << "!9,99;1;_" << "500" << "5,00" << 1;
-        QTest::newRow("too many digits") << "!9,99;1;_" << "5001" << "5,00" << 1;
+        QTest::newRow("seconds into minutes") << "!9:99,99;1;_"
+                                              << "49,00"
+                                              << " :49,00" << 1;
+        QTest::newRow("one second into minutes") << "!9:99,9;1;_"
+                                                 << "4,2"
+                                                 << " : 4,2" << 1;
+        QTest::newRow("seconds into a relay") << "99:99,99;1;_"
+                                              << "42,50"
+                                              << "  :42,50" << 1;
+        QTest::newRow("minutes typed out") << "!9:99,99;1;_"
+                                           << "0:49,00"
+                                           << "0:49,00" << 1;
+        QTest::newRow("more digits than seconds") << "!9:99,9;1;_"
+                                                  << "105,2"
+                                                  << "1:05,2" << 1;
+        QTest::newRow("seconds after the colon") << "99:99,99;1;_"
+                                                 << "1:02,30"
+                                                 << " 1:02,30" << 1;
+        QTest::newRow("hand timing") << "!99,9;1;_"
+                                     << "12,5"
+                                     << "12,5" << 1;
+        QTest::newRow("distance") << "!9,99;1;_"
+                                  << "500"
+                                  << "5,00" << 1;
+        QTest::newRow("too many digits") << "!9,99;1;_"
+                                         << "5001"
+                                         << "5,00" << 1;
     }
     void typing()
     {

@@ -26,11 +26,13 @@ void TestPasswordGetSQLite::weiterGivesEntry()
     ModalDriver::when(QStringLiteral("frmVLPasswordGetSQLite"), [&](QWidget *w) {
         caption = w->windowTitle();
         file = child<QLabel>(w, QStringLiteral("lbFileName"))->text();
-        QCOMPARE(child<QLineEdit>(w, QStringLiteral("edPassword"))->echoMode(), QLineEdit::Password);
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("edPassword"))->echoMode(),
+                 QLineEdit::Password);
         child<QLineEdit>(w, QStringLiteral("edPassword"))->setText(QStringLiteral("geheim"));
         child<QPushButton>(w, QStringLiteral("btnWeiter"))->click();
     });
-    QCOMPARE(dlg.execute(QStringLiteral("VLK Pistomatikum"), QStringLiteral("/tmp/daten/Austausch.vlkdat")),
+    QCOMPARE(dlg.execute(QStringLiteral("VLK Pistomatikum"),
+                         QStringLiteral("/tmp/daten/Austausch.vlkdat")),
              QStringLiteral("geheim"));
     QVERIFY(ModalDriver::allDone());
     QCOMPARE(caption, QStringLiteral("VLK Pistomatikum"));
@@ -46,7 +48,8 @@ void TestPasswordGetSQLite::abbrechenGivesCancelMarker()
         child<QLineEdit>(w, QStringLiteral("edPassword"))->setText(QStringLiteral("egal"));
         child<QPushButton>(w, QStringLiteral("btnAbbrechen"))->click();
     });
-    QCOMPARE(dlg.execute(QStringLiteral("P"), QStringLiteral("x.vlkdat")), QStringLiteral("***Cancel***"));
+    QCOMPARE(dlg.execute(QStringLiteral("P"), QStringLiteral("x.vlkdat")),
+             QStringLiteral("***Cancel***"));
     QVERIFY(ModalDriver::allDone());
 }
 

@@ -35,9 +35,8 @@ private Q_SLOTS:
                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser));
         QVERIFY(os::writeFileSafely(file, "zwei, länger", &error));
         QCOMPARE(readBytes(file), QByteArray("zwei, länger"));
-        QCOMPARE(QFile::permissions(file),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                     | QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QVERIFY(os::writeFileSafely(file, QByteArray(), &error)); // an empty file is a file too
         QCOMPARE(QFileInfo(file).size(), 0);
         QCOMPARE(entries(tmp.path()), QStringList({"a.ini"}));

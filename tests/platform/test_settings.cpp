@@ -67,7 +67,10 @@ private Q_SLOTS:
         QTest::newRow("Steuerzeichen") << "Notiz" << QVariant("a\tb\nc\r0");
         QTest::newRow("Klammeraffe") << "Notiz" << QVariant("@ByteArray(kein)");
         QTest::newRow("Läufer") << "Zeichen" << QVariant(QStringLiteral("\U0001F3C3 Lauf"));
-        QTest::newRow("Bytes") << "frmMain" << QVariant(QByteArray("\x01\xd9\xd0\xcb\x00\x03" "0a\xff\x7f", 12));
+        QTest::newRow("Bytes") << "frmMain"
+                               << QVariant(QByteArray("\x01\xd9\xd0\xcb\x00\x03"
+                                                      "0a\xff\x7f",
+                                                      12));
         QTest::newRow("Liste") << "Liste" << QVariant(QStringList{"a", "b, c", "@d"});
     }
     void readsAndWritesLikeQSettings()
@@ -76,7 +79,8 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         const QString tag = QString::fromUtf8(QTest::currentDataTag());
         {
-            os::RegistryKey ours(QStringLiteral("Software\\Prüfstand\\Hin ") + tag + QStringLiteral("\\Teil"));
+            os::RegistryKey ours(QStringLiteral("Software\\Prüfstand\\Hin ") + tag
+                                 + QStringLiteral("\\Teil"));
             ours.write(name, value);
             QVERIFY(ours.sync());
         }
@@ -85,12 +89,13 @@ private Q_SLOTS:
         QCOMPARE(theirs.value(QStringLiteral("Teil/") + name), value);
 
         {
-            QSettings back(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Prüfstand"),
-                           QStringLiteral("Zurück ") + tag);
+            QSettings back(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("Prüfstand"), QStringLiteral("Zurück ") + tag);
             back.setValue(QStringLiteral("Teil/") + name, value);
             back.setValue(QStringLiteral("Anderes/Wert"), 7);
         }
-        const os::RegistryKey read(QStringLiteral("Software\\Prüfstand\\Zurück ") + tag + QStringLiteral("\\Teil"));
+        const os::RegistryKey read(QStringLiteral("Software\\Prüfstand\\Zurück ") + tag
+                                   + QStringLiteral("\\Teil"));
         QCOMPARE(read.read(name), value);
         QCOMPARE(read.valueNames(), QStringList{name});
     }
@@ -116,7 +121,8 @@ private Q_SLOTS:
         QVERIFY(before.contains("Sportfest"));
         disk.fail();
         os::RegistryKey k(key);
-        k.writeString(QStringLiteral("Datenbank"), QStringLiteral("Kreissportfest der Grundschulen 2026"));
+        k.writeString(QStringLiteral("Datenbank"),
+                      QStringLiteral("Kreissportfest der Grundschulen 2026"));
         k.writeString(QStringLiteral("Backupordner"), QString(300, QLatin1Char('x')));
         QVERIFY(!k.sync());
         QCOMPARE(readBytes(file), before);

@@ -58,9 +58,8 @@ private Q_SLOTS:
         QFETCH(int, result);
         testsupport::ModalDriver drv;
         QString instruction;
-        drv.inspect([&](QWidget *w) {
-            instruction = w->findChild<QLabel *>("lbInstruction")->text();
-        });
+        drv.inspect(
+            [&](QWidget *w) { instruction = w->findChild<QLabel *>("lbInstruction")->text(); });
         if (press.isEmpty())
             drv.close();
         else
@@ -87,7 +86,10 @@ private Q_SLOTS:
     void linksOpenThroughShell()
     {
         QList<QUrl> opened;
-        os::setShellHandler([&](const QUrl &u) { opened << u; return true; });
+        os::setShellHandler([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         ui::TaskDialogSpec dialogSpec;
         dialogSpec.content = "Siehe <a href=\"https://www.example.org\">Seite</a>";
         widgets::TaskDialog dlg(dialogSpec);

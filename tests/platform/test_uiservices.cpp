@@ -28,7 +28,8 @@ private Q_SLOTS:
         testsupport::ScriptedUi sui;
         const bool delivered = ui::deliverGuarded([kind]() -> bool {
             switch (kind) {
-            case 0: throw db::Error(QStringLiteral("Der Datensatz ist gesperrt."), db::RecordLocked);
+            case 0:
+                throw db::Error(QStringLiteral("Der Datensatz ist gesperrt."), db::RecordLocked);
             case 1: throw report::ReportError(QStringLiteral("Das Formular ist beschädigt."));
             case 2: throw std::runtime_error("vector::_M_range_check");
             case 3: throw std::bad_alloc();
@@ -44,7 +45,8 @@ private Q_SLOTS:
         QCOMPARE(sui.callsOf("task").size(), 1);
         const testsupport::UiCall *task = sui.last("task");
         QCOMPARE(task->title, QStringLiteral("VLK Pistomatikum"));
-        QCOMPARE(task->instruction, QStringLiteral("Der Vorgang wurde wegen eines Fehlers abgebrochen"));
+        QCOMPARE(task->instruction,
+                 QStringLiteral("Der Vorgang wurde wegen eines Fehlers abgebrochen"));
         QCOMPARE(task->content, content);
         QCOMPARE(task->icon, ui::Icon::Error);
         QVERIFY(sui.last("beep"));

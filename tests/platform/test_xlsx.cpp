@@ -25,15 +25,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "M12" << "M12";
-        QTest::newRow("all") << "<alle>" << "<alle>";
-        QTest::newRow("forbidden characters") << "U14/[A]*: ?\\x" << "U14A x";
-        QTest::newRow("cut to 31") << QString(40, QLatin1Char('k')) << QString(31, QLatin1Char('k'));
-        QTest::newRow("cut after cleaning") << QStringLiteral("[") + QString(31, QChar(0xE4)) + "]"
-                                            << QString(31, QChar(0xE4));
-        QTest::newRow("apostrophes at the ends") << "'O'Neill'" << "O'Neill";
-        QTest::newRow("nothing left") << "[?*]" << "Tabelle1";
-        QTest::newRow("empty") << "" << "Tabelle1";
+        QTest::newRow("plain") << "M12"
+                               << "M12";
+        QTest::newRow("all") << "<alle>"
+                             << "<alle>";
+        QTest::newRow("forbidden characters") << "U14/[A]*: ?\\x"
+                                              << "U14A x";
+        QTest::newRow("cut to 31")
+            << QString(40, QLatin1Char('k')) << QString(31, QLatin1Char('k'));
+        QTest::newRow("cut after cleaning")
+            << QStringLiteral("[") + QString(31, QChar(0xE4)) + "]" << QString(31, QChar(0xE4));
+        QTest::newRow("apostrophes at the ends") << "'O'Neill'"
+                                                 << "O'Neill";
+        QTest::newRow("nothing left") << "[?*]"
+                                      << "Tabelle1";
+        QTest::newRow("empty") << ""
+                               << "Tabelle1";
     }
     void sheetName()
     {
@@ -65,13 +72,15 @@ private Q_SLOTS:
         disk.fail();
         xlsx::SheetWriter w(QStringLiteral("neu"));
         for (int r = 0; r < 2000; ++r)
-            w.text(r, 0, QStringLiteral("Zeile %1 mit etwas mehr Text, damit die Datei wächst").arg(r));
+            w.text(r, 0,
+                   QStringLiteral("Zeile %1 mit etwas mehr Text, damit die Datei wächst").arg(r));
         bool failed = false;
         try {
             w.save(file);
         } catch (const platform::Error &e) {
             failed = true;
-            QVERIFY2(e.message().contains(QStringLiteral("konnte nicht gespeichert werden")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("konnte nicht gespeichert werden")),
+                     qPrintable(e.message()));
         }
         QVERIFY(failed);
         QCOMPARE(readBytes(file), before);

@@ -109,17 +109,19 @@ void TestZip::refusedWithNothingWritten_data()
     QTest::addColumn<int>("kind");
     // Each archive holds a good entry before the bad one: the good one must not be written either.
     const Item good{"Urkunden/gut.fr3", "gut"};
-    QTest::newRow("zip slip") << QVector<Item>{good, {"../ausserhalb.txt", "böse"}} << "" << int(Error::Refused);
-    QTest::newRow("zip slip inside a path") << QVector<Item>{good, {"Urkunden/../../ausserhalb.txt", "böse"}} << ""
-                                            << int(Error::Refused);
-    QTest::newRow("zip slip with backslashes") << QVector<Item>{good, {"..\\ausserhalb.txt", "böse"}} << ""
-                                               << int(Error::Refused);
-    QTest::newRow("absolute path") << QVector<Item>{good, {"/tmp/pisto-absolut.txt", "böse"}} << ""
-                                   << int(Error::Refused);
+    QTest::newRow("zip slip") << QVector<Item>{good, {"../ausserhalb.txt", "böse"}} << ""
+                              << int(Error::Refused);
+    QTest::newRow("zip slip inside a path")
+        << QVector<Item>{good, {"Urkunden/../../ausserhalb.txt", "böse"}} << ""
+        << int(Error::Refused);
+    QTest::newRow("zip slip with backslashes")
+        << QVector<Item>{good, {"..\\ausserhalb.txt", "böse"}} << "" << int(Error::Refused);
+    QTest::newRow("absolute path")
+        << QVector<Item>{good, {"/tmp/pisto-absolut.txt", "böse"}} << "" << int(Error::Refused);
     QTest::newRow("drive letter") << QVector<Item>{good, {"C:\\Windows\\win.ini", "böse"}} << ""
                                   << int(Error::Refused);
-    QTest::newRow("symbolic link") << QVector<Item>{good, {"Urkunden/link", "/etc/passwd", true}} << ""
-                                   << int(Error::Refused);
+    QTest::newRow("symbolic link")
+        << QVector<Item>{good, {"Urkunden/link", "/etc/passwd", true}} << "" << int(Error::Refused);
     QTest::newRow("truncated") << GoodItems << "truncate" << int(Error::Damaged);
     QTest::newRow("checksum wrong in the last entry") << GoodItems << "flip" << int(Error::Damaged);
     QTest::newRow("no archive at all") << GoodItems << "text" << int(Error::Damaged);
@@ -184,7 +186,8 @@ void TestZip::createListTestExtract()
         lastOverall = overall;
     };
     archive::createZip(zipFile,
-                       {{src + QStringLiteral("/wettkampfdaten.dat"), QStringLiteral("Sportfest 2025/wettkampfdaten.dat")},
+                       {{src + QStringLiteral("/wettkampfdaten.dat"),
+                         QStringLiteral("Sportfest 2025/wettkampfdaten.dat")},
                         {src + QStringLiteral("/Formulare/Meldeliste.fr3"),
                          QStringLiteral("Sportfest 2025/Formulare/Meldeliste.fr3")}},
                        QStringLiteral("VLK Pistomatikum"), cb);
@@ -205,8 +208,10 @@ void TestZip::createListTestExtract()
     done.clear();
     QCOMPARE(r.extractAll(data, cb), 2);
     QCOMPARE(done.size(), 2);
-    QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/wettkampfdaten.dat")), QByteArray(300000, 'x'));
-    QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/Formulare/Meldeliste.fr3")), QByteArray("Meldeliste äöü"));
+    QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/wettkampfdaten.dat")),
+             QByteArray(300000, 'x'));
+    QCOMPARE(readAll(data + QStringLiteral("/Sportfest 2025/Formulare/Meldeliste.fr3")),
+             QByteArray("Meldeliste äöü"));
     archive::waitForRemovals(); // the replaced files go in the background
     QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Sportfest 2025")}); // no staging folder left
@@ -222,7 +227,8 @@ void TestZip::namesFollowTheirFlag_data()
                                    << QStringLiteral("Sportfest Läufer\\wettkampfdaten.dat");
     QTest::newRow("UTF-8 with the flag") << QByteArray("Sportfest L\xc3\xa4ufer/x.dat") << true
                                          << QStringLiteral("Sportfest Läufer/x.dat");
-    QTest::newRow("plain ASCII") << QByteArray("Sportfest/x.dat") << false << QStringLiteral("Sportfest/x.dat");
+    QTest::newRow("plain ASCII") << QByteArray("Sportfest/x.dat") << false
+                                 << QStringLiteral("Sportfest/x.dat");
 }
 
 void TestZip::namesFollowTheirFlag()
@@ -231,13 +237,15 @@ void TestZip::namesFollowTheirFlag()
     QFETCH(bool, utf8Flag);
     QFETCH(QString, name);
     QTemporaryDir root;
-    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), {{stored, "x", false, utf8Flag}});
+    const QString zipFile =
+        writeZip(root.filePath(QStringLiteral("a.zip")), {{stored, "x", false, utf8Flag}});
     archive::ZipReader r(zipFile);
     QCOMPARE(r.entries().at(0).name, name);
     QVERIFY(r.refusedEntry().isEmpty());
     // a backslash separates folders on extraction as well
     QCOMPARE(r.extractAll(root.filePath(QStringLiteral("Daten"))), 1);
-    QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("Daten/") + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))));
+    QVERIFY(QFileInfo::exists(root.filePath(
+        QStringLiteral("Daten/") + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))));
 }
 
 void TestZip::extractReplacesNamesakesAndKeepsOthers()
@@ -250,7 +258,8 @@ void TestZip::extractReplacesNamesakesAndKeepsOthers()
     writeAll(target + QStringLiteral("/Urkunden/eigene.fr3"), "eigene");
     QCOMPARE(archive::ZipReader(zipFile).extractAll(target), 2);
     QCOMPARE(readAll(target + QStringLiteral("/Liste.fr3")), QByteArray("Inhalt der Liste"));
-    QCOMPARE(readAll(target + QStringLiteral("/Urkunden/Teilnehmerurkunde.fr3")), QByteArray("<vlreport/>"));
+    QCOMPARE(readAll(target + QStringLiteral("/Urkunden/Teilnehmerurkunde.fr3")),
+             QByteArray("<vlreport/>"));
     QCOMPARE(readAll(target + QStringLiteral("/Urkunden/eigene.fr3")), QByteArray("eigene"));
     QVERIFY(QFileInfo(target + QStringLiteral("/Urkunden/Unterordner")).isDir());
 }
@@ -271,8 +280,9 @@ void TestZip::failedWriteLeavesNothing()
 {
     // a full disk in the middle of the second file
     QTemporaryDir root;
-    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")),
-                                     {{"Urkunden/a.fr3", "klein"}, {"Urkunden/b.fr3", QByteArray(5000, 'b')}});
+    const QString zipFile =
+        writeZip(root.filePath(QStringLiteral("a.zip")),
+                 {{"Urkunden/a.fr3", "klein"}, {"Urkunden/b.fr3", QByteArray(5000, 'b')}});
     const QString target = root.filePath(QStringLiteral("Formulare"));
     const QStringList before = snapshot(root.path());
     testsupport::FailingSafeWrites full(1000);
@@ -292,7 +302,8 @@ void TestZip::cancelLeavesNothingBehind()
     QTemporaryDir root;
     QVector<Item> items;
     for (int i = 0; i < 5; ++i)
-        items.append({QByteArray("Ordner/datei") + QByteArray::number(i), QByteArray(200000, char('a' + i))});
+        items.append({QByteArray("Ordner/datei") + QByteArray::number(i),
+                      QByteArray(200000, char('a' + i))});
     const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), items);
     const QString target = root.filePath(QStringLiteral("Ziel"));
     const QStringList before = snapshot(root.path());
@@ -336,7 +347,8 @@ void TestZip::cancelledCreateLeavesNoArchive()
         QCOMPARE(e.kind(), Error::Cancelled);
     }
     QVERIFY(!QFile::exists(zipFile));
-    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).size(), 4); // no temporary file of libzip
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).size(),
+             4); // no temporary file of libzip
 }
 
 void TestZip::fileThatCannotBeReplacedPutsEveryOldFileBack_data()
@@ -353,9 +365,12 @@ void TestZip::fileThatCannotBeReplacedPutsEveryOldFileBack()
 {
     QFETCH(QString, locked);
     QTemporaryDir root;
-    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")),
-                                     {{"a.fr3", "neu a"}, {"Urkunden/m.fr3", "neu m"}, {"Urkunden/z.fr3", "neu z"},
-                                      {"Neu/n.fr3", "neu n"}, {"Ganz neu/g.fr3", "neu g"}});
+    const QString zipFile =
+        writeZip(root.filePath(QStringLiteral("a.zip")), {{"a.fr3", "neu a"},
+                                                          {"Urkunden/m.fr3", "neu m"},
+                                                          {"Urkunden/z.fr3", "neu z"},
+                                                          {"Neu/n.fr3", "neu n"},
+                                                          {"Ganz neu/g.fr3", "neu g"}});
     const QString target = root.filePath(QStringLiteral("Ziel"));
     QVERIFY(QDir().mkpath(target + QStringLiteral("/Urkunden")));
     QVERIFY(QDir().mkpath(target + QStringLiteral("/Neu")));
@@ -377,7 +392,8 @@ void TestZip::fileThatCannotBeReplacedPutsEveryOldFileBack()
     }
     QCOMPARE(snapshot(target), before);
     // nothing of ours left beside the target
-    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+    QCOMPARE(QDir(root.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
              (QStringList{QStringLiteral("Ziel"), QStringLiteral("a.zip")}));
     // and the next try, with nothing in the way, brings every file
     QCOMPARE(archive::ZipReader(zipFile).extractAll(target), 5);
@@ -417,7 +433,8 @@ void TestZip::largeEntryIsStreamed()
         QVERIFY(f.resize(Size));
     }
     const QString zipFile = root.filePath(QStringLiteral("gross.zip"));
-    archive::createZip(zipFile, {{big, QStringLiteral("Wettkampf/gross.dat")}}, QStringLiteral("x"));
+    archive::createZip(zipFile, {{big, QStringLiteral("Wettkampf/gross.dat")}},
+                       QStringLiteral("x"));
     QVERIFY(QFile::remove(big));
     {
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
@@ -427,7 +444,8 @@ void TestZip::largeEntryIsStreamed()
     const qint64 start = statusBytes("VmRSS:");
     QCOMPARE(archive::ZipReader(zipFile).extractAll(root.filePath(QStringLiteral("Ziel"))), 1);
     const qint64 peak = statusBytes("VmHWM:");
-    QVERIFY2(peak - start < Allowed, qPrintable(QStringLiteral("%1 MB more at the peak").arg((peak - start) >> 20)));
+    QVERIFY2(peak - start < Allowed,
+             qPrintable(QStringLiteral("%1 MB more at the peak").arg((peak - start) >> 20)));
     QCOMPARE(QFileInfo(root.filePath(QStringLiteral("Ziel/Wettkampf/gross.dat"))).size(), Size);
 }
 
@@ -436,7 +454,8 @@ void TestZip::onlyOldLeftoversOfOursAreCleared()
     QTemporaryDir root;
     const QString target = root.filePath(QStringLiteral("Daten"));
     const QString mine = target + QStringLiteral("/.pisto-entpacken-Ab12Cd");
-    const QString running = target + QStringLiteral("/.pisto-entpacken-Zz99zz"); // another PC at work
+    const QString running =
+        target + QStringLiteral("/.pisto-entpacken-Zz99zz"); // another PC at work
     const QString foreign = target + QStringLiteral("/.versteckt");
     for (const QString &d : {mine, running, foreign}) {
         QVERIFY(QDir().mkpath(d + QStringLiteral("/Wettkampf")));
@@ -466,8 +485,9 @@ void TestZip::onlyOldLeftoversOfOursAreCleared()
     age(killed, 2 * 3600);
     age(other, 2 * 3600);
     writeAll(root.filePath(QStringLiteral("quelle.txt")), "x");
-    archive::createZip(backup, {{root.filePath(QStringLiteral("quelle.txt")), QStringLiteral("quelle.txt")}},
-                       QStringLiteral("x"));
+    archive::createZip(
+        backup, {{root.filePath(QStringLiteral("quelle.txt")), QStringLiteral("quelle.txt")}},
+        QStringLiteral("x"));
     QVERIFY(!QFile::exists(killed));
     QVERIFY(QFile::exists(writing));
     QVERIFY(QFile::exists(other));

@@ -136,11 +136,13 @@ void whenBandDialog(QObject *context, const std::function<void(BandDialog *)> &f
 }
 
 // The names the certificate uses, as the program offers them.
-const QStringList kCertificateNames{
-    "Wettkampf.Bezeichnung", "Wettkampf.VAName", "Wettkampf.Ort",     "Wettkampf.Datum",
-    "Teilnehmer.Disziplin",  "Teilnehmer.Name",  "Teilnehmer.Vorname", "Teilnehmer.Jahrgang",
-    "Teilnehmer.Verein",     "Teilnehmer.Wettkampfklasse", "Teilnehmer.Startnummer",
-    "Teilnehmer.Leistung",   "Teilnehmer.Platz"};
+const QStringList kCertificateNames{"Wettkampf.Bezeichnung",  "Wettkampf.VAName",
+                                    "Wettkampf.Ort",          "Wettkampf.Datum",
+                                    "Teilnehmer.Disziplin",   "Teilnehmer.Name",
+                                    "Teilnehmer.Vorname",     "Teilnehmer.Jahrgang",
+                                    "Teilnehmer.Verein",      "Teilnehmer.Wettkampfklasse",
+                                    "Teilnehmer.Startnummer", "Teilnehmer.Leistung",
+                                    "Teilnehmer.Platz"};
 } // namespace
 
 class TestDesigner : public QObject {
@@ -162,7 +164,8 @@ private Q_SLOTS:
         testsupport::ScriptedUi ui;
         {
             Designer d;
-            d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Teilnehmer.Vorname"),
+            d.setVariableNames({QStringLiteral("Teilnehmer.Name"),
+                                QStringLiteral("Teilnehmer.Vorname"),
                                 QStringLiteral("Wettkampf.Bezeichnung")});
             QVERIFY(d.openFile(m_file));
             d.show();
@@ -176,7 +179,8 @@ private Q_SLOTS:
             const QPoint from = centerOf(c->itemRect(memo2));
             QTest::mousePress(c, Qt::LeftButton, {}, from);
             QTest::mouseMove(c, from + QPoint(qRound(10 * z), qRound(2 * z)));
-            QTest::mouseRelease(c, Qt::LeftButton, {}, from + QPoint(qRound(10 * z), qRound(2 * z)));
+            QTest::mouseRelease(c, Qt::LeftButton, {},
+                                from + QPoint(qRound(10 * z), qRound(2 * z)));
             QCOMPARE(d.model()->item(memo2)->x, 10.0);
             QCOMPARE(d.model()->item(memo2)->y, 2.0);
             QCOMPARE(d.pX->value(), 10.0);
@@ -190,7 +194,8 @@ private Q_SLOTS:
 
             // A new text in the data band with a variable from the picker.
             const QRectF area = c->bandBoxes().back().area;
-            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(int(area.right()) - 5, int(area.bottom()) - 3));
+            QTest::mouseClick(c, Qt::LeftButton, {},
+                              QPoint(int(area.right()) - 5, int(area.bottom()) - 3));
             QVERIFY(d.model()->selection().isEmpty());
             QCOMPARE(d.model()->currentBand(), memo2.band);
             d.actText->trigger();
@@ -199,7 +204,9 @@ private Q_SLOTS:
             QCOMPARE(d.model()->item(added)->name, QStringLiteral("Memo3"));
             d.pText->setPlainText(QStringLiteral("Vorname: "));
             d.pText->moveCursor(QTextCursor::End);
-            QListWidgetItem *var = d.pVariables->findItems(QStringLiteral("Teilnehmer.Vorname"), Qt::MatchExactly).value(0);
+            QListWidgetItem *var =
+                d.pVariables->findItems(QStringLiteral("Teilnehmer.Vorname"), Qt::MatchExactly)
+                    .value(0);
             QVERIFY(var);
             Q_EMIT d.pVariables->itemActivated(var);
             QCOMPARE(d.model()->item(added)->text, QStringLiteral("Vorname: [Teilnehmer.Vorname]"));
@@ -248,13 +255,14 @@ private Q_SLOTS:
         {
             Designer d;
             // Every name the list uses is known, so saving asks nothing.
-            d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Teilnehmer.Riege"),
-                                QStringLiteral("Teilnehmer.Startnummer"), QStringLiteral("Teilnehmer.Vorname"),
-                                QStringLiteral("Teilnehmer.Jahrgang"), QStringLiteral("Teilnehmer.Verein"),
-                                QStringLiteral("Teilnehmer.Wettkampfklasse"), QStringLiteral("Teilnehmer.Disziplinen"),
-                                QStringLiteral("Wettkampf.VAName"), QStringLiteral("Wettkampf.Ort"),
-                                QStringLiteral("Wettkampf.Datum"), QStringLiteral("Wettkampf.Bezeichnung"),
-                                QStringLiteral("Auswahl.Filter")});
+            d.setVariableNames(
+                {QStringLiteral("Teilnehmer.Name"), QStringLiteral("Teilnehmer.Riege"),
+                 QStringLiteral("Teilnehmer.Startnummer"), QStringLiteral("Teilnehmer.Vorname"),
+                 QStringLiteral("Teilnehmer.Jahrgang"), QStringLiteral("Teilnehmer.Verein"),
+                 QStringLiteral("Teilnehmer.Wettkampfklasse"),
+                 QStringLiteral("Teilnehmer.Disziplinen"), QStringLiteral("Wettkampf.VAName"),
+                 QStringLiteral("Wettkampf.Ort"), QStringLiteral("Wettkampf.Datum"),
+                 QStringLiteral("Wettkampf.Bezeichnung"), QStringLiteral("Auswahl.Filter")});
             QVERIFY(d.openFile(file));
             d.resize(1300, 900);
             d.show();
@@ -290,11 +298,13 @@ private Q_SLOTS:
         Designer again;
         QVERIFY(again.openFile(file));
         const Document &doc = again.model()->document();
-        const Item *moved = doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo14"));
+        const Item *moved =
+            doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo14"));
         QVERIFY(moved);
         QCOMPARE(moved->x, 24.0);
         QCOMPARE(moved->y, 1.0);
-        const Item *added = doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo22"));
+        const Item *added =
+            doc.findBand(QStringLiteral("Teilnehmer"))->findItem(QStringLiteral("Memo22"));
         QVERIFY(added);
         QCOMPARE(added->text, QStringLiteral("Riege [Teilnehmer.Riege]"));
         QCOMPARE(added->x, 150.0);
@@ -379,7 +389,8 @@ private Q_SLOTS:
         QCOMPARE(d.close(), closed);
         QCOMPARE(d.isVisible(), !closed);
         QCOMPARE(ui.callsOf(QStringLiteral("yesnocancel")).size(), 1);
-        QVERIFY(ui.last(QStringLiteral("yesnocancel"))->instruction.contains(QStringLiteral("Meldeliste.fr3")));
+        QVERIFY(ui.last(QStringLiteral("yesnocancel"))
+                    ->instruction.contains(QStringLiteral("Meldeliste.fr3")));
         QCOMPARE(Document::load(m_file).findItem(QStringLiteral("Memo1"))->x, saved ? 3.0 : 0.0);
     }
 
@@ -399,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(d.actText->isEnabled());
         d.actBarcode->trigger();
         const QString target = m_dir.filePath(QStringLiteral("Neu"));
-        ui.answer(target); // the dialog's answer without the extension
+        ui.answer(target);    // the dialog's answer without the extension
         d.actSave->trigger(); // no file yet: "Speichern unter"
         const auto *call = ui.last(QStringLiteral("save"));
         QVERIFY(call);
@@ -482,7 +493,8 @@ private Q_SLOTS:
     void samplePreview()
     {
         Designer d;
-        d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Wettkampf.Bezeichnung")});
+        d.setVariableNames(
+            {QStringLiteral("Teilnehmer.Name"), QStringLiteral("Wettkampf.Bezeichnung")});
         QVERIFY(d.openFile(m_file));
         const PreparedReport r = d.prepareSample();
         QCOMPARE(r.pageCount(), 1);
@@ -621,7 +633,10 @@ private Q_SLOTS:
         Q_EMIT d.cbPage->activated(1);
         QCOMPARE(d.model()->currentPage(), 1);
         QCOMPARE(d.canvas()->bandBoxes().size(), std::size_t(1));
-        QVERIFY(d.canvas()->itemAt(d.canvas()->itemRect(d.model()->findItem(QStringLiteral("Memo9"))).center()).isValid());
+        QVERIFY(d.canvas()
+                    ->itemAt(
+                        d.canvas()->itemRect(d.model()->findItem(QStringLiteral("Memo9"))).center())
+                    .isValid());
     }
 
     // A teacher restyles a certificate: colours, the school's logo, room for a footer, a
@@ -632,7 +647,8 @@ private Q_SLOTS:
         testsupport::ScriptedUi ui;
         const QString file = m_dir.filePath(QStringLiteral("Urkunde DIN A4 Einzeldisziplin.fr3"));
         QFile::remove(file);
-        QVERIFY(QFile::copy(QStringLiteral(":/templates/Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"), file));
+        QVERIFY(QFile::copy(
+            QStringLiteral(":/templates/Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"), file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray logo = logoPng();
         const QString logoFile = writeFile(m_dir.filePath(QStringLiteral("Schullogo.png")), logo);
@@ -657,7 +673,8 @@ private Q_SLOTS:
         QCOMPARE(m->selection(), QList<ItemRef>{title});
         ui.answer(QColor(0x8b, 0, 0));
         d.pColor->click();
-        QCOMPARE(ui.last(QStringLiteral("color"))->instruction, QStringLiteral("#1f3864")); // starts at its colour
+        QCOMPARE(ui.last(QStringLiteral("color"))->instruction,
+                 QStringLiteral("#1f3864")); // starts at its colour
         QCOMPARE(m->item(title)->color, QColor(0x8b, 0, 0));
         // The place on a light ground in a red frame; a cancelled dialog changes nothing.
         const ItemRef place = m->findItem(QStringLiteral("Memo13"));
@@ -714,7 +731,8 @@ private Q_SLOTS:
         d.actBandInsert->trigger();
         const BandPath footer = m->findBand(QStringLiteral("Fuss"));
         QVERIFY(footer.isValid());
-        edge = QPoint(int(boxOf(c, footer)->area.center().x()), qRound(boxOf(c, footer)->area.bottom()));
+        edge = QPoint(int(boxOf(c, footer)->area.center().x()),
+                      qRound(boxOf(c, footer)->area.bottom()));
         drag(c, edge, edge + QPoint(0, qRound(12 * z)));
         QCOMPARE(m->band(footer)->height, 18.0);
         d.actText->trigger();
@@ -728,8 +746,10 @@ private Q_SLOTS:
         // Place and date (and the date alone, printed instead when no place is set), the signature
         // line and its caption: a rectangle drawn around them selects the four, which then line up
         // on the centre of the first.
-        const QPoint from = boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(10 * z), qRound(218 * z));
-        const QPoint to = boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(98 * z), qRound(251 * z));
+        const QPoint from =
+            boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(10 * z), qRound(218 * z));
+        const QPoint to =
+            boxOf(c, data)->area.topLeft().toPoint() + QPoint(qRound(98 * z), qRound(251 * z));
         drag(c, from, to);
         const ItemRef date = m->findItem(QStringLiteral("Memo14"));
         const ItemRef line = m->findItem(QStringLiteral("Line1"));
@@ -785,17 +805,20 @@ private Q_SLOTS:
         const Item *placeAgain = band->findItem(QStringLiteral("Memo13"));
         QCOMPARE(placeAgain->fill, QColor(0xff, 0xf4, 0xd6));
         QCOMPARE(placeAgain->frame.color, QColor(0x8b, 0, 0));
-        QVERIFY(placeAgain->frame.left && placeAgain->frame.top && placeAgain->frame.right && placeAgain->frame.bottom);
+        QVERIFY(placeAgain->frame.left && placeAgain->frame.top && placeAgain->frame.right
+                && placeAgain->frame.bottom);
         const Item *logoAgain = band->findItem(m->item(pic)->name);
         QVERIFY(logoAgain);
         QCOMPARE(logoAgain->picture, logo);
-        QCOMPARE(QRectF(logoAgain->x, logoAgain->y, logoAgain->width, logoAgain->height), QRectF(8, 5, 30, 15));
+        QCOMPARE(QRectF(logoAgain->x, logoAgain->y, logoAgain->width, logoAgain->height),
+                 QRectF(8, 5, 30, 15));
         QCOMPARE(band->findItem(QStringLiteral("Line1"))->x, 20.0);
         QCOMPARE(band->findItem(QStringLiteral("Memo15"))->x, 20.0);
         const Band *footerAgain = again.findBand(QStringLiteral("Fuss"));
         QCOMPARE(footerAgain->kind, BandKind::PageFooter);
         QCOMPARE(footerAgain->height, 18.0);
-        QCOMPARE(footerAgain->items.at(0).text, QStringLiteral("Mit freundlicher Unterstützung des Fördervereins"));
+        QCOMPARE(footerAgain->items.at(0).text,
+                 QStringLiteral("Mit freundlicher Unterstützung des Fördervereins"));
         QCOMPARE(footerAgain->items.at(0).hAlign, HAlign::Center);
 
         // It prints on one page with everything in place.
@@ -810,7 +833,8 @@ private Q_SLOTS:
         QVERIFY(thanksPrinted);
         if (!dir.isEmpty()) {
             const PreparedPage &page = r.pages.front();
-            QImage image(QSize(int(page.sizeMm.width() * 4), int(page.sizeMm.height() * 4)), QImage::Format_RGB32);
+            QImage image(QSize(int(page.sizeMm.width() * 4), int(page.sizeMm.height() * 4)),
+                         QImage::Format_RGB32);
             image.fill(Qt::white);
             QPainter painter(&image);
             Renderer::paintPage(painter, page, QRectF(QPointF(0, 0), image.size()), true);
@@ -825,23 +849,30 @@ private Q_SLOTS:
     {
         testsupport::ScriptedUi ui;
         Designer d;
-        d.setVariableNames({QStringLiteral("Teilnehmer.Name"), QStringLiteral("Wettkampf.Bezeichnung")});
+        d.setVariableNames(
+            {QStringLiteral("Teilnehmer.Name"), QStringLiteral("Wettkampf.Bezeichnung")});
         QVERIFY(d.openFile(m_file));
         const ItemRef memo2 = d.model()->findItem(QStringLiteral("Memo2"));
-        d.model()->changeItem(memo2, [](Item &i) { i.text = QStringLiteral("[Teilnehmer.NAME] Seite [Page]/[TotalPages]"); });
+        d.model()->changeItem(memo2, [](Item &i) {
+            i.text = QStringLiteral("[Teilnehmer.NAME] Seite [Page]/[TotalPages]");
+        });
         d.model()->changeItem(memo2, [](Item &i) { i.field = QStringLiteral("Vorname"); });
         QVERIFY(d.save());
         QVERIFY(ui.callsOf(QStringLiteral("yesno")).isEmpty());
 
-        d.model()->changeItem(memo2, [](Item &i) { i.text = QStringLiteral("[Teilnehmer.Nmae] [Wettkampf.Bezeichnung]"); });
+        d.model()->changeItem(memo2, [](Item &i) {
+            i.text = QStringLiteral("[Teilnehmer.Nmae] [Wettkampf.Bezeichnung]");
+        });
         ui.answer(false);
         QVERIFY(!d.save());
         const auto *ask = ui.last(QStringLiteral("yesno"));
         QVERIFY(ask);
-        QCOMPARE(ask->instruction,
-                 QStringLiteral("Das Formular verwendet Variablen, die das Programm nicht kennt:\n\n[Teilnehmer.Nmae]\n\n"
-                                "Sie bleiben beim Drucken leer. Bitte prüfen Sie die Schreibweise.\n\n"
-                                "Möchten Sie das Formular trotzdem speichern?"));
+        QCOMPARE(
+            ask->instruction,
+            QStringLiteral(
+                "Das Formular verwendet Variablen, die das Programm nicht kennt:\n\n[Teilnehmer.Nmae]\n\n"
+                "Sie bleiben beim Drucken leer. Bitte prüfen Sie die Schreibweise.\n\n"
+                "Möchten Sie das Formular trotzdem speichern?"));
         QVERIFY(d.model()->isModified());
         QCOMPARE(Document::load(m_file).findItem(QStringLiteral("Memo2"))->text,
                  QStringLiteral("[Teilnehmer.NAME] Seite [Page]/[TotalPages]"));
@@ -908,13 +939,17 @@ private Q_SLOTS:
         buf.open(QIODevice::WriteOnly);
         QVERIFY(photo.save(&buf, "JPEG"));
         const QString broken = QStringLiteral("Die Datei ist beschädigt oder unvollständig.");
-        const QString unknown = QStringLiteral("Die Datei ist kein Bild in einem bekannten Format (PNG, JPEG, BMP).");
-        for (const auto &[kind, good] : {std::pair{QStringLiteral("PNG"), logoPng()}, std::pair{QStringLiteral("JPEG"), jpeg}})
+        const QString unknown =
+            QStringLiteral("Die Datei ist kein Bild in einem bekannten Format (PNG, JPEG, BMP).");
+        for (const auto &[kind, good] :
+             {std::pair{QStringLiteral("PNG"), logoPng()}, std::pair{QStringLiteral("JPEG"), jpeg}})
             for (testsupport::Damage damage : testsupport::BrokenFiles::all()) {
-                const QString reason = damage == testsupport::Damage::Empty       ? QStringLiteral("Die Datei ist leer.")
+                const QString reason = damage == testsupport::Damage::Empty
+                                           ? QStringLiteral("Die Datei ist leer.")
                                        : damage == testsupport::Damage::Truncated ? broken
                                                                                   : unknown;
-                QTest::addRow("%s %s", qPrintable(kind), qPrintable(testsupport::BrokenFiles::name(damage)))
+                QTest::addRow("%s %s", qPrintable(kind),
+                              qPrintable(testsupport::BrokenFiles::name(damage)))
                     << testsupport::BrokenFiles::damaged(good, damage) << reason;
             }
         QTest::newRow("zu groß") << logoPng() + QByteArray(int(kMaxPictureBytes), '\0')
@@ -935,8 +970,10 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             le32(0);
         bomb.append(QByteArray(64, '\x7f'));
-        QTest::newRow("zu viele Bildpunkte") << bomb
-                                             << QStringLiteral("Das Bild hat 10000 × 10000 Bildpunkte, höchstens 35 Millionen sind möglich.");
+        QTest::newRow("zu viele Bildpunkte")
+            << bomb
+            << QStringLiteral(
+                   "Das Bild hat 10000 × 10000 Bildpunkte, höchstens 35 Millionen sind möglich.");
     }
     void hostilePictures()
     {
@@ -963,7 +1000,8 @@ private Q_SLOTS:
         QCOMPARE(d.model()->item(pic)->picture, logo);
         QCOMPARE(ui.callsOf(QStringLiteral("message")).size(), 2);
         // The file itself is not touched.
-        QCOMPARE(testsupport::BrokenFiles::hashOf(picture), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+        QCOMPARE(testsupport::BrokenFiles::hashOf(picture),
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     }
 
     // Other pictures Qt reads are kept as PNG; a picture that would make the template too
@@ -992,14 +1030,17 @@ private Q_SLOTS:
             }
         const QString photo = m_dir.filePath(QStringLiteral("foto.png"));
         QVERIFY(noise.save(photo, "PNG"));
-        QVERIFY(QFileInfo(photo).size() > 3 * 1024 * 1024 && QFileInfo(photo).size() <= kMaxPictureBytes);
+        QVERIFY(QFileInfo(photo).size() > 3 * 1024 * 1024
+                && QFileInfo(photo).size() <= kMaxPictureBytes);
         d.model()->setCurrentBand(memo2.band);
         ui.answer(photo);
         QVERIFY(d.insertPictureFromFile());
         ui.answer(photo);
         QVERIFY(!d.insertPictureFromFile());
-        QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
-                 QStringLiteral("Das Bild \"foto.png\" kann nicht eingefügt werden: Mit ihm wäre das Formular größer als 8 MB."));
+        QCOMPARE(
+            ui.last(QStringLiteral("message"))->instruction,
+            QStringLiteral(
+                "Das Bild \"foto.png\" kann nicht eingefügt werden: Mit ihm wäre das Formular größer als 8 MB."));
         QCOMPARE(d.model()->band(memo2.band)->items.size(), std::size_t(2));
 
         // Small files that unpack large: the third would make a template that does not open again.
@@ -1018,8 +1059,9 @@ private Q_SLOTS:
         ui.answer(big);
         QVERIFY(!e.insertPictureFromFile());
         QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
-                 QStringLiteral("Das Bild \"gross.png\" kann nicht eingefügt werden: Mit ihm bräuchten die "
-                                "Bilder des Formulars entpackt mehr als 256 MB Speicher."));
+                 QStringLiteral(
+                     "Das Bild \"gross.png\" kann nicht eingefügt werden: Mit ihm bräuchten die "
+                     "Bilder des Formulars entpackt mehr als 256 MB Speicher."));
         QCOMPARE(e.model()->band(memo2.band)->items.size(), std::size_t(3));
     }
 
@@ -1037,12 +1079,16 @@ private Q_SLOTS:
             normal = d.normalGeometry();
             // The whole screen, to be looked at by hand.
             if (!dir.isEmpty())
-                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("designer-screen.png")));
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    QDir(dir).filePath(QStringLiteral("designer-screen.png")));
             d.close();
         });
         d.exec();
-        QVERIFY2(area.contains(normal), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y())
-                                                        .arg(normal.width()).arg(normal.height())));
+        QVERIFY2(area.contains(normal), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(normal.x())
+                                                       .arg(normal.y())
+                                                       .arg(normal.width())
+                                                       .arg(normal.height())));
     }
 
     void screenshot()

@@ -63,7 +63,8 @@ private Q_SLOTS:
                                             QStringLiteral("Teilnehmer"), QStringLiteral("Fuss")}));
         // A child band goes below the band given (or the current one) and is listed after it.
         const BandPath data = m.findBand(QStringLiteral("Teilnehmer"));
-        const BandPath child = m.insertBand(bandOf(BandKind::Child, QStringLiteral("Staffel")), data);
+        const BandPath child =
+            m.insertBand(bandOf(BandKind::Child, QStringLiteral("Staffel")), data);
         QVERIFY(child.isValid());
         QCOMPARE(child.path, (std::vector<int>{3, 0}));
         QCOMPARE(bandNames(m).at(4), QStringLiteral("Staffel"));
@@ -103,7 +104,8 @@ private Q_SLOTS:
         DesignerModel m;
         QSignalSpy modified(&m, &DesignerModel::modifiedChanged);
         const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
-        const ItemRef a = m.insertItem(ItemKind::Text, b, QPointF(5, 2), QStringLiteral("[Teilnehmer.Name]"));
+        const ItemRef a =
+            m.insertItem(ItemKind::Text, b, QPointF(5, 2), QStringLiteral("[Teilnehmer.Name]"));
         const ItemRef c = m.insertItem(ItemKind::Text, b, QPointF(50, 2));
         QCOMPARE(m.item(a)->name, QStringLiteral("Memo1"));
         QCOMPARE(m.item(c)->name, QStringLiteral("Memo2"));
@@ -135,10 +137,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QRectF>("asked");
         QTest::addColumn<QRectF>("result");
-        QTest::newRow("text too small") << int(ItemKind::Text) << QRectF(1, 2, 0, -3) << QRectF(1, 2, 1, 1);
+        QTest::newRow("text too small")
+            << int(ItemKind::Text) << QRectF(1, 2, 0, -3) << QRectF(1, 2, 1, 1);
         QTest::newRow("text") << int(ItemKind::Text) << QRectF(1, 2, 30, 6) << QRectF(1, 2, 30, 6);
-        QTest::newRow("flat line") << int(ItemKind::Line) << QRectF(0, 3, 80, 0) << QRectF(0, 3, 80, 0);
-        QTest::newRow("line upwards") << int(ItemKind::Line) << QRectF(0, 3, 20, -3) << QRectF(0, 3, 20, -3);
+        QTest::newRow("flat line")
+            << int(ItemKind::Line) << QRectF(0, 3, 80, 0) << QRectF(0, 3, 80, 0);
+        QTest::newRow("line upwards")
+            << int(ItemKind::Line) << QRectF(0, 3, 20, -3) << QRectF(0, 3, 20, -3);
     }
     void geometryKeepsASize()
     {
@@ -157,8 +162,10 @@ private Q_SLOTS:
     {
         DesignerModel m;
         const BandPath b1 = m.insertBand(bandOf(BandKind::PageHeader, QStringLiteral("Kopf")));
-        const BandPath b2 = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
-        const ItemRef a = m.insertItem(ItemKind::Text, b1, QPointF(10, 1), QStringLiteral("[Datum]"));
+        const BandPath b2 =
+            m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        const ItemRef a =
+            m.insertItem(ItemKind::Text, b1, QPointF(10, 1), QStringLiteral("[Datum]"));
         const ItemRef l = m.insertItem(ItemKind::Line, b1, QPointF(0, 8));
         QVERIFY(!m.canPaste());
         m.setSelection({a, l});
@@ -204,10 +211,13 @@ private Q_SLOTS:
         const BandPath b = m.insertBand(bandOf(BandKind::MasterData));
         const ItemRef r = m.insertItem(ItemKind::Text, b, QPointF(0, 0), QStringLiteral("A"));
         const ItemRef s = m.insertItem(ItemKind::Text, b, QPointF(0, 6), QStringLiteral("B"));
-        for (const QString &t : {QStringLiteral("Ab"), QStringLiteral("Abc"), QStringLiteral("Abcd")})
-            m.changeItem(r, [t](Item &i) { i.text = t; }, QStringLiteral("text"));
+        for (const QString &t :
+             {QStringLiteral("Ab"), QStringLiteral("Abc"), QStringLiteral("Abcd")})
+            m.changeItem(
+                r, [t](Item &i) { i.text = t; }, QStringLiteral("text"));
         // The same key on another item is a step of its own.
-        m.changeItem(s, [](Item &i) { i.text = QStringLiteral("Bx"); }, QStringLiteral("text"));
+        m.changeItem(
+            s, [](Item &i) { i.text = QStringLiteral("Bx"); }, QStringLiteral("text"));
         m.changeItem(r, [](Item &i) { i.font.bold = true; });
         QVERIFY(m.undo());
         QVERIFY(!m.item(r)->font.bold);
@@ -220,7 +230,10 @@ private Q_SLOTS:
         m.changeItem(r, [](Item &i) { i.kind = ItemKind::Line; });
         QCOMPARE(m.item(r)->kind, ItemKind::Text);
         // Only a line may lose its width or height.
-        m.changeItem(r, [](Item &i) { i.width = -4; i.height = 0; });
+        m.changeItem(r, [](Item &i) {
+            i.width = -4;
+            i.height = 0;
+        });
         QCOMPARE(m.item(r)->width, 1.0);
         QCOMPARE(m.item(r)->height, 1.0);
         const ItemRef line = m.insertItem(ItemKind::Line, b, QPointF(0, 0));
@@ -248,7 +261,8 @@ private Q_SLOTS:
     void bandEditAndDelete()
     {
         DesignerModel m;
-        const BandPath g = m.insertBand(bandOf(BandKind::GroupHeader, QStringLiteral("HeaderWettkampfklasse")));
+        const BandPath g =
+            m.insertBand(bandOf(BandKind::GroupHeader, QStringLiteral("HeaderWettkampfklasse")));
         const BandPath d = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
         m.insertItem(ItemKind::Text, d, QPointF(0, 0), QStringLiteral("x"));
         BandSettings s = BandSettings::of(*m.band(g));
@@ -283,7 +297,8 @@ private Q_SLOTS:
         const ItemRef r = m.insertItem(ItemKind::Text, b, QPointF(0, 0), QStringLiteral("A"));
         m.save(dir.filePath(QStringLiteral("x.fr3")));
         for (const QString &t : {QStringLiteral("Ab"), QStringLiteral("Abc")})
-            m.changeItem(r, [t](Item &i) { i.text = t; }, QStringLiteral("text"));
+            m.changeItem(
+                r, [t](Item &i) { i.text = t; }, QStringLiteral("text"));
         m.setSelection({r});
         QVERIFY(m.moveSelection(5, 0));
         QVERIFY(!m.canRedo());
@@ -300,7 +315,8 @@ private Q_SLOTS:
         QVERIFY(!m.redo());
         // Typing after an undo is a step of its own, and it ends what could be redone.
         QVERIFY(m.undo());
-        m.changeItem(r, [](Item &i) { i.text = QStringLiteral("Abcd"); }, QStringLiteral("text"));
+        m.changeItem(
+            r, [](Item &i) { i.text = QStringLiteral("Abcd"); }, QStringLiteral("text"));
         QVERIFY(!m.canRedo());
         QVERIFY(m.undo());
         QCOMPARE(m.item(r)->text, QStringLiteral("Abc"));
@@ -316,15 +332,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("how");
         QTest::addColumn<QRectF>("second");
         QTest::addColumn<QRectF>("line");
-        QTest::newRow("links") << int(Alignment::Left) << QRectF(10, 12, 20, 4) << QRectF(40, 20, -30, 0);
-        QTest::newRow("rechts") << int(Alignment::Right) << QRectF(30, 12, 20, 4) << QRectF(50, 20, -30, 0);
-        QTest::newRow("oben") << int(Alignment::Top) << QRectF(30, 5, 20, 4) << QRectF(35, 5, -30, 0);
-        QTest::newRow("unten") << int(Alignment::Bottom) << QRectF(30, 7, 20, 4) << QRectF(35, 11, -30, 0);
-        QTest::newRow("mitte waagerecht") << int(Alignment::HCenter) << QRectF(20, 12, 20, 4) << QRectF(45, 20, -30, 0);
-        QTest::newRow("mitte senkrecht") << int(Alignment::VCenter) << QRectF(30, 6, 20, 4) << QRectF(35, 8, -30, 0);
-        QTest::newRow("gleiche breite") << int(Alignment::SameWidth) << QRectF(30, 12, 40, 4) << QRectF(35, 20, -40, 0);
+        QTest::newRow("links") << int(Alignment::Left) << QRectF(10, 12, 20, 4)
+                               << QRectF(40, 20, -30, 0);
+        QTest::newRow("rechts") << int(Alignment::Right) << QRectF(30, 12, 20, 4)
+                                << QRectF(50, 20, -30, 0);
+        QTest::newRow("oben") << int(Alignment::Top) << QRectF(30, 5, 20, 4)
+                              << QRectF(35, 5, -30, 0);
+        QTest::newRow("unten") << int(Alignment::Bottom) << QRectF(30, 7, 20, 4)
+                               << QRectF(35, 11, -30, 0);
+        QTest::newRow("mitte waagerecht")
+            << int(Alignment::HCenter) << QRectF(20, 12, 20, 4) << QRectF(45, 20, -30, 0);
+        QTest::newRow("mitte senkrecht")
+            << int(Alignment::VCenter) << QRectF(30, 6, 20, 4) << QRectF(35, 8, -30, 0);
+        QTest::newRow("gleiche breite")
+            << int(Alignment::SameWidth) << QRectF(30, 12, 40, 4) << QRectF(35, 20, -40, 0);
         // A line keeps its direction and takes the height too.
-        QTest::newRow("gleiche hoehe") << int(Alignment::SameHeight) << QRectF(30, 12, 20, 6) << QRectF(35, 20, -30, 6);
+        QTest::newRow("gleiche hoehe")
+            << int(Alignment::SameHeight) << QRectF(30, 12, 20, 6) << QRectF(35, 20, -30, 6);
     }
     void align()
     {
@@ -360,14 +384,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("unknown");
-        QTest::newRow("bekannt") << "[Wettkampf.Bezeichnung] [Auswahl.Titel] [Teilnehmer.Name]" << QStringList();
-        QTest::newRow("Mitglied ohne Rücksicht auf Groß/klein") << "[Teilnehmer.vorNAME]" << QStringList();
+        QTest::newRow("bekannt") << "[Wettkampf.Bezeichnung] [Auswahl.Titel] [Teilnehmer.Name]"
+                                 << QStringList();
+        QTest::newRow("Mitglied ohne Rücksicht auf Groß/klein")
+            << "[Teilnehmer.vorNAME]" << QStringList();
         QTest::newRow("Tippfehler") << "[Teilnehmer.Nmae], [Wettkampf.Ortt] [Teilnehmer.Nmae]"
                                     << QStringList{"Teilnehmer.Nmae", "Wettkampf.Ortt"};
-        QTest::newRow("unbekannte Auswahl") << "[ Auswahl.Sortierung ]" << QStringList{"Auswahl.Sortierung"};
+        QTest::newRow("unbekannte Auswahl")
+            << "[ Auswahl.Sortierung ]" << QStringList{"Auswahl.Sortierung"};
         QTest::newRow("Gruppe klein geschrieben") << "[teilnehmer.Nmae]" << QStringList();
-        QTest::newRow("eigene Werte der Maschine") << "Seite [Page] von [TotalPages] [PAGE#] [LINE#]" << QStringList();
-        QTest::newRow("Datenfeld und Namen ohne Gruppe") << "[Name] [frxDBDataset1.Name] [Datum]" << QStringList();
+        QTest::newRow("eigene Werte der Maschine")
+            << "Seite [Page] von [TotalPages] [PAGE#] [LINE#]" << QStringList();
+        QTest::newRow("Datenfeld und Namen ohne Gruppe")
+            << "[Name] [frxDBDataset1.Name] [Datum]" << QStringList();
         QTest::newRow("Disziplin über 10") << "[Teilnehmer.Disziplin_12] [Teilnehmer.Disziplin_]"
                                            << QStringList{"Teilnehmer.Disziplin_"};
         QTest::newRow("doppelte Klammer ist Text") << "[[Teilnehmer.Nmae]" << QStringList();
@@ -377,8 +406,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, unknown);
-        const QStringList vocabulary{"Wettkampf.Bezeichnung", "Wettkampf.Ort", "Auswahl.Titel",
-                                     "Teilnehmer.Name", "Teilnehmer.Vorname", "Teilnehmer.Disziplin_1", "Datum"};
+        const QStringList vocabulary{
+            "Wettkampf.Bezeichnung", "Wettkampf.Ort",          "Auswahl.Titel", "Teilnehmer.Name",
+            "Teilnehmer.Vorname",    "Teilnehmer.Disziplin_1", "Datum"};
         Document doc = Document::createDefault();
         Band b;
         b.kind = BandKind::MasterData;
@@ -401,7 +431,8 @@ private Q_SLOTS:
         child.printIf = QStringLiteral("[Teilnehmer.Urkunde]");
         g.children.push_back(child);
         other.pages[1].bands.push_back(g);
-        QCOMPARE(report::unknownVariables(other, vocabulary), unknown + QStringList{"Teilnehmer.Urkunde"});
+        QCOMPARE(report::unknownVariables(other, vocabulary),
+                 unknown + QStringList{"Teilnehmer.Urkunde"});
         // Without a vocabulary nothing is unknown.
         QVERIFY(report::unknownVariables(doc, {}).isEmpty());
     }
@@ -412,14 +443,16 @@ private Q_SLOTS:
         PageSetup a5 = PageSetup::of(m.document().pages[0]);
         a5.paper = PaperSize::A5;
         m.setPageSetup(a5);
-        const BandPath first = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
+        const BandPath first =
+            m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer")));
         QVERIFY(!m.deleteCurrentPage()); // the only page stays
         QCOMPARE(m.addPage(), 1);
         QCOMPARE(m.currentPage(), 1);
         QCOMPARE(m.document().pages.size(), std::size_t(2));
         QCOMPARE(m.document().pages[1].paper, PaperSize::A5); // set up like the page before
         QVERIFY(m.document().pages[1].bands.empty());
-        const BandPath second = m.insertBand(bandOf(BandKind::ReportSummary, QStringLiteral("Ende")));
+        const BandPath second =
+            m.insertBand(bandOf(BandKind::ReportSummary, QStringLiteral("Ende")));
         QCOMPARE(second.page, 1);
         // Heights as a file may hold them.
         QVERIFY(m.setBandHeight(first, 25.5));
@@ -468,8 +501,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Liste.fr3"));
         DesignerModel m;
-        const BandPath b = m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer"), 6));
-        m.insertItem(ItemKind::Text, b, QPointF(12, 1), QStringLiteral("[Teilnehmer.Name], [Teilnehmer.Vorname]"));
+        const BandPath b =
+            m.insertBand(bandOf(BandKind::MasterData, QStringLiteral("Teilnehmer"), 6));
+        m.insertItem(ItemKind::Text, b, QPointF(12, 1),
+                     QStringLiteral("[Teilnehmer.Name], [Teilnehmer.Vorname]"));
         m.save(file);
         QVERIFY(!m.isModified());
         QCOMPARE(m.fileName(), file);

@@ -56,7 +56,8 @@ Document richDocument()
     t.y = 2;
     t.width = 80;
     t.height = 6;
-    t.text = QStringLiteral("Klasse: [Teilnehmer.Wettkampfklasse]\r\nzweite Zeile <&> \"ä\"\n\tdritte  ");
+    t.text = QStringLiteral(
+        "Klasse: [Teilnehmer.Wettkampfklasse]\r\nzweite Zeile <&> \"ä\"\n\tdritte  ");
     t.font = Font{QStringLiteral("Times New Roman"), 12.5, true, true, true};
     t.hAlign = HAlign::Right;
     t.vAlign = VAlign::Bottom;
@@ -308,7 +309,8 @@ private Q_SLOTS:
             QFAIL("a failed save reported success");
         } catch (const ReportError &e) {
             QVERIFY2(e.message().startsWith(
-                         QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden. ").arg(file)),
+                         QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden. ")
+                             .arg(file)),
                      e.what());
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -352,7 +354,8 @@ private Q_SLOTS:
             Document::fromXml(data);
             QFAIL("accepted");
         } catch (const ReportError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format."));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format."));
         }
     }
 
@@ -377,21 +380,24 @@ private Q_SLOTS:
         QTest::newRow("bad colour")
             << wrap("<page><band kind=\"master-data\"><text color=\"red\"/></band></page>")
             << QStringLiteral("\"red\"");
-        QTest::newRow("broken picture")
-            << wrap("<page><band kind=\"master-data\"><picture name=\"P\">@@@</picture></band></page>")
-            << QStringLiteral("Bild \"P\"");
-        QTest::newRow("child outside") << wrap("<page><band kind=\"child\"/></page>")
-                                       << QStringLiteral("Unterband");
+        QTest::newRow("broken picture") << wrap(
+            "<page><band kind=\"master-data\"><picture name=\"P\">@@@</picture></band></page>")
+                                        << QStringLiteral("Bild \"P\"");
+        QTest::newRow("child outside")
+            << wrap("<page><band kind=\"child\"/></page>") << QStringLiteral("Unterband");
         QTest::newRow("newer version") << QByteArray("<vlreport version=\"7\"><page/></vlreport>")
                                        << QStringLiteral("Formularversion 7");
         QTest::newRow("truncated") << QByteArray("<vlreport version=\"1\"><page><band kind=\"mas")
                                    << QStringLiteral("beschädigt");
         // The item is named; a picture that does not decode would print as an empty box.
         QTest::newRow("picture not an image")
-            << pictureTemplate("Dies ist kein Bild.") << QStringLiteral("Das Bild \"Logo\" kann nicht gelesen werden.");
+            << pictureTemplate("Dies ist kein Bild.")
+            << QStringLiteral("Das Bild \"Logo\" kann nicht gelesen werden.");
         QTest::newRow("picture cut short")
-            << pictureTemplate(smallPng().left(40)) << QStringLiteral("Das Bild \"Logo\" kann nicht gelesen werden.");
-        QTest::newRow("margins") << wrap("<page paper=\"A5\" margin-left=\"70\" margin-right=\"70\"/>")
+            << pictureTemplate(smallPng().left(40))
+            << QStringLiteral("Das Bild \"Logo\" kann nicht gelesen werden.");
+        QTest::newRow("margins") << wrap(
+            "<page paper=\"A5\" margin-left=\"70\" margin-right=\"70\"/>")
                                  << QStringLiteral("Seitenränder");
     }
     void invalidContentGivesGermanErrors()
@@ -414,17 +420,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("mismatched tag")
             << QByteArray("<vlreport version=\"1\">\n<page>\n</band></vlreport>")
-            << QStringLiteral("Fehler im Formular (Zeile 3, Spalte 7): Die Datei ist beschädigt, ihr "
-                              "XML ist ungültig.");
+            << QStringLiteral(
+                   "Fehler im Formular (Zeile 3, Spalte 7): Die Datei ist beschädigt, ihr "
+                   "XML ist ungültig.");
         QTest::newRow("bad entity")
-            << QByteArray("<vlreport version=\"1\"><page><band kind=\"master-data\"><text>&bogus;</text>"
-                          "</band></page></vlreport>")
+            << QByteArray(
+                   "<vlreport version=\"1\"><page><band kind=\"master-data\"><text>&bogus;</text>"
+                   "</band></page></vlreport>")
             << QStringLiteral("Fehler im Formular (Zeile 1, Spalte 66): Die Datei ist beschädigt, "
                               "ihr XML ist ungültig.");
         QTest::newRow("ends early")
             << QByteArray("<vlreport version=\"1\"><page>")
-            << QStringLiteral("Fehler im Formular (Zeile 1, Spalte 28): Die Datei ist beschädigt, sie "
-                              "endet vorzeitig.");
+            << QStringLiteral(
+                   "Fehler im Formular (Zeile 1, Spalte 28): Die Datei ist beschädigt, sie "
+                   "endet vorzeitig.");
     }
     void xmlSyntaxErrorsAreGerman()
     {
@@ -448,7 +457,8 @@ private Q_SLOTS:
         QFETCH(int, depth);
         QFETCH(bool, accepted);
         QCOMPARE(readError(nestedBands(depth)),
-                 accepted ? QString() : QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format."));
+                 accepted ? QString()
+                          : QStringLiteral("Das ausgewählte Formular hat ein unbekanntes Format."));
     }
 
     // A huge file is refused before it is parsed (it froze the window for minutes); a template
@@ -469,9 +479,10 @@ private Q_SLOTS:
             Document::load(big);
             QFAIL("accepted");
         } catch (const ReportError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Das Formular \"%1\" ist zu groß. Ein Formular darf "
-                                                 "höchstens 8 MB groß sein.")
-                                      .arg(big));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Das Formular \"%1\" ist zu groß. Ein Formular darf "
+                                    "höchstens 8 MB groß sein.")
+                         .arg(big));
         }
 
         // 1200 x 900 pixels of noise: a PNG of about 3 MB, 4 MB in base64.
@@ -512,7 +523,8 @@ private Q_SLOTS:
         img = QImage();
         QByteArray items;
         for (int i = 0; i < count; ++i)
-            items += "<picture name=\"Bild" + QByteArray::number(i) + "\">" + png.toBase64() + "</picture>";
+            items += "<picture name=\"Bild" + QByteArray::number(i) + "\">" + png.toBase64()
+                     + "</picture>";
         const QByteArray xml = wrap("<page><band kind=\"master-data\">" + items + "</band></page>");
         QVERIFY(xml.size() < kMaxTemplateBytes);
         QTemporaryDir dir;
@@ -528,10 +540,11 @@ private Q_SLOTS:
             QCOMPARE(doc.findItem(QStringLiteral("Bild0"))->picture, png);
         } catch (const ReportError &e) {
             QVERIFY2(!accepted, qPrintable(e.message()));
-            QCOMPARE(e.message(), QStringLiteral("Das Formular \"%1\" enthält zu große Bilder: entpackt "
-                                                 "brauchen sie zusammen mehr als 256 MB Speicher. Bitte "
-                                                 "verkleinern Sie die Bilder.")
-                                      .arg(file));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Das Formular \"%1\" enthält zu große Bilder: entpackt "
+                                    "brauchen sie zusammen mehr als 256 MB Speicher. Bitte "
+                                    "verkleinern Sie die Bilder.")
+                         .arg(file));
         }
     }
 
@@ -578,9 +591,12 @@ private Q_SLOTS:
             QCOMPARE(doc.findItem(QStringLiteral("Logo"))->picture, smallPng());
         } catch (const ReportError &e) {
             QVERIFY2(!accepted, qPrintable(e.message()));
-            QVERIFY2(e.message().startsWith(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(picked)),
+            QVERIFY2(
+                e.message().startsWith(
+                    QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(picked)),
+                qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("keine gewöhnliche Datei")),
                      qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(e.message()));
         }
     }
 

@@ -17,7 +17,8 @@ using testsupport::textItem;
 // Rows: name and class; the provider answers "Teilnehmer.<column>" from the current row, as the
 // program's variables do.
 struct Rows {
-    TableSource table{{QStringLiteral("Name"), QStringLiteral("Wettkampfklasse"), QStringLiteral("Bemerkung")}};
+    TableSource table{
+        {QStringLiteral("Name"), QStringLiteral("Wettkampfklasse"), QStringLiteral("Bemerkung")}};
     ValueProvider provider()
     {
         return [this](const QString &name) -> std::optional<QString> {
@@ -43,7 +44,8 @@ Document listDocument()
     Document d;
     Page p;
     Band header = band(BandKind::PageHeader, QStringLiteral("PageHeader1"), 20);
-    header.items.push_back(textItem(QStringLiteral("Titel"), 0, 0, 190, 8, QStringLiteral("Meldeliste")));
+    header.items.push_back(
+        textItem(QStringLiteral("Titel"), 0, 0, 190, 8, QStringLiteral("Meldeliste")));
     p.bands.push_back(header);
     Band group = band(BandKind::GroupHeader, QStringLiteral("HeaderWettkampfklasse"), 10);
     group.condition = QStringLiteral("[Teilnehmer.Wettkampfklasse]");
@@ -74,17 +76,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Meldeliste" << "Meldeliste";
-        QTest::newRow("provider") << "Name: [Teilnehmer.Name]!" << "Name: Meier!";
-        QTest::newRow("page") << "[PAGE#]/[Page]" << "3/3";
-        QTest::newRow("total") << "[TOTALPAGES#] [TotalPages]" << "9 9";
-        QTest::newRow("line") << "[LINE#]." << "17.";
-        QTest::newRow("unknown is empty") << "a[Unbekannt]b" << "ab";
-        QTest::newRow("double bracket") << "[[Teilnehmer.Name]" << "[Teilnehmer.Name]";
-        QTest::newRow("value not parsed again") << "[Tricky]" << "[PAGE#] [[x";
-        QTest::newRow("provider wins over system") << "[Page]" << "3";
-        QTest::newRow("open bracket") << "Preis [EUR" << "Preis [EUR";
-        QTest::newRow("system names are case sensitive") << "[page#]" << "";
+        QTest::newRow("plain") << "Meldeliste"
+                               << "Meldeliste";
+        QTest::newRow("provider") << "Name: [Teilnehmer.Name]!"
+                                  << "Name: Meier!";
+        QTest::newRow("page") << "[PAGE#]/[Page]"
+                              << "3/3";
+        QTest::newRow("total") << "[TOTALPAGES#] [TotalPages]"
+                               << "9 9";
+        QTest::newRow("line") << "[LINE#]."
+                              << "17.";
+        QTest::newRow("unknown is empty") << "a[Unbekannt]b"
+                                          << "ab";
+        QTest::newRow("double bracket") << "[[Teilnehmer.Name]"
+                                        << "[Teilnehmer.Name]";
+        QTest::newRow("value not parsed again") << "[Tricky]"
+                                                << "[PAGE#] [[x";
+        QTest::newRow("provider wins over system") << "[Page]"
+                                                   << "3";
+        QTest::newRow("open bracket") << "Preis [EUR"
+                                      << "Preis [EUR";
+        QTest::newRow("system names are case sensitive") << "[page#]"
+                                                         << "";
     }
     void expressions()
     {
@@ -114,7 +127,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, asItem);
         Document d = Document::createDefault();
-        Band b = band(BandKind::GroupHeader, asItem ? QStringLiteral("Kopf") : QStringLiteral("Teilnehmer"), 10);
+        Band b = band(BandKind::GroupHeader,
+                      asItem ? QStringLiteral("Kopf") : QStringLiteral("Teilnehmer"), 10);
         if (asItem)
             b.items.push_back(textItem(QStringLiteral("Teilnehmer"), 0, 0, 10, 5, QString()));
         d.pages[0].bands.push_back(b);
@@ -126,7 +140,8 @@ private Q_SLOTS:
     {
         Document d = Document::createDefault();
         Band title = band(BandKind::ReportTitle, QStringLiteral("Titel"), 10);
-        title.items.push_back(textItem(QStringLiteral("T"), 0, 0, 50, 10, QStringLiteral("[Teilnehmer.Name]")));
+        title.items.push_back(
+            textItem(QStringLiteral("T"), 0, 0, 50, 10, QStringLiteral("[Teilnehmer.Name]")));
         d.pages[0].bands.push_back(title);
         Rows rows;
         rows.table.addRow({QStringLiteral("Erste"), QStringLiteral("M12"), QString()});
@@ -161,7 +176,8 @@ private Q_SLOTS:
     {
         Rows rows;
         for (int i = 0; i < 3; ++i)
-            rows.table.addRow({QStringLiteral("Kind %1").arg(i + 1), QStringLiteral("M10"), QString()});
+            rows.table.addRow(
+                {QStringLiteral("Kind %1").arg(i + 1), QStringLiteral("M10"), QString()});
         rows.table.addRow({QStringLiteral("Kind 4"), QStringLiteral("W11"), QString()});
         const PreparedReport r = Engine::prepare(listDocument(), &rows.table, rows.provider());
         QCOMPARE(r.pageCount(), 1);
@@ -173,12 +189,18 @@ private Q_SLOTS:
             double x, y;
         };
         const Expect expected[] = {
-            {"Titel", "Meldeliste", 10, 10},      {"Klasse", "Klasse M10", 10, 32},
-            {"Nr", "1", 10, 40},                  {"Name", "Kind 1", 22, 40},
-            {"Nr", "2", 10, 46},                  {"Name", "Kind 2", 22, 46},
-            {"Nr", "3", 10, 52},                  {"Name", "Kind 3", 22, 52},
-            {"Klasse", "Klasse W11", 10, 60},     {"Nr", "1", 10, 68},
-            {"Name", "Kind 4", 22, 68},           {"Seite", "Seite 1 von 1", 160, 279},
+            {"Titel", "Meldeliste", 10, 10},
+            {"Klasse", "Klasse M10", 10, 32},
+            {"Nr", "1", 10, 40},
+            {"Name", "Kind 1", 22, 40},
+            {"Nr", "2", 10, 46},
+            {"Name", "Kind 2", 22, 46},
+            {"Nr", "3", 10, 52},
+            {"Name", "Kind 3", 22, 52},
+            {"Klasse", "Klasse W11", 10, 60},
+            {"Nr", "1", 10, 68},
+            {"Name", "Kind 4", 22, 68},
+            {"Seite", "Seite 1 von 1", 160, 279},
         };
         QCOMPARE(p.items.size(), std::size(expected));
         for (size_t i = 0; i < std::size(expected); ++i) {
@@ -206,18 +228,22 @@ private Q_SLOTS:
         p.columns = columns;
         p.columnGap = 10; // two columns of 90 mm; the second starts at 110
         Band head = band(BandKind::PageHeader, QStringLiteral("Kopf"), 20);
-        head.items.push_back(textItem(QStringLiteral("K"), 0, 0, 50, 5, QStringLiteral("Sportfest")));
+        head.items.push_back(
+            textItem(QStringLiteral("K"), 0, 0, 50, 5, QStringLiteral("Sportfest")));
         Band title = band(BandKind::ReportTitle, QStringLiteral("Titel"), 15);
-        title.items.push_back(textItem(QStringLiteral("T"), 0, 0, 190, 15, QStringLiteral("Ergebnisliste")));
+        title.items.push_back(
+            textItem(QStringLiteral("T"), 0, 0, 190, 15, QStringLiteral("Ergebnisliste")));
         Band cols = band(BandKind::ColumnHeader, QStringLiteral("Spalten"), 6);
         cols.items.push_back(textItem(QStringLiteral("S"), 0, 0, 50, 6, QStringLiteral("Name")));
         Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 6);
-        m.items.push_back(textItem(QStringLiteral("N"), 0, 0, 50, 6, QStringLiteral("[Teilnehmer.Name]")));
+        m.items.push_back(
+            textItem(QStringLiteral("N"), 0, 0, 50, 6, QStringLiteral("[Teilnehmer.Name]")));
         p.bands = {head, cols, title, m}; // the order of the list does not matter
         Rows rows;
         // Page 1 holds 39 rows a column, page 2 41: enough rows to start every column on page 2.
         for (int i = 0; i < (columns == 1 ? 50 : 125); ++i)
-            rows.table.addRow({QStringLiteral("Kind %1").arg(i + 1), QStringLiteral("M10"), QString()});
+            rows.table.addRow(
+                {QStringLiteral("Kind %1").arg(i + 1), QStringLiteral("M10"), QString()});
         const PreparedReport r = Engine::prepare(d, &rows.table, rows.provider());
         QCOMPARE(r.pageCount(), 2);
         auto positions = [](const PreparedPage &page, const QString &name) {
@@ -296,10 +322,12 @@ private Q_SLOTS:
         Page second;
         second.orientation = Orientation::Landscape;
         Band title = band(BandKind::ReportTitle, QStringLiteral("Titel2"), 10);
-        title.items.push_back(textItem(QStringLiteral("Zweite"), 0, 0, 50, 10, QStringLiteral("Seite [Page]")));
+        title.items.push_back(
+            textItem(QStringLiteral("Zweite"), 0, 0, 50, 10, QStringLiteral("Seite [Page]")));
         second.bands.push_back(title);
         Band footer = band(BandKind::PageFooter, QStringLiteral("PageFooter2"), 8);
-        footer.items.push_back(textItem(QStringLiteral("Fuss2"), 0, 0, 50, 8, QStringLiteral("[Page]/[TotalPages]")));
+        footer.items.push_back(
+            textItem(QStringLiteral("Fuss2"), 0, 0, 50, 8, QStringLiteral("[Page]/[TotalPages]")));
         second.bands.push_back(footer);
         d.pages.push_back(second);
         Rows rows;
@@ -324,26 +352,32 @@ private Q_SLOTS:
         p.bands.push_back(ch);
         Band outer = band(BandKind::GroupHeader, QStringLiteral("KopfKlasse"), 5);
         outer.condition = QStringLiteral("Wettkampfklasse"); // a bare column name
-        outer.items.push_back(textItem(QStringLiteral("GK"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Wettkampfklasse]")));
+        outer.items.push_back(textItem(QStringLiteral("GK"), 0, 0, 50, 5,
+                                       QStringLiteral("[Teilnehmer.Wettkampfklasse]")));
         p.bands.push_back(outer);
         Band inner = band(BandKind::GroupHeader, QStringLiteral("KopfBemerkung"), 5);
         inner.condition = QStringLiteral("[Teilnehmer.Bemerkung]");
         inner.hideIfSingleRow = true;
-        inner.items.push_back(textItem(QStringLiteral("GB"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Bemerkung]")));
+        inner.items.push_back(
+            textItem(QStringLiteral("GB"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Bemerkung]")));
         p.bands.push_back(inner);
         Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 5);
-        m.items.push_back(textItem(QStringLiteral("N"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Name]")));
+        m.items.push_back(
+            textItem(QStringLiteral("N"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Name]")));
         p.bands.push_back(m);
         // Footers are listed inner group first.
         Band innerFoot = band(BandKind::GroupFooter, QStringLiteral("FussBemerkung"), 5);
         innerFoot.hideIfSingleRow = true;
-        innerFoot.items.push_back(textItem(QStringLiteral("FB"), 0, 0, 50, 5, QStringLiteral("Ende [Teilnehmer.Bemerkung]")));
+        innerFoot.items.push_back(textItem(QStringLiteral("FB"), 0, 0, 50, 5,
+                                           QStringLiteral("Ende [Teilnehmer.Bemerkung]")));
         p.bands.push_back(innerFoot);
         Band outerFoot = band(BandKind::GroupFooter, QStringLiteral("FussKlasse"), 5);
-        outerFoot.items.push_back(textItem(QStringLiteral("FK"), 0, 0, 50, 5, QStringLiteral("Ende [Teilnehmer.Wettkampfklasse]")));
+        outerFoot.items.push_back(textItem(QStringLiteral("FK"), 0, 0, 50, 5,
+                                           QStringLiteral("Ende [Teilnehmer.Wettkampfklasse]")));
         p.bands.push_back(outerFoot);
         Band sum = band(BandKind::ReportSummary, QStringLiteral("Schluss"), 5);
-        sum.items.push_back(textItem(QStringLiteral("S"), 0, 0, 50, 5, QStringLiteral("Ende der Liste")));
+        sum.items.push_back(
+            textItem(QStringLiteral("S"), 0, 0, 50, 5, QStringLiteral("Ende der Liste")));
         p.bands.push_back(sum);
         Rows rows;
         rows.table.addRow({QStringLiteral("A"), QStringLiteral("M10"), QStringLiteral("x")});
@@ -354,8 +388,8 @@ private Q_SLOTS:
         QStringList all;
         for (const auto &it : r.pages[0].items)
             all << it.text;
-        QCOMPARE(all, (QStringList{"Name", "M10", "x", "A", "B", "Ende x", "C", "Ende M10", "W10", "D",
-                                   "Ende W10", "Ende der Liste"}));
+        QCOMPARE(all, (QStringList{"Name", "M10", "x", "A", "B", "Ende x", "C", "Ende M10", "W10",
+                                   "D", "Ende W10", "Ende der Liste"}));
         // Every band follows the one before without a gap.
         for (size_t i = 1; i < r.pages[0].items.size(); ++i)
             QCOMPARE(r.pages[0].items[i].rect.y(), r.pages[0].items[i - 1].rect.y() + 5);
@@ -399,7 +433,8 @@ private Q_SLOTS:
         k.findBand(QStringLiteral("HeaderWettkampfklasse"))->keepWithData = true;
         const PreparedReport kept = Engine::prepare(k, &many.table, many.provider());
         QCOMPARE(textsOf(kept.pages[0], QStringLiteral("Klasse")).size(), 1);
-        QCOMPARE(textsOf(kept.pages[1], QStringLiteral("Klasse")).last(), QStringLiteral("Klasse M11"));
+        QCOMPARE(textsOf(kept.pages[1], QStringLiteral("Klasse")).last(),
+                 QStringLiteral("Klasse M11"));
     }
 
     void stretchingTextGrowsBandAndPushesToNextPage()
@@ -415,8 +450,10 @@ private Q_SLOTS:
         m.items.push_back(under);
         d.pages[0].bands.push_back(m);
         Rows rows;
-        const QString longText = QStringLiteral("Ein langer Text, der in einer Spalte von vier Zentimetern "
-                                                "über viele Zeilen umbrochen werden muss. ").repeated(8);
+        const QString longText =
+            QStringLiteral("Ein langer Text, der in einer Spalte von vier Zentimetern "
+                           "über viele Zeilen umbrochen werden muss. ")
+                .repeated(8);
         rows.table.addRow({QStringLiteral("kurz"), QString(), QStringLiteral("kurz")});
         rows.table.addRow({QStringLiteral("lang"), QString(), longText});
         rows.table.addRow({QStringLiteral("kurz"), QString(), QStringLiteral("kurz")});
@@ -450,13 +487,16 @@ private Q_SLOTS:
         t.field = QStringLiteral("Bemerkung");
         t.stretch = true;
         m.items.push_back(t);
-        m.items.push_back(textItem(QStringLiteral("Name"), 70, 0, 40, 6, QStringLiteral("[Teilnehmer.Name]")));
+        m.items.push_back(
+            textItem(QStringLiteral("Name"), 70, 0, 40, 6, QStringLiteral("[Teilnehmer.Name]")));
         d.pages[0].bands.push_back(m);
         Band footer = band(BandKind::PageFooter, QStringLiteral("Fuss"), 10);
         d.pages[0].bands.push_back(footer);
         QString text;
         for (int i = 1; i <= 150; ++i)
-            text += QStringLiteral("Zeile %1 mit [eckigen] Klammern und etwas Text, der umbricht.\n").arg(i);
+            text +=
+                QStringLiteral("Zeile %1 mit [eckigen] Klammern und etwas Text, der umbricht.\n")
+                    .arg(i);
         Rows rows;
         rows.table.addRow({QStringLiteral("Lang"), QString(), text});
         rows.table.addRow({QStringLiteral("Danach"), QString(), QStringLiteral("kurz")});
@@ -469,9 +509,15 @@ private Q_SLOTS:
         QString joined;
         for (const auto &p : r.pages)
             for (const auto &it : p.items) {
-                QVERIFY2(it.rect.bottom() <= 297 - 10 - 10 + 1e-6, qPrintable(QStringLiteral("%1 %2 %3").arg(it.name).arg(it.rect.top()).arg(it.rect.bottom())));
+                QVERIFY2(it.rect.bottom() <= 297 - 10 - 10 + 1e-6,
+                         qPrintable(QStringLiteral("%1 %2 %3")
+                                        .arg(it.name)
+                                        .arg(it.rect.top())
+                                        .arg(it.rect.bottom())));
                 if (it.name == QLatin1String("Text") && it.text != QLatin1String("kurz"))
-                    joined += it.text + (it.text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"));
+                    joined +=
+                        it.text
+                        + (it.text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"));
             }
         QCOMPARE(joined, text);
         QCOMPARE(textsOf(r.pages[0], QStringLiteral("Name")), QStringList{"Lang"});
@@ -514,7 +560,8 @@ private Q_SLOTS:
         o.items.push_back(frame);
         d.pages[0].bands.push_back(o);
         Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 200);
-        m.items.push_back(textItem(QStringLiteral("N"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Name]")));
+        m.items.push_back(
+            textItem(QStringLiteral("N"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Name]")));
         d.pages[0].bands.push_back(m);
         Rows rows;
         rows.table.addRow({QStringLiteral("A")});
@@ -533,7 +580,9 @@ private Q_SLOTS:
         Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 5);
         m.printIf = QStringLiteral("[Teilnehmer.Bemerkung]");
         Item c = textItem(QStringLiteral("C"), 0, 0, 50, 5, QString());
-        c.computedText = [](const PrintContext &ctx) { return QStringLiteral("Zeile %1").arg(ctx.line); };
+        c.computedText = [](const PrintContext &ctx) {
+            return QStringLiteral("Zeile %1").arg(ctx.line);
+        };
         m.items.push_back(c);
         int after = 0;
         m.beforePrint = [](Band &b, const PrintContext &ctx) {
@@ -542,7 +591,8 @@ private Q_SLOTS:
         };
         m.afterPrint = [&after](const Band &, const PrintContext &) { ++after; };
         Band child = band(BandKind::Child, QStringLiteral("Staffel"), 4);
-        child.items.push_back(textItem(QStringLiteral("K"), 0, 0, 50, 4, QStringLiteral("Mitglieder")));
+        child.items.push_back(
+            textItem(QStringLiteral("K"), 0, 0, 50, 4, QStringLiteral("Mitglieder")));
         m.children.push_back(child);
         d.pages[0].bands.push_back(m);
         Rows rows;
@@ -580,11 +630,13 @@ private Q_SLOTS:
         QFETCH(QStringList, printed);
         Document d = Document::createDefault();
         Band m = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 10);
-        Item with = textItem(QStringLiteral("Mit"), 0, 0, 50, 5, QStringLiteral("[Teilnehmer.Bemerkung], den 1.7."));
+        Item with = textItem(QStringLiteral("Mit"), 0, 0, 50, 5,
+                             QStringLiteral("[Teilnehmer.Bemerkung], den 1.7."));
         with.printIf = QStringLiteral("[Teilnehmer.Bemerkung]");
         Item without = textItem(QStringLiteral("Ohne"), 0, 0, 50, 5, QStringLiteral("1.7."));
         without.printIf = QStringLiteral("  ![Teilnehmer.Bemerkung]");
-        m.items = {with, without, textItem(QStringLiteral("Immer"), 0, 5, 50, 5, QStringLiteral("immer"))};
+        m.items = {with, without,
+                   textItem(QStringLiteral("Immer"), 0, 5, 50, 5, QStringLiteral("immer"))};
         d.pages[0].bands.push_back(m);
         Rows rows;
         rows.table.addRow({QStringLiteral("A"), QString(), bemerkung});
@@ -609,7 +661,8 @@ private Q_SLOTS:
             cb.checked = i == 0;
             m.items.push_back(cb);
         }
-        m.items.push_back(textItem(QStringLiteral("Memo12"), 0, 20, 80, 10, QStringLiteral("Zeile 1\nZeile 2")));
+        m.items.push_back(
+            textItem(QStringLiteral("Memo12"), 0, 20, 80, 10, QStringLiteral("Zeile 1\nZeile 2")));
         d.pages[0].bands.push_back(m);
         Rows rows;
         for (int i = 0; i < 3; ++i)
@@ -661,9 +714,9 @@ private Q_SLOTS:
         QCOMPARE(total, 11 * 3 + 13);
         QCOMPARE(m.size(), size_t(6 * 3 + 7));
         const std::vector<int> start(m.begin(), m.begin() + 6);
-        QCOMPARE(start, (std::vector<int>{2, 1, 1, 2, 1, 4}));     // 104 = start B
+        QCOMPARE(start, (std::vector<int>{2, 1, 1, 2, 1, 4})); // 104 = start B
         const std::vector<int> check(m.begin() + 12, m.begin() + 18);
-        QCOMPARE(check, (std::vector<int>{1, 3, 1, 1, 2, 3}));     // 34
+        QCOMPARE(check, (std::vector<int>{1, 3, 1, 1, 2, 3})); // 34
         // Digits in pairs with code set C.
         const std::vector<int> c = code128Modules(QStringLiteral("1234"));
         QCOMPARE(c.size(), size_t(6 * 4 + 7));
@@ -732,7 +785,8 @@ private Q_SLOTS:
                         top = std::min(top, y);
                         bottom = std::max(bottom, y);
                     }
-            out.box = QRectF(left / 10.0, top / 10.0, (right - left + 1) / 10.0, (bottom - top + 1) / 10.0);
+            out.box = QRectF(left / 10.0, top / 10.0, (right - left + 1) / 10.0,
+                             (bottom - top + 1) / 10.0);
             return out;
         };
         // The same text on one line with room enough, at a given size: all of it.

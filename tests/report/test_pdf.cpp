@@ -33,8 +33,9 @@ PreparedReport twoPages()
 {
     Document d = Document::createDefault();
     Band m = testsupport::band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 130);
-    Item t = testsupport::textItem(QStringLiteral("Memo1"), 0, 0, 150, 10,
-                                   QStringLiteral("Urkunde für [Teilnehmer.Name] – Seite [PAGE#] von [TOTALPAGES#]"));
+    Item t = testsupport::textItem(
+        QStringLiteral("Memo1"), 0, 0, 150, 10,
+        QStringLiteral("Urkunde für [Teilnehmer.Name] – Seite [PAGE#] von [TOTALPAGES#]"));
     t.font.pointSize = 14;
     m.items.push_back(t);
     Item bc;
@@ -46,7 +47,8 @@ PreparedReport twoPages()
     bc.text = QStringLiteral("0815");
     m.items.push_back(bc);
     d.pages[0].bands.push_back(m);
-    return prepareNames(d, {QStringLiteral("Jörg Müller"), QStringLiteral("Anna Weiß"), QStringLiteral("Zoë Groß")});
+    return prepareNames(d, {QStringLiteral("Jörg Müller"), QStringLiteral("Anna Weiß"),
+                            QStringLiteral("Zoë Groß")});
 }
 
 // One page per row with its name and a half-transparent picture, for a report written in parts.
@@ -101,22 +103,25 @@ private Q_SLOTS:
         QCOMPARE(r.pageCount(), 2);
         int calls = 0;
         QString error;
-        QVERIFY(exportPdf(r, file, QStringLiteral("VLK Pistomatikum"), QString(),
-                          [&calls](int done, int total) {
-                              ++calls;
-                              return done <= total;
-                          },
-                          &error));
+        QVERIFY(exportPdf(
+            r, file, QStringLiteral("VLK Pistomatikum"), QString(),
+            [&calls](int done, int total) {
+                ++calls;
+                return done <= total;
+            },
+            &error));
         QCOMPARE(calls, 2);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.startsWith("%PDF-1.6"));
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), file, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(text.contains(QStringLiteral("Urkunde für Jörg Müller – Seite 1 von 2")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Urkunde für Jörg Müller – Seite 1 von 2")),
+                 qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Urkunde für Anna Weiß")));
         QVERIFY(text.contains(QStringLiteral("Zoë Groß – Seite 2 von 2")));
         QVERIFY(text.contains(QStringLiteral("0815")));
@@ -124,7 +129,8 @@ private Q_SLOTS:
         info.start(QStringLiteral("pdfinfo"), {file});
         QVERIFY(info.waitForFinished(30000));
         const QString meta = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+VLK Pistomatikum"))), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+VLK Pistomatikum"))),
+                 qPrintable(meta));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+595"))));
     }
@@ -156,16 +162,19 @@ private Q_SLOTS:
                  qPrintable(meta));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+Karten"))));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+VLK Pistomatikum"))));
-        const QStringList pages = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &errors)
-                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        const QStringList pages =
+            run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &errors)
+                .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
         QCOMPARE(pages.size(), count);
         for (int i = 0; i < count; ++i)
-            QVERIFY2(pages[i].contains(QStringLiteral("Karte Nr%1 – Seite %1 von %2").arg(i + 1).arg(count)),
+            QVERIFY2(pages[i].contains(
+                         QStringLiteral("Karte Nr%1 – Seite %1 von %2").arg(i + 1).arg(count)),
                      qPrintable(pages[i]));
         if (!QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()) {
-            const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}, &errors)
-                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList images =
+                run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}, &errors)
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QVERIFY2(errors.isEmpty(), qPrintable(errors));
             // Two heading lines, then the picture and its transparency mask on every page.
             QCOMPARE(images.size(), 2 + 2 * count);
@@ -178,8 +187,9 @@ private Q_SLOTS:
         }();
         old.close();
         QString error;
-        QVERIFY(!exportPdf(r, file, QStringLiteral("P"), QString(),
-                           [](int done, int) { return done < 50; }, &error));
+        QVERIFY(!exportPdf(
+            r, file, QStringLiteral("P"), QString(), [](int done, int) { return done < 50; },
+            &error));
         QCOMPARE(error, QStringLiteral("Der Export wurde abgebrochen."));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), before);
@@ -204,10 +214,11 @@ private Q_SLOTS:
     void unwritableFileFailsAndKeepsTheOldOne()
     {
         QString error;
-        QVERIFY(!exportPdf(twoPages(), QStringLiteral("/nonexistent/folder/x.pdf"), QStringLiteral("P"),
-                           QString(), {}, &error));
-        QCOMPARE(error, QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden. Der Ordner ist "
-                                       "nicht vorhanden."));
+        QVERIFY(!exportPdf(twoPages(), QStringLiteral("/nonexistent/folder/x.pdf"),
+                           QStringLiteral("P"), QString(), {}, &error));
+        QCOMPARE(error,
+                 QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden. Der Ordner ist "
+                                "nicht vorhanden."));
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("alt.pdf"));
@@ -216,8 +227,9 @@ private Q_SLOTS:
         old.write("alt");
         old.close();
         // Stopped after the first page: the existing file stays as it was.
-        QVERIFY(!exportPdf(twoPages(), file, QStringLiteral("P"), QString(),
-                           [](int, int) { return false; }, &error));
+        QVERIFY(!exportPdf(
+            twoPages(), file, QStringLiteral("P"), QString(), [](int, int) { return false; },
+            &error));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("alt"));
     }
@@ -236,8 +248,9 @@ private Q_SLOTS:
         disk.fail();
         QString error;
         QVERIFY(!exportPdf(twoPages(), file, QStringLiteral("P"), QString(), {}, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden. ")),
-                 qPrintable(error));
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden. ")),
+            qPrintable(error));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("alt"));
     }

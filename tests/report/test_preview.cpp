@@ -48,8 +48,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("edited");
         QTest::newRow("plain click") << int(Qt::NoModifier) << false << false;
         QTest::newRow("ctrl") << int(Qt::ControlModifier) << false << true;
-        QTest::newRow("ctrl shift") << int(Qt::ControlModifier | Qt::ShiftModifier) << false << false;
-        QTest::newRow("ctrl shift in edit mode") << int(Qt::ControlModifier | Qt::ShiftModifier) << true << true;
+        QTest::newRow("ctrl shift")
+            << int(Qt::ControlModifier | Qt::ShiftModifier) << false << false;
+        QTest::newRow("ctrl shift in edit mode")
+            << int(Qt::ControlModifier | Qt::ShiftModifier) << true << true;
         QTest::newRow("edit mode") << int(Qt::NoModifier) << true << true;
         QTest::newRow("alt") << int(Qt::AltModifier) << false << false;
     }
@@ -65,7 +67,8 @@ private Q_SLOTS:
             *text = QStringLiteral("geändert");
             return true;
         };
-        const ClickAction a = handleClick(r, 0, QPointF(30, 55), Qt::KeyboardModifiers(modifiers), editMode, editor);
+        const ClickAction a =
+            handleClick(r, 0, QPointF(30, 55), Qt::KeyboardModifiers(modifiers), editMode, editor);
         QCOMPARE(a, edited ? ClickAction::TextEdited : ClickAction::None);
         QCOMPARE(r.pages[0].items[3].text,
                  edited ? QStringLiteral("geändert") : QStringLiteral("Seite 1\r\nzweite Zeile"));
@@ -92,7 +95,8 @@ private Q_SLOTS:
         auto &items = r.pages[0].items;
         // Unchecked box of the group: it gets checked, its partner cleared.
         items[0].checked = true;
-        QCOMPARE(handleClick(r, 0, QPointF(45, 25), Qt::NoModifier, false, {}), ClickAction::CheckBoxToggled);
+        QCOMPARE(handleClick(r, 0, QPointF(45, 25), Qt::NoModifier, false, {}),
+                 ClickAction::CheckBoxToggled);
         QVERIFY(!items[0].checked);
         QVERIFY(items[1].checked);
         // Clicking it again leaves both cleared.
@@ -102,7 +106,8 @@ private Q_SLOTS:
         items[0].checked = true;
         handleClick(r, 0, QPointF(65, 25), Qt::NoModifier, false, {});
         QVERIFY(items[2].checked && items[0].checked);
-        QCOMPARE(handleClick(r, 0, QPointF(200, 290), Qt::NoModifier, false, {}), ClickAction::None);
+        QCOMPARE(handleClick(r, 0, QPointF(200, 290), Qt::NoModifier, false, {}),
+                 ClickAction::None);
     }
 
     void frameColourAndDeleting()
@@ -169,7 +174,8 @@ private Q_SLOTS:
         QSignalSpy modified(&view, &Preview::reportModified);
         const QRect r = view.pageRect(0);
         auto at = [&](double xmm, double ymm) {
-            return QPoint(r.left() + qRound(xmm * r.width() / 210.0), r.top() + qRound(ymm * r.height() / 297.0));
+            return QPoint(r.left() + qRound(xmm * r.width() / 210.0),
+                          r.top() + qRound(ymm * r.height() / 297.0));
         };
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(25, 25));
         QVERIFY(view.report().pages[0].items[0].checked);

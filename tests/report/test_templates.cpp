@@ -15,10 +15,14 @@ using namespace report;
 namespace {
 
 const QStringList kResourceNames = {
-    QStringLiteral("FR3_Meldeliste"),           QStringLiteral("FR3_Teilnehmerliste"),
-    QStringLiteral("FR3_Wettkampfliste"),       QStringLiteral("FR3_Wettkampfkarte"),
-    QStringLiteral("FR3_WettkampfkarteMKA516"), QStringLiteral("FR3_WettkampfkarteMKA426"),
-    QStringLiteral("FR3_WettkampfkarteMKA4110"), QStringLiteral("FR3_Liste_DLVMKAbzeichen"),
+    QStringLiteral("FR3_Meldeliste"),
+    QStringLiteral("FR3_Teilnehmerliste"),
+    QStringLiteral("FR3_Wettkampfliste"),
+    QStringLiteral("FR3_Wettkampfkarte"),
+    QStringLiteral("FR3_WettkampfkarteMKA516"),
+    QStringLiteral("FR3_WettkampfkarteMKA426"),
+    QStringLiteral("FR3_WettkampfkarteMKA4110"),
+    QStringLiteral("FR3_Liste_DLVMKAbzeichen"),
 };
 
 const QStringList kCertificates = {
@@ -39,16 +43,50 @@ QByteArray readResource(const QString &path)
 // The report variables the templates may use.
 bool knownVariable(const QString &name)
 {
-    static const QStringList plain = {"Datum", "Jahr", "Monat", "PName", "PVersion", "Page", "TotalPages",
-                                      "PAGE#", "TOTALPAGES#", "LINE#"};
-    static const QStringList wettkampf = {"VAName", "Strasse", "PLZ", "Ort", "Bezeichnung", "Bundesland",
-                                          "Wettkampfleiter", "Datum", "Wettkampfdatum", "Wettkampfjahr", "JJ"};
-    static const QStringList teilnehmer = {
-        "Name", "Vorname", "Verein", "Land", "Strasse", "PLZ", "Ort", "Altersgruppe", "Riege", "Startnummer",
-        "Geschlecht", "Platz", "NameVorname", "Wettkampfklasse", "Klasse", "Geburtsdatum", "Jahrgang", "Stufe",
-        "Punkte", "Urkunde", "Disziplinen", "Disziplin", "DisziplinKZ", "Leistung", "ListeLeistungen",
-        "ListeStaffelteilnehmer", "DLVMehrkampfabzeichen", "DLVMehrkampfabzeichenWK", "DLVMehrkampfabzeichenP",
-        "DLVMehrkampfabzeichenPDG", "DLVMehrkampfabzeichenAK"};
+    static const QStringList plain = {"Datum", "Jahr",       "Monat", "PName",       "PVersion",
+                                      "Page",  "TotalPages", "PAGE#", "TOTALPAGES#", "LINE#"};
+    static const QStringList wettkampf = {"VAName",
+                                          "Strasse",
+                                          "PLZ",
+                                          "Ort",
+                                          "Bezeichnung",
+                                          "Bundesland",
+                                          "Wettkampfleiter",
+                                          "Datum",
+                                          "Wettkampfdatum",
+                                          "Wettkampfjahr",
+                                          "JJ"};
+    static const QStringList teilnehmer = {"Name",
+                                           "Vorname",
+                                           "Verein",
+                                           "Land",
+                                           "Strasse",
+                                           "PLZ",
+                                           "Ort",
+                                           "Altersgruppe",
+                                           "Riege",
+                                           "Startnummer",
+                                           "Geschlecht",
+                                           "Platz",
+                                           "NameVorname",
+                                           "Wettkampfklasse",
+                                           "Klasse",
+                                           "Geburtsdatum",
+                                           "Jahrgang",
+                                           "Stufe",
+                                           "Punkte",
+                                           "Urkunde",
+                                           "Disziplinen",
+                                           "Disziplin",
+                                           "DisziplinKZ",
+                                           "Leistung",
+                                           "ListeLeistungen",
+                                           "ListeStaffelteilnehmer",
+                                           "DLVMehrkampfabzeichen",
+                                           "DLVMehrkampfabzeichenWK",
+                                           "DLVMehrkampfabzeichenP",
+                                           "DLVMehrkampfabzeichenPDG",
+                                           "DLVMehrkampfabzeichenAK"};
     if (plain.contains(name))
         return true;
     const QString prefix = name.section(QLatin1Char('.'), 0, 0);
@@ -58,7 +96,10 @@ bool knownVariable(const QString &name)
     if (prefix == QLatin1String("Auswahl"))
         return member == QLatin1String("Titel") || member == QLatin1String("Filter");
     if (prefix == QLatin1String("Teilnehmer"))
-        return teilnehmer.contains(member) || QRegularExpression(QStringLiteral("^Disziplin_([1-9]|10)$")).match(member).hasMatch();
+        return teilnehmer.contains(member)
+               || QRegularExpression(QStringLiteral("^Disziplin_([1-9]|10)$"))
+                      .match(member)
+                      .hasMatch();
     return false;
 }
 
@@ -75,19 +116,22 @@ void collectTexts(const std::vector<Band> &bands, QStringList &out)
 // Sample rows with the columns the print jobs select, and a provider answering the report
 // variables from them the way the program does.
 struct Sample {
-    TableSource rows{{"Startnummer", "Name", "Vorname", "Jahrgang", "Verein", "Wettkampfklasse", "Riege",
-                      "Disziplinen", "Leistung", "Platz", "Punkte", "Abzeichen", "WK", "PSUM", "PDiff", "Altersgruppe"}};
+    TableSource rows{{"Startnummer", "Name", "Vorname", "Jahrgang", "Verein", "Wettkampfklasse",
+                      "Riege", "Disziplinen", "Leistung", "Platz", "Punkte", "Abzeichen", "WK",
+                      "PSUM", "PDiff", "Altersgruppe"}};
     Sample()
     {
-        const char *names[][3] = {{"Müller", "Jonas", "M10"}, {"Öztürk", "Emre", "M10"}, {"Schäfer", "Lena", "W10"},
-                                  {"Weiß", "Marie", "W10"},  {"Becker", "Paul", "M11"},  {"Groß", "Hannah", "W11"},
+        const char *names[][3] = {{"Müller", "Jonas", "M10"}, {"Öztürk", "Emre", "M10"},
+                                  {"Schäfer", "Lena", "W10"}, {"Weiß", "Marie", "W10"},
+                                  {"Becker", "Paul", "M11"},  {"Groß", "Hannah", "W11"},
                                   {"Wagner", "Sophie", "W11"}};
         int n = 101;
         for (const auto &r : names) {
             rows.addRow({n, QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), 2026 - 10 - (n % 3),
-                         QStringLiteral("Grundschule am Park"), QString::fromLatin1(r[2]), QStringLiteral("Riege %1").arg(n % 3 + 1),
-                         QStringLiteral("50m;Weit;Wurf 80g;800m;Hoch;Kugel"), 3.85, n - 100, 1234 - n, 1 + n % 3, 5, 2345, n % 2 ? -40 : 12,
-                         QStringLiteral("M10")});
+                         QStringLiteral("Grundschule am Park"), QString::fromLatin1(r[2]),
+                         QStringLiteral("Riege %1").arg(n % 3 + 1),
+                         QStringLiteral("50m;Weit;Wurf 80g;800m;Hoch;Kugel"), 3.85, n - 100,
+                         1234 - n, 1 + n % 3, 5, 2345, n % 2 ? -40 : 12, QStringLiteral("M10")});
             ++n;
         }
     }
@@ -115,14 +159,17 @@ struct Sample {
                 return QString();
             }
             if (prefix == QLatin1String("Auswahl"))
-                return member == QLatin1String("Titel") ? QStringLiteral("Weit") : QStringLiteral("[Klasse M10]");
+                return member == QLatin1String("Titel") ? QStringLiteral("Weit")
+                                                        : QStringLiteral("[Klasse M10]");
             if (prefix != QLatin1String("Teilnehmer"))
                 return std::nullopt;
             if (member.startsWith(QLatin1String("Disziplin_")))
-                return col(QStringLiteral("Disziplinen")).section(QLatin1Char(';'), member.mid(10).toInt() - 1,
-                                                                  member.mid(10).toInt() - 1);
+                return col(QStringLiteral("Disziplinen"))
+                    .section(QLatin1Char(';'), member.mid(10).toInt() - 1,
+                             member.mid(10).toInt() - 1);
             if (member == QLatin1String("Disziplinen"))
-                return col(QStringLiteral("Disziplinen")).replace(QLatin1Char(';'), QLatin1String(", "));
+                return col(QStringLiteral("Disziplinen"))
+                    .replace(QLatin1Char(';'), QLatin1String(", "));
             if (member == QLatin1String("Disziplin"))
                 return QStringLiteral("Weitsprung");
             if (member == QLatin1String("Leistung"))
@@ -130,10 +177,13 @@ struct Sample {
             if (member == QLatin1String("ListeLeistungen"))
                 return QStringLiteral("50 m: 8,4 s\r\nWeitsprung: 3,85 m\r\nWurf 80 g: 27,50 m");
             if (member == QLatin1String("NameVorname"))
-                return col(QStringLiteral("Name")) + QStringLiteral(", ") + col(QStringLiteral("Vorname"));
+                return col(QStringLiteral("Name")) + QStringLiteral(", ")
+                       + col(QStringLiteral("Vorname"));
             if (member == QLatin1String("DLVMehrkampfabzeichen")) {
                 const int a = col(QStringLiteral("Abzeichen")).toInt();
-                return a == 1 ? QStringLiteral("GOLD") : a == 2 ? QStringLiteral("SILBER") : QStringLiteral("BRONZE");
+                return a == 1   ? QStringLiteral("GOLD")
+                       : a == 2 ? QStringLiteral("SILBER")
+                                : QStringLiteral("BRONZE");
             }
             if (member == QLatin1String("DLVMehrkampfabzeichenWK"))
                 return QStringLiteral("(5-Kampf)");
@@ -221,11 +271,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("condition");
-        QTest::newRow("Meldeliste") << ":/templates/FR3_Meldeliste.fr3" << "HeaderWettkampfklasse"
+        QTest::newRow("Meldeliste") << ":/templates/FR3_Meldeliste.fr3"
+                                    << "HeaderWettkampfklasse"
                                     << "[Teilnehmer.Wettkampfklasse]";
-        QTest::newRow("Teilnehmerliste") << ":/templates/FR3_Teilnehmerliste.fr3" << "HeaderWettkampfklasse"
+        QTest::newRow("Teilnehmerliste") << ":/templates/FR3_Teilnehmerliste.fr3"
+                                         << "HeaderWettkampfklasse"
                                          << "[Teilnehmer.Wettkampfklasse]";
-        QTest::newRow("Abzeichen") << ":/templates/FR3_Liste_DLVMKAbzeichen.fr3" << "HeaderAbzeichen"
+        QTest::newRow("Abzeichen") << ":/templates/FR3_Liste_DLVMKAbzeichen.fr3"
+                                   << "HeaderAbzeichen"
                                    << "[Teilnehmer.DLVMehrkampfabzeichen]";
     }
     void listsGroupByClassAndBadge()
@@ -244,7 +297,8 @@ private Q_SLOTS:
         const PreparedReport r = Engine::prepare(doc, &s.rows, s.provider());
         int headers = 0;
         for (const PreparedItem &it : r.pages[0].items)
-            if (it.text.startsWith(QLatin1String("Wettkampfklasse ")) || it.text.startsWith(QLatin1String("Mehrkampfabzeichen ")))
+            if (it.text.startsWith(QLatin1String("Wettkampfklasse "))
+                || it.text.startsWith(QLatin1String("Mehrkampfabzeichen ")))
                 ++headers;
         QCOMPARE(headers, header == QLatin1String("HeaderAbzeichen") ? 7 : 4);
     }
@@ -268,7 +322,8 @@ private Q_SLOTS:
         const Document doc = Document::fromXml(xml);
         QCOMPARE(paperKey(doc.pages[0].paper), paper);
         for (int i = 1; i <= 10; ++i)
-            QCOMPARE(xml.contains(QStringLiteral("[Teilnehmer.Disziplin_%1]").arg(i).toUtf8()), i <= slotCount);
+            QCOMPARE(xml.contains(QStringLiteral("[Teilnehmer.Disziplin_%1]").arg(i).toUtf8()),
+                     i <= slotCount);
     }
 
     // A 39-character name was cut off: the name fields shrink their font until the name fits,
@@ -291,9 +346,11 @@ private Q_SLOTS:
         QVERIFY(field);
         QVERIFY(field->shrinkToFit);
         Sample s;
-        s.rows.addRow({108, QStringLiteral("Schmidt-Hohenberg"), QStringLiteral("Maximiliane-Charlotte"), 2015,
-                       QStringLiteral("Grundschule am Park"), QStringLiteral("W11"), QStringLiteral("Riege 1"),
-                       QStringLiteral("50m;Weit"), 3.85, 8, 1126, 1, 5, 2345, 12, QStringLiteral("W11")});
+        s.rows.addRow({108, QStringLiteral("Schmidt-Hohenberg"),
+                       QStringLiteral("Maximiliane-Charlotte"), 2015,
+                       QStringLiteral("Grundschule am Park"), QStringLiteral("W11"),
+                       QStringLiteral("Riege 1"), QStringLiteral("50m;Weit"), 3.85, 8, 1126, 1, 5,
+                       2345, 12, QStringLiteral("W11")});
         const PreparedReport r = Engine::prepare(doc, &s.rows, s.provider());
         const PreparedItem *name = nullptr;
         for (const PreparedItem &it : r.pages.back().items)
@@ -302,30 +359,37 @@ private Q_SLOTS:
         QVERIFY(name);
         QCOMPARE(name->text.size(), 39);
         QVERIFY(name->shrinkToFit);
-        const QSizeF inner = name->rect.size() - QSizeF(2 * detail::kTextPadX, 2 * detail::kTextPadY);
+        const QSizeF inner =
+            name->rect.size() - QSizeF(2 * detail::kTextPadX, 2 * detail::kTextPadY);
         const double size = detail::fittingPointSize(name->text, name->font, inner, name->wordWrap);
         QVERIFY2(size <= field->font.pointSize && size >= 0.7 * field->font.pointSize,
                  qPrintable(QString::number(size)));
         // The sample names fit as they are.
         for (const PreparedItem &it : r.pages.front().items)
             if (it.name == field->name)
-                QCOMPARE(detail::fittingPointSize(it.text, it.font, inner, it.wordWrap), it.font.pointSize);
+                QCOMPARE(detail::fittingPointSize(it.text, it.font, inner, it.wordWrap),
+                         it.font.pointSize);
 
         const QString outDir = qEnvironmentVariable("PISTO_SAMPLE_PDF_DIR");
         if (!outDir.isEmpty()) {
             QDir().mkpath(outDir);
             PreparedReport last;
             last.pages.push_back(r.pages.back());
-            const QString file = QFileInfo(path).completeBaseName() + QStringLiteral(" langer Name.pdf");
-            QVERIFY(exportPdf(last, QDir(outDir).filePath(file), QStringLiteral("VLK Pistomatikum")));
+            const QString file =
+                QFileInfo(path).completeBaseName() + QStringLiteral(" langer Name.pdf");
+            QVERIFY(
+                exportPdf(last, QDir(outDir).filePath(file), QStringLiteral("VLK Pistomatikum")));
         }
     }
 
     void templatesByResourceName()
     {
         for (const QString &name : kResourceNames)
-            QVERIFY2(Engine::boundBand(Document::fromResource(name), {QStringLiteral("Teilnehmer")}), qPrintable(name));
-        QVERIFY_THROWS_EXCEPTION(ReportError, Document::fromResource(QStringLiteral("FR3_Gibtsnicht")));
+            QVERIFY2(
+                Engine::boundBand(Document::fromResource(name), {QStringLiteral("Teilnehmer")}),
+                qPrintable(name));
+        QVERIFY_THROWS_EXCEPTION(ReportError,
+                                 Document::fromResource(QStringLiteral("FR3_Gibtsnicht")));
     }
 
     void certificateZipHoldsTheFourTemplates()
@@ -334,7 +398,8 @@ private Q_SLOTS:
         QVERIFY(!zipBytes.isEmpty());
         zip_error_t err;
         zip_error_init(&err);
-        zip_source_t *src = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &err);
+        zip_source_t *src =
+            zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &err);
         QVERIFY(src);
         zip_t *za = zip_open_from_source(src, ZIP_RDONLY, &err);
         QVERIFY(za);

@@ -124,13 +124,15 @@ private Q_SLOTS:
                  (QStringList{"Aa eigene Liste (3)", "Beide (3)", "Meldeliste (3)",
                               "Wettkampfkarte (3)"}));
         const QString gesamt = PrintFormularAvailable("Ergebnisliste") ? "" : "-";
-        QCOMPARE(nodes(tree, group(tree, "Ergebnislisten")),
-                 (QStringList{"Ergebnisliste (2)" + gesamt, "Ergebnisliste Einzeldisziplin (2)",
-                              "Ergebnisliste Mehrkampf (2)", "Ergebnisliste Mehrkampf (Kurzform) (2)",
-                              "Leistungen Einzeldisziplin (2)"}));
+        QCOMPARE(
+            nodes(tree, group(tree, "Ergebnislisten")),
+            (QStringList{"Ergebnisliste (2)" + gesamt, "Ergebnisliste Einzeldisziplin (2)",
+                         "Ergebnisliste Mehrkampf (2)", "Ergebnisliste Mehrkampf (Kurzform) (2)",
+                         "Leistungen Einzeldisziplin (2)"}));
         QCOMPARE(nodes(tree, group(tree, "Urkunden")),
                  (QStringList{"Beide (3)", "Urkunde DIN A5 (3)", "urkunde Sieger.zwei (3)"}));
-        const QString badge = PrintFormularAvailable("Auswertung DLV-Mehrkampfabzeichen") ? "" : "-";
+        const QString badge =
+            PrintFormularAvailable("Auswertung DLV-Mehrkampfabzeichen") ? "" : "-";
         QCOMPARE(nodes(tree, group(tree, "Zusatz")),
                  QStringList{"Auswertung DLV-Mehrkampfabzeichen (2)" + badge});
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -158,12 +160,13 @@ private Q_SLOTS:
 
         QTest::newRow("after the result lists")
             << "Ergebnislisten" << true << firstResultList() << firstResultList();
-        QTest::newRow("no group yet: the first preparation template")
-            << "" << true << "Meldeliste" << "Meldeliste.fr3";
-        QTest::newRow("after the certificates")
-            << "Urkunden" << true << "Urkunde DIN A5" << "Urkunde DIN A5.fr3";
+        QTest::newRow("no group yet: the first preparation template") << "" << true << "Meldeliste"
+                                                                      << "Meldeliste.fr3";
+        QTest::newRow("after the certificates") << "Urkunden" << true << "Urkunde DIN A5"
+                                                << "Urkunde DIN A5.fr3";
         QTest::newRow("certificates without a template: the group Zusatz, not printable")
-            << "Urkunden" << false << "Zusatz" << "";
+            << "Urkunden" << false << "Zusatz"
+            << "";
     }
     void startNode()
     {
@@ -192,13 +195,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("formular");
 
         QTest::newRow("a template with a point before its extension")
-            << true << "Urkunden" << "urkunde Sieger.zwei" << true << "urkunde Sieger.zwei.fr3";
+            << true << "Urkunden"
+            << "urkunde Sieger.zwei" << true << "urkunde Sieger.zwei.fr3";
         QTest::newRow("a template with its extension in capitals")
-            << true << "Wettkampfvorbereitung" << "Eigene" << true << "Eigene.FR3";
-        QTest::newRow("a built-in list") << true << "Ergebnislisten" << "Ergebnisliste Mehrkampf"
-                                         << true << "Ergebnisliste Mehrkampf";
-        QTest::newRow("a group without entries") << false << "Urkunden" << "" << true << "Urkunden";
-        QTest::newRow("a group with entries") << true << "Ergebnislisten" << "" << false << "";
+            << true << "Wettkampfvorbereitung"
+            << "Eigene" << true << "Eigene.FR3";
+        QTest::newRow("a built-in list")
+            << true << "Ergebnislisten"
+            << "Ergebnisliste Mehrkampf" << true << "Ergebnisliste Mehrkampf";
+        QTest::newRow("a group without entries") << false << "Urkunden"
+                                                 << "" << true << "Urkunden";
+        QTest::newRow("a group with entries") << true << "Ergebnislisten"
+                                              << "" << false << "";
     }
     void drucken()
     {
@@ -213,8 +221,8 @@ private Q_SLOTS:
         ModalDriver drv;
         drv.inspect([&](QWidget *) {
             QTreeWidget *tree = dlg.tvFormulare;
-            QTreeWidgetItem *node = entryText.isEmpty() ? group(tree, groupText)
-                                                        : entry(tree, groupText, entryText);
+            QTreeWidgetItem *node =
+                entryText.isEmpty() ? group(tree, groupText) : entry(tree, groupText, entryText);
             QVERIFY(node);
             tree->setCurrentItem(node);
             QCOMPARE(dlg.btnDrucken->isEnabled(), !formular.isEmpty());
@@ -248,7 +256,8 @@ private Q_SLOTS:
         tree->collapseItem(group(tree, "Urkunden"));
         lists->setExpanded(false);
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            QVERIFY2(tree->topLevelItem(i)->isExpanded(), qPrintable(tree->topLevelItem(i)->text(0)));
+            QVERIFY2(tree->topLevelItem(i)->isExpanded(),
+                     qPrintable(tree->topLevelItem(i)->text(0)));
     }
 
     // Where each name goes: the built-in forms by their exact names, the templates by the
@@ -330,7 +339,8 @@ private Q_SLOTS:
         });
         dlg.btnDrucker->click();
         QVERIFY(ModalDriver::allDone());
-        QVERIFY2(buttons.contains(QStringLiteral("OK")) && !buttons.contains(QStringLiteral("Drucken")),
+        QVERIFY2(buttons.contains(QStringLiteral("OK"))
+                     && !buttons.contains(QStringLiteral("Drucken")),
                  qPrintable(buttons.join(QLatin1Char(','))));
         const QString expected = !confirm ? QStringLiteral("Früherer Drucker")
                                  : os::printerNames().contains(chosen) ? chosen
@@ -341,12 +351,13 @@ private Q_SLOTS:
 
     void windowOnScreen()
     {
-        addTemplates({"Urkunde DIN A4 Einzeldisziplin.fr3", "Urkunde DIN A5.fr3",
-                      "Teilnehmerurkunde.fr3"},
-                     {"Meldeliste.fr3", "Teilnehmerliste.fr3", "Wettkampfkarte.fr3",
-                      "Wettkampfliste Einzeldisziplin.fr3"});
+        addTemplates(
+            {"Urkunde DIN A4 Einzeldisziplin.fr3", "Urkunde DIN A5.fr3", "Teilnehmerurkunde.fr3"},
+            {"Meldeliste.fr3", "Teilnehmerliste.fr3", "Wettkampfkarte.fr3",
+             "Wettkampfliste Einzeldisziplin.fr3"});
         QWidget main;
-        main.setGeometry(QApplication::primaryScreen()->availableGeometry().adjusted(10, 30, -10, -10));
+        main.setGeometry(
+            QApplication::primaryScreen()->availableGeometry().adjusted(10, 30, -10, -10));
         main.show();
         TDBPrintFRM dlg(&main);
         ModalDriver drv;

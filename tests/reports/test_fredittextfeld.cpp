@@ -57,8 +57,8 @@ private Q_SLOTS:
         QCOMPARE(typedInto, QStringLiteral("eMemo"));
         QCOMPARE(caretAt, 10);
         // Return belongs to the memo (a new line), not to the default button.
-        QCOMPARE(dlg.eMemo->toPlainText(), how == 3 ? QStringLiteral("Alte Zeile\n")
-                                                    : QStringLiteral("Alte Zeile"));
+        QCOMPARE(dlg.eMemo->toPlainText(),
+                 how == 3 ? QStringLiteral("Alte Zeile\n") : QStringLiteral("Alte Zeile"));
     }
 
     // The dialog knows nothing of the main window: it centres on the window it is given.

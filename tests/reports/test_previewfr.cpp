@@ -30,7 +30,8 @@
 using namespace report;
 
 namespace {
-Item text(const QString &name, const QString &content, double x, double y, double w = 60, double h = 6)
+Item text(const QString &name, const QString &content, double x, double y, double w = 60,
+          double h = 6)
 {
     return testsupport::textItem(name, x, y, w, h, content);
 }
@@ -43,7 +44,8 @@ Document listTemplate(double rowHeight = 250)
     head.kind = BandKind::PageHeader;
     head.name = QStringLiteral("PageHeader1");
     head.height = 12;
-    head.items.push_back(text(QStringLiteral("Memo12"), QStringLiteral("Meldeliste\r\nSportfest"), 10, 1, 80, 10));
+    head.items.push_back(
+        text(QStringLiteral("Memo12"), QStringLiteral("Meldeliste\r\nSportfest"), 10, 1, 80, 10));
     Band group;
     group.kind = BandKind::GroupHeader;
     group.name = QStringLiteral("HeaderWettkampfklasse");
@@ -65,7 +67,8 @@ Document listTemplate(double rowHeight = 250)
 
 std::unique_ptr<TableSource> rows(int n)
 {
-    auto t = std::make_unique<TableSource>(QStringList{QStringLiteral("Name"), QStringLiteral("Klasse")});
+    auto t = std::make_unique<TableSource>(
+        QStringList{QStringLiteral("Name"), QStringLiteral("Klasse")});
     for (int i = 0; i < n; ++i)
         t->addRow({QStringLiteral("Läufer %1").arg(i + 1), QStringLiteral("M12")});
     return t;
@@ -115,14 +118,8 @@ private Q_SLOTS:
         m_prog = std::make_unique<TVLProg>();
         Prog = m_prog.get();
     }
-    void cleanupTestCase()
-    {
-        Prog = nullptr;
-    }
-    void init()
-    {
-        PrintState.ShowClassHeader = true;
-    }
+    void cleanupTestCase() { Prog = nullptr; }
+    void init() { PrintState.ShowClassHeader = true; }
 
     void freshWindow()
     {
@@ -164,7 +161,8 @@ private Q_SLOTS:
         QCOMPARE(w.pnSeite->text(), pages);
         QCOMPARE(w.pnFormular->text(), QStringLiteral("Formular:  Meldeliste.fr3"));
         QCOMPARE(w.miDeletePage->isEnabled(), menu);
-        QCOMPARE(w.frxPreview1->currentFrameColor(), rowCount == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
+        QCOMPARE(w.frxPreview1->currentFrameColor(),
+                 rowCount == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
         const QString shots = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!shots.isEmpty() && rowCount > 1) {
             w.resize(900, 600);
@@ -221,8 +219,8 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
         QVERIFY(ui.calls.isEmpty());
         // An unknown resource is an error for the caller.
-        QVERIFY_THROWS_EXCEPTION(ReportError,
-                                 w.prepareRows(missing, QStringLiteral("FR3_GibtEsNicht"), nullptr));
+        QVERIFY_THROWS_EXCEPTION(
+            ReportError, w.prepareRows(missing, QStringLiteral("FR3_GibtEsNicht"), nullptr));
     }
 
     void builtInTemplateWhenTheFileIsMissing()
@@ -264,10 +262,7 @@ private Q_SLOTS:
     }
 
     // Only the print jobs that want the class header switch it on.
-    void classHeaderIsOffAtStart()
-    {
-        QVERIFY(!m_classHeaderAtStart);
-    }
+    void classHeaderIsOffAtStart() { QVERIFY(!m_classHeaderAtStart); }
 
     void classHeaderFollowsTheSwitch_data()
     {
@@ -293,7 +288,8 @@ private Q_SLOTS:
         Document d = listTemplate(20);
         d.pages[0].bands.erase(d.pages[0].bands.begin() + 1);
         TfrmPreviewFR w2;
-        QVERIFY(w2.prepareRows(writeTemplate(d, QStringLiteral("OhneKlasse.fr3")), QString(), data.get()));
+        QVERIFY(w2.prepareRows(writeTemplate(d, QStringLiteral("OhneKlasse.fr3")), QString(),
+                               data.get()));
         QVERIFY(ui.callsOf(QStringLiteral("beep")).isEmpty());
     }
 
@@ -301,7 +297,11 @@ private Q_SLOTS:
     {
         testsupport::ScriptedUi ui;
         const QString file = writeTemplate(listTemplate());
-        const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         auto data = rows(1);
         TfrmPreviewFR w;
         QVERIFY(w.prepareRows(file, QString(), data.get()));
@@ -332,7 +332,8 @@ private Q_SLOTS:
         };
         // Ctrl and Shift together: no dialog.
         answer(QString());
-        QTest::mouseClick(pv->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, at);
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier,
+                          at);
         QCoreApplication::processEvents();
         QCOMPARE(dialogs, 0);
         // A plain click: no dialog either.
@@ -345,7 +346,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs, 1);
         QCOMPARE(title, QStringLiteral("Textfeld:  M12"));
         QCOMPARE(memo, QStringLiteral("MeldelisteSportfest"));
-        QCOMPARE(itemText(pv->report(), 0, QStringLiteral("Memo12")), QStringLiteral("Startliste Sportfest"));
+        QCOMPARE(itemText(pv->report(), 0, QStringLiteral("Memo12")),
+                 QStringLiteral("Startliste Sportfest"));
         QVERIFY(pv->report().modified);
         // The template file is not touched.
         QFile f(file);
@@ -362,10 +364,12 @@ private Q_SLOTS:
         QVERIFY(task);
         QCOMPARE(task->title, QStringLiteral("Druckvorschau"));
         QCOMPARE(task->instruction, QStringLiteral("Ausdruck anpassen"));
-        QVERIFY(task->content.startsWith(QStringLiteral("<b>Der Bearbeitungsmodus wurde aktiviert.</b>")));
+        QVERIFY(task->content.startsWith(
+            QStringLiteral("<b>Der Bearbeitungsmodus wurde aktiviert.</b>")));
         QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(dialogs, 2);
-        QCOMPARE(itemText(pv->report(), 0, QStringLiteral("Memo12")), QStringLiteral("Startliste Sportfest"));
+        QCOMPARE(itemText(pv->report(), 0, QStringLiteral("Memo12")),
+                 QStringLiteral("Startliste Sportfest"));
         // Releasing the toggle shows nothing.
         const int tasks = ui.callsOf(QStringLiteral("task")).size();
         w.btnEdit->click();
@@ -406,10 +410,12 @@ private Q_SLOTS:
                     return it.checked;
             return false;
         };
-        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, itemPoint(pv, QStringLiteral("CheckBox1")));
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {},
+                          itemPoint(pv, QStringLiteral("CheckBox1")));
         QVERIFY(checked(QStringLiteral("CheckBox1")));
         QVERIFY(!checked(QStringLiteral("CheckBox2")));
-        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {}, itemPoint(pv, QStringLiteral("CheckBox1")));
+        QTest::mouseClick(pv->viewport(), Qt::LeftButton, {},
+                          itemPoint(pv, QStringLiteral("CheckBox1")));
         QVERIFY(!checked(QStringLiteral("CheckBox1")));
         QVERIFY(!checked(QStringLiteral("CheckBox2")));
         QVERIFY(pv->report().modified);
@@ -420,7 +426,10 @@ private Q_SLOTS:
     {
         testsupport::ScriptedUi ui;
         QList<QUrl> opened;
-        os::setShellHandler([&](const QUrl &u) { opened << u; return true; });
+        os::setShellHandler([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         const QString file = writeTemplate(listTemplate());
         auto data = rows(3);
         TfrmPreviewFR w;
@@ -467,7 +476,8 @@ private Q_SLOTS:
         info.start(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY(info.waitForFinished());
         const QString meta = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+") + QRegularExpression::escape(Prog->PName))),
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+")
+                                                  + QRegularExpression::escape(Prog->PName))),
                  qPrintable(meta));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))));
         os::setShellHandler(nullptr);
@@ -505,7 +515,8 @@ private Q_SLOTS:
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {out});
         QVERIFY(info.waitForFinished());
-        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
     }
 
     // What the queue does with the job decides what the user is told and whether the preview
@@ -520,7 +531,8 @@ private Q_SLOTS:
         const QString refused = QStringLiteral("Der Drucker nimmt keine Druckaufträge an");
         QTest::newRow("accepting") << Queue::Accepting << QString() << false << true;
         QTest::newRow("refusing") << Queue::Refusing << refused << true << false;
-        QTest::newRow("stopped") << Queue::Stopped << QStringLiteral("Der Drucker ist angehalten") << false << true;
+        QTest::newRow("stopped") << Queue::Stopped << QStringLiteral("Der Drucker ist angehalten")
+                                 << false << true;
         QTest::newRow("job lost") << Queue::Losing << refused << true << false;
     }
     void printerStates()
@@ -568,7 +580,10 @@ private Q_SLOTS:
         testsupport::ScriptedUi ui;
         testsupport::PrintQueues queues(testsupport::PrintQueues::Queue::None);
         QList<QUrl> opened;
-        os::setShellHandler([&opened](const QUrl &url) { opened << url; return true; });
+        os::setShellHandler([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
         const QString file = writeTemplate(listTemplate());
         auto data = rows(2);
         TfrmPreviewFR w;
@@ -585,7 +600,8 @@ private Q_SLOTS:
         QVERIFY(!*sawDialog);
         const auto *question = ui.last(QStringLiteral("yesno"));
         QVERIFY(question);
-        QVERIFY(question->instruction.startsWith(QStringLiteral("Es ist kein Drucker eingerichtet. ")));
+        QVERIFY(
+            question->instruction.startsWith(QStringLiteral("Es ist kein Drucker eingerichtet. ")));
         QVERIFY(question->instruction.contains(QStringLiteral("PDF-Datei speichern")));
         QCOMPARE(queues.stateAsked, 0);
         QCOMPARE(w.isVisible(), !savePdf);
@@ -631,12 +647,17 @@ private Q_SLOTS:
             normal = w.normalGeometry();
             // The whole screen, to be looked at by hand.
             if (!dir.isEmpty())
-                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("preview-screen.png")));
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    QDir(dir).filePath(QStringLiteral("preview-screen.png")));
             w.reject();
         });
-        w.executePrepared(w.frxPreview1->report(), QStringLiteral("Liste"), Preview::ZoomMode::WholePage);
-        QVERIFY2(area.contains(normal), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y())
-                                                        .arg(normal.width()).arg(normal.height())));
+        w.executePrepared(w.frxPreview1->report(), QStringLiteral("Liste"),
+                          Preview::ZoomMode::WholePage);
+        QVERIFY2(area.contains(normal), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(normal.x())
+                                                       .arg(normal.y())
+                                                       .arg(normal.width())
+                                                       .arg(normal.height())));
         QCOMPARE(normal.width(), area.width());
         QVERIFY(normal.height() >= area.height() - 40);
     }

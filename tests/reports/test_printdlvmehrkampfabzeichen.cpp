@@ -37,18 +37,19 @@ using testsupport::ModalDriver;
 int add(const QString &name, const QString &sex, int age, const QMap<QString, int> &points,
         bool absent = false, bool ohneWertung = false)
 {
-    const int nr = testsupport::appendParticipant(name, sex, age, {}, sex + QString::number(age),
-                                                  [&](db::Table &t) {
-        t.FieldByName(QStringLiteral("Verein")).SetAsString(QStringLiteral("TV Musterstadt"));
-        t.FieldByName(QStringLiteral("MAbwesend")).SetAsBoolean(absent);
-        t.FieldByName(QStringLiteral("MOhneWertung")).SetAsBoolean(ohneWertung);
-    });
+    const int nr = testsupport::appendParticipant(
+        name, sex, age, {}, sex + QString::number(age), [&](db::Table &t) {
+            t.FieldByName(QStringLiteral("Verein")).SetAsString(QStringLiteral("TV Musterstadt"));
+            t.FieldByName(QStringLiteral("MAbwesend")).SetAsBoolean(absent);
+            t.FieldByName(QStringLiteral("MOhneWertung")).SetAsBoolean(ohneWertung);
+        });
     for (auto it = points.begin(); it != points.end(); ++it)
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2, \"%4\"=0.001 WHERE Startnummer=%3")
-                                  .arg(DisciplineColumn(it.key(), DisciplineField::Points))
-                                  .arg(it.value())
-                                  .arg(nr)
-                                  .arg(DisciplineColumn(it.key(), DisciplineField::Value)));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2, \"%4\"=0.001 WHERE Startnummer=%3")
+                .arg(DisciplineColumn(it.key(), DisciplineField::Points))
+                .arg(it.value())
+                .arg(nr)
+                .arg(DisciplineColumn(it.key(), DisciplineField::Value)));
     return nr;
 }
 
@@ -66,9 +67,18 @@ void twoParticipants()
 {
     add("Anna", "W", 16, {{"100m", 400}, {"Weit", 450}, {"Kugel", 300}, {"Hoch", 0}});
     add("Max", "M", 40,
-        {{"75m", 300}, {"100m", 350}, {"Weit", 250}, {"Hoch", 280}, {"Kugel", 220},
-         {"Speer", 300}, {"200m", 200}, {"Diskus", 250}, {"1500m", 99}, {"400m", 300},
-         {"110mHü", 200}, {"Stab", 100}});
+        {{"75m", 300},
+         {"100m", 350},
+         {"Weit", 250},
+         {"Hoch", 280},
+         {"Kugel", 220},
+         {"Speer", 300},
+         {"200m", 200},
+         {"Diskus", 250},
+         {"1500m", 99},
+         {"400m", 300},
+         {"110mHü", 200},
+         {"Stab", 100}});
     // Enough points for gold, but never evaluated.
     add("Abwesend", "W", 16, {{"100m", 900}, {"Weit", 900}, {"Kugel", 900}}, true);
     add("OhneWertung", "W", 16, {{"100m", 900}, {"Weit", 900}, {"Kugel", 900}}, false, true);
@@ -79,8 +89,9 @@ QStringList rowsOf(db::Query &qy)
 {
     QStringList out;
     for (qy.First(); !qy.Eof(); qy.Next())
-        out << QStringList{qy.FieldByName("NameVorname").AsString(), qy.FieldByName("WK").AsString(),
-                           qy.FieldByName("PSUM").AsString(), qy.FieldByName("PDiff").AsString(),
+        out << QStringList{qy.FieldByName("NameVorname").AsString(),
+                           qy.FieldByName("WK").AsString(), qy.FieldByName("PSUM").AsString(),
+                           qy.FieldByName("PDiff").AsString(),
                            qy.FieldByName("Abzeichen").AsString()}
                    .join(QLatin1Char('|'));
     return out;
@@ -136,38 +147,42 @@ private Q_SLOTS:
         db::Query &qy = *dmData->Qy;
         QStringList passes;
         auto table = SelectDLVMehrkampfabzeichen(qy, [&](const QString &t) { passes << t; });
-        QCOMPARE(passes, QStringList({"Berechnung 3-Kampf", "Berechnung 4-Kampf", "Berechnung 5-Kampf",
-                                      "Berechnung 7-Kampf", "Berechnung 10-Kampf"}));
+        QCOMPARE(passes,
+                 QStringList({"Berechnung 3-Kampf", "Berechnung 4-Kampf", "Berechnung 5-Kampf",
+                              "Berechnung 7-Kampf", "Berechnung 10-Kampf"}));
         // Gold before silver; within silver 10 events before 4 before 3; within 3 events the sex
         // code, then the margin.
-        QCOMPARE(rowsOf(qy), QStringList({"Anna, Vorname|3|1150|50|1", "Max, Vorname|10|2349|-551|2",
-                                          "Anna, Vorname|4|1150|-200|2", "Max, Vorname|3|850|-150|2"}));
+        QCOMPARE(rowsOf(qy),
+                 QStringList({"Anna, Vorname|3|1150|50|1", "Max, Vorname|10|2349|-551|2",
+                              "Anna, Vorname|4|1150|-200|2", "Max, Vorname|3|850|-150|2"}));
         // Five rows per participant evaluated, the absent and the one without scoring not at all.
         db::Query all(&dmData->DataBase);
         all.setSQL("SELECT * FROM " + TPrintMemoryTable::Name + " ORDER BY Startnummer, WK");
         all.Open();
-        QCOMPARE(rowsOf(all), QStringList({"Anna, Vorname|3|1150|50|1", "Anna, Vorname|4|1150|-200|2",
-                                           "Anna, Vorname|5|-1|-1|0", "Anna, Vorname|7|750|-1650|0",
-                                           "Anna, Vorname|10|-1|-1|0", "Max, Vorname|3|850|-150|2",
-                                           "Max, Vorname|4|-1|-1|0", "Max, Vorname|5|1099|-601|0",
-                                           "Max, Vorname|7|-1|-1|0", "Max, Vorname|10|2349|-551|2"}));
+        QCOMPARE(rowsOf(all),
+                 QStringList({"Anna, Vorname|3|1150|50|1", "Anna, Vorname|4|1150|-200|2",
+                              "Anna, Vorname|5|-1|-1|0", "Anna, Vorname|7|750|-1650|0",
+                              "Anna, Vorname|10|-1|-1|0", "Max, Vorname|3|850|-150|2",
+                              "Max, Vorname|4|-1|-1|0", "Max, Vorname|5|1099|-601|0",
+                              "Max, Vorname|7|-1|-1|0", "Max, Vorname|10|2349|-551|2"}));
         all.Close();
 
         // The built-in template over the rows, and its PDF.
         TfrmPreviewFR w;
         QVERIFY(w.prepareReport(QString(), DLVMehrkampfabzeichenTemplate, &qy));
         const QStringList texts = testsupport::preparedTexts(w.frxPreview1->report());
-        for (const QString &s : QStringList{"Auswertung DLV-Mehrkampfabzeichen", "Mehrkampfabzeichen GOLD",
-                                             "Mehrkampfabzeichen SILBER", "(+50)", "(-551)", "(10-Kampf)",
-                                             "2349", "W16"})
+        for (const QString &s : QStringList{"Auswertung DLV-Mehrkampfabzeichen",
+                                            "Mehrkampfabzeichen GOLD", "Mehrkampfabzeichen SILBER",
+                                            "(+50)", "(-551)", "(10-Kampf)", "2349", "W16"})
             QVERIFY2(texts.contains(s), qPrintable(s + " fehlt in " + texts.join(" / ")));
         QVERIFY(!texts.contains("Mehrkampfabzeichen BRONZE"));
         QTemporaryDir dir;
         const QString pdf = dir.filePath("Mehrkampfabzeichen.pdf");
         QVERIFY(report::exportPdf(w.frxPreview1->report(), pdf, QStringLiteral("Test")));
         const QString text = pdfText(pdf);
-        for (const QString &s : QStringList{"Mehrkampfabzeichen GOLD", "Anna, Vorname", "(3-Kampf) 1150 (+50)",
-                                             "(4-Kampf) 1150 (-200)", "(10-Kampf) 2349 (-551)"})
+        for (const QString &s :
+             QStringList{"Mehrkampfabzeichen GOLD", "Anna, Vorname", "(3-Kampf) 1150 (+50)",
+                         "(4-Kampf) 1150 (-200)", "(10-Kampf) 2349 (-551)"})
             QVERIFY2(text.contains(s), qPrintable(s + " fehlt in " + text));
         QVERIFY(testsupport::pdfPageToScreenshot(pdf, QStringLiteral("Mehrkampfabzeichen")));
         table.reset();
@@ -185,19 +200,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("done");
         QTest::addColumn<QString>("row"); // PSUM|Abzeichen of the 3-event row
         QTest::newRow("only the 100m") << "W" << 16 << QStringList{"100m=906/0.0001/0"} << "906|0";
-        QTest::newRow("all three") << "W" << 16
-                                   << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/0"}
-                                   << "1150|1";
+        QTest::newRow("all three")
+            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/0"}
+            << "1150|1";
         QTest::newRow("shot put disqualified")
-            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/7"} << "1150|0";
+            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/7"}
+            << "1150|0";
         QTest::newRow("shot put marked valid")
-            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/1"} << "1150|1";
+            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/8.2/1"}
+            << "1150|1";
         QTest::newRow("shot put stored as 0")
-            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/0/0"} << "1150|0";
+            << "W" << 16 << QStringList{"100m=400/0.0001/0", "Weit=450/4.1/0", "Kugel=300/0/0"}
+            << "1150|0";
         QTest::newRow("one alternative each")
-            << "M" << 40 << QStringList{"100m=350/0.0001/0", "Hoch=280/1.4/0", "Kugel=220/9.5/0"} << "850|2";
+            << "M" << 40 << QStringList{"100m=350/0.0001/0", "Hoch=280/1.4/0", "Kugel=220/9.5/0"}
+            << "850|2";
         QTest::newRow("an item missing")
-            << "M" << 40 << QStringList{"75m=500/0.0001/0", "100m=600/0.0001/0", "Kugel=400/9.5/0"} << "1000|0";
+            << "M" << 40 << QStringList{"75m=500/0.0001/0", "100m=600/0.0001/0", "Kugel=400/9.5/0"}
+            << "1000|0";
     }
     void incompleteSetsEarnNoBadge()
     {
@@ -205,21 +225,23 @@ private Q_SLOTS:
         QFETCH(int, age);
         QFETCH(QStringList, done);
         QFETCH(QString, row);
-        const int nr = testsupport::appendParticipant(QStringLiteral("Zander"), sex, age, {}, sex + QString::number(age));
+        const int nr = testsupport::appendParticipant(QStringLiteral("Zander"), sex, age, {},
+                                                      sex + QString::number(age));
         for (const QString &d : done) {
             const QString code = d.section(u'=', 0, 0);
             const QStringList v = d.section(u'=', 1).split(u'/');
-            dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2, \"%3\"=%4, \"%5\"=%6 "
-                                                 "WHERE Startnummer=%7")
-                                      .arg(DisciplineColumn(code, DisciplineField::Points), v[0],
-                                           DisciplineColumn(code, DisciplineField::Value), v[1],
-                                           DisciplineColumn(code, DisciplineField::Status), v[2])
-                                      .arg(nr));
+            dmData->DataBase.exec(
+                QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2, \"%3\"=%4, \"%5\"=%6 "
+                               "WHERE Startnummer=%7")
+                    .arg(DisciplineColumn(code, DisciplineField::Points), v[0],
+                         DisciplineColumn(code, DisciplineField::Value), v[1],
+                         DisciplineColumn(code, DisciplineField::Status), v[2])
+                    .arg(nr));
         }
         auto table = SelectDLVMehrkampfabzeichen(*dmData->Qy, {});
         db::Query q(&dmData->DataBase);
-        q.setSQL("SELECT PSUM, Abzeichen FROM " + TPrintMemoryTable::Name + " WHERE WK=3 AND Startnummer="
-                 + QString::number(nr));
+        q.setSQL("SELECT PSUM, Abzeichen FROM " + TPrintMemoryTable::Name
+                 + " WHERE WK=3 AND Startnummer=" + QString::number(nr));
         q.Open();
         QVERIFY(!q.Eof());
         QCOMPARE(q.Fields(0).AsString() + u'|' + q.Fields(1).AsString(), row);
@@ -287,7 +309,8 @@ private Q_SLOTS:
         QCOMPARE(tasks.size(), 1);
         if (how == QLatin1String("none")) {
             QCOMPARE(tasks[0].content,
-                     QStringLiteral("Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden."));
+                     QStringLiteral(
+                         "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden."));
         } else {
             QCOMPARE(tasks[0].instruction, QStringLiteral("Fehler bei Auswahl der Druckdaten"));
             QVERIFY(!tasks[0].content.isEmpty());

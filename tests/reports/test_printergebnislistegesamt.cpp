@@ -79,17 +79,20 @@ void result(int nr, const QString &code, double value, int attempts = 0, int sta
 // Adam and Carl are in scoring group 3.
 void competition()
 {
-    const int adam = add("Adam", "M", 14, {"100m", "Weit", "Kugel"}, "M14", {"TV Musterstadt", false, false, true});
+    const int adam = add("Adam", "M", 14, {"100m", "Weit", "Kugel"}, "M14",
+                         {"TV Musterstadt", false, false, true});
     const int bernd = add("Bernd", "M", 14, {"100m", "Weit"}, "M14", {"SC Beispiel"});
-    const int carl = add("Carl", "M", 14, {"100m", "Weit", "Kugel"}, "M14", {"", false, false, true});
+    const int carl =
+        add("Carl", "M", 14, {"100m", "Weit", "Kugel"}, "M14", {"", false, false, true});
     const int dora = add("Dora", "M", 14, {"100m", "Weit"}, "M14", {"", true});
     const int emil = add("Emil", "M", 14, {"Weit"}, "M14", {"", false, true});
     const int gina = add("Gina", "W", 13, {"Kugel"}, "W13", {"TV Musterstadt"});
-    const int staffel = testsupport::appendParticipant(
-        "Staffel I", "M", 14, {"4x100m"}, "M14", [](db::Table &t) {
+    const int staffel =
+        testsupport::appendParticipant("Staffel I", "M", 14, {"4x100m"}, "M14", [](db::Table &t) {
             t.FieldByName(QStringLiteral("MStaffel")).SetAsBoolean(true);
             for (int m = 1; m <= 4; ++m)
-                t.FieldByName(QStringLiteral("N%1Name").arg(m)).SetAsString(QStringLiteral("Läufer %1").arg(m));
+                t.FieldByName(QStringLiteral("N%1Name").arg(m))
+                    .SetAsString(QStringLiteral("Läufer %1").arg(m));
         });
     result(adam, "100m", secs(12.34));
     result(bernd, "100m", secs(12.34));
@@ -117,8 +120,9 @@ QStringList shownRows(const TQRZeilen &rows)
 
 QString weightCaption(const QString &klasse, const QString &sex, int age)
 {
-    return klasse + QStringLiteral(" - ") + DisciplineCatalog->GetBezeichnung(QStringLiteral("Kugel"))
-           + QLatin1Char(' ') + GetGewichtKugel(sex, age);
+    return klasse + QStringLiteral(" - ")
+           + DisciplineCatalog->GetBezeichnung(QStringLiteral("Kugel")) + QLatin1Char(' ')
+           + GetGewichtKugel(sex, age);
 }
 
 // Answers the job's dialog with the given texts and "Weiter", or cancels it.
@@ -192,36 +196,37 @@ private Q_SLOTS:
                                  qy.FieldByName("NameVorname").AsString(),
                                  qy.FieldByName("M").AsString() + qy.FieldByName("W").AsString()}
                          .join(QLatin1Char('|'));
-        QCOMPARE(order, QStringList({"M14|100m|Adam, Vorname|TA", "M14|100m|Bernd, Vorname|TA",
-                                     "M14|100m|Carl, Vorname|TB", "M14|4x100m|Staffel I, (Staffel)|TA",
-                                     "M14|Kugel|Adam, Vorname|LA", "M14|Kugel|Carl, Vorname|LB",
-                                     "M14|Weit|Carl, Vorname|LA", "M14|Weit|Bernd, Vorname|LA",
-                                     "M14|Weit|Adam, Vorname|LA", "W13|Kugel|Gina, Vorname|LA"}));
+        QCOMPARE(order,
+                 QStringList({"M14|100m|Adam, Vorname|TA", "M14|100m|Bernd, Vorname|TA",
+                              "M14|100m|Carl, Vorname|TB", "M14|4x100m|Staffel I, (Staffel)|TA",
+                              "M14|Kugel|Adam, Vorname|LA", "M14|Kugel|Carl, Vorname|LB",
+                              "M14|Weit|Carl, Vorname|LA", "M14|Weit|Bernd, Vorname|LA",
+                              "M14|Weit|Adam, Vorname|LA", "W13|Kugel|Gina, Vorname|LA"}));
 
         TfrmQRErgebnislisteGesamt list;
         SetupErgebnislisteGesamt(list, TErgebnislisteGesamtAuswahl());
         const TQRZeilen rows = list.Rows(&qy);
-        QCOMPARE(shownRows(rows),
-                 QStringList({"1.|Adam, Vorname  (1)|2010|TV Musterstadt|12,34  sec",
-                              "1.|Bernd, Vorname  (2)|2010|SC Beispiel|12,34  sec",
-                              "|Carl, Vorname  (3)|2010||---",
-                              "1.|Staffel I, (Staffel)  (7)|2010||0:50,50  min",
-                              "1.|Adam, Vorname  (1)|2010|TV Musterstadt|9,00  m",
-                              "|Carl, Vorname  (3)|2010||aufg",
-                              "1.|Carl, Vorname  (3)|2010||5,40  m",
-                              "2.|Bernd, Vorname  (2)|2010|SC Beispiel|5,20  m",
-                              "2.|Adam, Vorname  (1)|2010|TV Musterstadt|(2V)  5,20  m",
-                              "1.|Gina, Vorname  (6)|2011|TV Musterstadt|7,25  m"}));
+        QCOMPARE(
+            shownRows(rows),
+            QStringList({"1.|Adam, Vorname  (1)|2010|TV Musterstadt|12,34  sec",
+                         "1.|Bernd, Vorname  (2)|2010|SC Beispiel|12,34  sec",
+                         "|Carl, Vorname  (3)|2010||---",
+                         "1.|Staffel I, (Staffel)  (7)|2010||0:50,50  min",
+                         "1.|Adam, Vorname  (1)|2010|TV Musterstadt|9,00  m",
+                         "|Carl, Vorname  (3)|2010||aufg", "1.|Carl, Vorname  (3)|2010||5,40  m",
+                         "2.|Bernd, Vorname  (2)|2010|SC Beispiel|5,20  m",
+                         "2.|Adam, Vorname  (1)|2010|TV Musterstadt|(2V)  5,20  m",
+                         "1.|Gina, Vorname  (6)|2011|TV Musterstadt|7,25  m"}));
         QCOMPARE(rows[3].members,
                  QStringList({"1: Läufer 1", "2: Läufer 2", "3: Läufer 3", "4: Läufer 4"}));
 
         const QStringList texts = testsupport::preparedTexts(list.Prepare(&qy));
         QVERIFY(!GetGewichtKugel("M", 14).isEmpty());
         QVERIFY(GetGewichtKugel("M", 14) != GetGewichtKugel("W", 13));
-        for (const QString &caption :
-             {weightCaption("M14", "M", 14), weightCaption("W13", "W", 13),
-              "M14 - " + DisciplineCatalog->GetBezeichnung("Weit")})
-            QVERIFY2(texts.contains(caption), qPrintable(caption + " fehlt in " + texts.join(" / ")));
+        for (const QString &caption : {weightCaption("M14", "M", 14), weightCaption("W13", "W", 13),
+                                       "M14 - " + DisciplineCatalog->GetBezeichnung("Weit")})
+            QVERIFY2(texts.contains(caption),
+                     qPrintable(caption + " fehlt in " + texts.join(" / ")));
         table.reset();
         QVERIFY(!memoryTableExists());
     }
@@ -250,8 +255,7 @@ private Q_SLOTS:
                               "2.|Jan, Vorname  (10)|2010||5,30  m",
                               "3.|Bernd, Vorname  (2)|2010|SC Beispiel|5,20  m",
                               "3.|Adam, Vorname  (1)|2010|TV Musterstadt|(2V)  5,20  m",
-                              "|Ida, Vorname  (9)|2010||---",
-                              "|Hans, Vorname  (8)|2010||disq."}));
+                              "|Ida, Vorname  (9)|2010||---", "|Hans, Vorname  (8)|2010||disq."}));
         table.reset();
     }
 
@@ -267,14 +271,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title2");
         QTest::addColumn<int>("shown");
 
-        QTest::newRow("alle") << 0 << "<alle>" << 0 << "" << "" << "3.6.2025" << 10;
-        QTest::newRow("Gruppe 3") << 3 << "<alle>" << 0 << "Musterstadt" << "[Klasse 8b]"
+        QTest::newRow("alle") << 0 << "<alle>" << 0 << ""
+                              << ""
+                              << "3.6.2025" << 10;
+        QTest::newRow("Gruppe 3") << 3 << "<alle>" << 0 << "Musterstadt"
+                                  << "[Klasse 8b]"
                                   << "3.6.2025 - Musterstadt" << 6;
-        QTest::newRow("W13") << 0 << "W13" << 0 << "" << "[W13]" << "3.6.2025" << 1;
-        QTest::newRow("M14 bis Platz 1")
-            << 0 << "M14" << 1 << "" << "[M14] [Platz 1 bis 1]" << "3.6.2025" << 5;
-        QTest::newRow("Gruppe 3, M14, bis Platz 3")
-            << 3 << "M14" << 3 << "" << "[Klasse 8b] [M14] [Platz 1 bis 3]" << "3.6.2025" << 6;
+        QTest::newRow("W13") << 0 << "W13" << 0 << ""
+                             << "[W13]"
+                             << "3.6.2025" << 1;
+        QTest::newRow("M14 bis Platz 1") << 0 << "M14" << 1 << ""
+                                         << "[M14] [Platz 1 bis 1]"
+                                         << "3.6.2025" << 5;
+        QTest::newRow("Gruppe 3, M14, bis Platz 3") << 3 << "M14" << 3 << ""
+                                                    << "[Klasse 8b] [M14] [Platz 1 bis 3]"
+                                                    << "3.6.2025" << 6;
     }
     void choices()
     {
@@ -326,8 +337,7 @@ private Q_SLOTS:
         QVERIFY(ModalDriver::allDone());
         QVERIFY(tableDuringPreview);
         QCOMPARE(status, QStringLiteral("Formular:  Ergebnisliste"));
-        QCOMPARE(texts.mid(0, 3),
-                 QStringList({"Sportfest 2025", "Goethe-Schule", "3.6.2025"}));
+        QCOMPARE(texts.mid(0, 3), QStringList({"Sportfest 2025", "Goethe-Schule", "3.6.2025"}));
         QVERIFY(texts.contains(weightCaption("M14", "M", 14)));
         QVERIFY(texts.contains("---"));
         QCOMPARE(PrintState.LastTemplateGroup, QStringLiteral("Ergebnislisten"));
@@ -339,11 +349,12 @@ private Q_SLOTS:
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput())
-                                 .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-        for (const QString &s : {QStringLiteral("Kugelstoß ") + GetGewichtKugel("M", 14),
-                                 QStringLiteral("(2V) 5,20 m"), QStringLiteral("---"),
-                                 QStringLiteral("4: Läufer 4")})
+        const QString text =
+            QString::fromUtf8(p.readAllStandardOutput())
+                .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        for (const QString &s :
+             {QStringLiteral("Kugelstoß ") + GetGewichtKugel("M", 14),
+              QStringLiteral("(2V) 5,20 m"), QStringLiteral("---"), QStringLiteral("4: Läufer 4")})
             QVERIFY2(text.contains(s), qPrintable(s + " fehlt in " + text));
         QVERIFY(testsupport::pdfPageToScreenshot(pdf, QStringLiteral("Ergebnisliste_Gesamt")));
     }
@@ -354,10 +365,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("content");
-        QTest::newRow("abgebrochen") << "cancel" << "";
-        QTest::newRow("keine Zeile") << "empty"
-                                     << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
-        QTest::newRow("Fehler mittendrin") << "error" << "";
+        QTest::newRow("abgebrochen") << "cancel"
+                                     << "";
+        QTest::newRow("keine Zeile")
+            << "empty"
+            << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
+        QTest::newRow("Fehler mittendrin") << "error"
+                                           << "";
     }
     void jobEnds()
     {

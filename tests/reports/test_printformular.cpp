@@ -51,24 +51,28 @@ void jobRows()
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("Leistungen Einzeldisziplin")
-        << "Leistungen Einzeldisziplin" << "frmPrintErgebnislisteDZ"
+        << "Leistungen Einzeldisziplin"
+        << "frmPrintErgebnislisteDZ"
         << QStringList{"cbDisziplin=Weit", "cbWettkampfklasse=M U12", "cbSort=Name"}
         << QStringList{"Leistungen - Weitsprung [M U12]", "Kaiser, Finn  (2014) - Goethe-Schule",
                        "(3V)  3,26  m"};
     QTest::newRow("Ergebnisliste Mehrkampf")
-        << "Ergebnisliste Mehrkampf" << "frmPrintErgebnisliste"
-        << QStringList{"cbVerein=Goethe-Schule"}
+        << "Ergebnisliste Mehrkampf"
+        << "frmPrintErgebnisliste" << QStringList{"cbVerein=Goethe-Schule"}
         << QStringList{"M U12", "[Goethe-Schule]", "Kaiser, Finn  (1)", "Punkte"};
     QTest::newRow("Ergebnisliste Mehrkampf (Kurzform)")
-        << "Ergebnisliste Mehrkampf (Kurzform)" << "frmPrintErgebnisliste"
-        << QStringList{"cbAnzDS=3"} << QStringList{"Ergebnisse Mehrkampf", "W U12", "1."};
+        << "Ergebnisliste Mehrkampf (Kurzform)"
+        << "frmPrintErgebnisliste" << QStringList{"cbAnzDS=3"}
+        << QStringList{"Ergebnisse Mehrkampf", "W U12", "1."};
     QTest::newRow("Ergebnisliste Einzeldisziplin")
-        << "Ergebnisliste Einzeldisziplin" << "frmPrintErgebnislisteDisziplin"
+        << "Ergebnisliste Einzeldisziplin"
+        << "frmPrintErgebnislisteDisziplin"
         << QStringList{"cbDisziplin=50m", "cbWettkampfklasse=M U12"}
         << QStringList{"Ergebnisse 50 m Sprint", "M U12", "1.", "Kaiser, Finn   (1)"};
-    QTest::newRow("Ergebnisliste") << "Ergebnisliste" << "frmPrintErgebnislisteGesamt"
-                                   << QStringList{"cbWettkampfklasse=M U12"}
-                                   << QStringList{"[M U12]", "M U12 - 50 m Sprint", "Kaiser, Finn  (1)"};
+    QTest::newRow("Ergebnisliste")
+        << "Ergebnisliste"
+        << "frmPrintErgebnislisteGesamt" << QStringList{"cbWettkampfklasse=M U12"}
+        << QStringList{"[M U12]", "M U12 - 50 m Sprint", "Kaiser, Finn  (1)"};
 }
 
 // Closes a list's preview should one open where none may, so that the test goes on to fail.
@@ -101,8 +105,8 @@ class TestPrintFormular : public QObject {
     void verifyCleanedUp()
     {
         QVERIFY(!dmData->Qy->Active());
-        QVERIFY(!frmPrintErgebnislisteDZ && !frmPrintErgebnisliste && !frmPrintErgebnislisteDisziplin
-                && !frmPrintErgebnislisteGesamt);
+        QVERIFY(!frmPrintErgebnislisteDZ && !frmPrintErgebnisliste
+                && !frmPrintErgebnislisteDisziplin && !frmPrintErgebnislisteGesamt);
         QVERIFY(!frmQRErgebnislisteDZ && !frmQRErgebnislistePunkte && !frmQRErgebnislistePunkteKF
                 && !frmQRErgebnislisteDisziplin && !frmQRErgebnislisteGesamt && !frmPreviewFR);
         QVERIFY(!TPrintMemoryTable::Exists(dmData->DataBase));
@@ -163,7 +167,8 @@ private Q_SLOTS:
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(title, name);
         for (const QString &t : texts)
-            QVERIFY2(shown.contains(t), qPrintable(t + QStringLiteral(" not in ") + shown.join('|')));
+            QVERIFY2(shown.contains(t),
+                     qPrintable(t + QStringLiteral(" not in ") + shown.join('|')));
         QVERIFY(QFileInfo(pdf).size() > 1000);
         QCOMPARE(PrintState.LastTemplateGroup, QStringLiteral("Ergebnislisten"));
         QVERIFY(PrintState.PrintPreview);
@@ -172,8 +177,9 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
-            const QString png = QDir(dir).filePath(
-                QStringLiteral("printformular_") + QString(name).replace(QRegularExpression("\\W+"), "_"));
+            const QString png =
+                QDir(dir).filePath(QStringLiteral("printformular_")
+                                   + QString(name).replace(QRegularExpression("\\W+"), "_"));
             QProcess::execute(QStringLiteral("pdftoppm"),
                               {"-png", "-r", "70", "-f", "1", "-l", "1", "-singlefile", pdf, png});
         }
@@ -209,19 +215,22 @@ private Q_SLOTS:
         const QString absent = QStringLiteral("UPDATE wettkampfdaten SET MAbwesend=1");
         const QString keine = QStringLiteral("Es sind keine entprechenden Teilnehmer vorhanden.");
         QTest::newRow("entered values of a discipline nobody takes")
-            << "Leistungen Einzeldisziplin" << "frmPrintErgebnislisteDZ"
-            << QStringList{"cbDisziplin=Hoch"} << ""
+            << "Leistungen Einzeldisziplin"
+            << "frmPrintErgebnislisteDZ" << QStringList{"cbDisziplin=Hoch"} << ""
             << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
         QTest::newRow("multi-event list, everyone absent")
-            << "Ergebnisliste Mehrkampf" << "frmPrintErgebnisliste" << QStringList() << absent << keine;
+            << "Ergebnisliste Mehrkampf"
+            << "frmPrintErgebnisliste" << QStringList() << absent << keine;
         QTest::newRow("short form, everyone absent")
-            << "Ergebnisliste Mehrkampf (Kurzform)" << "frmPrintErgebnisliste" << QStringList()
-            << absent << keine;
+            << "Ergebnisliste Mehrkampf (Kurzform)"
+            << "frmPrintErgebnisliste" << QStringList() << absent << keine;
         QTest::newRow("single discipline, everyone absent")
-            << "Ergebnisliste Einzeldisziplin" << "frmPrintErgebnislisteDisziplin"
-            << QStringList{"cbDisziplin=50m"} << absent << keine;
+            << "Ergebnisliste Einzeldisziplin"
+            << "frmPrintErgebnislisteDisziplin" << QStringList{"cbDisziplin=50m"} << absent
+            << keine;
         QTest::newRow("overall list, everyone absent")
-            << "Ergebnisliste" << "frmPrintErgebnislisteGesamt" << QStringList() << absent
+            << "Ergebnisliste"
+            << "frmPrintErgebnislisteGesamt" << QStringList() << absent
             << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
     }
     void nobodySelected()
@@ -266,7 +275,8 @@ private Q_SLOTS:
             drv.fill(c.section(QLatin1Char('='), 0, 0), c.section(QLatin1Char('='), 1));
         drv.inspect([&](QWidget *) {
                dmData->DataBase.exec(
-                   QStringLiteral("CREATE TEMP TABLE wettkampfdaten AS SELECT %1 FROM main.wettkampfdaten")
+                   QStringLiteral(
+                       "CREATE TEMP TABLE wettkampfdaten AS SELECT %1 FROM main.wettkampfdaten")
                        .arg(columns.join(QLatin1Char(','))));
            })
             .press(QStringLiteral("btnWeiter"));
@@ -286,10 +296,10 @@ private Q_SLOTS:
     {
         ModalDriver drv;
         drv.inspect([](QWidget *w) {
-                auto *cb = w->findChild<QComboBox *>(QStringLiteral("cbDisziplin"));
-                cb->addItem(QStringLiteral("Gibtsnicht"));
-                cb->setCurrentIndex(cb->count() - 1);
-            })
+               auto *cb = w->findChild<QComboBox *>(QStringLiteral("cbDisziplin"));
+               cb->addItem(QStringLiteral("Gibtsnicht"));
+               cb->setCurrentIndex(cb->count() - 1);
+           })
             .press(QStringLiteral("btnWeiter"));
         PreviewWatch watch;
         PrintFormular(QStringLiteral("Ergebnisliste Einzeldisziplin"), true);

@@ -96,8 +96,8 @@ QStringList namesOf(db::Query &qy)
 
 void clearScoringGroups()
 {
-    for (QString *wg : {&Competition->WG1, &Competition->WG2, &Competition->WG3,
-                        &Competition->WG4, &Competition->WG5})
+    for (QString *wg : {&Competition->WG1, &Competition->WG2, &Competition->WG3, &Competition->WG4,
+                        &Competition->WG5})
         wg->clear();
 }
 
@@ -151,8 +151,8 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY(!dmData->QYPrint->Active());
-        QVERIFY(!frmPrintMeldeliste && !frmPrintTeilnehmerliste
-                && !frmPrintWettkampflisteDisziplin && !frmPreviewFR);
+        QVERIFY(!frmPrintMeldeliste && !frmPrintTeilnehmerliste && !frmPrintWettkampflisteDisziplin
+                && !frmPreviewFR);
         fx.reset();
         ui.reset();
     }
@@ -165,18 +165,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");
 
         QTest::newRow("Meldeliste")
-            << "Meldeliste" << "frmPrintMeldeliste"
+            << "Meldeliste"
+            << "frmPrintMeldeliste"
             << QStringList{"cbWettkampfklasse", "cbVerein", "cbWertungsgruppe"}
             << "cbWettkampfklasse";
         QTest::newRow("Teilnehmerliste")
-            << "Teilnehmerliste" << "frmPrintTeilnehmerliste"
-            << QStringList{"cbWettkampfklasse", "cbVerein", "cbRiege", "cbDisziplin", "cbTrennWK",
-                           "cbSort"}
+            << "Teilnehmerliste"
+            << "frmPrintTeilnehmerliste" << QStringList{"cbWettkampfklasse", "cbVerein",  "cbRiege",
+                                                        "cbDisziplin",       "cbTrennWK", "cbSort"}
             << "cbWettkampfklasse";
         QTest::newRow("Wettkampfliste Einzeldisziplin")
-            << "Wettkampfliste Einzeldisziplin" << "frmPrintWettkampflisteDisziplin"
-            << QStringList{"cbDisziplin", "cbWettkampfklasse", "cbVerein", "cbRiege", "cbJahrgang",
-                           "cbSort"}
+            << "Wettkampfliste Einzeldisziplin"
+            << "frmPrintWettkampflisteDisziplin"
+            << QStringList{"cbDisziplin", "cbWettkampfklasse", "cbVerein",
+                           "cbRiege",     "cbJahrgang",        "cbSort"}
             << "cbDisziplin";
     }
     // Each dialog from its job: title, controls, their entries and hints, where the focus starts,
@@ -233,13 +235,13 @@ private Q_SLOTS:
             if (QComboBox *c = cb("cbJahrgang"))
                 QCOMPARE(items(c), QStringList({"<alle>", "2012", "2013"}));
             if (QComboBox *c = cb("cbSort")) {
-                QCOMPARE(items(c), QStringList({"Startnummer", "Name", "Wettkampfklasse",
-                                                "Verein", "Riege"}));
+                QCOMPARE(items(c), QStringList({"Startnummer", "Name", "Wettkampfklasse", "Verein",
+                                                "Riege"}));
                 QCOMPARE(c->toolTip(), QStringLiteral("Reihenfolge der Teilnehmer"));
             }
             if (QComboBox *c = cb("cbDisziplin")) {
-                QStringList codes = DisciplineCatalog->ListDCodeStr().split(
-                    QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                QStringList codes = DisciplineCatalog->ListDCodeStr().split(QStringLiteral("\r\n"),
+                                                                            Qt::SkipEmptyParts);
                 if (list == QLatin1String("Teilnehmerliste"))
                     codes.prepend(QStringLiteral("<alle>"));
                 QCOMPARE(items(c), codes);
@@ -267,7 +269,9 @@ private Q_SLOTS:
         {
             TfrmPrintMeldeliste dlg;
             ModalDriver drv;
-            drv.fill("cbWertungsgruppe", "Klassen 7").fill("cbVerein", "SC Beispiel").press("btnWeiter");
+            drv.fill("cbWertungsgruppe", "Klassen 7")
+                .fill("cbVerein", "SC Beispiel")
+                .press("btnWeiter");
             QVERIFY(dlg.execute());
             QVERIFY2(drv.finished(), qPrintable(drv.error()));
             QCOMPARE(dlg.ScoringGroup(), 4);
@@ -329,7 +333,8 @@ private Q_SLOTS:
         bool ran = false;
         ModalDriver::when("frmPrintWettkampflisteDisziplin", [&](QWidget *w) {
             ran = true;
-            const auto weiter = qScopeGuard([w] { w->findChild<QPushButton *>("btnWeiter")->click(); });
+            const auto weiter =
+                qScopeGuard([w] { w->findChild<QPushButton *>("btnWeiter")->click(); });
             auto *cb = w->findChild<QComboBox *>("cbDisziplin");
             QCOMPARE(cb->count(), 0);
             QCOMPARE(cb->currentIndex(), -1);
@@ -352,12 +357,10 @@ private Q_SLOTS:
             return a;
         };
         // Registration list: club, class, scoring group; absent participants are listed.
-        QTest::newRow("Meldeliste Verein und Klasse")
-            << "Meldeliste" << choice([](auto &a) {
-                   a.Verein = "TV Musterstadt";
-                   a.Wettkampfklasse = "M12";
-               })
-            << QStringList{"Bauer", "Zeller"} << "[TV Musterstadt]  [M12]";
+        QTest::newRow("Meldeliste Verein und Klasse") << "Meldeliste" << choice([](auto &a) {
+            a.Verein = "TV Musterstadt";
+            a.Wettkampfklasse = "M12";
+        }) << QStringList{"Bauer", "Zeller"} << "[TV Musterstadt]  [M12]";
         QTest::newRow("Meldeliste Wertungsgruppe")
             << "Meldeliste" << choice([](auto &a) { a.Wertungsgruppe = 1; })
             << QStringList{"Bauer", "Adam"} << "[Klassen 5]";
@@ -409,19 +412,16 @@ private Q_SLOTS:
             << QStringList{"Bauer"} << "nach Vereinen  [M12] [TV Musterstadt] [R1] [Weitsprung]";
 
         // Competition list: one discipline, absent left out, birth year.
-        QTest::newRow("Wettkampfliste 50m nach Riegen")
-            << "Wettkampfliste" << choice([](auto &a) {
-                   a.Disziplin = "50m";
-                   a.Sortierung = 4;
-               })
-            << QStringList{"Bauer", "Cramer", "Zeller", "Ärmel"} << "nach Riegen  [50 m Sprint]";
-        QTest::newRow("Wettkampfliste Jahrgang")
-            << "Wettkampfliste" << choice([](auto &a) {
-                   a.Disziplin = "50m";
-                   a.Jahrgang = 2013;
-                   a.Sortierung = 1;
-               })
-            << QStringList{"Ärmel", "Zeller"} << "nach Namen  [50 m Sprint]";
+        QTest::newRow("Wettkampfliste 50m nach Riegen") << "Wettkampfliste" << choice([](auto &a) {
+            a.Disziplin = "50m";
+            a.Sortierung = 4;
+        }) << QStringList{"Bauer", "Cramer", "Zeller", "Ärmel"}
+                                                        << "nach Riegen  [50 m Sprint]";
+        QTest::newRow("Wettkampfliste Jahrgang") << "Wettkampfliste" << choice([](auto &a) {
+            a.Disziplin = "50m";
+            a.Jahrgang = 2013;
+            a.Sortierung = 1;
+        }) << QStringList{"Ärmel", "Zeller"} << "nach Namen  [50 m Sprint]";
         QTest::newRow("Wettkampfliste Weit ohne Abwesende")
             << "Wettkampfliste" << choice([](auto &a) {
                    a.Disziplin = "Weit";
@@ -476,9 +476,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("file");
-        QTest::newRow("Meldeliste") << "Meldeliste" << "Meldeliste.fr3";
-        QTest::newRow("Teilnehmerliste") << "Teilnehmerliste" << "Teilnehmerliste.fr3";
-        QTest::newRow("Wettkampfliste") << "Wettkampfliste" << "Wettkampfliste Einzeldisziplin.fr3";
+        QTest::newRow("Meldeliste") << "Meldeliste"
+                                    << "Meldeliste.fr3";
+        QTest::newRow("Teilnehmerliste") << "Teilnehmerliste"
+                                         << "Teilnehmerliste.fr3";
+        QTest::newRow("Wettkampfliste") << "Wettkampfliste"
+                                        << "Wettkampfliste Einzeldisziplin.fr3";
     }
     // Without its template a list says so and asks nothing.
     void missingTemplate()
@@ -498,9 +501,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("instruction");
-        QTest::newRow("Teilnehmerliste")
-            << "Teilnehmerliste" << "Fehler beim Drucken der Teilnehmerliste";
-        QTest::newRow("Wettkampfliste") << "Wettkampfliste" << "Fehler bei Auswahl der Druckdaten";
+        QTest::newRow("Teilnehmerliste") << "Teilnehmerliste"
+                                         << "Fehler beim Drucken der Teilnehmerliste";
+        QTest::newRow("Wettkampfliste") << "Wettkampfliste"
+                                        << "Fehler bei Auswahl der Druckdaten";
     }
     // A discipline of the catalogue without columns in the table: the selection cannot be opened;
     // the list says so and stops instead of printing an empty list.
@@ -511,8 +515,8 @@ private Q_SLOTS:
         TVLDisziplinen *catalogue = DisciplineCatalog;
         TVLDisziplinen extended = *catalogue;
         extended.AddDisziplin(QStringLiteral("Neu"), QStringLiteral("Neue Disziplin"), true, 0,
-                              QStringLiteral("L"), QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0,
-                              0, 0);
+                              QStringLiteral("L"), QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0);
         DisciplineCatalog = &extended;
         const auto restore = qScopeGuard([catalogue] { DisciplineCatalog = catalogue; });
         // A template window would mean an empty list printed as if all were well.
@@ -550,18 +554,20 @@ private Q_SLOTS:
 
         QTest::newRow("Meldeliste")
             << "Meldeliste" << QStringList{"cbWertungsgruppe", "Schulmannschaft"}
-            << "[Schulmannschaft]" << "" << true
+            << "[Schulmannschaft]"
+            << "" << true
             << QStringList{"Sportfest der Goethe-Schule", "[Schulmannschaft]", "Kaiser", "Finn"};
         QTest::newRow("Teilnehmerliste")
             << "Teilnehmerliste"
             << QStringList{"cbVerein", "Goethe-Schule", "cbSort", "Name", "cbTrennWK", "1"}
-            << "nach Namen  [Goethe-Schule]" << "" << true
-            << QStringList{"Teilnehmerliste", "nach Namen [Goethe-Schule]",
-                           "Wettkampfklasse M U12", "Kaiser"};
+            << "nach Namen  [Goethe-Schule]"
+            << "" << true
+            << QStringList{"Teilnehmerliste", "nach Namen [Goethe-Schule]", "Wettkampfklasse M U12",
+                           "Kaiser"};
         QTest::newRow("Wettkampfliste")
             << "Wettkampfliste" << QStringList{"cbDisziplin", "Weit", "cbSort", "Riege"}
-            << "nach Riegen  [Weitsprung]" << "Weit" << false
-            << QStringList{"Weit", "nach Riegen [Weitsprung]", "Kaiser"};
+            << "nach Riegen  [Weitsprung]"
+            << "Weit" << false << QStringList{"Weit", "nach Riegen [Weitsprung]", "Kaiser"};
     }
     // Each list on the sample competition from its dialog to the template window, exported as
     // PDF and read back.
@@ -598,16 +604,14 @@ private Q_SLOTS:
                 drv.fill(fill[i], fill[i + 1]);
         }
         int pages = 0;
-        drv.press("btnWeiter")
-            .next(QStringLiteral("frmPreviewFR"))
-            .inspect([&](QWidget *w) {
-                auto *preview = qobject_cast<TfrmPreviewFR *>(w);
-                QVERIFY(preview);
-                pages = preview->frxPreview1->pageCount();
-                QCOMPARE(preview->FTable, static_cast<db::DataSet *>(dmData->QYPrint));
-                QVERIFY(dmData->QYPrint->Active());
-                preview->btnPDF->click();
-            });
+        drv.press("btnWeiter").next(QStringLiteral("frmPreviewFR")).inspect([&](QWidget *w) {
+            auto *preview = qobject_cast<TfrmPreviewFR *>(w);
+            QVERIFY(preview);
+            pages = preview->frxPreview1->pageCount();
+            QCOMPARE(preview->FTable, static_cast<db::DataSet *>(dmData->QYPrint));
+            QVERIFY(dmData->QYPrint->Active());
+            preview->btnPDF->click();
+        });
         jobOf(list)();
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QVERIFY(pages > 0);

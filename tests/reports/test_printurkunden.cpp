@@ -164,11 +164,9 @@ class TestPrintUrkunden : public QObject {
     {
         const QStringList both = {QStringLiteral("100m"), QStringLiteral("Weit")};
         const auto add = [&](const QString &name, const QString &klasse, const QString &riege) {
-            return testsupport::appendParticipant(name, QStringLiteral("W"), 12, both, klasse,
-                                                  [&](db::Table &t) {
-                                                      t.FieldByName(QStringLiteral("Riege"))
-                                                          .SetAsString(riege);
-                                                  });
+            return testsupport::appendParticipant(
+                name, QStringLiteral("W"), 12, both, klasse,
+                [&](db::Table &t) { t.FieldByName(QStringLiteral("Riege")).SetAsString(riege); });
         };
         const struct {
             const char *name, *klasse, *riege;
@@ -198,9 +196,8 @@ class TestPrintUrkunden : public QObject {
         set(hugo, QStringLiteral("MOhneWertung"), 1);
         set(bert, QStringLiteral("WG1"), 1);
         set(emil, QStringLiteral("WG1"), 1);
-        const int points[][2] = {{anna, 700}, {bert, 900}, {cora, 650}, {dirk, 300},
-                                 {emil, 0},   {fred, 2000}, {gina, 2000}, {hugo, 2000},
-                                 {ida, 900}};
+        const int points[][2] = {{anna, 700},  {bert, 900},  {cora, 650},  {dirk, 300}, {emil, 0},
+                                 {fred, 2000}, {gina, 2000}, {hugo, 2000}, {ida, 900}};
         for (const auto &p : points)
             set(p[0], QStringLiteral("SUMPunkte"), p[1]);
         dmData->tbDaten->Refresh();
@@ -253,33 +250,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         // Ties share the first place of their run; the next time gets its row number.
-        QTest::newRow("100m") << "100m" << false << "" << ""
-                              << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
+        QTest::newRow("100m") << "100m" << false << ""
+                              << "" << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
         // Without a time: after every time, in start-number order, without a place.
         QTest::newRow("100m ohne Leistung")
-            << "100m" << true << "" << "" << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 0},
-                                                  {emil, 0}, {ida, 0}});
-        QTest::newRow("100m Platz 1-3") << "100m" << true << "1" << "3"
-                                        << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
+            << "100m" << true << ""
+            << "" << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 0}, {emil, 0}, {ida, 0}});
+        QTest::newRow("100m Platz 1-3") << "100m" << true << "1"
+                                        << "3" << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
         // A lower bound leaves the certificates without a place out, an upper bound alone not.
-        QTest::newRow("100m ab Platz 2") << "100m" << true << "2" << "" << nrs({{bert, 3}});
+        QTest::newRow("100m ab Platz 2") << "100m" << true << "2"
+                                         << "" << nrs({{bert, 3}});
         QTest::newRow("100m bis Platz 3")
-            << "100m" << true << "" << "3"
-            << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 0}, {emil, 0}, {ida, 0}});
-        QTest::newRow("100m Platz 3-4") << "100m" << true << "3" << "4" << nrs({{bert, 3}});
-        QTest::newRow("100m Platz kein Wert") << "100m" << false << "x" << "0"
-                                              << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
-        QTest::newRow("Weit") << "Weit" << false << "" << "" << nrs({{bert, 1}, {anna, 2}});
+            << "100m" << true << ""
+            << "3" << nrs({{anna, 1}, {cora, 1}, {bert, 3}, {dirk, 0}, {emil, 0}, {ida, 0}});
+        QTest::newRow("100m Platz 3-4") << "100m" << true << "3"
+                                        << "4" << nrs({{bert, 3}});
+        QTest::newRow("100m Platz kein Wert") << "100m" << false << "x"
+                                              << "0" << nrs({{anna, 1}, {cora, 1}, {bert, 3}});
+        QTest::newRow("Weit") << "Weit" << false << ""
+                              << "" << nrs({{bert, 1}, {anna, 2}});
         // Everyone selected, those not entered for the discipline (Ida) too.
         QTest::newRow("Weit ohne Leistung")
-            << "Weit" << true << "" << ""
-            << nrs({{bert, 1}, {anna, 2}, {cora, 0}, {dirk, 0}, {emil, 0}, {ida, 0}});
+            << "Weit" << true << ""
+            << "" << nrs({{bert, 1}, {anna, 2}, {cora, 0}, {dirk, 0}, {emil, 0}, {ida, 0}});
         // A points total of 0 (Emil) is no result.
-        QTest::newRow("Mehrkampf") << "<Mehrkampf>" << false << "" << ""
-                                   << nrs({{bert, 1}, {ida, 1}, {anna, 3}, {cora, 4}, {dirk, 5}});
+        QTest::newRow("Mehrkampf")
+            << "<Mehrkampf>" << false << ""
+            << "" << nrs({{bert, 1}, {ida, 1}, {anna, 3}, {cora, 4}, {dirk, 5}});
         QTest::newRow("Mehrkampf ohne Leistung")
-            << "<Mehrkampf>" << true << "" << ""
-            << nrs({{bert, 1}, {ida, 1}, {anna, 3}, {cora, 4}, {dirk, 5}, {emil, 0}});
+            << "<Mehrkampf>" << true << ""
+            << "" << nrs({{bert, 1}, {ida, 1}, {anna, 3}, {cora, 4}, {dirk, 5}, {emil, 0}});
     }
     void selectionAndPlaces()
     {
@@ -357,11 +358,15 @@ private Q_SLOTS:
         QStringList texts;
         runJob(name, c, [&](TfrmPreviewFR *p) { texts = pageTexts(p->frxPreview1->report(), 0); });
         for (const QString &s : shown)
-            QVERIFY2(texts.contains(s), qPrintable(s + QStringLiteral(" fehlt in: ") + texts.join(" / ")));
+            QVERIFY2(texts.contains(s),
+                     qPrintable(s + QStringLiteral(" fehlt in: ") + texts.join(" / ")));
         for (const QString &t : texts)
             for (const QString &l : left)
                 QVERIFY2(!t.startsWith(l) && !t.contains(QStringLiteral("Platz")), qPrintable(t));
-        QVERIFY2(texts.filter(QRegularExpression(QStringLiteral("^Musterstadt, den \\d\\d\\.\\d\\d\\.\\d{4}$"))).size() == 1,
+        QVERIFY2(texts.filter(QRegularExpression(
+                                  QStringLiteral("^Musterstadt, den \\d\\d\\.\\d\\d\\.\\d{4}$")))
+                         .size()
+                     == 1,
                  qPrintable(texts.join(" / ")));
     }
 
@@ -375,14 +380,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sidBis");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("Klasse") << "W13" << "<Alle>" << "<Alle>" << "" << ""
-                                << nrs({{cora, 1}});
-        QTest::newRow("Riege") << "<Alle>" << "R2" << "<Alle>" << "" << ""
-                               << nrs({{bert, 1}, {emil, 0}});
-        QTest::newRow("Wertungsgruppe") << "<Alle>" << "<Alle>" << "Schulmannschaft" << "" << ""
-                                        << nrs({{bert, 1}, {emil, 0}});
-        QTest::newRow("Start-Nr.") << "<Alle>" << "<Alle>" << "<Alle>" << "2" << "4"
-                                   << nrs({{cora, 1}, {bert, 2}, {dirk, 0}});
+        QTest::newRow("Klasse") << "W13"
+                                << "<Alle>"
+                                << "<Alle>"
+                                << ""
+                                << "" << nrs({{cora, 1}});
+        QTest::newRow("Riege") << "<Alle>"
+                               << "R2"
+                               << "<Alle>"
+                               << ""
+                               << "" << nrs({{bert, 1}, {emil, 0}});
+        QTest::newRow("Wertungsgruppe") << "<Alle>"
+                                        << "<Alle>"
+                                        << "Schulmannschaft"
+                                        << ""
+                                        << "" << nrs({{bert, 1}, {emil, 0}});
+        QTest::newRow("Start-Nr.") << "<Alle>"
+                                   << "<Alle>"
+                                   << "<Alle>"
+                                   << "2"
+                                   << "4" << nrs({{cora, 1}, {bert, 2}, {dirk, 0}});
     }
     void filters()
     {
@@ -618,7 +635,8 @@ private Q_SLOTS:
             static_cast<QDialog *>(dlg)->reject();
         });
         w.btnFormulareClick();
-        QCOMPARE(roots, QStringList{QDir::cleanPath(Prog->TemplateDir() + QStringLiteral("Urkunden"))});
+        QCOMPARE(roots,
+                 QStringList{QDir::cleanPath(Prog->TemplateDir() + QStringLiteral("Urkunden"))});
     }
 
     // The installed certificate as PDF: the text a reader finds on its first page.
@@ -636,12 +654,13 @@ private Q_SLOTS:
                    {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                     QStringLiteral("1"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
-        const QString page = QString::fromUtf8(text.readAllStandardOutput())
-                                 .replace(QRegularExpression(QStringLiteral("\\s+")),
-                                          QStringLiteral(" "));
-        for (const QString &part : {QStringLiteral("URKUNDE"), QStringLiteral("Sportfest der Goethe-Schule"),
-                                    QStringLiteral("Vorname Anna"), QStringLiteral("12,5 sec"),
-                                    QStringLiteral("1. Platz")})
+        const QString page =
+            QString::fromUtf8(text.readAllStandardOutput())
+                .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        for (const QString &part :
+             {QStringLiteral("URKUNDE"), QStringLiteral("Sportfest der Goethe-Schule"),
+              QStringLiteral("Vorname Anna"), QStringLiteral("12,5 sec"),
+              QStringLiteral("1. Platz")})
             QVERIFY2(page.contains(part), qPrintable(part + QStringLiteral(" in ") + page));
 
         const QString shots = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");

@@ -37,7 +37,8 @@ namespace {
 using testsupport::ModalDriver;
 
 const QString kCard = QStringLiteral("Wettkampfkarte.fr3");
-const QString kNotice = QStringLiteral("Es sind keine Teilnehmer mit entsprechenden Eigenschaften vorhanden.");
+const QString kNotice =
+    QStringLiteral("Es sind keine Teilnehmer mit entsprechenden Eigenschaften vorhanden.");
 
 // What one run of the job printed: the start numbers of its cards, in their order, and the
 // prepared pages; printed is false when no preview opened.
@@ -136,8 +137,8 @@ QStringList numbers(std::initializer_list<int> list)
 // squad R1, class M14 and club TV Musterstadt with others.
 void addParticipants()
 {
-    const char *names[] = {"Zander", "Abel", "Staffel", "Krank", "Meier", "Bauer",
-                           "Otto",   "Fuchs", "Lang",   "Ernst", "Huber", "Cremer"};
+    const char *names[] = {"Zander", "Abel",  "Staffel", "Krank", "Meier", "Bauer",
+                           "Otto",   "Fuchs", "Lang",    "Ernst", "Huber", "Cremer"};
     for (int i = 0; i < 12; ++i) {
         const bool m = i % 2 == 0;
         testsupport::appendParticipant(
@@ -205,27 +206,27 @@ private Q_SLOTS:
         QTest::newRow("alle") << "rbAlle" << QStringList() << QString() << everybody;
         QTest::newRow("Riege R1") << "rbRiege" << QStringList{"cbRiegen", "R1"} << QString()
                                   << numbers({1, 2, 5, 6});
-        QTest::newRow("Riege <alle>") << "rbRiege" << QStringList{"cbRiegen", "<alle>"} << QString()
-                                      << everybody;
-        QTest::newRow("Klasse M14") << "rbWettkampfklasse"
-                                    << QStringList{"cbWettkampfklassen", "M14"} << QString()
-                                    << numbers({1, 5, 7, 9, 11});
+        QTest::newRow("Riege <alle>")
+            << "rbRiege" << QStringList{"cbRiegen", "<alle>"} << QString() << everybody;
+        QTest::newRow("Klasse M14")
+            << "rbWettkampfklasse" << QStringList{"cbWettkampfklassen", "M14"} << QString()
+            << numbers({1, 5, 7, 9, 11});
         QTest::newRow("Verein") << "rbVerein" << QStringList{"cbVereine", "SC Beispiel"}
                                 << QString() << numbers({1, 7, 10});
-        QTest::newRow("Start-Nr. 2-6") << "rbStartNr"
-                                       << QStringList{"edStartNrVon", "2", "edStartNrBis", "6"}
-                                       << QString() << numbers({2, 5, 6});
-        QTest::newRow("Start-Nr. 10-5") << "rbStartNr"
-                                        << QStringList{"edStartNrVon", "10", "edStartNrBis", "5"}
-                                        << QString() << numbers({10});
-        QTest::newRow("Start-Nr. 10-leer") << "rbStartNr" << QStringList{"edStartNrVon", "10"}
-                                           << QString() << numbers({10});
-        QTest::newRow("Start-Nr. leer-5") << "rbStartNr" << QStringList{"edStartNrBis", "5"}
-                                          << QString() << everybody;
+        QTest::newRow("Start-Nr. 2-6")
+            << "rbStartNr" << QStringList{"edStartNrVon", "2", "edStartNrBis", "6"} << QString()
+            << numbers({2, 5, 6});
+        QTest::newRow("Start-Nr. 10-5")
+            << "rbStartNr" << QStringList{"edStartNrVon", "10", "edStartNrBis", "5"} << QString()
+            << numbers({10});
+        QTest::newRow("Start-Nr. 10-leer")
+            << "rbStartNr" << QStringList{"edStartNrVon", "10"} << QString() << numbers({10});
+        QTest::newRow("Start-Nr. leer-5")
+            << "rbStartNr" << QStringList{"edStartNrBis", "5"} << QString() << everybody;
         // Names in German order: Abel, Bauer, Cremer, Ernst, Fuchs, Huber, Lang, Meier, Otto,
         // Zander.
-        QTest::newRow("alle nach Name") << "rbAlle" << QStringList() << "Name"
-                                        << numbers({2, 6, 12, 10, 8, 11, 9, 5, 7, 1});
+        QTest::newRow("alle nach Name")
+            << "rbAlle" << QStringList() << "Name" << numbers({2, 6, 12, 10, 8, 11, 9, 5, 7, 1});
         QTest::newRow("Riege R1 nach Verein")
             << "rbRiege" << QStringList{"cbRiegen", "R1"} << "Verein" << numbers({1, 2, 6, 5});
         QTest::newRow("Teilnehmer") << "rbTeilnehmer" << QStringList() << QString() << numbers({7});
@@ -254,8 +255,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("fills");
         QTest::newRow("Staffel") << 3 << "rbTeilnehmer" << QStringList();
         QTest::newRow("abwesend") << 4 << "rbTeilnehmer" << QStringList();
-        QTest::newRow("Start-Nr. 3-4") << 1 << "rbStartNr"
-                                       << QStringList{"edStartNrVon", "3", "edStartNrBis", "4"};
+        QTest::newRow("Start-Nr. 3-4")
+            << 1 << "rbStartNr" << QStringList{"edStartNrVon", "3", "edStartNrBis", "4"};
         QTest::newRow("Start-Nr. 50") << 1 << "rbStartNr" << QStringList{"edStartNrVon", "50"};
     }
     // A current participant who is a relay team or absent, or a range of nobody else, prints
@@ -272,7 +273,8 @@ private Q_SLOTS:
             choose(option, fills)(w);
         });
         QVERIFY(!p.printed);
-        QCOMPARE(caption, QLatin1Char(' ') + dmData->tbDaten->FieldByName("NameVorname").AsString());
+        QCOMPARE(caption,
+                 QLatin1Char(' ') + dmData->tbDaten->FieldByName("NameVorname").AsString());
         const testsupport::UiCall *task = ui->last("task");
         QVERIFY(task);
         QCOMPARE(task->instruction, QStringLiteral("Hinweis"));
@@ -294,8 +296,8 @@ private Q_SLOTS:
         QTest::newRow("Name anders geschrieben") << "KARTE.fr3"
                                                  << "Karte.fr3" << QString() << true;
         QTest::newRow("nirgends") << QString() << "Karte.fr3" << QString() << false;
-        QTest::newRow("nirgends, eingebaut") << QString() << "Karte.fr3" << "FR3_Wettkampfkarte"
-                                             << true;
+        QTest::newRow("nirgends, eingebaut") << QString() << "Karte.fr3"
+                                             << "FR3_Wettkampfkarte" << true;
     }
     // The template is looked for in "Wettkampfvorbereitung", then in the template folder, its
     // name in any case; found nowhere, the built-in one prints when given, else the message.
@@ -329,7 +331,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("instruction");
-        QTest::newRow("Auswahl") << "select" << "Fehler bei Auswahl der Druckdaten";
+        QTest::newRow("Auswahl") << "select"
+                                 << "Fehler bei Auswahl der Druckdaten";
         QTest::newRow("Formular beschädigt") << "template"
                                              << "Das Formular konnte nicht gedruckt werden";
     }
@@ -384,12 +387,12 @@ private Q_SLOTS:
     // stays empty. Each card has its own participant's slots, not those of the card before.
     void disciplineSlots()
     {
-        const int nr = testsupport::appendParticipant("Slot", "M", 14, {"30m", "Weit", "12minLauf", "50m"},
-                                                      "M14");
+        const int nr = testsupport::appendParticipant("Slot", "M", 14,
+                                                      {"30m", "Weit", "12minLauf", "50m"}, "M14");
         const int next = testsupport::appendParticipant("Zwei", "W", 13, {"Hoch", "75m"}, "W13");
         const Printed p = runJob(QStringLiteral("Wettkampfkarte Mehrkampf DIN A4 1x10.fr3"),
-                                 choose("rbStartNr", {"edStartNrVon", QString::number(nr), "edStartNrBis",
-                                                      QString::number(next)}));
+                                 choose("rbStartNr", {"edStartNrVon", QString::number(nr),
+                                                      "edStartNrBis", QString::number(next)}));
         QVERIFY(p.printed);
         QCOMPARE(p.numbers, numbers({nr, next}));
         auto slot = [](const QString &code) {
@@ -403,8 +406,10 @@ private Q_SLOTS:
                 texts << itemTexts(p.pages, memo).value(card);
             return texts;
         };
-        QCOMPARE(filled(0), QStringList({slot("50m"), slot("12minLauf"), slot("Weit"), slot("30m"), QString()}));
-        QCOMPARE(filled(1), QStringList({slot("75m"), slot("Hoch"), QString(), QString(), QString()}));
+        QCOMPARE(filled(0), QStringList({slot("50m"), slot("12minLauf"), slot("Weit"), slot("30m"),
+                                         QString()}));
+        QCOMPARE(filled(1),
+                 QStringList({slot("75m"), slot("Hoch"), QString(), QString(), QString()}));
 
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
@@ -430,8 +435,8 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
-            QVERIFY(report::exportPdf(p.pages, QDir(dir).filePath("Wettkampfkarte.pdf"),
-                                      Prog->PName));
+            QVERIFY(
+                report::exportPdf(p.pages, QDir(dir).filePath("Wettkampfkarte.pdf"), Prog->PName));
         }
     }
 
@@ -440,21 +445,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("Wettkampfklasse") << QStringList{"rbWettkampfklasse"}
-                                         << QStringList{"cbWettkampfklassen"}
-                                         << "cbWettkampfklassen";
+        QTest::newRow("Wettkampfklasse")
+            << QStringList{"rbWettkampfklasse"} << QStringList{"cbWettkampfklassen"}
+            << "cbWettkampfklassen";
         QTest::newRow("Riege") << QStringList{"rbRiege"} << QStringList{"cbRiegen"} << "cbRiegen";
         QTest::newRow("Verein") << QStringList{"rbVerein"} << QStringList{"cbVereine"}
                                 << "cbVereine";
-        QTest::newRow("Start-Nr.") << QStringList{"rbStartNr"}
-                                   << QStringList{"edStartNrVon", "lbBis", "edStartNrBis"}
-                                   << "edStartNrVon";
-        QTest::newRow("Start-Nr., dann alle") << QStringList{"rbStartNr", "rbAlle"}
-                                              << QStringList() << QString();
-        QTest::newRow("Riege, dann Verein") << QStringList{"rbRiege", "rbVerein"}
-                                            << QStringList{"cbVereine"} << "cbVereine";
-        QTest::newRow("Verein, dann Teilnehmer") << QStringList{"rbVerein", "rbTeilnehmer"}
-                                                 << QStringList() << QString();
+        QTest::newRow("Start-Nr.")
+            << QStringList{"rbStartNr"} << QStringList{"edStartNrVon", "lbBis", "edStartNrBis"}
+            << "edStartNrVon";
+        QTest::newRow("Start-Nr., dann alle")
+            << QStringList{"rbStartNr", "rbAlle"} << QStringList() << QString();
+        QTest::newRow("Riege, dann Verein")
+            << QStringList{"rbRiege", "rbVerein"} << QStringList{"cbVereine"} << "cbVereine";
+        QTest::newRow("Verein, dann Teilnehmer")
+            << QStringList{"rbVerein", "rbTeilnehmer"} << QStringList() << QString();
     }
     // Each option shows only its own controls and focuses the first; the others are hidden.
     void options()
@@ -466,7 +471,7 @@ private Q_SLOTS:
         ModalDriver drv;
         drv.inspect([&](QWidget *w) {
                const QStringList all = {"cbWettkampfklassen", "cbRiegen", "cbVereine",
-                                        "edStartNrVon", "lbBis", "edStartNrBis"};
+                                        "edStartNrVon",       "lbBis",    "edStartNrBis"};
                for (const QString &name : all)
                    QVERIFY2(!ModalDriver::find(w, name)->isVisible(), qPrintable(name));
                // Clicked on the round button itself, where a click always lands.
@@ -492,7 +497,8 @@ private Q_SLOTS:
     {
         locate(5);
         const Printed p = runJob(kCard, [](QWidget *w) {
-            const auto cancel = qScopeGuard([w] { w->findChild<QPushButton *>("btnAbbrechen")->click(); });
+            const auto cancel =
+                qScopeGuard([w] { w->findChild<QPushButton *>("btnAbbrechen")->click(); });
             auto items = [](const QComboBox *cb) {
                 QStringList out;
                 for (int i = 0; i < cb->count(); ++i)
@@ -500,10 +506,13 @@ private Q_SLOTS:
                 return out;
             };
             QCOMPARE(w->windowTitle(), QStringLiteral(" Drucken"));
-            QCOMPARE(w->findChild<QLabel *>("lbFormular")->text(), QStringLiteral("Wettkampfkarten"));
-            QCOMPARE(w->findChild<QRadioButton *>("rbTeilnehmer")->text(), QStringLiteral(" Meier, Vorname"));
+            QCOMPARE(w->findChild<QLabel *>("lbFormular")->text(),
+                     QStringLiteral("Wettkampfkarten"));
+            QCOMPARE(w->findChild<QRadioButton *>("rbTeilnehmer")->text(),
+                     QStringLiteral(" Meier, Vorname"));
             QVERIFY(w->findChild<QRadioButton *>("rbTeilnehmer")->isChecked());
-            QCOMPARE(items(w->findChild<QComboBox *>("cbRiegen")), QStringList({"<alle>", "R1", "R2"}));
+            QCOMPARE(items(w->findChild<QComboBox *>("cbRiegen")),
+                     QStringList({"<alle>", "R1", "R2"}));
             QCOMPARE(items(w->findChild<QComboBox *>("cbWettkampfklassen")),
                      QStringList({"<alle>", "M14", "W12"}));
             QCOMPARE(items(w->findChild<QComboBox *>("cbVereine")),
@@ -512,7 +521,8 @@ private Q_SLOTS:
                      QStringList({"Startnummer", "Name", "Wettkampfklasse", "Verein", "Riege"}));
             QCOMPARE(w->findChild<QComboBox *>("cbRiegen")->toolTip(),
                      QStringLiteral("Formular für alle Teilnehmer der ausgewählten Riege drucken"));
-            QCOMPARE(w->findChild<QPushButton *>("btnWeiter")->toolTip(), QStringLiteral("Druck starten"));
+            QCOMPARE(w->findChild<QPushButton *>("btnWeiter")->toolTip(),
+                     QStringLiteral("Druck starten"));
             QCOMPARE(w->findChild<QPushButton *>("btnAbbrechen")->toolTip(),
                      QStringLiteral("Druck abbrechen"));
             QCOMPARE(w->findChild<QPushButton *>("btnFormulare")->text(),
@@ -546,9 +556,9 @@ private Q_SLOTS:
                 });
             dlg.FormulareAnpassen();
             QCOMPARE(QDir::cleanPath(root),
-                     QLatin1String(typed) == QLatin1String("admin")
-                         ? QDir::cleanPath(Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung"))
-                         : QString());
+                     QLatin1String(typed) == QLatin1String("admin") ? QDir::cleanPath(
+                         Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung"))
+                                                                    : QString());
         }
     }
 };

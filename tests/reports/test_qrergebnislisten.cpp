@@ -36,8 +36,8 @@
 
 namespace {
 
-using testsupport::secs;
 using testsupport::preparedTexts;
+using testsupport::secs;
 
 struct Person {
     QString verein;
@@ -327,11 +327,11 @@ private Q_SLOTS:
         const int kai = add("Kai", "M", 14, {"Weit", "100m"}, "M14");
         result(hans, "Weit", 0);
         result(hans, "100m", 0);
-        result(ida, "Weit", 7.00, 0, 0, 7);      // disq.
+        result(ida, "Weit", 7.00, 0, 0, 7);       // disq.
         result(ida, "100m", secs(10.0), 0, 0, 3); // a.b
         result(jan, "Weit", -1.0);
         result(jan, "100m", secs(11.0), 0, 0, 2); // n.a
-        result(kai, "Weit", 5.50, 0, 0, 1);      // gültig
+        result(kai, "Weit", 5.50, 0, 0, 1);       // gültig
         result(kai, "100m", secs(12.0), 0, 0, 1);
         db::Query &qy = *dmData->Qy;
         open(qy, disciplineSelect(code));
@@ -353,16 +353,19 @@ private Q_SLOTS:
     void longestTextsShowWhole()
     {
         QFETCH(QString, list);
-        Competition->Bezeichnung =
-            QStringLiteral("Kreis-Kinder- und Jugendsportspiele der Grund- und Oberschulen Süd-Ost 2025 in Großröhrsdorf");
+        Competition->Bezeichnung = QStringLiteral(
+            "Kreis-Kinder- und Jugendsportspiele der Grund- und Oberschulen Süd-Ost 2025 in Großröhrsdorf");
         Competition->VAName = QStringLiteral("Schulsportgemeinschaft Großröhrsdorf-Weißbach e. V.");
-        Competition->VAOrt = QStringLiteral("Großröhrsdorf-Weißbach im Landkreis Bautzen, Sportplatz an der Pulsnitzer Straße");
+        Competition->VAOrt = QStringLiteral(
+            "Großröhrsdorf-Weißbach im Landkreis Bautzen, Sportplatz an der Pulsnitzer Straße");
         const QString klasse = QStringLiteral("Mädchen U14 Staffel").left(20);
-        const QString verein = QStringLiteral("Sportgemeinschaft Großröhrsdorf-Weißbach-Bretnig-Hauswalde").left(60);
+        const QString verein =
+            QStringLiteral("Sportgemeinschaft Großröhrsdorf-Weißbach-Bretnig-Hauswalde").left(60);
         const int nr = testsupport::appendParticipant(
-            QStringLiteral("Müller-Lüdenscheidt-Schwanenberg von Hohe"), "W", 13, {"Weit", "100m"}, klasse,
-            [&](db::Table &t) {
-                t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Anna-Katharina Maximiliane Sophie"));
+            QStringLiteral("Müller-Lüdenscheidt-Schwanenberg von Hohe"), "W", 13, {"Weit", "100m"},
+            klasse, [&](db::Table &t) {
+                t.FieldByName(QStringLiteral("Vorname"))
+                    .SetAsString(QStringLiteral("Anna-Katharina Maximiliane Sophie"));
                 t.FieldByName(QStringLiteral("Verein")).SetAsString(verein);
             });
         add("Bea", "W", 13, {"Weit"}, klasse, {verein});
@@ -381,8 +384,8 @@ private Q_SLOTS:
             dz->Messart = QStringLiteral("L");
             dz->lbTitle1 = Competition->Bezeichnung;
             dz->lbName1 = Competition->VAName;
-            dz->lbTitle2 = QStringLiteral("Leistungen - Weitsprung [") + klasse + QStringLiteral("] [") + verein
-                           + QStringLiteral("]");
+            dz->lbTitle2 = QStringLiteral("Leistungen - Weitsprung [") + klasse
+                           + QStringLiteral("] [") + verein + QStringLiteral("]");
             form = std::move(dz);
         } else if (list == QLatin1String("Disziplin")) {
             open(qy, disciplineSelect("Weit"));
@@ -418,10 +421,12 @@ private Q_SLOTS:
             return report::PreparedItem();
         };
         QVERIFY2(item("lbTitle1").text.endsWith(QChar(0x2026)), qPrintable(item("lbTitle1").text));
-        QVERIFY(item("lbTitle1").text.startsWith(QStringLiteral("Kreis-Kinder- und Jugendsportspiele")));
+        QVERIFY(item("lbTitle1")
+                    .text.startsWith(QStringLiteral("Kreis-Kinder- und Jugendsportspiele")));
         const QString name1 = item("lbName1").text;
         QVERIFY2(name1 == Competition->VAName
-                     || (name1.endsWith(QChar(0x2026)) && Competition->VAName.startsWith(name1.chopped(1))),
+                     || (name1.endsWith(QChar(0x2026))
+                         && Competition->VAName.startsWith(name1.chopped(1))),
                  qPrintable(name1));
         QVERIFY(item("lbTitle1").rect.right() < item("lbName1").rect.left());
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
@@ -819,8 +824,10 @@ private Q_SLOTS:
         QTest::addColumn<Queue>("queue");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
-        QTest::newRow("refusing") << Queue::Refusing << "task" << "Der Drucker nimmt keine Druckaufträge an";
-        QTest::newRow("no printer") << Queue::None << "yesno" << "Es ist kein Drucker eingerichtet. ";
+        QTest::newRow("refusing") << Queue::Refusing << "task"
+                                  << "Der Drucker nimmt keine Druckaufträge an";
+        QTest::newRow("no printer") << Queue::None << "yesno"
+                                    << "Es ist kein Drucker eingerichtet. ";
     }
     void directPrintSaysWhatTheQueueDid()
     {

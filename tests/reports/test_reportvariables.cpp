@@ -21,12 +21,38 @@ const QString kUnassigned = QStringLiteral("<nicht belegt>");
 // discipline columns of 100m before Weit before Kugel), plus Leistung and Platz.
 db::ValueRow participant(const QVariant &leistung, const QVariant &platz = 3)
 {
-    return db::ValueRow(
-        {"M", "Startnummer", "Name", "Vorname", "Geschlecht", "Alter", "Jahrgang", "Geburtsdatum", "Verein",
-         "Wettkampfklasse", "Riege", "Altersgruppe", "SUMPunkte", "N1Name", "N2Name", "N3Name", "N4Name", "N5Name",
-         "D100m_W", "D100m_M", "DWeit_W", "DWeit_M", "DKugel_W", "DKugel_M", "Leistung", "Platz"},
-        {false, 17, "Kunz", "Lea", "W", 12, 2013, QDate(2013, 4, 9), "TSV Musterstadt", "W12", QVariant(), "W12",
-         1234, "Anna", QVariant(), "Bea", "Cleo", "Dora", 0.0, false, 4.5, true, 7.25, true, leistung, platz});
+    return db::ValueRow({"M",       "Startnummer",  "Name",         "Vorname",  "Geschlecht",
+                         "Alter",   "Jahrgang",     "Geburtsdatum", "Verein",   "Wettkampfklasse",
+                         "Riege",   "Altersgruppe", "SUMPunkte",    "N1Name",   "N2Name",
+                         "N3Name",  "N4Name",       "N5Name",       "D100m_W",  "D100m_M",
+                         "DWeit_W", "DWeit_M",      "DKugel_W",     "DKugel_M", "Leistung",
+                         "Platz"},
+                        {false,
+                         17,
+                         "Kunz",
+                         "Lea",
+                         "W",
+                         12,
+                         2013,
+                         QDate(2013, 4, 9),
+                         "TSV Musterstadt",
+                         "W12",
+                         QVariant(),
+                         "W12",
+                         1234,
+                         "Anna",
+                         QVariant(),
+                         "Bea",
+                         "Cleo",
+                         "Dora",
+                         0.0,
+                         false,
+                         4.5,
+                         true,
+                         7.25,
+                         true,
+                         leistung,
+                         platz});
 }
 
 } // namespace
@@ -71,7 +97,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const auto row = [](const char *tag, const char *name, const QString &expected) {
-            QTest::newRow(tag) << QString::fromUtf8(name) << QString() << false << QVariant(4.5) << expected;
+            QTest::newRow(tag) << QString::fromUtf8(name) << QString() << false << QVariant(4.5)
+                               << expected;
         };
         // The competition.
         row("VAName", "Wettkampf.VAName", "Grundschule am Park");
@@ -121,25 +148,32 @@ private Q_SLOTS:
         row("slot beyond the list", "Teilnehmer.Disziplin_3", "");
         row("slot without number", "Teilnehmer.Disziplin_", "");
         row("slot modulo 256", "Teilnehmer.Disziplin_258", "Kugelstoß [m]");
-        row("ListeLeistungen", "Teilnehmer.ListeLeistungen", "Weitsprung: 4,50  m\r\nKugelstoß: 7,25  m");
+        row("ListeLeistungen", "Teilnehmer.ListeLeistungen",
+            "Weitsprung: 4,50  m\r\nKugelstoß: 7,25  m");
         row("ListeStaffelteilnehmer", "Teilnehmer.ListeStaffelteilnehmer", "Anna\r\nBea\r\nCleo");
 
         // The selection and the certificate's discipline.
-        QTest::newRow("Disziplin") << "Teilnehmer.Disziplin" << "Weit" << false << QVariant(4.5)
-                                   << "Weitsprung";
-        QTest::newRow("DisziplinKZ") << "Teilnehmer.DisziplinKZ" << "Weit" << false << QVariant(4.5) << "Weit";
+        QTest::newRow("Disziplin") << "Teilnehmer.Disziplin"
+                                   << "Weit" << false << QVariant(4.5) << "Weitsprung";
+        QTest::newRow("DisziplinKZ") << "Teilnehmer.DisziplinKZ"
+                                     << "Weit" << false << QVariant(4.5) << "Weit";
         // Leistung by the discipline's measure kind, and an empty result in every branch.
-        QTest::newRow("jump") << "Teilnehmer.Leistung" << "Weit" << false << QVariant(4.5) << "4,50  m";
-        QTest::newRow("jump empty") << "Teilnehmer.Leistung" << "Weit" << false << QVariant() << "";
-        QTest::newRow("hand-timed run") << "Teilnehmer.Leistung" << "100m" << false
-                                        << QVariant(12.4 / 86400.0) << "12,4  sec";
-        QTest::newRow("electronic run") << "Teilnehmer.Leistung" << "100m" << true
-                                        << QVariant(12.34 / 86400.0) << "12,34  sec";
-        QTest::newRow("run empty") << "Teilnehmer.Leistung" << "100m" << false << QVariant() << "";
-        QTest::newRow("multi-event") << "Teilnehmer.Leistung" << "<Mehrkampf>" << false << QVariant(987)
-                                     << " 987 Punkte";
-        QTest::newRow("multi-event empty") << "Teilnehmer.Leistung" << "<Mehrkampf>" << false << QVariant()
-                                           << "";
+        QTest::newRow("jump") << "Teilnehmer.Leistung"
+                              << "Weit" << false << QVariant(4.5) << "4,50  m";
+        QTest::newRow("jump empty") << "Teilnehmer.Leistung"
+                                    << "Weit" << false << QVariant() << "";
+        QTest::newRow("hand-timed run")
+            << "Teilnehmer.Leistung"
+            << "100m" << false << QVariant(12.4 / 86400.0) << "12,4  sec";
+        QTest::newRow("electronic run")
+            << "Teilnehmer.Leistung"
+            << "100m" << true << QVariant(12.34 / 86400.0) << "12,34  sec";
+        QTest::newRow("run empty") << "Teilnehmer.Leistung"
+                                   << "100m" << false << QVariant() << "";
+        QTest::newRow("multi-event") << "Teilnehmer.Leistung"
+                                     << "<Mehrkampf>" << false << QVariant(987) << " 987 Punkte";
+        QTest::newRow("multi-event empty") << "Teilnehmer.Leistung"
+                                           << "<Mehrkampf>" << false << QVariant() << "";
     }
     void values()
     {
@@ -170,7 +204,8 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, platz);
         const db::ValueRow row = participant(4.5, platz);
-        QTEST(ReportVariables(QStringLiteral("Teilnehmer.Platz"), &row).value_or(kUnassigned), "expected");
+        QTEST(ReportVariables(QStringLiteral("Teilnehmer.Platz"), &row).value_or(kUnassigned),
+              "expected");
     }
 
     void selectionAndBadge()
@@ -178,11 +213,13 @@ private Q_SLOTS:
         PrintState.PrintTitle = QStringLiteral("Weit");
         PrintState.PrintFilter = QStringLiteral("nach Namen [W12]");
         QCOMPARE(ReportVariables(QStringLiteral("Auswahl.Titel"), nullptr), QStringLiteral("Weit"));
-        QCOMPARE(ReportVariables(QStringLiteral("Auswahl.FILTER"), nullptr), QStringLiteral("nach Namen [W12]"));
+        QCOMPARE(ReportVariables(QStringLiteral("Auswahl.FILTER"), nullptr),
+                 QStringLiteral("nach Namen [W12]"));
         QCOMPARE(ReportVariables(QStringLiteral("Auswahl.Sonst"), nullptr), QString());
 
         // The badge evaluation's rows.
-        const QStringList columns{"NameVorname", "Altersgruppe", "Abzeichen", "WK", "PSUM", "PDiff"};
+        const QStringList columns{"NameVorname", "Altersgruppe", "Abzeichen",
+                                  "WK",          "PSUM",         "PDiff"};
         const struct {
             QVariantList values;
             QStringList expected; // badge, events, points, difference, age group
@@ -195,11 +232,14 @@ private Q_SLOTS:
         for (const auto &c : cases) {
             const db::ValueRow row(columns, c.values);
             QStringList got;
-            for (const char *m : {"DLVMehrkampfabzeichen", "DLVMehrkampfabzeichenWK", "DLVMehrkampfabzeichenP",
-                                  "DLVMehrkampfabzeichenPDG", "DLVMehrkampfabzeichenAK"})
-                got << ReportVariables(QStringLiteral("Teilnehmer.") + QLatin1String(m), &row).value_or(kUnassigned);
+            for (const char *m :
+                 {"DLVMehrkampfabzeichen", "DLVMehrkampfabzeichenWK", "DLVMehrkampfabzeichenP",
+                  "DLVMehrkampfabzeichenPDG", "DLVMehrkampfabzeichenAK"})
+                got << ReportVariables(QStringLiteral("Teilnehmer.") + QLatin1String(m), &row)
+                           .value_or(kUnassigned);
             QCOMPARE(got, c.expected);
-            QCOMPARE(ReportVariables(QStringLiteral("Teilnehmer.NameVorname"), &row), QStringLiteral("Kunz, Lea"));
+            QCOMPARE(ReportVariables(QStringLiteral("Teilnehmer.NameVorname"), &row),
+                     QStringLiteral("Kunz, Lea"));
         }
     }
 
@@ -207,7 +247,8 @@ private Q_SLOTS:
     void withoutRow()
     {
         QVERIFY(!ReportVariables(QStringLiteral("Teilnehmer.Name"), nullptr));
-        QCOMPARE(ReportVariables(QStringLiteral("Wettkampf.Ort"), nullptr), QStringLiteral("Musterstadt"));
+        QCOMPARE(ReportVariables(QStringLiteral("Wettkampf.Ort"), nullptr),
+                 QStringLiteral("Musterstadt"));
     }
 
     void printStateResets()
@@ -228,8 +269,9 @@ private Q_SLOTS:
     void vocabularyIsOffered()
     {
         const QStringList names = ReportVariableNames();
-        for (const char *n : {"Wettkampf.JJ", "Auswahl.Filter", "Teilnehmer.Leistung", "Teilnehmer.Disziplin_10",
-                              "Teilnehmer.DLVMehrkampfabzeichenPDG", "PVersion"})
+        for (const char *n :
+             {"Wettkampf.JJ", "Auswahl.Filter", "Teilnehmer.Leistung", "Teilnehmer.Disziplin_10",
+              "Teilnehmer.DLVMehrkampfabzeichenPDG", "PVersion"})
             QVERIFY2(names.contains(QLatin1String(n)), n);
         const db::ValueRow row = participant(4.5);
         for (const QString &n : names)

@@ -98,33 +98,45 @@ private Q_SLOTS:
 
         const QString vorbereitung = QStringLiteral("Wettkampfvorbereitung/");
         const QStringList heading{"Sportfest der Goethe-Schule", "Goethe-Schule", "12.06.2025"};
-        QTest::newRow("Meldeliste") << vorbereitung + "Meldeliste.fr3" << "FR3_Meldeliste" << kAllRows << ""
-                                    << heading + QStringList{"[W U12]", "50m, Weit, Ball80", "VLK Pistomatikum"};
-        QTest::newRow("Teilnehmerliste")
-            << vorbereitung + "Teilnehmerliste.fr3" << "FR3_Teilnehmerliste" << kAllRows << ""
-            << heading + QStringList{"[W U12]", "Goethe-Schule"};
+        QTest::newRow("Meldeliste")
+            << vorbereitung + "Meldeliste.fr3"
+            << "FR3_Meldeliste" << kAllRows << ""
+            << heading + QStringList{"[W U12]", "50m, Weit, Ball80", "VLK Pistomatikum"};
+        QTest::newRow("Teilnehmerliste") << vorbereitung + "Teilnehmerliste.fr3"
+                                         << "FR3_Teilnehmerliste" << kAllRows << ""
+                                         << heading + QStringList{"[W U12]", "Goethe-Schule"};
         QTest::newRow("Wettkampfliste") << vorbereitung + "Wettkampfliste Einzeldisziplin.fr3"
                                         << "FR3_Wettkampfliste" << kAllRows << "" << heading;
-        QTest::newRow("Wettkampfkarte") << vorbereitung + "Wettkampfkarte.fr3" << "FR3_Wettkampfkarte" << kAllRows
-                                        << "" << QStringList{"Sportfest der Goethe-Schule", "50 m Sprint [sec]", "Weitsprung [m]"};
-        for (const char *card : {"Wettkampfkarte Mehrkampf DIN A5 1x6", "Wettkampfkarte Mehrkampf DIN A4 2x6",
-                                 "Wettkampfkarte Mehrkampf DIN A4 1x10"})
-            QTest::newRow(card) << vorbereitung + QString::fromUtf8(card) + ".fr3" << "" << kAllRows << ""
-                                << QStringList{"Sportfest der Goethe-Schule", "50 m Sprint [sec]", "Weitsprung [m]"};
-        QTest::newRow("Abzeichen") << "" << "FR3_Liste_DLVMKAbzeichen" << kBadgeRows << ""
+        QTest::newRow("Wettkampfkarte")
+            << vorbereitung + "Wettkampfkarte.fr3"
+            << "FR3_Wettkampfkarte" << kAllRows << ""
+            << QStringList{"Sportfest der Goethe-Schule", "50 m Sprint [sec]", "Weitsprung [m]"};
+        for (const char *card :
+             {"Wettkampfkarte Mehrkampf DIN A5 1x6", "Wettkampfkarte Mehrkampf DIN A4 2x6",
+              "Wettkampfkarte Mehrkampf DIN A4 1x10"})
+            QTest::newRow(card) << vorbereitung + QString::fromUtf8(card) + ".fr3"
+                                << "" << kAllRows << ""
+                                << QStringList{"Sportfest der Goethe-Schule", "50 m Sprint [sec]",
+                                               "Weitsprung [m]"};
+        QTest::newRow("Abzeichen") << ""
+                                   << "FR3_Liste_DLVMKAbzeichen" << kBadgeRows << ""
                                    << heading + QStringList{"GOLD", "(3-Kampf)"};
         QTest::newRow("Urkunde Einzeldisziplin Weit")
-            << "Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3" << "" << kJumpRows << "Weit"
-            << QStringList{"Goethe-Schule", "Weitsprung", ",", "  m"};
+            << "Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"
+            << "" << kJumpRows << "Weit" << QStringList{"Goethe-Schule", "Weitsprung", ",", "  m"};
         QTest::newRow("Urkunde Einzeldisziplin 50m")
-            << "Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3" << "" << kRunRows << "50m"
-            << QStringList{"Goethe-Schule", "50 m Sprint", "7,4  sec"};
-        QTest::newRow("Urkunde Mehrkampf") << "Urkunden/Urkunde DIN A4 Mehrkampf.fr3" << "" << kPointsRows
-                                           << "<Mehrkampf>" << QStringList{"Goethe-Schule", "1. Platz", "Weitsprung: "};
-        QTest::newRow("Urkunde DIN A5") << "Urkunden/Urkunde DIN A5.fr3" << "" << kPointsRows << "<Mehrkampf>"
-                                        << QStringList{"Goethe-Schule"};
-        QTest::newRow("Teilnehmerurkunde") << "Urkunden/Teilnehmerurkunde.fr3" << "" << kPointsRows
-                                           << "<Mehrkampf>" << QStringList{"Goethe-Schule"};
+            << "Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"
+            << "" << kRunRows << "50m" << QStringList{"Goethe-Schule", "50 m Sprint", "7,4  sec"};
+        QTest::newRow("Urkunde Mehrkampf")
+            << "Urkunden/Urkunde DIN A4 Mehrkampf.fr3"
+            << "" << kPointsRows << "<Mehrkampf>"
+            << QStringList{"Goethe-Schule", "1. Platz", "Weitsprung: "};
+        QTest::newRow("Urkunde DIN A5")
+            << "Urkunden/Urkunde DIN A5.fr3"
+            << "" << kPointsRows << "<Mehrkampf>" << QStringList{"Goethe-Schule"};
+        QTest::newRow("Teilnehmerurkunde")
+            << "Urkunden/Teilnehmerurkunde.fr3"
+            << "" << kPointsRows << "<Mehrkampf>" << QStringList{"Goethe-Schule"};
     }
     void templates()
     {
@@ -152,16 +164,19 @@ private Q_SLOTS:
         const QString all = texts.join(QLatin1Char('\n'));
         // The first participant printed is the first row of the selection.
         qy.First();
-        const QString firstName = qy.FieldByName(resource == QLatin1String("FR3_Liste_DLVMKAbzeichen")
-                                                     ? QStringLiteral("NameVorname")
-                                                     : QStringLiteral("Name"))
-                                      .AsString();
-        QVERIFY2(all.contains(firstName), qPrintable(firstName + QStringLiteral(" fehlt in:\n") + all));
+        const QString firstName =
+            qy.FieldByName(resource == QLatin1String("FR3_Liste_DLVMKAbzeichen")
+                               ? QStringLiteral("NameVorname")
+                               : QStringLiteral("Name"))
+                .AsString();
+        QVERIFY2(all.contains(firstName),
+                 qPrintable(firstName + QStringLiteral(" fehlt in:\n") + all));
         for (const QString &e : expected)
             QVERIFY2(all.contains(e), qPrintable(e + QStringLiteral(" fehlt in:\n") + all));
         // No text of the page still shows a variable's name.
         for (const QString &t : texts)
-            QVERIFY2(!t.contains(QLatin1String("[Teilnehmer.")) && !t.contains(QLatin1String("[Wettkampf.")),
+            QVERIFY2(!t.contains(QLatin1String("[Teilnehmer."))
+                         && !t.contains(QLatin1String("[Wettkampf.")),
                      qPrintable(t));
 
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
@@ -175,16 +190,14 @@ private Q_SLOTS:
             report::Renderer::paintPage(painter, page, QRectF(QPointF(0, 0), image.size()), true);
             painter.end();
             QDir().mkpath(dir);
-            QVERIFY(image.save(QDir(dir).filePath(QStringLiteral("template_%1.png").arg(QTest::currentDataTag()))));
+            QVERIFY(image.save(QDir(dir).filePath(
+                QStringLiteral("template_%1.png").arg(QTest::currentDataTag()))));
         }
     }
 
     // Without a venue and an organiser, the built-in templates print the date alone: no text
     // begins with the comma or the dash that would join them.
-    void dateAloneWithoutVenue_data()
-    {
-        templates_data();
-    }
+    void dateAloneWithoutVenue_data() { templates_data(); }
     void dateAloneWithoutVenue()
     {
         QFETCH(QString, file);
@@ -218,29 +231,28 @@ private Q_SLOTS:
     // name and first name of 40 letters, a club of 60 and a class of 20. Every text of the first
     // page shows whole or ends in "…" inside its own box; none runs into another. The changes
     // are rolled back afterwards. With PISTO_SCREENSHOT_DIR set, the page is written there.
-    void longestTextsShowWhole_data()
-    {
-        templates_data();
-    }
+    void longestTextsShowWhole_data() { templates_data(); }
     void longestTextsShowWhole()
     {
         QFETCH(QString, file);
         QFETCH(QString, resource);
         QFETCH(QString, select);
         QFETCH(QString, discipline);
-        const QString ort = Competition->VAOrt, name = Competition->VAName, title = Competition->Bezeichnung;
+        const QString ort = Competition->VAOrt, name = Competition->VAName,
+                      title = Competition->Bezeichnung;
         const auto restore = qScopeGuard([&] {
             Competition->VAOrt = ort;
             Competition->VAName = name;
             Competition->Bezeichnung = title;
         });
-        Competition->Bezeichnung =
-            QStringLiteral("Kreis-Kinder- und Jugendsportspiele der Grund- und Oberschulen Süd-Ost 2025 in Großröhrsdorf");
+        Competition->Bezeichnung = QStringLiteral(
+            "Kreis-Kinder- und Jugendsportspiele der Grund- und Oberschulen Süd-Ost 2025 in Großröhrsdorf");
         Competition->VAName = QStringLiteral("Schulsportgemeinschaft Großröhrsdorf-Weißbach e. V.");
         Competition->VAOrt = QStringLiteral("Großröhrsdorf-Weißbach im Landkreis Bautzen");
         PrintState.PrintDisciplineCode = discipline;
-        PrintState.PrintFilter = QStringLiteral("nach Wettkampfklasse [Mädchen U14 Staffel] [Sportgemeinschaft "
-                                                "Großröhrsdorf-Weißbach-Bretnig-Hauswalde] [Riege 12]");
+        PrintState.PrintFilter =
+            QStringLiteral("nach Wettkampfklasse [Mädchen U14 Staffel] [Sportgemeinschaft "
+                           "Großröhrsdorf-Weißbach-Bretnig-Hauswalde] [Riege 12]");
         db::Transaction undo(dmData->DataBase);
         dmData->DataBase.exec(QStringLiteral(
             "UPDATE wettkampfdaten SET Name=substr('Müller-Lüdenscheidt-Schwanenberg von Hohe' || Name, 1, 40), "
@@ -259,17 +271,20 @@ private Q_SLOTS:
         // A card's class is what the officials sort the cards by: it shrinks rather than losing
         // its age band to the "…".
         if (file.contains(QLatin1String("Wettkampfkarte"))) {
-            const bool whole = std::any_of(page.items.begin(), page.items.end(), [](const report::PreparedItem &it) {
-                return it.text == QStringLiteral("Mädchen U14 Staffel");
-            });
+            const bool whole = std::any_of(
+                page.items.begin(), page.items.end(), [](const report::PreparedItem &it) {
+                    return it.text == QStringLiteral("Mädchen U14 Staffel");
+                });
             QVERIFY(whole);
         }
         const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
-            const QString pdf = QDir(dir).filePath(QStringLiteral("lang_%1.pdf").arg(QTest::currentDataTag()));
+            const QString pdf =
+                QDir(dir).filePath(QStringLiteral("lang_%1.pdf").arg(QTest::currentDataTag()));
             QVERIFY(report::exportPdf(w.frxPreview1->report(), pdf, QStringLiteral("Test")));
-            QVERIFY(testsupport::pdfPageToScreenshot(pdf, QStringLiteral("lang_%1").arg(QTest::currentDataTag())));
+            QVERIFY(testsupport::pdfPageToScreenshot(
+                pdf, QStringLiteral("lang_%1").arg(QTest::currentDataTag())));
         }
     }
 
@@ -279,10 +294,12 @@ private Q_SLOTS:
     {
         PrintState.PrintDisciplineCode = QStringLiteral("Weit");
         db::Query first(&dmData->DataBase);
-        first.setSQL(QStringLiteral("SELECT Vorname, Name, (SELECT COUNT(*) FROM wettkampfdaten) AS n "
-                                    "FROM wettkampfdaten ORDER BY Startnummer LIMIT 1"));
+        first.setSQL(
+            QStringLiteral("SELECT Vorname, Name, (SELECT COUNT(*) FROM wettkampfdaten) AS n "
+                           "FROM wettkampfdaten ORDER BY Startnummer LIMIT 1"));
         first.Open();
-        const QString firstName = first.FieldByName(QStringLiteral("Vorname")).AsString() + QLatin1Char(' ')
+        const QString firstName = first.FieldByName(QStringLiteral("Vorname")).AsString()
+                                  + QLatin1Char(' ')
                                   + first.FieldByName(QStringLiteral("Name")).AsString();
         const int participants = first.FieldByName(QStringLiteral("n")).AsInteger();
         QStringList texts;
@@ -304,8 +321,8 @@ private Q_SLOTS:
                     QBuffer buf(&png);
                     buf.open(QIODevice::WriteOnly);
                     logo.save(&buf, "PNG");
-                    const report::ItemRef pic =
-                        m->insertPicture(m->findBand(QStringLiteral("Teilnehmer")), QPointF(8, 5), png);
+                    const report::ItemRef pic = m->insertPicture(
+                        m->findBand(QStringLiteral("Teilnehmer")), QPointF(8, 5), png);
                     QVERIFY(pic.isValid());
                     const report::PreparedReport r = d->prepareSample();
                     pages = r.pageCount();
@@ -313,13 +330,16 @@ private Q_SLOTS:
                     const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
                     if (!dir.isEmpty()) {
                         const report::PreparedPage &page = r.pages.front();
-                        QImage image(QSize(int(page.sizeMm.width() * 4), int(page.sizeMm.height() * 4)),
-                                     QImage::Format_RGB32);
+                        QImage image(
+                            QSize(int(page.sizeMm.width() * 4), int(page.sizeMm.height() * 4)),
+                            QImage::Format_RGB32);
                         image.fill(Qt::white);
                         QPainter painter(&image);
-                        report::Renderer::paintPage(painter, page, QRectF(QPointF(0, 0), image.size()), true);
+                        report::Renderer::paintPage(painter, page,
+                                                    QRectF(QPointF(0, 0), image.size()), true);
                         painter.end();
-                        image.save(QDir(dir).filePath(QStringLiteral("designer-preview-certificate.png")));
+                        image.save(
+                            QDir(dir).filePath(QStringLiteral("designer-preview-certificate.png")));
                     }
                     while (m->undo()) {
                     }
@@ -327,11 +347,14 @@ private Q_SLOTS:
                 }
         });
         TfrmPreviewFR w;
-        w.executeEdit(Prog->TemplateDir() + QStringLiteral("Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"));
-        QCOMPARE(pages, std::min(participants, 40)); // one certificate each, up to the preview's rows
+        w.executeEdit(Prog->TemplateDir()
+                      + QStringLiteral("Urkunden/Urkunde DIN A4 Einzeldisziplin.fr3"));
+        QCOMPARE(pages,
+                 std::min(participants, 40)); // one certificate each, up to the preview's rows
         const QString all = texts.join(QLatin1Char('\n'));
-        for (const QString &e : {QStringLiteral("Sportfest der Goethe-Schule"), QStringLiteral("Weitsprung"),
-                                 QStringLiteral("Goethe-Schule"), firstName})
+        for (const QString &e :
+             {QStringLiteral("Sportfest der Goethe-Schule"), QStringLiteral("Weitsprung"),
+              QStringLiteral("Goethe-Schule"), firstName})
             QVERIFY2(all.contains(e), qPrintable(e + QStringLiteral(" fehlt in:\n") + all));
         QVERIFY2(!all.contains(QLatin1String("Name 1")), qPrintable(all)); // no sample placeholder
     }

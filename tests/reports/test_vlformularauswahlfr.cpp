@@ -134,10 +134,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("path");
         QTest::newRow("point before the extension")
             << "Urkunde.alt.fr3" << QStringList({"Urkunde.alt"});
-        QTest::newRow("upper-case extension") << "Urkunden/DIN A4.FR3"
-                                              << QStringList({"Urkunden", "DIN A4"});
-        QTest::newRow("deep sub-folders") << "a/b/c/d/e/Karte.fr3"
-                                          << QStringList({"a", "b", "c", "d", "e", "Karte"});
+        QTest::newRow("upper-case extension")
+            << "Urkunden/DIN A4.FR3" << QStringList({"Urkunden", "DIN A4"});
+        QTest::newRow("deep sub-folders")
+            << "a/b/c/d/e/Karte.fr3" << QStringList({"a", "b", "c", "d", "e", "Karte"});
     }
     void choosingAnswersTheRealFile()
     {
@@ -189,8 +189,10 @@ private Q_SLOTS:
         QTest::newRow("click on a folder") << "click" << QStringList{"Urkunden"} << false;
         QTest::newRow("double-click on a folder") << "dclick" << QStringList{"Urkunden"} << false;
         QTest::newRow("Return on a folder") << "return" << QStringList{"Urkunden"} << false;
-        QTest::newRow("double-click on a template") << "dclick" << QStringList{"Urkunden", "DIN A5"} << true;
-        QTest::newRow("Return on a template") << "return" << QStringList{"Urkunden", "DIN A5"} << true;
+        QTest::newRow("double-click on a template")
+            << "dclick" << QStringList{"Urkunden", "DIN A5"} << true;
+        QTest::newRow("Return on a template")
+            << "return" << QStringList{"Urkunden", "DIN A5"} << true;
     }
     void mouseAndKeysOpenAndChoose()
     {
@@ -272,10 +274,11 @@ private Q_SLOTS:
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(ui.callsOf("beep").size(), 1);
         QCOMPARE(ui.callsOf("message").size(), 1);
-        QCOMPARE(ui.last("message")->instruction,
-                 QStringLiteral("Fehler 202:\nDer ausgewählte Formularordner wurde nicht gefunden.\n"
-                                "Bitte kontrollieren Sie die Eintragungen unter "
-                                "\"Programmeinstellungen\" oder die Netzwerkverbindung."));
+        QCOMPARE(
+            ui.last("message")->instruction,
+            QStringLiteral("Fehler 202:\nDer ausgewählte Formularordner wurde nicht gefunden.\n"
+                           "Bitte kontrollieren Sie die Eintragungen unter "
+                           "\"Programmeinstellungen\" oder die Netzwerkverbindung."));
         QCOMPARE(w.FileName, QString());
     }
 

@@ -46,13 +46,14 @@ const QString Error200 = QStringLiteral("Datenbank konnte nicht geöffnet werden
 QString error200Content(const QString &name, const QString &dataDir)
 {
     return QStringLiteral("Die ausgewählte Datenbank <b>") + name
-           + QStringLiteral("</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt oder konnte aus "
-                            "anderen Gründen nicht geöffnet werden.<br><br>Abhilfe:<br><br>•<b> Führen Sie die "
-                            "eingebaute Reparaturfunktion aus<br>  (<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>• "
-                            "Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>• Geben "
-                            "Sie ein gültiges Datenbankkennwort ein<br><br>• Kontrollieren Sie die "
-                            "Netzwerkverbindungen<br><br>• Ändern Sie den Datenordner<br>  "
-                            "(<i>Datei>Datensicherung>Speichern</i>)<br><br>aktueller Datenordner:<br><br>")
+           + QStringLiteral(
+               "</b> wurde nicht gefunden, ist beschädigt, durch ein Kennwort geschützt oder konnte aus "
+               "anderen Gründen nicht geöffnet werden.<br><br>Abhilfe:<br><br>•<b> Führen Sie die "
+               "eingebaute Reparaturfunktion aus<br>  (<i>Datei>Datensicherung>Reparieren</i>)</b><br><br>• "
+               "Wählen Sie eine andere Datenbank<br>  (<i>Datei>Wettkampf auswählen</i>)<br><br>• Geben "
+               "Sie ein gültiges Datenbankkennwort ein<br><br>• Kontrollieren Sie die "
+               "Netzwerkverbindungen<br><br>• Ändern Sie den Datenordner<br>  "
+               "(<i>Datei>Datensicherung>Speichern</i>)<br><br>aktueller Datenordner:<br><br>")
            + dataDir;
 }
 
@@ -96,7 +97,8 @@ struct WriteProtect {
     {
         if (viaAttr)
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
     }
 };
 
@@ -116,7 +118,8 @@ QString makeForeignFolder(const testsupport::DataFixture &fx)
     if (!passwd.open(QIODevice::WriteOnly) || passwd.write("root:x:0:0\n") < 0)
         return QString();
     passwd.close();
-    for (const QString &f : {foreign + QStringLiteral("/passwd"), foreign + QLatin1Char('/') + WettkampfdatenFile})
+    for (const QString &f :
+         {foreign + QStringLiteral("/passwd"), foreign + QLatin1Char('/') + WettkampfdatenFile})
         QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::ReadUser);
     return foreign;
 }
@@ -134,14 +137,17 @@ void createSettingsTable(db::Connection &c, const std::function<QString(QString)
 // A competition of an older version: the participant table without the attempts, the later
 // disciplines and the relay members' names, the steeplechase as Float, version 1.12; the
 // settings table as the script makes it after edit.
-void writeOlderCompetition(const QString &folder, bool plainKeys, const std::function<QString(QString)> &settings)
+void writeOlderCompetition(const QString &folder, bool plainKeys,
+                           const std::function<QString(QString)> &settings)
 {
     QDir().mkpath(folder);
     QVector<db::FieldDef> cols;
     for (db::FieldDef f : WettkampfdatenColumns()) {
         const QString n = f.name;
-        if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_")) || n.startsWith(QLatin1String("DKlettern_"))
-            || n.startsWith(QLatin1String("D4x25m_")) || (n.size() == 6 && n.startsWith(QLatin1Char('N')) && n.endsWith(QLatin1String("Name"))))
+        if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_"))
+            || n.startsWith(QLatin1String("DKlettern_")) || n.startsWith(QLatin1String("D4x25m_"))
+            || (n.size() == 6 && n.startsWith(QLatin1Char('N'))
+                && n.endsWith(QLatin1String("Name"))))
             continue;
         if (n == u"D2000mHi_W")
             f.type = db::FieldType::Float;
@@ -157,12 +163,14 @@ void writeOlderCompetition(const QString &folder, bool plainKeys, const std::fun
     meta.minorVersion = 12;
     c.createTable(WettkampfdatenTable, cols, WettkampfdatenIndexes(), meta);
     createSettingsTable(c, settings);
-    c.exec(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, D2000mHi_W) VALUES "
-                          "(1, 'Müller', 'Anna', 425.25), (4, 'Özdemir', 'Can', NULL); "
-                          "INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('ALT', 'Notiz', 0, 'Altes Sportfest')"));
+    c.exec(QStringLiteral(
+        "INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, D2000mHi_W) VALUES "
+        "(1, 'Müller', 'Anna', 425.25), (4, 'Özdemir', 'Can', NULL); "
+        "INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('ALT', 'Notiz', 0, 'Altes Sportfest')"));
     if (plainKeys)
-        c.exec(QStringLiteral("PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = replace(sql, ' AUTOINCREMENT', '') "
-                              "WHERE type = 'table'; PRAGMA writable_schema = 0"));
+        c.exec(QStringLiteral(
+            "PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = replace(sql, ' AUTOINCREMENT', '') "
+            "WHERE type = 'table'; PRAGMA writable_schema = 0"));
 }
 
 // Answers the lock question: before the answer the other user's write ends (or not).
@@ -237,7 +245,7 @@ void TestData::newAndOpen()
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
     QVERIFY(dmData->DBNew(QStringLiteral("Sportfest 2024"), 2024, 45422.0)); // 10.05.2024
-    QVERIFY(!Prog->DBOpen); // DBNew does not open
+    QVERIFY(!Prog->DBOpen);                                                  // DBNew does not open
     Prog->SetAFileName(QStringLiteral("Sportfest 2024"));
     QVERIFY(dmData->DBOpen(false));
     QVERIFY(Prog->DBOpen);
@@ -269,13 +277,15 @@ void TestData::newAndOpen()
     QCOMPARE(q.FieldByName(QStringLiteral("TYP")).AsInteger(), 4);
     QCOMPARE(q.FieldByName(QStringLiteral("VDT")).AsDateTime(), 45422.0);
     q.Close();
-    QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
+    QCOMPARE(
+        Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0),
+        2024);
 
     const QString t = Prog->TemplateDir();
     for (const BuiltInTemplate &b : BuiltInTemplates)
         QVERIFY2(QFile::exists(t + QString::fromUtf8(b.target)), b.target);
-    for (const char *u : {"Teilnehmerurkunde.fr3", "Urkunde DIN A4 Einzeldisziplin.fr3", "Urkunde DIN A4 Mehrkampf.fr3",
-                          "Urkunde DIN A5.fr3"})
+    for (const char *u : {"Teilnehmerurkunde.fr3", "Urkunde DIN A4 Einzeldisziplin.fr3",
+                          "Urkunde DIN A4 Mehrkampf.fr3", "Urkunde DIN A5.fr3"})
         QVERIFY2(QFile::exists(t + QStringLiteral("Urkunden/") + QString::fromUtf8(u)), u);
     QVERIFY(dmData->DBClose());
     QVERIFY(!Prog->DBOpen);
@@ -313,7 +323,8 @@ void TestData::certificatesUnpackWhole()
     testsupport::DataFixture fx;
     QVERIFY(fx.openNew(QStringLiteral("Sportfest 2024")));
     const QDir urkunden(Prog->TemplateDir() + QStringLiteral("Urkunden"));
-    const QStringList names = urkunden.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList names =
+        urkunden.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QCOMPARE(names.size(), 4);
     for (const QString &n : names) {
         QFile unpacked(urkunden.filePath(n));
@@ -322,8 +333,9 @@ void TestData::certificatesUnpackWhole()
         QCOMPARE(unpacked.readAll(), original.readAll());
     }
     // nothing but the two template folders, no staging folder left behind
-    QCOMPARE(QDir(Prog->TemplateDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{QStringLiteral("Urkunden"), QStringLiteral("Wettkampfvorbereitung")}));
+    QCOMPARE(
+        QDir(Prog->TemplateDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList{QStringLiteral("Urkunden"), QStringLiteral("Wettkampfvorbereitung")}));
     QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
 }
 
@@ -387,14 +399,16 @@ void TestData::damagedCertificateArchiveRefused()
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     }
-    const QString templateDir = fx.competitionDir(QStringLiteral("Sportfest 2024")) + QStringLiteral("Andere Formulare/");
+    const QString templateDir =
+        fx.competitionDir(QStringLiteral("Sportfest 2024")) + QStringLiteral("Andere Formulare/");
     QVERIFY(QDir().mkpath(templateDir));
 
     QVERIFY(!InstallCertificateTemplates(archiveFile, templateDir));
     QVERIFY(QDir(templateDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     const auto *call = ui.last(QStringLiteral("task"));
     QVERIFY(call);
-    QCOMPARE(call->instruction, QStringLiteral("Die Urkundenvorlagen konnten nicht entpackt werden"));
+    QCOMPARE(call->instruction,
+             QStringLiteral("Die Urkundenvorlagen konnten nicht entpackt werden"));
     QCOMPARE(call->icon, ui::Icon::Warning);
     QVERIFY2(call->content.contains(QStringLiteral("ZIP_Urkunden.zip")), qPrintable(call->content));
     // the next try with a sound archive unpacks them
@@ -425,7 +439,8 @@ void TestData::unknownStoredIndexFallsBack()
     {
         db::Connection c;
         c.open(fx.competitionDir(QStringLiteral("S")) + WettkampfdatenFile);
-        c.exec(QStringLiteral("UPDATE Einstellungen SET VS='ixGibtEsNicht' WHERE Kategorie='DATEI' AND Name='DBIndex'"));
+        c.exec(QStringLiteral(
+            "UPDATE Einstellungen SET VS='ixGibtEsNicht' WHERE Kategorie='DATEI' AND Name='DBIndex'"));
         QCOMPARE(c.changes(), 1);
     }
     QVERIFY(fx.open(QStringLiteral("S")));
@@ -489,10 +504,12 @@ void TestData::damagedFileGivesError200()
     QCOMPARE(taskCount(ui, Error200), 1);
     // Only bytes that may be encrypted pages ask for a password; a plain file with a damaged
     // header does not.
-    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), damage == testsupport::Damage::RandomBytes ? 1 : 0);
+    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(),
+             damage == testsupport::Damage::RandomBytes ? 1 : 0);
     // the file is left as it was
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
-    QCOMPARE(QDir(fx.competitionDir(QStringLiteral("Kaputt"))).entryList({QStringLiteral("wettkampfdaten*")}),
+    QCOMPARE(QDir(fx.competitionDir(QStringLiteral("Kaputt")))
+                 .entryList({QStringLiteral("wettkampfdaten*")}),
              QStringList({WettkampfdatenFile}));
     // The template folder belongs to the competition, never to the data folder beside it.
     QVERIFY(!QDir(Prog->DataDir()).exists(QStringLiteral("Formulare")));
@@ -502,14 +519,17 @@ void TestData::hostileContentGivesError200_data()
 {
     // SQL run on a good competition file before it is opened
     QTest::addColumn<QString>("sql");
-    QTest::newRow("trigger") << "CREATE TRIGGER endlos AFTER UPDATE ON wettkampfdaten BEGIN SELECT count(*) FROM "
-                                "(WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r); END";
+    QTest::newRow("trigger")
+        << "CREATE TRIGGER endlos AFTER UPDATE ON wettkampfdaten BEGIN SELECT count(*) FROM "
+           "(WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r); END";
     QTest::newRow("view") << "CREATE VIEW v AS SELECT Name FROM wettkampfdaten";
-    QTest::newRow("missing column") << "ALTER TABLE wettkampfdaten RENAME TO alt; "
-                                       "CREATE TABLE wettkampfdaten (Startnummer INTEGER PRIMARY KEY, Name VARCHAR(40)); "
-                                       "INSERT INTO wettkampfdaten SELECT Startnummer, Name FROM alt; DROP TABLE alt";
-    QTest::newRow("column of another kind") << "ALTER TABLE wettkampfdaten RENAME TO alt; "
-                                               "CREATE TABLE wettkampfdaten AS SELECT * FROM alt; DROP TABLE alt";
+    QTest::newRow("missing column")
+        << "ALTER TABLE wettkampfdaten RENAME TO alt; "
+           "CREATE TABLE wettkampfdaten (Startnummer INTEGER PRIMARY KEY, Name VARCHAR(40)); "
+           "INSERT INTO wettkampfdaten SELECT Startnummer, Name FROM alt; DROP TABLE alt";
+    QTest::newRow("column of another kind")
+        << "ALTER TABLE wettkampfdaten RENAME TO alt; "
+           "CREATE TABLE wettkampfdaten AS SELECT * FROM alt; DROP TABLE alt";
     QTest::newRow("damaged index page") << "";
 }
 
@@ -548,7 +568,8 @@ void TestData::foreignShapeGivesError200()
     QFETCH(QString, named);
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
-    const QString file = testsupport::HostileSchema::write(fx.competitionDir(QStringLiteral("Fremd")), sql, edit);
+    const QString file =
+        testsupport::HostileSchema::write(fx.competitionDir(QStringLiteral("Fremd")), sql, edit);
     const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
     QVERIFY(!fx.open(QStringLiteral("Fremd")));
     QVERIFY(!Prog->DBOpen);
@@ -556,7 +577,9 @@ void TestData::foreignShapeGivesError200()
     const auto *call = ui.last(QStringLiteral("task"));
     QVERIFY(call);
     // the dialog names what was refused
-    QVERIFY2(call->content.contains(QStringLiteral("<b>Grund:</b> ")) && call->content.contains(named), qPrintable(call->content));
+    QVERIFY2(call->content.contains(QStringLiteral("<b>Grund:</b> "))
+                 && call->content.contains(named),
+             qPrintable(call->content));
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
 }
 
@@ -567,10 +590,12 @@ void TestData::unknownTableIsLeftAlone()
     testsupport::DataFixture fx;
     const QString folder = fx.competitionDir(QStringLiteral("Notizen"));
     testsupport::GenerateCompetition(folder, 30);
-    testsupport::HostileSchema::change(folder + WettkampfdatenFile,
-                 QStringLiteral("CREATE TABLE Notizen (x TEXT DEFAULT (hex(zeroblob(10))) CHECK (x <> ''), y COLLATE NOCASE); "
-                                "CREATE INDEX ixNotiz ON Notizen (lower(x)) WHERE y > 0"),
-                 QString());
+    testsupport::HostileSchema::change(
+        folder + WettkampfdatenFile,
+        QStringLiteral(
+            "CREATE TABLE Notizen (x TEXT DEFAULT (hex(zeroblob(10))) CHECK (x <> ''), y COLLATE NOCASE); "
+            "CREATE INDEX ixNotiz ON Notizen (lower(x)) WHERE y > 0"),
+        QString());
     QVERIFY(fx.open(QStringLiteral("Notizen")));
     QCOMPARE(taskCount(ui, Error200), 0);
     QCOMPARE(dmData->tbDaten->RecordCount(), 30);
@@ -590,7 +615,8 @@ void TestData::unreadableRowsGiveError200()
     QVERIFY(!fx.open(QStringLiteral("Kaputt")));
     QCOMPARE(taskCount(ui, Error200), 1);
     const QString content = ui.last(QStringLiteral("task"))->content;
-    QVERIFY2(content.contains(QStringLiteral("Die Tabelle wettkampfdaten enthält Zeilen, die nicht mehr gelesen werden können"))
+    QVERIFY2(content.contains(QStringLiteral(
+                 "Die Tabelle wettkampfdaten enthält Zeilen, die nicht mehr gelesen werden können"))
                  && content.contains(QStringLiteral("Datei&gt;Datensicherung")),
              qPrintable(content));
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
@@ -602,7 +628,9 @@ void TestData::earlierVersionsOpen_data()
     QTest::addColumn<QStringList>("settingsWithout");
     QTest::newRow("1.12") << false << QStringList();
     QTest::newRow("1.12, settings without POS, FPOS, VD and VT")
-        << false << QStringList{QStringLiteral("\"POS\""), QStringLiteral("FPOS"), QStringLiteral("VD"), QStringLiteral("VT")};
+        << false
+        << QStringList{QStringLiteral("\"POS\""), QStringLiteral("FPOS"), QStringLiteral("VD"),
+                       QStringLiteral("VT")};
     QTest::newRow("1.12, keys without AUTOINCREMENT") << true << QStringList();
 }
 
@@ -647,21 +675,25 @@ void TestData::escapeStopsLongStatement()
     QVERIFY(fx.openNew(QStringLiteral("S")));
     // Escape is pressed while a statement runs that would take minutes.
     QObject receiver;
-    QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(&receiver,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     QElapsedTimer t;
     t.start();
     db::Query q(&dmData->DataBase);
-    q.setSQL(QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 500000000) "
-                            "SELECT count(*) FROM r"));
+    q.setSQL(QStringLiteral(
+        "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 500000000) "
+        "SELECT count(*) FROM r"));
     QVERIFY_THROWS_EXCEPTION(db::Abort, q.Open());
     QVERIFY(t.elapsed() < 5000);
     QVERIFY(ui.calls.isEmpty());
     // the connection goes on working
-    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 0);
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(),
+             0);
     dmData->tbDaten->Append();
     dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
     dmData->tbDaten->Post();
-    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 1);
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(),
+             1);
 }
 
 void TestData::missingFolderOrNameIsSilent()
@@ -685,7 +717,8 @@ void TestData::folderWithoutTableIsCreated()
     QVERIFY(dmData->DataBase.tableExists(QStringLiteral("wettkampfdaten")));
     QVERIFY(dmData->DataBase.tableExists(QStringLiteral("Einstellungen")));
     QCOMPARE(dmData->tbDaten->RecordCount(), 0);
-    QVERIFY(QFile::exists(Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Teilnehmerliste.fr3")));
+    QVERIFY(QFile::exists(Prog->TemplateDir()
+                          + QStringLiteral("Wettkampfvorbereitung/Teilnehmerliste.fr3")));
     dmData->tbDaten->Append();
     dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Meier"));
     dmData->tbDaten->Post();
@@ -714,14 +747,19 @@ void TestData::readOnlyFolder()
     QVERIFY(call);
     QCOMPARE(call->instruction, QStringLiteral("Datenbank schreibgeschützt!"));
     QCOMPARE(call->icon, ui::Icon::Shield);
-    QVERIFY(call->content.startsWith(QStringLiteral("<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>")));
+    QVERIFY(call->content.startsWith(
+        QStringLiteral("<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>")));
     QVERIFY(call->content.endsWith(QStringLiteral("einen anderen <i>Datenordner</i> auswählen.")));
     QVERIFY(!dmData->tbDaten->CanModify());
     QVERIFY_THROWS_EXCEPTION(db::Error, dmData->tbDaten->Edit());
     // the settings still read; writes leave the protected file alone
-    QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
+    QCOMPARE(
+        Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0),
+        2024);
     Options->WriteDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 1999);
-    QCOMPARE(Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0), 2024);
+    QCOMPARE(
+        Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0),
+        2024);
     QVERIFY(dmData->DBClose());
 }
 
@@ -828,7 +866,8 @@ void TestData::olderTableUpgraded()
     };
     dmData->OptimizeStep = [&](const QString &) { steps << QStringLiteral("optimize"); };
     QVERIFY(fx.open(QStringLiteral("Alt")));
-    QCOMPARE(steps, (QStringList{QStringLiteral("repair"), QStringLiteral("repair"), QStringLiteral("optimize")}));
+    QCOMPARE(steps, (QStringList{QStringLiteral("repair"), QStringLiteral("repair"),
+                                 QStringLiteral("optimize")}));
     QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate erforderlich")), 1);
     QCOMPARE(taskCount(ui, QStringLiteral("Datenbankupdate ausgeführt")), 1);
     QCOMPARE(taskCount(ui, Error200), 0);
@@ -879,7 +918,8 @@ void TestData::newRefusesNamesOutsideDataFolder()
     QVERIFY(!dmData->DBNew(name, 2024, 45422.0));
     const auto *call = ui.last(QStringLiteral("task"));
     QVERIFY(call);
-    QCOMPARE(call->instruction, QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"));
+    QCOMPARE(call->instruction,
+             QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"));
     QCOMPARE(call->icon, ui::Icon::Error);
     QVERIFY(call->content.contains(fx.dataDir()));
     QVERIFY(!QFile::exists(fx.root() + QStringLiteral("/Ausserhalb")));
@@ -930,7 +970,8 @@ void TestData::writableRepairStaysInTheCompetition()
     const QString own = dir + WettkampfdatenFile;
     QVERIFY(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     // Links and a second name of a file outside must not carry the repair out of the folder.
-    QVERIFY(QFile::link(foreign + QStringLiteral("/passwd"), dir + QStringLiteral("Formulare/fremd.fr3")));
+    QVERIFY(QFile::link(foreign + QStringLiteral("/passwd"),
+                        dir + QStringLiteral("Formulare/fremd.fr3")));
     QVERIFY(QFile::link(foreign, dir + QStringLiteral("Archiv")));
     QVERIFY(QFile::link(foreign + QStringLiteral("/passwd"), dir + QStringLiteral("verweis.dat")));
     QVERIFY(::link(QFile::encodeName(foreign + QLatin1Char('/') + WettkampfdatenFile).constData(),
@@ -956,17 +997,23 @@ void TestData::sampleCompetition()
         // the one setting the ages of the sample depend on, and the note that its points are
         // still to be computed; the rest comes from wettkampf.ini
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen")).toInt(), 2);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT VI FROM Einstellungen WHERE Kategorie = 'WETTKAMPF' "
-                                         "AND Name = 'Wettkampfjahr'")).toInt(), 2025);
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT VI FROM Einstellungen WHERE Kategorie = 'WETTKAMPF' "
+                                    "AND Name = 'Wettkampfjahr'"))
+                .toInt(),
+            2025);
         QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt() >= 40);
-        QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W > 0")).toInt() > 20);
+        QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W > 0"))
+                    .toInt()
+                > 20);
     }
     // writing it again replaces it
     QVERIFY(dmData->DBCreateMusterdaten());
     QVERIFY(fx.open(QStringLiteral("Musterdaten")));
     QCOMPARE(dmData->tbDaten->RecordCount(), 42);
     QVERIFY(dmData->DataBase.tableExists(QStringLiteral("Einstellungen")));
-    QVERIFY(QFile::exists(Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Meldeliste.fr3")));
+    QVERIFY(QFile::exists(Prog->TemplateDir()
+                          + QStringLiteral("Wettkampfvorbereitung/Meldeliste.fr3")));
     dmData->tbDaten->SetIndexName(QStringLiteral("ixName"));
     dmData->tbDaten->First();
     QVERIFY(!dmData->tbDaten->FieldByName(QStringLiteral("NameVorname")).AsString().isEmpty());
@@ -994,7 +1041,8 @@ void TestData::sampleCompetitionLeavesAnotherRunsWorkFile()
         QVERIFY(w.open(QIODevice::WriteOnly));
         w.write("halb");
         QVERIFY(w.flush());
-        QVERIFY(w.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes), QFileDevice::FileModificationTime));
+        QVERIFY(w.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes),
+                              QFileDevice::FileModificationTime));
     }
     QCOMPARE(dmData->DBCreateMusterdaten(), created);
     QCOMPARE(QFile::exists(folder + WettkampfdatenFile), created);
@@ -1009,7 +1057,8 @@ void TestData::sampleCompetitionLeavesAnotherRunsWorkFile()
         }
     }
     if (!created)
-        QVERIFY(ui.last(QStringLiteral("task"))->content.contains(QStringLiteral("anderen Arbeitsplatz")));
+        QVERIFY(ui.last(QStringLiteral("task"))
+                    ->content.contains(QStringLiteral("anderen Arbeitsplatz")));
 }
 
 namespace {
@@ -1096,7 +1145,9 @@ void TestData::unreadSettingsAreNotSavedOver()
     testsupport::DataFixture fx;
     QVERIFY(dmData->DBNew(QStringLiteral("S"), 2024, 45422.0));
     int saved = 0;
-    dmData->LoadDBOptions = [] { throw db::Error(QStringLiteral("Die Tabelle Einstellungen ist beschädigt.")); };
+    dmData->LoadDBOptions = [] {
+        throw db::Error(QStringLiteral("Die Tabelle Einstellungen ist beschädigt."));
+    };
     dmData->SaveDBOptions = [&saved] { ++saved; };
     // Without its settings the competition does not open; the user learns why.
     QVERIFY(!fx.open(QStringLiteral("S")));
@@ -1104,7 +1155,8 @@ void TestData::unreadSettingsAreNotSavedOver()
     QCOMPARE(Prog->AFileName(), QString());
     const auto *call = ui.last(QStringLiteral("task"));
     QVERIFY(call);
-    QCOMPARE(call->instruction, QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"));
+    QCOMPARE(call->instruction,
+             QStringLiteral("Die Einstellungen des Wettkampfs konnten nicht gelesen werden"));
     QCOMPARE(call->content, QStringLiteral("Die Tabelle Einstellungen ist beschädigt."));
     // Nothing was written over the stored settings.
     QCOMPARE(saved, 0);
@@ -1158,8 +1210,9 @@ void TestData::lockedSettingsAskAndNeverOpenWithDefaults()
     QCOMPARE(fx.open(QStringLiteral("S")), retry);
     const auto *question = ui.last(QStringLiteral("task"));
     QVERIFY(question);
-    QCOMPARE(question->content, QStringLiteral("Datenbankfehler:\nDie Tabelle ist zur Zeit gesperrt. "
-                                               "Möchten Sie es erneut versuchen."));
+    QCOMPARE(question->content,
+             QStringLiteral("Datenbankfehler:\nDie Tabelle ist zur Zeit gesperrt. "
+                            "Möchten Sie es erneut versuchen."));
     QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 1);
     if (retry) {
         QCOMPARE(Competition->Bezeichnung, QStringLiteral("Kreissportfest"));
@@ -1193,27 +1246,35 @@ void TestData::closeKeepsPendingEdit()
 namespace {
 
 // Another instance's save of one setting, as its close writes it.
-void storeAsOtherInstance(const QString &file, const QString &kategorie, const QString &name, const QString &column,
-                          const QVariant &value)
+void storeAsOtherInstance(const QString &file, const QString &kategorie, const QString &name,
+                          const QString &column, const QVariant &value)
 {
     const int typ = column == u"VI" ? 1 : 0;
     db::Connection other;
     other.open(file);
     const QString where = QStringLiteral(" WHERE Kategorie = ? AND Name = ?");
-    if (other.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen") + where, {kategorie, name}).toInt() > 0)
+    if (other
+            .scalar(QStringLiteral("SELECT count(*) FROM Einstellungen") + where, {kategorie, name})
+            .toInt()
+        > 0)
         other.scalar(QStringLiteral("UPDATE Einstellungen SET Typ = ?, %1 = ?").arg(column) + where,
                      {typ, value, kategorie, name});
     else
-        other.scalar(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, %1) VALUES (?, ?, ?, ?)").arg(column),
+        other.scalar(QStringLiteral(
+                         "INSERT INTO Einstellungen (Kategorie, Name, Typ, %1) VALUES (?, ?, ?, ?)")
+                         .arg(column),
                      {kategorie, name, typ, value});
 }
 
-QVariantList storedValues(const QString &file, const QString &kategorie, const QString &name, const QString &column)
+QVariantList storedValues(const QString &file, const QString &kategorie, const QString &name,
+                          const QString &column)
 {
     db::Connection c;
     c.open(file);
     QVariantList values;
-    db::Statement st(c, QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = ? AND Name = ?").arg(column));
+    db::Statement st(c,
+                     QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = ? AND Name = ?")
+                         .arg(column));
     st.bind(1, kategorie);
     st.bind(2, name);
     while (st.step())
@@ -1270,8 +1331,10 @@ public:
                     const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
                     if (e->len > 0) {
                         const QString name = QFile::decodeName(e->name);
-                        const QString line = name + (openToOthers(m_folder + QLatin1Char('/') + name)
-                                                         ? QStringLiteral(": open") : QStringLiteral(": private"));
+                        const QString line = name
+                                             + (openToOthers(m_folder + QLatin1Char('/') + name)
+                                                    ? QStringLiteral(": open")
+                                                    : QStringLiteral(": private"));
                         const std::lock_guard<std::mutex> lock(m_mutex);
                         m_seen << line;
                     }
@@ -1311,12 +1374,24 @@ void TestData::closeKeepsAnotherUsersSettings_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("theirs");
     QTest::addColumn<bool>("storedBefore");
-    QTest::newRow("Bezeichnung") << "WETTKAMPF" << "Bezeichnung" << "VS" << QVariant("Kreissportfest") << true;
-    QTest::newRow("Punkteberechnung1") << "WETTKAMPF" << "Punkteberechnung1" << "VI" << QVariant(3) << true;
-    QTest::newRow("ZuordnungWK") << "WETTKAMPF" << "ZuordnungWK" << "VI" << QVariant(4) << true;
-    QTest::newRow("PWAdmin geändert") << "DATEI" << "PWAdmin" << "VS" << QVariant("chef") << true;
-    QTest::newRow("PWAdmin neu gesetzt") << "DATEI" << "PWAdmin" << "VS" << QVariant("chef") << false;
-    QTest::newRow("Sortierung") << "DATEI" << "DBIndex" << "VS" << QVariant("ixRiege") << true;
+    QTest::newRow("Bezeichnung") << "WETTKAMPF"
+                                 << "Bezeichnung"
+                                 << "VS" << QVariant("Kreissportfest") << true;
+    QTest::newRow("Punkteberechnung1") << "WETTKAMPF"
+                                       << "Punkteberechnung1"
+                                       << "VI" << QVariant(3) << true;
+    QTest::newRow("ZuordnungWK") << "WETTKAMPF"
+                                 << "ZuordnungWK"
+                                 << "VI" << QVariant(4) << true;
+    QTest::newRow("PWAdmin geändert") << "DATEI"
+                                      << "PWAdmin"
+                                      << "VS" << QVariant("chef") << true;
+    QTest::newRow("PWAdmin neu gesetzt") << "DATEI"
+                                         << "PWAdmin"
+                                         << "VS" << QVariant("chef") << false;
+    QTest::newRow("Sortierung") << "DATEI"
+                                << "DBIndex"
+                                << "VS" << QVariant("ixRiege") << true;
 }
 
 void TestData::closeKeepsAnotherUsersSettings()
@@ -1346,7 +1421,8 @@ void TestData::closeKeepsAnotherUsersSettings()
     const QString file = dmData->DBFile();
     QVERIFY(dmData->DBClose());
     QCOMPARE(storedValues(file, kategorie, name, column), QVariantList{theirs});
-    QCOMPARE(storedValues(file, QStringLiteral("DATEI"), QStringLiteral("Importdatei"), QStringLiteral("VS")),
+    QCOMPARE(storedValues(file, QStringLiteral("DATEI"), QStringLiteral("Importdatei"),
+                          QStringLiteral("VS")),
              QVariantList{LastImportFile});
     LastImportFile.clear();
 }
@@ -1363,15 +1439,17 @@ void TestData::bothChangedTheLaterCloseWins()
     QVERIFY(dmData->DBClose());
     QVERIFY(fx.open(QStringLiteral("S")));
     const QString file = dmData->DBFile();
-    storeAsOtherInstance(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"), QStringLiteral("VS"),
-                         QStringLiteral("Ihr Sportfest"));
-    storeAsOtherInstance(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Veranstalter"), QStringLiteral("VS"),
-                         QStringLiteral("TSV Lahr"));
+    storeAsOtherInstance(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"),
+                         QStringLiteral("VS"), QStringLiteral("Ihr Sportfest"));
+    storeAsOtherInstance(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Veranstalter"),
+                         QStringLiteral("VS"), QStringLiteral("TSV Lahr"));
     Competition->Bezeichnung = QStringLiteral("Unser Sportfest");
     QVERIFY(dmData->DBClose());
-    QCOMPARE(storedValues(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"), QStringLiteral("VS")),
+    QCOMPARE(storedValues(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"),
+                          QStringLiteral("VS")),
              QVariantList{QStringLiteral("Unser Sportfest")});
-    QCOMPARE(storedValues(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Veranstalter"), QStringLiteral("VS")),
+    QCOMPARE(storedValues(file, QStringLiteral("WETTKAMPF"), QStringLiteral("Veranstalter"),
+                          QStringLiteral("VS")),
              QVariantList{QStringLiteral("TSV Lahr")});
 }
 
@@ -1383,8 +1461,10 @@ void TestData::ownFoldersArePrivate()
     const QString standard = Prog->DefaultDataDir();
     QDir(standard).removeRecursively();
     QVERIFY(QDir().mkpath(standard + QStringLiteral("Alt")));
-    QFile::setPermissions(standard, QFile::permissions(standard) | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    QFile::setPermissions(standard + QStringLiteral("Alt"), QFile::permissions(standard) | QFileDevice::ReadOther);
+    QFile::setPermissions(standard, QFile::permissions(standard) | QFileDevice::ReadOther
+                                        | QFileDevice::ExeOther);
+    QFile::setPermissions(standard + QStringLiteral("Alt"),
+                          QFile::permissions(standard) | QFileDevice::ReadOther);
     Prog->SetDataDir(standard);
     ::umask(022);
     // A new competition with its templates, settings and engine backup, an older one opened again.
@@ -1396,34 +1476,46 @@ void TestData::ownFoldersArePrivate()
     QVERIFY(dmData->DBNew(QStringLiteral("Alt"), 2024, 45422.0));
     QVERIFY(fx.open(QStringLiteral("Alt")));
     QVERIFY(dmData->DBClose());
-    QCOMPARE(CreateZipBackup(standard + QStringLiteral("_Backup/PM_Sportfest.zip"), standard, QStringLiteral("Sportfest"),
-                             {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), {}),
+    QCOMPARE(CreateZipBackup(standard + QStringLiteral("_Backup/PM_Sportfest.zip"), standard,
+                             QStringLiteral("Sportfest"), {QStringLiteral("*.*")},
+                             QStringLiteral("VLK Pistomatikum"), {}),
              int(QDir(standard + QStringLiteral("Sportfest")).entryList(QDir::Files).size()
-                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Urkunden")).entryList(QDir::Files).size()
-                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Wettkampfvorbereitung")).entryList(QDir::Files).size()));
-    for (const QString &made : {QStringLiteral("Sportfest/wettkampfdaten.dat"), QStringLiteral("Sportfest/Formulare/Urkunden"),
-                                QStringLiteral("Musterdaten/wettkampf.ini"), QStringLiteral("Alt/wettkampfdaten.dat")})
+                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Urkunden"))
+                       .entryList(QDir::Files)
+                       .size()
+                 + QDir(standard + QStringLiteral("Sportfest/Formulare/Wettkampfvorbereitung"))
+                       .entryList(QDir::Files)
+                       .size()));
+    for (const QString &made :
+         {QStringLiteral("Sportfest/wettkampfdaten.dat"),
+          QStringLiteral("Sportfest/Formulare/Urkunden"),
+          QStringLiteral("Musterdaten/wettkampf.ini"), QStringLiteral("Alt/wettkampfdaten.dat")})
         QVERIFY2(QFileInfo::exists(standard + made), qPrintable(made));
     QCOMPARE(QDir(standard + QStringLiteral("_Backup")).entryList(QDir::Files).size(), 2);
 
     // While the jobs run. libzip's work file beside a backup, in a backup folder an older
     // version left open to all:
     const QString backups = standard + QStringLiteral("_Backup");
-    QVERIFY(QFile::setPermissions(backups, QFile::permissions(backups) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(backups, QFile::permissions(backups) | QFileDevice::ReadOther
+                                               | QFileDevice::ExeOther));
     QStringList exposed;
     archive::Callbacks watchWork;
     watchWork.progress = [&](int, int) {
-        for (const QFileInfo &work :
-             QDir(backups).entryInfoList({QStringLiteral("PM_Erneut.zip.*")}, QDir::Files | QDir::Hidden))
-            if (openToOthers(work.absoluteFilePath()) && openToOthers(backups) && !exposed.contains(work.fileName()))
+        for (const QFileInfo &work : QDir(backups).entryInfoList(
+                 {QStringLiteral("PM_Erneut.zip.*")}, QDir::Files | QDir::Hidden))
+            if (openToOthers(work.absoluteFilePath()) && openToOthers(backups)
+                && !exposed.contains(work.fileName()))
                 exposed << work.fileName();
     };
-    QVERIFY(CreateZipBackup(backups + QStringLiteral("/PM_Erneut.zip"), standard, QStringLiteral("Sportfest"),
-                            {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), watchWork)
+    QVERIFY(CreateZipBackup(backups + QStringLiteral("/PM_Erneut.zip"), standard,
+                            QStringLiteral("Sportfest"), {QStringLiteral("*.*")},
+                            QStringLiteral("VLK Pistomatikum"), watchWork)
             > 0);
     // a restore that brings a competition folder back whole, with the folders below it
     QVERIFY(QDir(standard + QStringLiteral("Sportfest")).removeRecursively());
-    QVERIFY(RestoreZipBackup(archive::ZipReader(backups + QStringLiteral("/PM_Erneut.zip")), standard) > 0);
+    QVERIFY(
+        RestoreZipBackup(archive::ZipReader(backups + QStringLiteral("/PM_Erneut.zip")), standard)
+        > 0);
     archive::waitForRemovals();
     QVERIFY(QFileInfo(standard + QStringLiteral("Sportfest/Formulare/Urkunden")).isDir());
     // and an archive whose new folder holds only an empty folder, which no file narrows
@@ -1475,13 +1567,15 @@ void TestData::chosenFolderKeepsItsPermissions()
     QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
     QVERIFY(dmData->DBClose());
     QVERIFY(dmData->DataBaseBackup());
-    QVERIFY(CreateZipBackup(chosen + QStringLiteral("PM_Sportfest.zip"), chosen, QStringLiteral("Sportfest"),
-                            {QStringLiteral("*.*")}, QStringLiteral("VLK Pistomatikum"), {})
+    QVERIFY(CreateZipBackup(chosen + QStringLiteral("PM_Sportfest.zip"), chosen,
+                            QStringLiteral("Sportfest"), {QStringLiteral("*.*")},
+                            QStringLiteral("VLK Pistomatikum"), {})
             > 0);
     for (const QString &line : modesBelow(chosen)) {
         const QString path = line.section(QStringLiteral(": "), 0, 0);
         const bool folder = QFileInfo(chosen + path).isDir();
-        QVERIFY2(line.endsWith(folder ? QStringLiteral(": 755") : QStringLiteral(": 644")), qPrintable(line));
+        QVERIFY2(line.endsWith(folder ? QStringLiteral(": 755") : QStringLiteral(": 644")),
+                 qPrintable(line));
     }
     QDir(chosen).removeRecursively();
 }

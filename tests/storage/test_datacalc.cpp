@@ -40,11 +40,13 @@ QVector<FieldDef> fields()
     };
     for (const char *c : {"100m", "Hoch", "Weit", "Kugel"}) {
         const QString code = QString::fromUtf8(c);
-        f.append({DisciplineColumn(code, DisciplineField::Value), IsTimeResultCode(code) ? FieldType::Time : FieldType::Float});
+        f.append({DisciplineColumn(code, DisciplineField::Value),
+                  IsTimeResultCode(code) ? FieldType::Time : FieldType::Float});
         f.append({DisciplineColumn(code, DisciplineField::Points), FieldType::Word});
     }
     for (const char *c : {"100m", "Hoch", "Weit", "Kugel"})
-        f.append({DisciplineColumn(QString::fromUtf8(c), DisciplineField::Selected), FieldType::Boolean});
+        f.append({DisciplineColumn(QString::fromUtf8(c), DisciplineField::Selected),
+                  FieldType::Boolean});
     f.append({QStringLiteral("D30m_W"), FieldType::Time});
     f.append({QStringLiteral("D30m_P"), FieldType::Word});
     f.append({QStringLiteral("D30m_M"), FieldType::Boolean});
@@ -60,7 +62,10 @@ class TestDataCalc : public QObject {
     Connection m_conn;
     Table m_tb;
 
-    void set(const char *field, const QVariant &v) { m_tb.FieldByName(QString::fromUtf8(field)).SetValue(v); }
+    void set(const char *field, const QVariant &v)
+    {
+        m_tb.FieldByName(QString::fromUtf8(field)).SetValue(v);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -70,7 +75,8 @@ private Q_SLOTS:
         Competition->Berechnungsformeln2 = 0; // international above
         Competition->EMessung = true;
         m_conn.open(m_dir.filePath(QStringLiteral("wettkampfdaten.dat")));
-        m_conn.createTable(QStringLiteral("wettkampfdaten"), fields(), {}, {QStringLiteral("Wettkampfdaten"), 1031, 1, 13, true});
+        m_conn.createTable(QStringLiteral("wettkampfdaten"), fields(), {},
+                           {QStringLiteral("Wettkampfdaten"), 1031, 1, 13, true});
         m_tb.setConnection(&m_conn);
         m_tb.setTableName(QStringLiteral("wettkampfdaten"));
         m_tb.Open();
@@ -91,7 +97,7 @@ private Q_SLOTS:
         set("D100m_W", secs(12.50));
         set("DWeit_M", true);
         set("DWeit_W", 5.00);
-        set("DKugel_W", 9.0);   // a result without the entry mark
+        set("DKugel_W", 9.0); // a result without the entry mark
         set("DKugel_P", 400);
         const int sum = datacalc::CalcRowPoints(m_tb);
         QCOMPARE(m_tb.FieldByName(QStringLiteral("D100m_P")).AsInteger(), 541);
@@ -131,7 +137,8 @@ private Q_SLOTS:
         QCOMPARE(datacalc::GetListeDisziplinenKZ(db::DataSetRow(m_tb), QStringLiteral(", ")),
                  QStringLiteral("Hoch, Weit, 30m"));
         const db::Table closed;
-        QCOMPARE(datacalc::GetListeLeistungen(db::DataSetRow(closed), QStringLiteral("; ")), QString());
+        QCOMPARE(datacalc::GetListeLeistungen(db::DataSetRow(closed), QStringLiteral("; ")),
+                 QString());
     }
 
     void implementWeightsWhenAsked()
@@ -150,7 +157,8 @@ private Q_SLOTS:
         QCOMPARE(datacalc::GetListeDisziplinenKZ(db::DataSetRow(m_tb), QStringLiteral(", ")),
                  QStringLiteral("Kugel ") + weight);
         Competition->GewichteDLV = false;
-        QCOMPARE(datacalc::GetListeDisziplinen(db::DataSetRow(m_tb), QStringLiteral(", ")), QStringLiteral("Kugelstoß [m]"));
+        QCOMPARE(datacalc::GetListeDisziplinen(db::DataSetRow(m_tb), QStringLiteral(", ")),
+                 QStringLiteral("Kugelstoß [m]"));
     }
 
     void punkteDisziplinen()
@@ -164,8 +172,12 @@ private Q_SLOTS:
         m_tb.Post();
         // Item 2 names long jump and high jump as alternatives: the better one counts; an
         // alternative without a column counts 0.
-        QCOMPARE(datacalc::GetPunkteDisziplinen(db::DataSetRow(m_tb), QStringLiteral("100m,Weit/Hoch/Drei,Kugel")), 500 + 420 + 250);
-        QCOMPARE(datacalc::GetPunkteDisziplinen(db::DataSetRow(m_tb), QStringLiteral("Gibtsnicht,Weit")), 300);
+        QCOMPARE(datacalc::GetPunkteDisziplinen(db::DataSetRow(m_tb),
+                                                QStringLiteral("100m,Weit/Hoch/Drei,Kugel")),
+                 500 + 420 + 250);
+        QCOMPARE(
+            datacalc::GetPunkteDisziplinen(db::DataSetRow(m_tb), QStringLiteral("Gibtsnicht,Weit")),
+            300);
         const db::Table closed;
         QCOMPARE(datacalc::GetPunkteDisziplinen(db::DataSetRow(closed), QStringLiteral("Weit")), 0);
     }

@@ -28,7 +28,8 @@ namespace {
 const QString Upgrade111 = QStringLiteral("Datenbankupdate erforderlich");
 const QString Upgrade112 = QStringLiteral("Datenbankupdate ausgeführt");
 const QString Error200 = QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)");
-const QString NoUsableBackup = QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten");
+const QString NoUsableBackup =
+    QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten");
 const QString RestoreQuestion = QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?");
 
 int taskCount(const testsupport::ScriptedUi &ui, const QString &instruction)
@@ -69,7 +70,8 @@ QMap<int, QString> participants(const QString &file, const QString &key = QStrin
     return rows;
 }
 
-void insertParticipants(const QString &file, const QString &key, const QList<QPair<int, QString>> &rows)
+void insertParticipants(const QString &file, const QString &key,
+                        const QList<QPair<int, QString>> &rows)
 {
     db::Connection c;
     db::OpenOptions o;
@@ -77,7 +79,8 @@ void insertParticipants(const QString &file, const QString &key, const QList<QPa
     c.open(file, o);
     db::Transaction tr(c);
     for (const auto &r : rows)
-        c.scalar(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (?, ?)"), {r.first, r.second});
+        c.scalar(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (?, ?)"),
+                 {r.first, r.second});
     tr.commit();
 }
 
@@ -89,7 +92,9 @@ QVector<db::FieldDef> olderColumns()
     for (db::FieldDef f : WettkampfdatenColumns()) {
         const QString n = f.name;
         if (n.endsWith(QLatin1String("_V")) || n.startsWith(QLatin1String("D30m_"))
-            || n.startsWith(QLatin1String("DKlettern_")) || n.startsWith(QLatin1String("D4x25m_")) || (n.size() == 6 && n.startsWith(QLatin1Char('N')) && n.endsWith(QLatin1String("Name"))))
+            || n.startsWith(QLatin1String("DKlettern_")) || n.startsWith(QLatin1String("D4x25m_"))
+            || (n.size() == 6 && n.startsWith(QLatin1Char('N'))
+                && n.endsWith(QLatin1String("Name"))))
             continue;
         if (n == u"D2000mHi_W")
             f.type = db::FieldType::Float;
@@ -117,7 +122,9 @@ void writeOlderTable(const QString &folder, const QString &key = QString())
         c.createTable(WettkampfdatenTable, cols, WettkampfdatenIndexes(), meta);
     }
     insertParticipants(file, key,
-                       {{1, QStringLiteral("Müller")}, {2, QStringLiteral("Özdemir")}, {5, QStringLiteral("Schmidt")},
+                       {{1, QStringLiteral("Müller")},
+                        {2, QStringLiteral("Özdemir")},
+                        {5, QStringLiteral("Schmidt")},
                         {7, QStringLiteral("Weg")}});
     db::Connection c;
     db::OpenOptions o;
@@ -128,8 +135,8 @@ void writeOlderTable(const QString &folder, const QString &key = QString())
     c.exec(QStringLiteral("DELETE FROM wettkampfdaten WHERE Startnummer = 7"));
 }
 
-const QMap<int, QString> OlderRows = {{1, QStringLiteral("Müller")}, {2, QStringLiteral("Özdemir")},
-                                      {5, QStringLiteral("Schmidt")}};
+const QMap<int, QString> OlderRows = {
+    {1, QStringLiteral("Müller")}, {2, QStringLiteral("Özdemir")}, {5, QStringLiteral("Schmidt")}};
 
 db::FieldType columnType(const QString &file, const QString &column, const QString &key = QString())
 {
@@ -176,7 +183,8 @@ QString backedUpCompetition(testsupport::DataFixture &fx, const QList<QPair<int,
 
 QStringList dataFolderEntries(const testsupport::DataFixture &fx)
 {
-    return QDir(fx.dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    return QDir(fx.dataDir())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -239,11 +247,18 @@ void TestDataMaintenance::olderTableUpgradedOnOpen()
     QCOMPARE(CompetitionColumnFaults(dmData->DataBase), QString());
     QCOMPARE(dmData->DataBase.columns(WettkampfdatenTable).size(), WettkampfdatenColumns().size());
     QCOMPARE(dmData->DataBase.tableMeta(WettkampfdatenTable).minorVersion, 13);
-    QCOMPARE(dmData->DataBase.indexes(WettkampfdatenTable).size(), WettkampfdatenIndexes().size() + 1);
-    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT D2000mHi_W FROM wettkampfdaten WHERE Startnummer = 1")).toDouble(),
-             425.25 / 86400);
-    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT D2000mHi_W FROM wettkampfdaten WHERE Startnummer = 2")).toDouble(),
-             0.005);
+    QCOMPARE(dmData->DataBase.indexes(WettkampfdatenTable).size(),
+             WettkampfdatenIndexes().size() + 1);
+    QCOMPARE(
+        dmData->DataBase
+            .scalar(QStringLiteral("SELECT D2000mHi_W FROM wettkampfdaten WHERE Startnummer = 1"))
+            .toDouble(),
+        425.25 / 86400);
+    QCOMPARE(
+        dmData->DataBase
+            .scalar(QStringLiteral("SELECT D2000mHi_W FROM wettkampfdaten WHERE Startnummer = 2"))
+            .toDouble(),
+        0.005);
     // the next participant gets the start number after the deleted one
     dmData->tbDaten->Append();
     dmData->tbDaten->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
@@ -253,7 +268,8 @@ void TestDataMaintenance::olderTableUpgradedOnOpen()
     QMap<int, QString> expected = OlderRows;
     expected.insert(8, QStringLiteral("Neu"));
     QCOMPARE(participants(fileOf(fx, QStringLiteral("Alt")), key), expected);
-    QCOMPARE(columnType(fileOf(fx, QStringLiteral("Alt")), QStringLiteral("D4x25m_S"), key), db::FieldType::Smallint);
+    QCOMPARE(columnType(fileOf(fx, QStringLiteral("Alt")), QStringLiteral("D4x25m_S"), key),
+             db::FieldType::Smallint);
     // upgraded once: no messages the next time
     ui.clear();
     QVERIFY(fx.open(QStringLiteral("Alt")));
@@ -300,12 +316,15 @@ void TestDataMaintenance::repairMendsDamagedIndex()
     const auto counter = [&file] {
         db::Connection c;
         c.open(file);
-        return c.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'wettkampfdaten'")).toInt();
+        return c
+            .scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'wettkampfdaten'"))
+            .toInt();
     };
     {
         db::Connection c;
         c.open(file);
-        c.exec(QStringLiteral("DELETE FROM wettkampfdaten WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
+        c.exec(QStringLiteral(
+            "DELETE FROM wettkampfdaten WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
     }
     const int next = counter();
     testsupport::BrokenFiles::breakClubIndexPage(file);
@@ -350,11 +369,14 @@ void TestDataMaintenance::repairRebuildsForeignShapes()
     t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
     t->Post();
     QCOMPARE(t->RecordCount(), rows.size() + 1);
-    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name = ? "
-                                                    "AND name <> 'ixName'"),
-                                     {named})
-                 .toInt(),
-             0);
+    QCOMPARE(
+        dmData->DataBase
+            .scalar(QStringLiteral(
+                        "SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name = ? "
+                        "AND name <> 'ixName'"),
+                    {named})
+            .toInt(),
+        0);
     QVERIFY(!dmData->DataBase.tableExists(QStringLiteral("suche")));
     dmData->DBClose();
     QMap<int, QString> after = participants(file);
@@ -369,7 +391,8 @@ void TestDataMaintenance::passwordSetChangedRemoved()
     QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
     const QString file = fileOf(fx, QStringLiteral("Sportfest"));
     dmData->DBClose();
-    insertParticipants(file, QString(), {{1, QStringLiteral("Adler")}, {4, QStringLiteral("Berg")}});
+    insertParticipants(file, QString(),
+                       {{1, QStringLiteral("Adler")}, {4, QStringLiteral("Berg")}});
     const QMap<int, QString> rows = participants(file);
 
     const bool set = dmData->DBSetPassword(QStringLiteral("geheim"));
@@ -451,11 +474,13 @@ void TestDataMaintenance::passwordOnAFullDisk()
         said += c.instruction + QLatin1Char(' ') + c.content + QLatin1Char('|');
     // the reason is the disk, not the statement; nothing changed
     QVERIFY2(said.contains(QStringLiteral("Fehler beim Ändern des Datenbank-Kennworts"))
-                 && said.contains(QStringLiteral("Der Datenträger ist voll")) && !said.contains(QStringLiteral("Datenbankanweisung")),
+                 && said.contains(QStringLiteral("Der Datenträger ist voll"))
+                 && !said.contains(QStringLiteral("Datenbankanweisung")),
              qPrintable(said));
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
     QCOMPARE(participants(file), rows);
-    QCOMPARE(QDir(folder).entryList({QStringLiteral("wettkampfdaten*")}), QStringList{WettkampfdatenFile});
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("wettkampfdaten*")}),
+             QStringList{WettkampfdatenFile});
 }
 
 void TestDataMaintenance::editAfterAnotherUserReplacedTheFile_data()
@@ -482,7 +507,9 @@ void TestDataMaintenance::editAfterAnotherUserReplacedTheFile()
         QVERIFY(other.DBSetPassword(QStringLiteral("geheim")));
     } else {
         QVERIFY(QFile::copy(file, file + QStringLiteral(".zip-neu")));
-        QVERIFY(std::rename(QFile::encodeName(file + QStringLiteral(".zip-neu")).constData(), QFile::encodeName(file).constData()) == 0);
+        QVERIFY(std::rename(QFile::encodeName(file + QStringLiteral(".zip-neu")).constData(),
+                            QFile::encodeName(file).constData())
+                == 0);
     }
     ui.clear();
     t->First();
@@ -501,7 +528,8 @@ void TestDataMaintenance::editAfterAnotherUserReplacedTheFile()
         said << c.instruction + QLatin1Char(' ') + c.content;
     const QString all = said.join(QLatin1Char('|'));
     QVERIFY2(!all.contains(QStringLiteral("schreibgeschützt")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("von einem anderen Benutzer ersetzt")) && all.contains(QStringLiteral("neu geöffnet")),
+    QVERIFY2(all.contains(QStringLiteral("von einem anderen Benutzer ersetzt"))
+                 && all.contains(QStringLiteral("neu geöffnet")),
              qPrintable(all));
 }
 
@@ -519,11 +547,13 @@ void TestDataMaintenance::backupNameAndDescription()
     testsupport::DataFixture fx;
     testsupport::FixedClock clock(2025, 7, 8, 14, 5);
     QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
-    const QString folder = ownBackupFolder ? fx.root() + QStringLiteral("/Sicherungen/") : fx.dataDir() + QStringLiteral("_Backup/");
+    const QString folder = ownBackupFolder ? fx.root() + QStringLiteral("/Sicherungen/")
+                                           : fx.dataDir() + QStringLiteral("_Backup/");
     if (ownBackupFolder)
         Prog->SetBackupDir(fx.root() + QStringLiteral("/Sicherungen"));
     QVERIFY(dmData->DataBaseBackup());
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PMK_Sportfest_20250708-1405.bkp")});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("PMK_Sportfest_20250708-1405.bkp")});
     QCOMPARE(backupDescription(folder + QStringLiteral("PMK_Sportfest_20250708-1405.bkp")),
              QStringLiteral("Sportfest # Datenbanksicherung 08.07.2025 14:05"));
     QVERIFY(messages(ui).isEmpty());
@@ -550,8 +580,12 @@ void TestDataMaintenance::cutOffBackupLeavesNothing()
     QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), before);
     const QStringList said = messages(ui);
     const auto *error = ui.last(QStringLiteral("task"));
-    QVERIFY((said.size() == 1 && said.first().startsWith(QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden.")))
-            || (said.isEmpty() && error && error->instruction == QStringLiteral("Fehler beim Anlegen der Datenbanksicherung")));
+    QVERIFY(
+        (said.size() == 1
+         && said.first().startsWith(
+             QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden.")))
+        || (said.isEmpty() && error
+            && error->instruction == QStringLiteral("Fehler beim Anlegen der Datenbanksicherung")));
 }
 
 void TestDataMaintenance::restoreRenamedBackupIntoNamedFolder()
@@ -559,7 +593,8 @@ void TestDataMaintenance::restoreRenamedBackupIntoNamedFolder()
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
     testsupport::FixedClock clock(2025, 7, 8, 14, 5);
-    const QString backup = backedUpCompetition(fx, {{3, QStringLiteral("Adler")}, {9, QStringLiteral("Zander")}});
+    const QString backup =
+        backedUpCompetition(fx, {{3, QStringLiteral("Adler")}, {9, QStringLiteral("Zander")}});
     QVERIFY(!backup.isEmpty());
     const QString file = fileOf(fx, QStringLiteral("Sportfest"));
     const QString renamed = fx.root() + QStringLiteral("/irgendwie benannt.BKP");
@@ -575,7 +610,8 @@ void TestDataMaintenance::restoreRenamedBackupIntoNamedFolder()
     QCOMPARE(done->icon, ui::Icon::Information);
     QCOMPARE(done->content, QStringLiteral("Die Datenbank <b>Sportfest</b> wurde aus der Sicherung "
                                            "wiederhergestellt; sie enthält 2 Teilnehmer."));
-    QCOMPARE(participants(file), (QMap<int, QString>{{3, QStringLiteral("Adler")}, {9, QStringLiteral("Zander")}}));
+    QCOMPARE(participants(file),
+             (QMap<int, QString>{{3, QStringLiteral("Adler")}, {9, QStringLiteral("Zander")}}));
     // the restored competition opens, with its settings table made anew
     ui.clear();
     QVERIFY(fx.open(QStringLiteral("Sportfest")));
@@ -601,10 +637,12 @@ void TestDataMaintenance::restoreAsksBeforeReplacing()
     const auto *ask = ui.last(QStringLiteral("task"));
     QVERIFY(ask);
     QCOMPARE(ask->instruction, RestoreQuestion);
-    QCOMPARE(ask->buttons, (QStringList{QStringLiteral("Datenbank wiederherstellen"), QStringLiteral("Abbrechen")}));
+    QCOMPARE(ask->buttons, (QStringList{QStringLiteral("Datenbank wiederherstellen"),
+                                        QStringLiteral("Abbrechen")}));
     QCOMPARE(ask->icon, ui::Icon::Warning);
-    QVERIFY(ask->content.startsWith(QStringLiteral("Die ausgewählte Sicherungsdatei \"") + backup
-                                    + QStringLiteral("\" enthält die Datenbank mit dem Namen:<BR><BR><B>Sportfest</B>")));
+    QVERIFY(ask->content.startsWith(
+        QStringLiteral("Die ausgewählte Sicherungsdatei \"") + backup
+        + QStringLiteral("\" enthält die Datenbank mit dem Namen:<BR><BR><B>Sportfest</B>")));
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
 
     // confirmed: the participants of the backup, the settings of the competition stay
@@ -621,14 +659,22 @@ void TestDataMaintenance::restoreFolderName_data()
 {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("name") << "Sportfest 2025 # Datenbanksicherung 08.07.2025 14:05" << "Sportfest 2025";
-    QTest::newRow("no name") << "# Datenbanksicherung" << "Wiederherstellung";
-    QTest::newRow("empty") << "" << "Wiederherstellung";
-    QTest::newRow("parent") << ".. # x" << "Wiederherstellung";
-    QTest::newRow("dot") << ". # x" << "Wiederherstellung";
-    QTest::newRow("hidden") << ".versteckt # x" << "Wiederherstellung";
-    QTest::newRow("path upwards") << "../../etc # x" << "Wiederherstellung";
-    QTest::newRow("path") << "a/b # x" << "a-b";
+    QTest::newRow("name") << "Sportfest 2025 # Datenbanksicherung 08.07.2025 14:05"
+                          << "Sportfest 2025";
+    QTest::newRow("no name") << "# Datenbanksicherung"
+                             << "Wiederherstellung";
+    QTest::newRow("empty") << ""
+                           << "Wiederherstellung";
+    QTest::newRow("parent") << ".. # x"
+                            << "Wiederherstellung";
+    QTest::newRow("dot") << ". # x"
+                         << "Wiederherstellung";
+    QTest::newRow("hidden") << ".versteckt # x"
+                            << "Wiederherstellung";
+    QTest::newRow("path upwards") << "../../etc # x"
+                                  << "Wiederherstellung";
+    QTest::newRow("path") << "a/b # x"
+                          << "a-b";
 }
 
 void TestDataMaintenance::restoreFolderName()
@@ -649,7 +695,8 @@ void TestDataMaintenance::restoreOfEscapingDescription()
     QVERIFY(QFile::rename(made, backup));
     setBackupDescription(backup, QStringLiteral(".. # x"));
     QVERIFY(dmData->DataBaseRestore(backup));
-    QVERIFY(QFile::exists(fx.dataDir() + QStringLiteral("Wiederherstellung/") + WettkampfdatenFile));
+    QVERIFY(
+        QFile::exists(fx.dataDir() + QStringLiteral("Wiederherstellung/") + WettkampfdatenFile));
     QVERIFY(!QFile::exists(fx.root() + QLatin1Char('/') + WettkampfdatenFile));
     QVERIFY(!QFile::exists(fx.dataDir() + WettkampfdatenFile));
 }
@@ -683,7 +730,8 @@ void TestDataMaintenance::restoreChecksTheBackupsColumns()
         meta.majorVersion = 1;
         meta.minorVersion = minor;
         c.createTable(WettkampfdatenTable, olderColumns(), WettkampfdatenIndexes(), meta);
-        c.exec(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (1, 'Gesichert')"));
+        c.exec(QStringLiteral(
+            "INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (1, 'Gesichert')"));
     }
     const QString file = fileOf(fx, QStringLiteral("Sportfest"));
     insertParticipants(file, QString(), {{2, QStringLiteral("Später")}});
@@ -742,14 +790,16 @@ void TestDataMaintenance::restoreLeavesAnotherRunsWorkFile()
     QCOMPARE(QFile::exists(work + QStringLiteral("-journal")), !restored);
     QCOMPARE(QFile::exists(fileOf(fx, QStringLiteral("Sportfest"))), restored);
     if (!restored)
-        QCOMPARE(ui.last(QStringLiteral("task"))->instruction, QStringLiteral("Fehler beim Wiederherstellen der Datenbank"));
+        QCOMPARE(ui.last(QStringLiteral("task"))->instruction,
+                 QStringLiteral("Fehler beim Wiederherstellen der Datenbank"));
 }
 
 void TestDataMaintenance::hostileBackupRefused_data()
 {
     QTest::addColumn<QString>("kind");
     for (const testsupport::Damage d : testsupport::BrokenFiles::all())
-        QTest::newRow(qPrintable(testsupport::BrokenFiles::name(d))) << testsupport::BrokenFiles::name(d);
+        QTest::newRow(qPrintable(testsupport::BrokenFiles::name(d)))
+            << testsupport::BrokenFiles::name(d);
     QTest::newRow("a competition, not a backup") << "competition";
     QTest::newRow("a backup without its information") << "no information";
 }
@@ -797,7 +847,8 @@ void TestDataMaintenance::emptyTable()
     QVERIFY(fx.openNew(QStringLiteral("Sportfest")));
     dmData->DBClose();
     const QString file = fileOf(fx, QStringLiteral("Sportfest"));
-    insertParticipants(file, QString(), {{1, QStringLiteral("Adler")}, {2, QStringLiteral("Berg")}});
+    insertParticipants(file, QString(),
+                       {{1, QStringLiteral("Adler")}, {2, QStringLiteral("Berg")}});
     QVERIFY(fx.open(QStringLiteral("Sportfest")));
 
     // another program writing: the exclusive open fails, nothing is deleted, and it says so
@@ -863,7 +914,8 @@ void TestDataMaintenance::deleteCompetition()
     ui.answer(true);
     dmData->DBDelete(fx.dataDir());
     QVERIFY(QFile::exists(folder + WettkampfdatenFile));
-    QVERIFY(messages(ui).first().startsWith(QStringLiteral("Die Datenbank konnte nicht vollständig geliescht werden")));
+    QVERIFY(messages(ui).first().startsWith(
+        QStringLiteral("Die Datenbank konnte nicht vollständig geliescht werden")));
     // Yes deletes the open competition
     ui.clear();
     ui.answer(true);

@@ -59,7 +59,10 @@ struct Db {
         other.exec(QStringLiteral("INSERT INTO wettkampfdaten (Name) VALUES ('Fremd')"));
     }
     db::Field &f(const char *name) { return tb->FieldByName(QLatin1String(name)); }
-    qint64 rows() { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten")).toLongLong(); }
+    qint64 rows()
+    {
+        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM wettkampfdaten")).toLongLong();
+    }
     void add(const QString &name, const QString &sex, int jahrgang,
              const std::function<void(Db &)> &more = {})
     {
@@ -322,10 +325,9 @@ void TestDataRowRules::duplicateStartNumber()
     QCOMPARE(d.rows(), 1);
     const testsupport::UiCall *c = sui.last(u"task"_qs);
     QVERIFY(c);
-    QCOMPARE(c->content,
-             u"Datenbankfehler: Doppelter Eintrag im Feld \"Startnummer\"!\n"
-             "Ein Datensatz mit diesem Eintrag ist bereits vorhanden.\n"
-             "Bitte ändern Sie die Daten und speichern Sie erneut."_qs);
+    QCOMPARE(c->content, u"Datenbankfehler: Doppelter Eintrag im Feld \"Startnummer\"!\n"
+                         "Ein Datensatz mit diesem Eintrag ist bereits vorhanden.\n"
+                         "Bitte ändern Sie die Daten und speichern Sie erneut."_qs);
     QCOMPARE(c->icon, ui::Icon::Error);
     QCOMPARE(c->commonButtons, int(ui::ButtonOk));
     QCOMPARE(d.tb->GetState(), db::DataSet::InsertState);
@@ -423,7 +425,8 @@ void TestDataRowRules::sinkRecordsRefusedRows()
         QCOMPARE(dup.startnummer, 1);
         QCOMPARE(dup.name, u"Zweite, Anna"_qs);
         QCOMPARE(dup.field, u"Startnummer"_qs);
-        QVERIFY(dup.message.startsWith(u"Datenbankfehler: Doppelter Eintrag im Feld \"Startnummer\"!"_qs));
+        QVERIFY(dup.message.startsWith(
+            u"Datenbankfehler: Doppelter Eintrag im Feld \"Startnummer\"!"_qs));
         const RefusedRow &age = sink.rows().at(1);
         QCOMPARE(age.startnummer, 1);
         QCOMPARE(age.name, u"Erste"_qs);
@@ -488,14 +491,17 @@ void TestDataRowRules::refusalLinesAreLimited()
 {
     QList<RefusedRow> rows;
     for (int i = 1; i <= 23; ++i)
-        rows.append({i, u"N%1 <x>"_qs.arg(i), u"Name"_qs, u"Feld 'Name' muss einen Wert haben."_qs});
+        rows.append(
+            {i, u"N%1 <x>"_qs.arg(i), u"Name"_qs, u"Feld 'Name' muss einen Wert haben."_qs});
     rows[0].startnummer = 0;
     rows[1].field = u"Jahrgang"_qs;
     const QString lines = refusalLines(rows, 20);
     const QStringList l = lines.split(u"<br>"_qs);
     QCOMPARE(l.size(), 21);
     QCOMPARE(l.at(0), u"<b>N1 &lt;x&gt;</b>: Feld 'Name' muss einen Wert haben."_qs);
-    QCOMPARE(l.at(1), u"<b>Startnummer 2 – N2 &lt;x&gt;</b>: Feld &quot;Jahrgang&quot;: Feld 'Name' muss einen Wert haben."_qs);
+    QCOMPARE(
+        l.at(1),
+        u"<b>Startnummer 2 – N2 &lt;x&gt;</b>: Feld &quot;Jahrgang&quot;: Feld 'Name' muss einen Wert haben."_qs);
     QCOMPARE(l.at(20), u"… und 3 weitere Datensätze"_qs);
 }
 
@@ -520,8 +526,9 @@ void TestDataRowRules::closePostsPendingEdit()
     d.tb->Insert();
     d.f("Name").SetAsString(u"Neu"_qs);
     d.tb->Close();
-    QCOMPARE(d.conn.scalar(u"SELECT Altersgruppe FROM wettkampfdaten WHERE Name='Neu'"_qs).toString(),
-             u"M0"_qs);
+    QCOMPARE(
+        d.conn.scalar(u"SELECT Altersgruppe FROM wettkampfdaten WHERE Name='Neu'"_qs).toString(),
+        u"M0"_qs);
 }
 
 void TestDataRowRules::closeWithUntouchedOrRefusedRow()
@@ -585,7 +592,8 @@ void TestDataRowRules::savedByOtherUserMeanwhile()
     d.tb->Edit();
     d.f("Vorname").SetAsString(u"Hans"_qs);
     d.tb->Post();
-    QCOMPARE(other.scalar(u"SELECT Vorname || Riege FROM wettkampfdaten"_qs).toString(), u"HansR2"_qs);
+    QCOMPARE(other.scalar(u"SELECT Vorname || Riege FROM wettkampfdaten"_qs).toString(),
+             u"HansR2"_qs);
 }
 
 void TestDataRowRules::lockQuestionWaitsBeforeRetry()
@@ -694,13 +702,11 @@ void TestDataRowRules::filterErrorKeepsTableUsable()
 void TestDataRowRules::distinctLists()
 {
     Db d;
-    const QStringList clubs{u"Berg"_qs, u"Ärzte"_qs, u"Adler"_qs, u"TV Nord"_qs, u"tv Nord"_qs,
-                            QString(), u"Berg"_qs};
+    const QStringList clubs{u"Berg"_qs,    u"Ärzte"_qs, u"Adler"_qs, u"TV Nord"_qs,
+                            u"tv Nord"_qs, QString(),   u"Berg"_qs};
     int year = 2010;
     for (const QString &club : clubs)
-        d.add(u"X"_qs, u"M"_qs, year--, [&](Db &x) {
-            x.f("Verein").SetAsString(club);
-        });
+        d.add(u"X"_qs, u"M"_qs, year--, [&](Db &x) { x.f("Verein").SetAsString(club); });
     d.add(u"Ohne"_qs, u"W"_qs, 0);
     db::Query qy(&d.conn);
     QStringList list{u"alt"_qs};

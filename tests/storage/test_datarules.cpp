@@ -31,23 +31,29 @@ void TestDataRules::derive_data()
     QTest::addColumn<QString>("expectedKlasse");
 
     const QString aut = automatischMarker();
-    QTest::newRow("scheme 1, W 2013") << 1 << false << "W" << 2013 << aut << 12 << "W12"
-                                      << u"weibl. Jugend U14"_qs;
-    QTest::newRow("no birth year") << 1 << false << "M" << 0 << aut << 0 << "M0"
-                                   << u"männl. Kinder U8"_qs;
-    QTest::newRow("no birth year, AKUnter8") << 1 << true << "M" << 0 << aut << 0 << "M0"
-                                             << u"Kinder M0"_qs;
+    QTest::newRow("scheme 1, W 2013")
+        << 1 << false << "W" << 2013 << aut << 12 << "W12" << u"weibl. Jugend U14"_qs;
+    QTest::newRow("no birth year")
+        << 1 << false << "M" << 0 << aut << 0 << "M0" << u"männl. Kinder U8"_qs;
+    QTest::newRow("no birth year, AKUnter8")
+        << 1 << true << "M" << 0 << aut << 0 << "M0" << u"Kinder M0"_qs;
     QTest::newRow("scheme 2") << 2 << false << "M" << 2016 << aut << 9 << "M9" << u"Schüler D"_qs;
-    QTest::newRow("scheme 3 too young") << 3 << false << "M" << 2020 << aut << 5 << "M5" << "";
-    QTest::newRow("scheme 4 age group") << 4 << false << "M" << 0 << aut << 0 << "M0" << "M0";
-    QTest::newRow("scheme 0 none") << 0 << false << "M" << 2000 << aut << 25 << "M25" << "";
-    QTest::newRow("unknown scheme none") << 9 << false << "W" << 2000 << aut << 25 << "W25" << "";
+    QTest::newRow("scheme 3 too young") << 3 << false << "M" << 2020 << aut << 5 << "M5"
+                                        << "";
+    QTest::newRow("scheme 4 age group") << 4 << false << "M" << 0 << aut << 0 << "M0"
+                                        << "M0";
+    QTest::newRow("scheme 0 none") << 0 << false << "M" << 2000 << aut << 25 << "M25"
+                                   << "";
+    QTest::newRow("unknown scheme none") << 9 << false << "W" << 2000 << aut << 25 << "W25"
+                                         << "";
     QTest::newRow("typed class stays") << 1 << false << "W" << 2013 << "U14" << 12 << "W12"
                                        << "U14";
-    QTest::newRow("marker in other case stays") << 4 << false << "W" << 2013 << "<Automatisch>"
-                                                << 12 << "W12" << "<Automatisch>";
-    QTest::newRow("birth year after competition year") << 1 << false << "W" << 2027 << "U14" << -2
-                                                       << "W-2" << "U14";
+    QTest::newRow("marker in other case stays")
+        << 4 << false << "W" << 2013 << "<Automatisch>" << 12 << "W12"
+        << "<Automatisch>";
+    QTest::newRow("birth year after competition year")
+        << 1 << false << "W" << 2027 << "U14" << -2 << "W-2"
+        << "U14";
 }
 
 void TestDataRules::derive()
@@ -160,16 +166,24 @@ void TestDataRules::filterEmptyAsZero_data()
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("points range") << "(SUMPunkte>=0) AND (SUMPunkte<=0)"
                                   << "(IFNULL(SUMPunkte,0)>=0) AND (IFNULL(SUMPunkte,0)<=0)";
-    QTest::newRow("any case") << "sumpunkte > 5" << "IFNULL(sumpunkte,0) > 5";
-    QTest::newRow("quoted column") << "\"Alter\"=12" << "IFNULL(\"Alter\",0)=12";
-    QTest::newRow("text column untouched") << "Verein='SUMPunkte'" << "Verein='SUMPunkte'";
+    QTest::newRow("any case") << "sumpunkte > 5"
+                              << "IFNULL(sumpunkte,0) > 5";
+    QTest::newRow("quoted column") << "\"Alter\"=12"
+                                   << "IFNULL(\"Alter\",0)=12";
+    QTest::newRow("text column untouched") << "Verein='SUMPunkte'"
+                                           << "Verein='SUMPunkte'";
     QTest::newRow("literal with quote") << "Verein='O''SUMPunkte' AND SUMPunkte=1"
                                         << "Verein='O''SUMPunkte' AND IFNULL(SUMPunkte,0)=1";
-    QTest::newRow("null test kept") << "SUMPunkte IS NULL" << "SUMPunkte IS NULL";
-    QTest::newRow("not null kept") << "SUMPunkte NOT NULL" << "SUMPunkte NOT NULL";
-    QTest::newRow("umlaut column") << "D50mHü_P>0" << "IFNULL(D50mHü_P,0)>0";
-    QTest::newRow("longer name untouched") << "SUMPunkteX>0" << "SUMPunkteX>0";
-    QTest::newRow("booleans untouched") << "WG1=1 AND (MStaffel=1)" << "WG1=1 AND (MStaffel=1)";
+    QTest::newRow("null test kept") << "SUMPunkte IS NULL"
+                                    << "SUMPunkte IS NULL";
+    QTest::newRow("not null kept") << "SUMPunkte NOT NULL"
+                                   << "SUMPunkte NOT NULL";
+    QTest::newRow("umlaut column") << "D50mHü_P>0"
+                                   << "IFNULL(D50mHü_P,0)>0";
+    QTest::newRow("longer name untouched") << "SUMPunkteX>0"
+                                           << "SUMPunkteX>0";
+    QTest::newRow("booleans untouched") << "WG1=1 AND (MStaffel=1)"
+                                        << "WG1=1 AND (MStaffel=1)";
 }
 
 void TestDataRules::filterEmptyAsZero()

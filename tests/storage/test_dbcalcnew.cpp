@@ -25,7 +25,8 @@ QMap<int, QMap<QString, int>> handPoints()
         const int age = t.FieldByName(QStringLiteral("Alter")).AsInteger();
         QMap<QString, int> row;
         for (int i = 1; i < t.FieldCount(); ++i) {
-            const QString code = DisciplineCodeOf(t.Fields(i).FieldName(), DisciplineField::Selected);
+            const QString code =
+                DisciplineCodeOf(t.Fields(i).FieldName(), DisciplineField::Selected);
             if (code.isEmpty() || !t.Fields(i).AsBoolean())
                 continue;
             const db::Field &w = t.FieldByName(DisciplineColumn(code, DisciplineField::Value));
@@ -73,14 +74,17 @@ private Q_SLOTS:
             const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
             int sum = 0;
             for (auto it = expected[nr].cbegin(); it != expected[nr].cend(); ++it) {
-                QCOMPARE(t.FieldByName(DisciplineColumn(it.key(), DisciplineField::Points)).AsInteger(), it.value());
+                QCOMPARE(
+                    t.FieldByName(DisciplineColumn(it.key(), DisciplineField::Points)).AsInteger(),
+                    it.value());
                 sum += it.value();
                 ++checked;
             }
             QCOMPARE(t.FieldByName(QStringLiteral("SUMPunkte")).AsInteger(), sum);
         }
         QVERIFY(checked > 40);
-        QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte > 0")) > 20);
+        QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte > 0"))
+                > 20);
     }
 
     // The sample is written as files only; its first open, with its own scoring settings read,
@@ -101,17 +105,21 @@ private Q_SLOTS:
         for (t.First(); !t.Eof(); t.Next()) {
             const int nr = t.FieldByName(QStringLiteral("Startnummer")).AsInteger();
             for (auto it = expected[nr].cbegin(); it != expected[nr].cend(); ++it, ++checked)
-                QCOMPARE(t.FieldByName(DisciplineColumn(it.key(), DisciplineField::Points)).AsInteger(), it.value());
+                QCOMPARE(
+                    t.FieldByName(DisciplineColumn(it.key(), DisciplineField::Points)).AsInteger(),
+                    it.value());
         }
         QVERIFY(checked > 40);
-        QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte > 0")) > 20);
+        QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte > 0"))
+                > 20);
         QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
 
         // Opened again, a point the user changed stays as it is.
         dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte = 1"));
         QVERIFY(dmData->DBClose());
         QVERIFY(fx.open(QStringLiteral("Musterdaten")));
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte <> 1")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte <> 1")),
+                 0);
     }
 
     void escapeStopsAndKeepsWhatWasDone()
@@ -128,18 +136,25 @@ private Q_SLOTS:
             t.FieldByName(QStringLiteral("DWeit_W")).SetAsFloat(4.0);
             t.Post();
         }
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")),
+                 0);
         QWidget target;
         Prog->ShowWaitInfo(QStringLiteral("Punkte werden berechnet"));
-        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            &target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         dmData->DBCalcNew();
         Prog->HideWaitInfo();
         // The first row was recalculated before Escape was read; the others are unchanged.
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0 AND SUMPunkte = DWeit_P "
-                                       "AND Startnummer = 1")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")),
+                 1);
+        QCOMPARE(
+            scalar(QStringLiteral(
+                "SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0 AND SUMPunkte = DWeit_P "
+                "AND Startnummer = 1")),
+            1);
         dmData->DBCalcNew();
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 5);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")),
+                 5);
     }
 
     void readOnlyIsLeftUntouched()
@@ -155,9 +170,11 @@ private Q_SLOTS:
         Prog->ReadOnly = true;
         dmData->DBCalcNew();
         Prog->ReadOnly = false;
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W = 4.0")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W = 4.0")),
+                 1);
         dmData->DBCalcNew();
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W IS NULL")), 1);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_W IS NULL")), 1);
     }
 
     void renumberThroughTheModule()
@@ -178,13 +195,19 @@ private Q_SLOTS:
         t.Post();
         t.SetIndexName(QStringLiteral("ixName"));
         dmData->SetStartNummern(1);
-        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Adam'")), 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Berta'")), 2);
-        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Carl'")), 3);
-        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Staffel'")), 4);
+        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Adam'")),
+                 1);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Berta'")), 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Carl'")),
+                 3);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT Startnummer FROM wettkampfdaten WHERE Name='Staffel'")),
+            4);
         // The relay's runner was Adam (number 2) and still is, under his new number.
         QCOMPARE(scalar(QStringLiteral("SELECT N1 FROM wettkampfdaten WHERE Name='Staffel'")), 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")),
+                 0);
         QVERIFY(t.Eof() || t.RecNo() == t.RecordCount()); // positioned at the end
         QCOMPARE(dmData->GetStaffelTNDaten(1), QStringLiteral("Adam"));
     }
@@ -201,10 +224,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("numbers");
         QTest::newRow("DBCalcNew") << false << 0 << "Die Punkte wurden nicht neu berechnet"
                                    << "Adam=10,Berta=11,Carl=12,Dora=13";
-        QTest::newRow("SetStartNummern") << true << 1 << "Nicht alle Startnummern wurden neu vergeben"
-                                         << "Adam=1,Berta=11,Carl=3,Dora=13";
+        QTest::newRow("SetStartNummern")
+            << true << 1 << "Nicht alle Startnummern wurden neu vergeben"
+            << "Adam=1,Berta=11,Carl=3,Dora=13";
         QTest::newRow("SetStartNummern over kept numbers")
-            << true << 11 << "Nicht alle Startnummern wurden neu vergeben" << "Adam=12,Berta=11,Carl=14,Dora=13";
+            << true << 11 << "Nicht alle Startnummern wurden neu vergeben"
+            << "Adam=12,Berta=11,Carl=14,Dora=13";
     }
     void refusedRowsGiveOneSummary()
     {
@@ -227,8 +252,9 @@ private Q_SLOTS:
             t.FieldByName(QStringLiteral("DWeit_W")).SetAsFloat(4.0);
             t.Post();
         }
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Jahrgang=%1 WHERE Name IN ('Berta','Dora')")
-                                  .arg(Competition->Wettkampfjahr + 6));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET Jahrgang=%1 WHERE Name IN ('Berta','Dora')")
+                .arg(Competition->Wettkampfjahr + 6));
         t.Refresh();
         ui.clear();
         {
@@ -247,12 +273,16 @@ private Q_SLOTS:
         QVERIFY(task->content.contains(QStringLiteral("<b>Startnummer 11 – Berta, Vorname</b>: ")));
         QVERIFY(task->content.contains(QStringLiteral("<b>Startnummer 13 – Dora, Vorname</b>: ")));
         QVERIFY(!task->content.contains(QStringLiteral("Adam")));
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")), 0);
-        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT group_concat(Name || '=' || Startnummer) FROM "
-                                                        "(SELECT Name, Startnummer FROM wettkampfdaten ORDER BY Name)"))
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE DWeit_P > 0")),
+                 0);
+        QCOMPARE(dmData->DataBase
+                     .scalar(QStringLiteral(
+                         "SELECT group_concat(Name || '=' || Startnummer) FROM "
+                         "(SELECT Name, Startnummer FROM wettkampfdaten ORDER BY Name)"))
                      .toString(),
                  numbers);
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE I1 IS NOT NULL")),
+                 0);
         QCOMPARE(t.GetState(), db::DataSet::Browse);
         // The row rules answer a single row with their dialog again afterwards.
         t.First();
@@ -268,9 +298,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("results");
         QTest::addColumn<QString>("content");
-        QTest::newRow("Eigenschaften") << false
-                                       << "Es sind keine Teilnehmer mit entsprechenden Eigenschaften vorhanden.";
-        QTest::newRow("Leistungen") << true << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
+        QTest::newRow("Eigenschaften")
+            << false << "Es sind keine Teilnehmer mit entsprechenden Eigenschaften vorhanden.";
+        QTest::newRow("Leistungen")
+            << true << "Es sind keine Teilnehmer mit entsprechenden Leistungen vorhanden.";
     }
     void notices()
     {

@@ -38,7 +38,8 @@ void createFromDialog(QWidget *dlg, const QString &name, bool ok = true)
         auto *ed = child<QLineEdit>(w, QStringLiteral("edName"));
         if (!name.isNull())
             ed->setText(name);
-        child<QPushButton>(w, ok ? QStringLiteral("btnOK") : QStringLiteral("btnAbbrechen"))->click();
+        child<QPushButton>(w, ok ? QStringLiteral("btnOK") : QStringLiteral("btnAbbrechen"))
+            ->click();
     });
     child<QPushButton>(dlg, QStringLiteral("btnNeu"))->click();
 }
@@ -72,8 +73,9 @@ QVariant setting(const QString &dbFile, const QString &name, const QString &colu
     o.create = false;
     c.open(dbFile, o);
     db::Query q(&c);
-    q.setSQL(QStringLiteral("SELECT ") + column
-             + QStringLiteral(" AS V FROM Einstellungen WHERE Kategorie = 'WETTKAMPF' AND Name = :N"));
+    q.setSQL(
+        QStringLiteral("SELECT ") + column
+        + QStringLiteral(" AS V FROM Einstellungen WHERE Kategorie = 'WETTKAMPF' AND Name = :N"));
     q.ParamByName(QStringLiteral("N")).SetAsString(name);
     q.Open();
     return q.RecordCount() ? q.FieldByName(QStringLiteral("V")).Value() : QVariant();
@@ -90,12 +92,13 @@ private Q_SLOTS:
     {
         testsupport::ScriptedUi sui;
         testsupport::DataFixture fx;
-        for (const char *d : {"Kreissportfest", "_Backup", "Formulare", "backup", "Intern", "allgemeine Daten",
-                              "abc"})
+        for (const char *d : {"Kreissportfest", "_Backup", "Formulare", "backup", "Intern",
+                              "allgemeine Daten", "abc"})
             QDir().mkpath(fx.dataDir() + QLatin1String(d));
         // A link to a folder elsewhere is not one of the data folder's competitions.
         QVERIFY(QDir().mkpath(fx.root() + QStringLiteral("/Fremd")));
-        QVERIFY(QFile::link(fx.root() + QStringLiteral("/Fremd"), fx.dataDir() + QStringLiteral("Verweis")));
+        QVERIFY(QFile::link(fx.root() + QStringLiteral("/Fremd"),
+                            fx.dataDir() + QStringLiteral("Verweis")));
         TfrmDBSelect dlg;
         dlg.FaDir = fx.dataDir();
         QStringList shown;
@@ -103,7 +106,8 @@ private Q_SLOTS:
         ModalDriver::when(QStringLiteral("frmDBSelect"), [&](QWidget *w) {
             shown = treeTexts(w);
             okEnabledAtStart = child<QPushButton>(w, QStringLiteral("btnOK"))->isEnabled();
-            dataFolderVisible = child<QPushButton>(w, QStringLiteral("btnDatenordner"))->isVisible();
+            dataFolderVisible =
+                child<QPushButton>(w, QStringLiteral("btnDatenordner"))->isVisible();
             press(w, QStringLiteral("btnAbbrechen"));
         });
         QVERIFY(!dlg.execute());
@@ -186,7 +190,8 @@ private Q_SLOTS:
         const QString file = fx.dataDir() + QStringLiteral("Sportfest 2025/wettkampfdaten.dat");
         dmData->DBClose();
         // No year picked from the list: the current year.
-        QCOMPARE(setting(file, QStringLiteral("Wettkampfjahr"), QStringLiteral("VI")).toInt(), 2025);
+        QCOMPARE(setting(file, QStringLiteral("Wettkampfjahr"), QStringLiteral("VI")).toInt(),
+                 2025);
         QCOMPARE(setting(file, QStringLiteral("Wettkampftag1"), QStringLiteral("VDT")).toDouble(),
                  os::fromQDate(QDate(2025, 6, 14)));
     }
@@ -205,7 +210,8 @@ private Q_SLOTS:
                 QCOMPARE(year->currentText(), QStringLiteral("2023"));
                 year->setCurrentIndex(year->findText(QStringLiteral("2022")));
                 QCOMPARE(child<QLineEdit>(n, QStringLiteral("eWettkampfdatum"))->text(), QString());
-                child<QLineEdit>(n, QStringLiteral("eWettkampfdatum"))->setText(QStringLiteral("21.09.2022"));
+                child<QLineEdit>(n, QStringLiteral("eWettkampfdatum"))
+                    ->setText(QStringLiteral("21.09.2022"));
                 child<QLineEdit>(n, QStringLiteral("edName"))->setText(QStringLiteral("Herbst"));
                 child<QPushButton>(n, QStringLiteral("btnOK"))->click();
             });
@@ -214,7 +220,8 @@ private Q_SLOTS:
         });
         QVERIFY(!dlg.execute());
         const QString file = fx.dataDir() + QStringLiteral("Herbst/wettkampfdaten.dat");
-        QCOMPARE(setting(file, QStringLiteral("Wettkampfjahr"), QStringLiteral("VI")).toInt(), 2022);
+        QCOMPARE(setting(file, QStringLiteral("Wettkampfjahr"), QStringLiteral("VI")).toInt(),
+                 2022);
         QCOMPARE(setting(file, QStringLiteral("Wettkampftag1"), QStringLiteral("VDT")).toDouble(),
                  os::fromQDate(QDate(2022, 9, 21)));
     }
@@ -223,9 +230,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("existing");
-        QTest::newRow("other case") << "sportfest 2025" << "Sportfest 2025";
-        QTest::newRow("umlaut case") << "STADTLÄUFE" << "Stadtläufe";
-        QTest::newRow("reserved folder, not listed") << "_backup" << "_Backup";
+        QTest::newRow("other case") << "sportfest 2025"
+                                    << "Sportfest 2025";
+        QTest::newRow("umlaut case") << "STADTLÄUFE"
+                                     << "Stadtläufe";
+        QTest::newRow("reserved folder, not listed") << "_backup"
+                                                     << "_Backup";
     }
 
     void existingNameInAnyCaseIsRefused()
@@ -240,9 +250,10 @@ private Q_SLOTS:
         const QStringList after = listedAfterCreating(fx.dataDir(), typed, &chosen);
         QVERIFY(!chosen);
         QCOMPARE(sui.callsOf("message").size(), 1);
-        QCOMPARE(sui.last("message")->instruction,
-                 QStringLiteral("Datenbank \"") + typed
-                     + QStringLiteral("\" existiert bereits.\nKlicken Sie auf OK um sie zu öffnen"));
+        QCOMPARE(
+            sui.last("message")->instruction,
+            QStringLiteral("Datenbank \"") + typed
+                + QStringLiteral("\" existiert bereits.\nKlicken Sie auf OK um sie zu öffnen"));
         QCOMPARE(QDir(fx.dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
         QCOMPARE(after.size(), existing.startsWith(QLatin1Char('_')) ? 1 : 2);
     }
@@ -252,18 +263,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        const QString chars = QStringLiteral("\" enthält Zeichen, die ein Ordnername nicht enthalten kann "
-                                             "(\\ / : * ? \" < > |).\nBitte wählen Sie eine andere Bezeichnung.");
-        const QString reserved = QStringLiteral("\" ist für einen Ordner des Programms reserviert.\n"
-                                                "Bitte wählen Sie eine andere Bezeichnung.");
+        const QString chars =
+            QStringLiteral("\" enthält Zeichen, die ein Ordnername nicht enthalten kann "
+                           "(\\ / : * ? \" < > |).\nBitte wählen Sie eine andere Bezeichnung.");
+        const QString reserved =
+            QStringLiteral("\" ist für einen Ordner des Programms reserviert.\n"
+                           "Bitte wählen Sie eine andere Bezeichnung.");
         QTest::newRow("slash") << "Klasse 5/6" << chars;
         QTest::newRow("backslash") << "Klasse 5\\6" << chars;
         QTest::newRow("colon") << "Lauf: Herbst" << chars;
         QTest::newRow("question mark") << "Wer gewinnt?" << chars;
         QTest::newRow("quote") << "Der \"Große\" Lauf" << chars;
         QTest::newRow("dots only") << ".." << chars;
-        for (const char *r : {"BACKUP", "_Backup", "Programmdaten", "GEMEINSAME DATEN", "allgemeine Daten",
-                              "Intern", "formulare"})
+        for (const char *r : {"BACKUP", "_Backup", "Programmdaten", "GEMEINSAME DATEN",
+                              "allgemeine Daten", "Intern", "formulare"})
             QTest::newRow(r) << QString::fromUtf8(r) << reserved;
     }
 
@@ -278,10 +291,12 @@ private Q_SLOTS:
         const QStringList after = listedAfterCreating(fx.dataDir(), typed, &chosen);
         QVERIFY(!chosen);
         QCOMPARE(sui.callsOf("message").size(), 1);
-        QCOMPARE(sui.last("message")->instruction, QStringLiteral("Die Bezeichnung \"") + typed + expected);
+        QCOMPARE(sui.last("message")->instruction,
+                 QStringLiteral("Die Bezeichnung \"") + typed + expected);
         QVERIFY(sui.callsOf("task").isEmpty()); // no error 100
         QCOMPARE(after, QStringList({"Offen"}));
-        QCOMPARE(QDir(fx.dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"Offen"}));
+        QCOMPARE(QDir(fx.dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList({"Offen"}));
         QVERIFY(Prog->DBOpen); // the open competition stays open
     }
 
@@ -316,7 +331,8 @@ private Q_SLOTS:
         });
         QVERIFY(!dlg.execute());
         QCOMPARE(sui.callsOf("password").size(), 1);
-        QCOMPARE(QDir(fx.dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"A"}));
+        QCOMPARE(QDir(fx.dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList({"A"}));
     }
 
     void failedCreationAddsNoNode()
@@ -329,10 +345,12 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         bool chosen = true;
-        const QStringList after = listedAfterCreating(fx.dataDir(), QStringLiteral("Datei"), &chosen);
+        const QStringList after =
+            listedAfterCreating(fx.dataDir(), QStringLiteral("Datei"), &chosen);
         QVERIFY(!chosen);
         QCOMPARE(after, QStringList({"A"}));
-        QCOMPARE(sui.last("task")->instruction, QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"));
+        QCOMPARE(sui.last("task")->instruction,
+                 QStringLiteral("Datenbank konnte nicht angelegt werden (Fehler 100)"));
     }
 
     void deleteOnlyExplains()
@@ -349,9 +367,11 @@ private Q_SLOTS:
             press(w, QStringLiteral("btnAbbrechen"));
         });
         QVERIFY(!dlg.execute());
-        QCOMPARE(sui.last("message")->instruction,
-                 QStringLiteral("Datenbank löschen:\nLöschen Sie im Explorer den entsprechenden Datenordner.\n\n")
-                     + fx.dataDir() + QStringLiteral("Alt"));
+        QCOMPARE(
+            sui.last("message")->instruction,
+            QStringLiteral(
+                "Datenbank löschen:\nLöschen Sie im Explorer den entsprechenden Datenordner.\n\n")
+                + fx.dataDir() + QStringLiteral("Alt"));
         QVERIFY(QDir(fx.dataDir() + QStringLiteral("Alt")).exists());
     }
 
@@ -377,11 +397,13 @@ private Q_SLOTS:
         QVERIFY(t);
         QCOMPARE(t->instruction, QStringLiteral("Aktueller Datenordner"));
         QCOMPARE(t->title, Prog->PName);
-        QCOMPARE(t->content,
-                 QStringLiteral("<B>") + fx.dataDir()
-                     + QStringLiteral("</B><BR><BR>In diesem Ordner werden die Datenbankdateien auf der Festplatte "
-                                      "gespeichert.<BR><BR>Über  <i>Datei>Datensicherung>Speichern</i>  können Sie bei "
-                                      "Bedarf einen anderen Datenordner festlegen."));
+        QCOMPARE(
+            t->content,
+            QStringLiteral("<B>") + fx.dataDir()
+                + QStringLiteral(
+                    "</B><BR><BR>In diesem Ordner werden die Datenbankdateien auf der Festplatte "
+                    "gespeichert.<BR><BR>Über  <i>Datei>Datensicherung>Speichern</i>  können Sie bei "
+                    "Bedarf einen anderen Datenordner festlegen."));
     }
 
     void missingDataFolderIsReported()
@@ -391,8 +413,9 @@ private Q_SLOTS:
         dmData->DBSelect();
         QCOMPARE(sui.callsOf("message").size(), 1);
         QCOMPARE(sui.last("message")->instruction,
-                 QStringLiteral("Der ausgewählte Datenordner ist nicht vorhanden.\n\nKontrollieren Sie die "
-                                "Einstellungen unter \"Datei>Datensicherung>Speichern>Datenordner\""));
+                 QStringLiteral(
+                     "Der ausgewählte Datenordner ist nicht vorhanden.\n\nKontrollieren Sie die "
+                     "Einstellungen unter \"Datei>Datensicherung>Speichern>Datenordner\""));
         QVERIFY(!Prog->DBOpen);
     }
 };

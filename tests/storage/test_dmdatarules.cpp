@@ -121,8 +121,9 @@ private Q_SLOTS:
         tb.Append();
         f("Name").SetAsString(u"Muster"_qs);
         QVERIFY_THROWS_EXCEPTION(db::Abort, tb.Post());
-        QCOMPARE(sui.last(u"task"_qs)->content,
-                 u"Datenbankfehler:\nDie Tabelle ist zur Zeit gesperrt. Möchten Sie es erneut versuchen."_qs);
+        QCOMPARE(
+            sui.last(u"task"_qs)->content,
+            u"Datenbankfehler:\nDie Tabelle ist zur Zeit gesperrt. Möchten Sie es erneut versuchen."_qs);
         other.exec(u"COMMIT"_qs);
         tb.Post(); // the row waited in the insert buffer
         QCOMPARE(dmData->GetTeilnehmerzahlWK(u"<ALLE>"_qs), 2);
@@ -225,7 +226,8 @@ private Q_SLOTS:
         Prog->PWAdmin = u"Geheim"_qs;
         Prog->ProgFarbID = 3;
         QVERIFY(dmData->DBClose());
-        QCOMPARE(Options->ReadDBString(u"DATEI"_qs, u"Programm"_qs, QString()), QString()); // closed
+        QCOMPARE(Options->ReadDBString(u"DATEI"_qs, u"Programm"_qs, QString()),
+                 QString()); // closed
 
         LastImportFile.clear();
         ShowAttempts = true;
@@ -239,7 +241,8 @@ private Q_SLOTS:
         QCOMPARE(Prog->PWAdmin, u"Geheim"_qs);
         QCOMPARE(Prog->ProgFarbID, 3);
         QCOMPARE(Options->ReadDBString(u"DATEI"_qs, u"Programm"_qs, QString()), Prog->PName);
-        QCOMPARE(Options->ReadDBString(u"DATEI"_qs, u"Programmversion"_qs, QString()), Prog->PVersion);
+        QCOMPARE(Options->ReadDBString(u"DATEI"_qs, u"Programmversion"_qs, QString()),
+                 Prog->PVersion);
         QCOMPARE(Options->ReadDBDateTime(u"DATEI"_qs, u"Datum"_qs, 0), Date());
 
         // "Datensicherung" decides over "Backupmeldung".

@@ -54,7 +54,9 @@ int recalculate(const QString &dataDir, const QString &name)
 // Rows with points; the competition starts with none stored.
 int rowsWithPoints(db::Connection &c)
 {
-    return c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte IS NOT NULL")).toInt();
+    return c
+        .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE SUMPunkte IS NOT NULL"))
+        .toInt();
 }
 
 void forgetPoints(const QString &file)
@@ -88,8 +90,10 @@ private:
     {
         db::Connection c;
         c.open(file);
-        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), Participants);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(),
+                 Participants);
         const int n = rowsWithPoints(c);
         QVERIFY2(n == 0 || n == newCount, qPrintable(QStringLiteral("%1 rows with points").arg(n)));
     }
@@ -102,7 +106,8 @@ void TestKillAndLock::killedRecalculation()
     const auto run = [&](const QString &killAt) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--recalculate"), fx.dataDir(), Name});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--recalculate"), fx.dataDir(), Name});
         if (!child.waitForStarted())
             return false;
         QByteArray line;
@@ -131,8 +136,9 @@ void TestKillAndLock::killedRecalculation()
     }
     QVERIFY(newCount > Participants / 2);
     // Then killed at a few moments of the walk and as the commit begins.
-    for (const QString &moment : {QStringLiteral("row 1"), QStringLiteral("row 700"), QStringLiteral("row 1400"),
-                                  QStringLiteral("row 1999"), QStringLiteral("commit %1").arg(Participants)}) {
+    for (const QString &moment :
+         {QStringLiteral("row 1"), QStringLiteral("row 700"), QStringLiteral("row 1400"),
+          QStringLiteral("row 1999"), QStringLiteral("commit %1").arg(Participants)}) {
         forgetPoints(file);
         QVERIFY2(run(moment), qPrintable(moment));
         checkOldOrNew(file, newCount);
@@ -144,9 +150,11 @@ void TestKillAndLock::recalculationMeetsAnotherProgram_data()
     QTest::addColumn<QString>("hold");    // what the other program does before the recalculation
     QTest::addColumn<QString>("release"); // and after it
     // The read keeps the recalculation from writing the file when it commits.
-    QTest::newRow("reading at the commit") << "BEGIN; SELECT count(*) FROM wettkampfdaten;" << "COMMIT";
-    QTest::newRow("write lock") << "BEGIN IMMEDIATE; UPDATE wettkampfdaten SET Riege = 'Fremd' WHERE Startnummer = 1;"
-                                << "ROLLBACK";
+    QTest::newRow("reading at the commit") << "BEGIN; SELECT count(*) FROM wettkampfdaten;"
+                                           << "COMMIT";
+    QTest::newRow("write lock")
+        << "BEGIN IMMEDIATE; UPDATE wettkampfdaten SET Riege = 'Fremd' WHERE Startnummer = 1;"
+        << "ROLLBACK";
 }
 
 void TestKillAndLock::recalculationMeetsAnotherProgram()
@@ -182,8 +190,10 @@ void TestKillAndLock::recalculationMeetsAnotherProgram()
     QVERIFY(dmData->DBClose());
     db::Connection c;
     c.open(file);
-    QCOMPARE(c.scalar(QStringLiteral("SELECT Riege FROM wettkampfdaten WHERE Startnummer = ?"), {nr}).toString(),
-             QStringLiteral("Nachher"));
+    QCOMPARE(
+        c.scalar(QStringLiteral("SELECT Riege FROM wettkampfdaten WHERE Startnummer = ?"), {nr})
+            .toString(),
+        QStringLiteral("Nachher"));
     QCOMPARE(rowsWithPoints(c), 0);
     QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }

@@ -68,21 +68,21 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("attempts");
 
         const QVariant none;
-        QTest::newRow("typed time") << "100m" << none << 0 << "12,50" << true << 0
-                                    << QVariant(secs(12.5)) << 541 << none;
-        QTest::newRow("typed distance with attempts") << "Weit" << none << 3 << "5,00" << true << 0
-                                                      << QVariant(5.0) << 495 << QVariant(3);
+        QTest::newRow("typed time")
+            << "100m" << none << 0 << "12,50" << true << 0 << QVariant(secs(12.5)) << 541 << none;
+        QTest::newRow("typed distance with attempts")
+            << "Weit" << none << 3 << "5,00" << true << 0 << QVariant(5.0) << 495 << QVariant(3);
         // The display text of an untouched value is never read back.
-        QTest::newRow("untouched value stays") << "Weit" << QVariant(5.0) << 0 << "4,99" << false << 0
-                                               << QVariant(5.0) << 495 << none;
-        QTest::newRow("no-value status empties") << "Weit" << QVariant(5.0) << 2 << "5,00" << true << 7
-                                                 << none << 0 << QVariant(2);
-        QTest::newRow("gültig keeps the value") << "Weit" << QVariant(5.0) << 0 << "5,00" << false << 1
-                                                << QVariant(5.0) << 495 << none;
-        QTest::newRow("zero entry is no result") << "Weit" << QVariant(5.0) << 0 << "0,00" << true << 0
-                                                 << none << 0 << none;
-        QTest::newRow("unreadable time is no result") << "100m" << QVariant(secs(12.5)) << 0 << "abc" << true << 0
-                                                      << none << 0 << none;
+        QTest::newRow("untouched value stays")
+            << "Weit" << QVariant(5.0) << 0 << "4,99" << false << 0 << QVariant(5.0) << 495 << none;
+        QTest::newRow("no-value status empties")
+            << "Weit" << QVariant(5.0) << 2 << "5,00" << true << 7 << none << 0 << QVariant(2);
+        QTest::newRow("gültig keeps the value")
+            << "Weit" << QVariant(5.0) << 0 << "5,00" << false << 1 << QVariant(5.0) << 495 << none;
+        QTest::newRow("zero entry is no result")
+            << "Weit" << QVariant(5.0) << 0 << "0,00" << true << 0 << none << 0 << none;
+        QTest::newRow("unreadable time is no result")
+            << "100m" << QVariant(secs(12.5)) << 0 << "abc" << true << 0 << none << 0 << none;
     }
     void writeResult()
     {
@@ -125,18 +125,24 @@ private Q_SLOTS:
     void typedAndStoredPointsAgree()
     {
         newRow();
-        db::Field &w = m_tb.FieldByName(DisciplineColumn(QStringLiteral("100m"), DisciplineField::Value));
+        db::Field &w =
+            m_tb.FieldByName(DisciplineColumn(QStringLiteral("100m"), DisciplineField::Value));
         w.SetAsFloat(secs(12.5));
-        QCOMPARE(TypedPoints(QStringLiteral("100m"), QStringLiteral("M"), 14, QStringLiteral("12,50")),
-                 StoredPoints(QStringLiteral("100m"), QStringLiteral("M"), 14, w));
-        QCOMPARE(TypedPoints(QStringLiteral("Weit"), QStringLiteral("M"), 14, QStringLiteral("5,00")), 495);
+        QCOMPARE(
+            TypedPoints(QStringLiteral("100m"), QStringLiteral("M"), 14, QStringLiteral("12,50")),
+            StoredPoints(QStringLiteral("100m"), QStringLiteral("M"), 14, w));
+        QCOMPARE(
+            TypedPoints(QStringLiteral("Weit"), QStringLiteral("M"), 14, QStringLiteral("5,00")),
+            495);
     }
 
     void storedText()
     {
         newRow();
-        db::Field &t = m_tb.FieldByName(DisciplineColumn(QStringLiteral("100m"), DisciplineField::Value));
-        db::Field &d = m_tb.FieldByName(DisciplineColumn(QStringLiteral("Weit"), DisciplineField::Value));
+        db::Field &t =
+            m_tb.FieldByName(DisciplineColumn(QStringLiteral("100m"), DisciplineField::Value));
+        db::Field &d =
+            m_tb.FieldByName(DisciplineColumn(QStringLiteral("Weit"), DisciplineField::Value));
         QCOMPARE(StoredResultText(QStringLiteral("100m"), t), QString()); // none stored
         t.SetAsFloat(secs(12.5));
         d.SetAsFloat(4.5);

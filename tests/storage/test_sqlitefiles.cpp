@@ -28,13 +28,20 @@ void TestSQLiteFiles::settingsScriptTwiceLeavesOneTable()
     c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
     db::Query q(&c);
     RunSQLResource(q, QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"));
-    c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('A', 'B', 'C')"));
+    c.exec(
+        QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('A', 'B', 'C')"));
     RunSQLResource(q, QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"));
     QVERIFY(!q.Active());
-    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Einstellungen'")).toInt(), 1);
+    QCOMPARE(
+        c
+            .scalar(QStringLiteral(
+                "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Einstellungen'"))
+            .toInt(),
+        1);
     QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Einstellungen")).toInt(), 1);
     QCOMPARE(c.columns(QStringLiteral("Einstellungen")).size(), 21);
-    QCOMPARE(c.tableMeta(QStringLiteral("Einstellungen")).description, QStringLiteral("VLK Einstellungen"));
+    QCOMPARE(c.tableMeta(QStringLiteral("Einstellungen")).description,
+             QStringLiteral("VLK Einstellungen"));
     QCOMPARE(c.indexes(QStringLiteral("Einstellungen")).at(1).name, QStringLiteral("ixEintrag"));
 }
 

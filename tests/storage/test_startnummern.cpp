@@ -57,7 +57,8 @@ class TestStartnummern : public QObject {
         int count(const QString &where)
         {
             qy.Close();
-            qy.setSQL(QStringLiteral("SELECT COUNT(*) AS Anzahl FROM wettkampfdaten WHERE ") + where);
+            qy.setSQL(QStringLiteral("SELECT COUNT(*) AS Anzahl FROM wettkampfdaten WHERE ")
+                      + where);
             qy.Open();
             const int n = qy.FieldByName(QStringLiteral("Anzahl")).AsInteger();
             qy.Close();
@@ -122,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(f.tb.FieldByName(QStringLiteral("N1")).AsInteger(), 1);
         QCOMPARE(f.tb.FieldByName(QStringLiteral("N2")).AsInteger(), 2);
         QVERIFY(f.tb.FieldByName(QStringLiteral("N3")).IsNull());
-        QCOMPARE(f.tb.FieldByName(QStringLiteral("N3Name")).AsString(), QStringLiteral("Gast, Gustav"));
+        QCOMPARE(f.tb.FieldByName(QStringLiteral("N3Name")).AsString(),
+                 QStringLiteral("Gast, Gustav"));
         QVERIFY(f.tb.FieldByName(QStringLiteral("N4")).IsNull());
         QCOMPARE(f.count(QStringLiteral("I1 IS NOT NULL")), 0);
         // A participant added afterwards gets a number that no row holds.
@@ -143,7 +145,9 @@ private Q_SLOTS:
         }
         datacalc::RenumberStartNumbers(f.tb, f.qy, 100);
         QCOMPARE(f.count(QStringLiteral("1=1")), rows);
-        QCOMPARE(f.count(QStringLiteral("Startnummer BETWEEN 100 AND ") + QString::number(100 + rows - 1)), rows);
+        QCOMPARE(f.count(QStringLiteral("Startnummer BETWEEN 100 AND ")
+                         + QString::number(100 + rows - 1)),
+                 rows);
         QCOMPARE(f.count(QStringLiteral("I1 IS NOT NULL")), 0);
         QVERIFY(f.tb.Locate(QStringLiteral("Name"), QStringLiteral("T00000")));
         QCOMPARE(f.tb.FieldByName(QStringLiteral("Startnummer")).AsInteger(), 100);
@@ -157,8 +161,8 @@ private Q_SLOTS:
         f.add(QStringLiteral("Carl"), QString(), 9);
         // The row rules refuse Carl's row once the final numbers are being written.
         f.tb.BeforePost = [](Table &t) {
-            if (t.FieldByName(QStringLiteral("Name")).AsString() == QLatin1String("Carl") &&
-                t.FieldByName(QStringLiteral("I1")).AsInteger() < 100)
+            if (t.FieldByName(QStringLiteral("Name")).AsString() == QLatin1String("Carl")
+                && t.FieldByName(QStringLiteral("I1")).AsInteger() < 100)
                 throw Error(QStringLiteral("abgelehnt"));
         };
         bool thrown = false;

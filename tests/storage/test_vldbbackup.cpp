@@ -86,7 +86,8 @@ QVector<ZipItem> backupItems(const QString &dataDir, const QByteArray *participa
 }
 
 // What snapshot() of the data folder shows once the items are unpacked over the state `before`.
-QStringList unpackedOver(const QStringList &before, const QString &dataDir, const QVector<ZipItem> &items)
+QStringList unpackedOver(const QStringList &before, const QString &dataDir,
+                         const QVector<ZipItem> &items)
 {
     QMap<QString, QString> files;
     for (const QString &line : before)
@@ -108,9 +109,11 @@ void changeAfterBackup(const QString &folder)
     {
         db::Connection c;
         c.open(folder + WettkampfdatenFile);
-        c.exec(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (77, 'Später')"));
+        c.exec(
+            QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (77, 'Später')"));
     }
-    writeFile(folder + QStringLiteral("Formulare/Wettkampfvorbereitung/Meldeliste.fr3"), "<vlreport>geändert</vlreport>");
+    writeFile(folder + QStringLiteral("Formulare/Wettkampfvorbereitung/Meldeliste.fr3"),
+              "<vlreport>geändert</vlreport>");
     writeFile(folder + QStringLiteral("eigene Notiz.txt"), "bleibt");
 }
 
@@ -120,7 +123,8 @@ struct Immutable {
     bool set = false;
     explicit Immutable(const QString &p = QString()) : path(p)
     {
-        set = !p.isEmpty() && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+        set = !p.isEmpty()
+              && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
     }
     ~Immutable()
     {
@@ -335,17 +339,20 @@ void TestVLDBBackup::restoreRefusesWithNothingWritten()
 
 void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld_data()
 {
-    QTest::addColumn<QByteArray>("participants"); // the archive's participant file; "good": the backup's own
-    QTest::addColumn<bool>("locked");             // the current participant file cannot be replaced
+    QTest::addColumn<QByteArray>(
+        "participants");              // the archive's participant file; "good": the backup's own
+    QTest::addColumn<bool>("locked"); // the current participant file cannot be replaced
     QTest::addColumn<QVariantList>("asked"); // answers to the password prompt
     QTest::addColumn<bool>("restored");
     const QVariantList none;
     QTest::newRow("good archive") << QByteArray("good") << false << none << true;
     // random bytes cannot be told from an encrypted file: only a password could open them
     QTest::newRow("random bytes, no password fits")
-        << noise(64 * 1024, 7) << false << QVariantList{QStringLiteral("geheim"), QString()} << false;
+        << noise(64 * 1024, 7) << false << QVariantList{QStringLiteral("geheim"), QString()}
+        << false;
     QTest::newRow("empty") << QByteArray() << false << none << false;
-    QTest::newRow("text") << QByteArray("Name;Vorname;Verein\nMeier;Anna;TV Musterstadt\n") << false << none << false;
+    QTest::newRow("text") << QByteArray("Name;Vorname;Verein\nMeier;Anna;TV Musterstadt\n") << false
+                          << none << false;
     QTest::newRow("a file that cannot be replaced") << QByteArray("good") << true << none << false;
 }
 
@@ -359,7 +366,8 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
     const QString folder = m_fx->competitionDir(Name);
     const QVector<ZipItem> items =
         backupItems(m_fx->dataDir(), participants == "good" ? nullptr : &participants);
-    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"), items, Code.toUtf8());
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
+                                                  items, Code.toUtf8());
     changeAfterBackup(folder);
     const QStringList before = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
     {
@@ -367,7 +375,8 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
         if (locked && !guard.set)
             QSKIP("chattr +i is not available here");
         auto d = dialog();
-        m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + passwordAnswers(asked) + QVariantList{int(ui::ResultOk)});
+        m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + passwordAnswers(asked)
+                      + QVariantList{int(ui::ResultOk)});
         d->btnWiederherstellenClick();
         QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), asked.size());
         const testsupport::UiCall *result = m_ui->last(QStringLiteral("task"));
@@ -376,7 +385,8 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
                                                : QStringLiteral("Wiederherstellung abgebrochen"));
         // a refusal says why and that nothing changed
         if (!restored && asked.isEmpty())
-            QVERIFY2(result->content.contains(QStringLiteral("nichts verändert")), qPrintable(result->content));
+            QVERIFY2(result->content.contains(QStringLiteral("nichts verändert")),
+                     qPrintable(result->content));
     }
     archive::waitForRemovals();
     const QStringList after = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
@@ -389,12 +399,12 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
 
 void TestVLDBBackup::restoreOfAnEncryptedCompetition_data()
 {
-    QTest::addColumn<QString>("session");  // the session's password when the restore starts
+    QTest::addColumn<QString>("session");    // the session's password when the restore starts
     QTest::addColumn<QVariantList>("asked"); // the answers to the password prompt
     QTest::addColumn<bool>("restored");
     QTest::newRow("the session's password fits") << "geheim" << QVariantList{} << true;
-    QTest::newRow("asked until it fits") << "anderes" << QVariantList{QStringLiteral("falsch"), QStringLiteral("geheim")}
-                                          << true;
+    QTest::newRow("asked until it fits")
+        << "anderes" << QVariantList{QStringLiteral("falsch"), QStringLiteral("geheim")} << true;
     QTest::newRow("prompt cancelled") << "anderes" << QVariantList{QString()} << false;
 }
 
@@ -407,17 +417,21 @@ void TestVLDBBackup::restoreOfAnEncryptedCompetition()
     QVERIFY(dmData->DBSetPassword(QStringLiteral("geheim")));
     const QString folder = m_fx->competitionDir(Name);
     const QVector<ZipItem> items = backupItems(m_fx->dataDir());
-    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"), items, Code.toUtf8());
-    writeFile(folder + QStringLiteral("Formulare/Wettkampfvorbereitung/Meldeliste.fr3"), "<vlreport>geändert</vlreport>");
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
+                                                  items, Code.toUtf8());
+    writeFile(folder + QStringLiteral("Formulare/Wettkampfvorbereitung/Meldeliste.fr3"),
+              "<vlreport>geändert</vlreport>");
     const QStringList before = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
     Prog->Password = session;
     m_ui->clear();
     auto d = dialog();
-    m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + passwordAnswers(asked) + QVariantList{int(ui::ResultOk)});
+    m_ui->answers(QVariantList{zipFile, int(ui::ResultCustom1)} + passwordAnswers(asked)
+                  + QVariantList{int(ui::ResultOk)});
     d->btnWiederherstellenClick();
     QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), asked.size());
     QCOMPARE(m_ui->last(QStringLiteral("task"))->instruction,
-             restored ? QStringLiteral("Wiederherstellung durchgeführt") : QStringLiteral("Wiederherstellung abgebrochen"));
+             restored ? QStringLiteral("Wiederherstellung durchgeführt")
+                      : QStringLiteral("Wiederherstellung abgebrochen"));
     archive::waitForRemovals();
     QCOMPARE(testsupport::snapshot(QDir::cleanPath(m_fx->dataDir())),
              restored ? unpackedOver(before, m_fx->dataDir(), items) : before);
@@ -465,17 +479,17 @@ void TestVLDBBackup::restoreOfSeveralCompetitionsNamesThemAll()
         CreateCompetitionTable(dir);
         db::Connection c;
         c.open(dir + QLatin1Char('/') + WettkampfdatenFile);
-        c.scalar(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (1, ?)"), {name});
+        c.scalar(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (1, ?)"),
+                 {name});
         c.close();
         return readAll(dir + QLatin1Char('/') + WettkampfdatenFile);
     };
     const QByteArray kreis = competitionFile(QStringLiteral("Kreis"));
     const QByteArray schulfest = competitionFile(QStringLiteral("Schulfest"));
-    const QString zipFile =
-        testsupport::writeZip(m_fx->root() + QStringLiteral("/alt.zip"),
-                              {{"Kreis\\wettkampfdaten.dat", kreis},
-                               {"Schulfest\\wettkampfdaten.dat", schulfest}},
-                              Code.toUtf8());
+    const QString zipFile = testsupport::writeZip(
+        m_fx->root() + QStringLiteral("/alt.zip"),
+        {{"Kreis\\wettkampfdaten.dat", kreis}, {"Schulfest\\wettkampfdaten.dat", schulfest}},
+        Code.toUtf8());
     writeFile(m_fx->dataDir() + QStringLiteral("Kreis/wettkampfdaten.dat"), "Kreis neu");
     const QStringList before = testsupport::snapshot(m_fx->dataDir());
     auto d = dialog(QString());
@@ -616,8 +630,10 @@ void TestVLDBBackup::repairOfAFolderWithoutDatabase()
     m_ui->answers({int(ui::ResultCustom1), int(ui::ResultOk)});
     d->btnReparierenClick();
     QCOMPARE(m_ui->callsOf(QStringLiteral("message")).size(), 1);
-    QCOMPARE(m_ui->last(QStringLiteral("message"))->instruction,
-             QStringLiteral("Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
+    QCOMPARE(
+        m_ui->last(QStringLiteral("message"))->instruction,
+        QStringLiteral(
+            "Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
     QVERIFY(m_ui->callsOf(QStringLiteral("task")).isEmpty());
     QVERIFY(!QFileInfo::exists(m_fx->competitionDir(QStringLiteral("Leer")) + WettkampfdatenFile));
 }
@@ -641,8 +657,9 @@ void TestVLDBBackup::repairThatCannotMendOffersTheReadableRows()
         db::Connection c;
         c.open(file);
         testsupport::HostileSchema::createSettingsTable(c);
-        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('WETTKAMPF', 'Bezeichnung', 0, "
-                              "'Kreissportfest')"));
+        c.exec(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('WETTKAMPF', 'Bezeichnung', 0, "
+            "'Kreissportfest')"));
     }
     QCOMPARE(testsupport::BrokenFiles::breakRecords(file, 10), 10);
     {
@@ -654,16 +671,22 @@ void TestVLDBBackup::repairThatCannotMendOffersTheReadableRows()
     auto d = dialog(QString());
     d->tvRepair->topLevelItem(0)->setSelected(true);
     QCOMPARE(d->RepairDataBaseName, QStringLiteral("Kaputt"));
-    m_ui->answers({int(ui::ResultCustom1), int(rescue ? ui::ResultCustom1 : ui::ResultCustom2), int(ui::ResultOk)});
+    m_ui->answers({int(ui::ResultCustom1), int(rescue ? ui::ResultCustom1 : ui::ResultCustom2),
+                   int(ui::ResultOk)});
     d->btnReparierenClick();
     QStringList instructions;
     for (const testsupport::UiCall &c : m_ui->callsOf(QStringLiteral("task")))
         instructions << c.instruction;
     // never "done" for a file that is still damaged
-    QVERIFY2(!instructions.contains(QStringLiteral("Datenbankreparatur durchgeführt")), qPrintable(instructions.join(u'|')));
-    QVERIFY2(instructions.contains(QStringLiteral("Datenbankreparatur nicht möglich")), qPrintable(instructions.join(u'|')));
-    QVERIFY(m_ui->callsOf(QStringLiteral("task")).at(1).content.contains(QStringLiteral("1990 von 2000 Teilnehmern")));
-    const QStringList kept = QDir(folder).entryList({QStringLiteral("wettkampfdaten-beschaedigt-*.dat")});
+    QVERIFY2(!instructions.contains(QStringLiteral("Datenbankreparatur durchgeführt")),
+             qPrintable(instructions.join(u'|')));
+    QVERIFY2(instructions.contains(QStringLiteral("Datenbankreparatur nicht möglich")),
+             qPrintable(instructions.join(u'|')));
+    QVERIFY(m_ui->callsOf(QStringLiteral("task"))
+                .at(1)
+                .content.contains(QStringLiteral("1990 von 2000 Teilnehmern")));
+    const QStringList kept =
+        QDir(folder).entryList({QStringLiteral("wettkampfdaten-beschaedigt-*.dat")});
     if (!rescue) {
         QVERIFY(kept.isEmpty());
         QVERIFY(!m_fx->open(QStringLiteral("Kaputt")));
@@ -676,9 +699,11 @@ void TestVLDBBackup::repairThatCannotMendOffersTheReadableRows()
     m_ui->clear();
     QVERIFY(m_fx->open(QStringLiteral("Kaputt")));
     QCOMPARE(dmData->tbDaten->RecordCount(), 1990);
-    QCOMPARE(Options->ReadDBString(QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"), QString()),
+    QCOMPARE(Options->ReadDBString(QStringLiteral("WETTKAMPF"), QStringLiteral("Bezeichnung"),
+                                   QString()),
              QStringLiteral("Kreissportfest"));
-    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(dmData->DataBase.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
     dmData->DBClose();
     QCOMPARE(dmData->DBRepairFault(folder), QString());
 }

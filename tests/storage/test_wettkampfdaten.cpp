@@ -121,8 +121,10 @@ void TestWettkampfdaten::indexesAndMeta()
     Connection &c = fresh.c;
     Table &t = *fresh.t;
     t.Open();
-    QCOMPARE(t.IndexNames(), (QStringList{QStringLiteral("ixName"), QStringLiteral("ixVerein"), QStringLiteral("ixRiege"),
-                                          QStringLiteral("ixWettkampfklasse"), QStringLiteral("ixAltersgruppe")}));
+    QCOMPARE(t.IndexNames(),
+             (QStringList{QStringLiteral("ixName"), QStringLiteral("ixVerein"),
+                          QStringLiteral("ixRiege"), QStringLiteral("ixWettkampfklasse"),
+                          QStringLiteral("ixAltersgruppe")}));
     const QVector<IndexInfo> ix = c.indexes(QStringLiteral("wettkampfdaten"));
     QCOMPARE(ix[0].columns.size(), 1);
     QCOMPARE(ix[0].columns[0].name, QStringLiteral("Startnummer"));
@@ -142,14 +144,17 @@ void TestWettkampfdaten::createLeavesExistingTable()
     {
         Connection c;
         c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
-        c.exec(QStringLiteral("CREATE TABLE wettkampfdaten (Startnummer INTEGER PRIMARY KEY, Name VARCHAR(20));"
-                              "INSERT INTO wettkampfdaten VALUES (7, 'Alt');"));
+        c.exec(QStringLiteral(
+            "CREATE TABLE wettkampfdaten (Startnummer INTEGER PRIMARY KEY, Name VARCHAR(20));"
+            "INSERT INTO wettkampfdaten VALUES (7, 'Alt');"));
     }
     CreateCompetitionTable(dir.path());
     Connection c;
     c.open(dir.filePath(QStringLiteral("wettkampfdaten.dat")));
     QCOMPARE(c.columns(QStringLiteral("wettkampfdaten")).size(), 2);
-    QCOMPARE(c.scalar(QStringLiteral("SELECT Name FROM wettkampfdaten WHERE Startnummer = 7")).toString(), QStringLiteral("Alt"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT Name FROM wettkampfdaten WHERE Startnummer = 7"))
+                 .toString(),
+             QStringLiteral("Alt"));
     // a folder that does not exist is an error for the caller
     QVERIFY_THROWS_EXCEPTION(Error, CreateCompetitionTable(dir.filePath(QStringLiteral("fehlt"))));
 }
@@ -170,9 +175,15 @@ void TestWettkampfdaten::nameVorname_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("vorname");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no given name") << "Meier" << "" << "Meier";
-    QTest::newRow("no family name") << "" << "Anna" << "Anna";
-    QTest::newRow("both") << "Meier" << "Anna" << "Meier, Anna";
+    QTest::newRow("no given name") << "Meier"
+                                   << ""
+                                   << "Meier";
+    QTest::newRow("no family name") << ""
+                                    << "Anna"
+                                    << "Anna";
+    QTest::newRow("both") << "Meier"
+                          << "Anna"
+                          << "Meier, Anna";
 }
 
 void TestWettkampfdaten::nameVorname()
@@ -276,7 +287,8 @@ void TestWettkampfdaten::germanOrderThroughIxName()
     QStringList seen;
     for (t.First(); !t.Eof(); t.Next())
         seen << t.FieldByName(QStringLiteral("Name")).AsString();
-    QCOMPARE(seen, (QStringList{QStringLiteral("Adler"), QStringLiteral("Ärzte"), QStringLiteral("Berg")}));
+    QCOMPARE(seen, (QStringList{QStringLiteral("Adler"), QStringLiteral("Ärzte"),
+                                QStringLiteral("Berg")}));
 }
 
 PISTO_TEST_MAIN(TestWettkampfdaten)

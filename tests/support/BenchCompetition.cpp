@@ -20,10 +20,11 @@ int participantCount()
         bool ok = true;
         const int n = text.isEmpty() ? Default : text.toInt(&ok);
         if (!ok || n <= 0) {
-            std::fprintf(stderr,
-                         "PISTO_BENCH_N must be a positive whole number of participants (e.g. 100000), "
-                         "not \"%s\"\n",
-                         text.constData());
+            std::fprintf(
+                stderr,
+                "PISTO_BENCH_N must be a positive whole number of participants (e.g. 100000), "
+                "not \"%s\"\n",
+                text.constData());
             std::exit(2);
         }
         std::printf("participants: %d (PISTO_BENCH_N%s)\n", n, text.isEmpty() ? " not set" : "");
@@ -40,8 +41,8 @@ int scaled(int countAt10000)
 
 QStringList BenchCodes()
 {
-    return {QStringLiteral("50m"), QStringLiteral("800m"), QStringLiteral("Hoch"), QStringLiteral("Weit"),
-            QStringLiteral("Kugel")};
+    return {QStringLiteral("50m"), QStringLiteral("800m"), QStringLiteral("Hoch"),
+            QStringLiteral("Weit"), QStringLiteral("Kugel")};
 }
 
 void FillCompetition(db::Connection &conn, int count, int year)
@@ -49,16 +50,22 @@ void FillCompetition(db::Connection &conn, int count, int year)
     std::mt19937 rng(4711);
     std::uniform_real_distribution<double> spread(0.9, 1.3);
     db::Transaction t(conn);
-    QString cols = QStringLiteral("Name, Vorname, Geschlecht, Jahrgang, \"Alter\", Altersgruppe, Wettkampfklasse");
+    QString cols = QStringLiteral(
+        "Name, Vorname, Geschlecht, Jahrgang, \"Alter\", Altersgruppe, Wettkampfklasse");
     for (const QString &c : BenchCodes())
         cols += QStringLiteral(", \"%1\", \"%2\"")
-                    .arg(DisciplineColumn(c, DisciplineField::Selected), DisciplineColumn(c, DisciplineField::Value));
+                    .arg(DisciplineColumn(c, DisciplineField::Selected),
+                         DisciplineColumn(c, DisciplineField::Value));
     for (int i = 0; i < count; ++i) {
         const bool w = i % 2 == 1;
         const int age = 8 + i % 10;
         const QString sex = w ? QStringLiteral("W") : QStringLiteral("M");
         QString values = QStringLiteral("'Teilnehmer%1', 'Vorname%2', '%3', %4, %5, '%3%5', '%3%5'")
-                             .arg(i, 5, 10, QLatin1Char('0')).arg(i % 97).arg(sex).arg(year - age).arg(age);
+                             .arg(i, 5, 10, QLatin1Char('0'))
+                             .arg(i % 97)
+                             .arg(sex)
+                             .arg(year - age)
+                             .arg(age);
         const double secs50 = 8.5 * spread(rng);
         const double secs800 = 170.0 * spread(rng);
         values += QStringLiteral(", 1, %1").arg(secs50 / 86400.0, 0, 'g', 17);
@@ -110,7 +117,8 @@ double RawInsertParticipants(const QString &file, const QVector<RawParticipant> 
             sqlite3_bind_null(st, i);
     };
     for (const RawParticipant &p : rows) {
-        rowrules::RowInput in{p.geschlecht, p.jahrgang, rowrules::automatischMarker(), QString(), false};
+        rowrules::RowInput in{p.geschlecht, p.jahrgang, rowrules::automatischMarker(), QString(),
+                              false};
         const rowrules::RowDerived d = rowrules::deriveRow(in, facts);
         text(1, p.name.toUtf8());
         text(2, p.vorname.toUtf8());

@@ -42,7 +42,7 @@ struct RawParticipant {
     QString name, vorname, geschlecht, verein;
     int jahrgang = 0;
     TDateTime geburtsdatum = 0; // 0 = none
-    double weit = 0;           // long-jump result, 0 = none
+    double weit = 0;            // long-jump result, 0 = none
 };
 // The yardstick of the bulk writes: creates the participant table in the file and inserts the
 // rows with one raw prepared INSERT in one transaction, the derived fields computed by the row

@@ -60,18 +60,15 @@ void BrokenFiles::addRows(const QList<Damage> &kinds)
 QByteArray BrokenFiles::damaged(const QByteArray &good, Damage damage)
 {
     switch (damage) {
-    case Damage::Empty:
-        return QByteArray();
-    case Damage::Truncated:
-        return good.left(good.size() / 2);
+    case Damage::Empty: return QByteArray();
+    case Damage::Truncated: return good.left(good.size() / 2);
     case Damage::WrongHeader: {
         QByteArray bytes = good;
         for (qsizetype i = 0; i < qMin<qsizetype>(16, bytes.size()); ++i)
             bytes[i] = char(bytes[i] ^ 0x5A);
         return bytes;
     }
-    case Damage::RandomBytes:
-        return randomBytes(good.size());
+    case Damage::RandomBytes: return randomBytes(good.size());
     }
     return QByteArray();
 }
@@ -125,8 +122,7 @@ QString BrokenFiles::special(const QString &fileName, Special kind)
     const QString path = m_dir.filePath(fileName);
     QFile::remove(path);
     switch (kind) {
-    case Special::LinkToDevZero:
-        return linkTo(fileName, QStringLiteral("/dev/zero"));
+    case Special::LinkToDevZero: return linkTo(fileName, QStringLiteral("/dev/zero"));
     case Special::Fifo:
         if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
             qFatal("BrokenFiles: no FIFO %s", qPrintable(path));
@@ -234,7 +230,8 @@ int BrokenFiles::breakRecords(const QString &file, int rows)
                 ++types;
             }
             // the last type a single byte of its own: NULL or a small value
-            if (types >= 300 && pos == start + headerSize && quint8(p.at(pos - 1)) < 0x80 && quint8(p.at(pos - 2)) < 0x80)
+            if (types >= 300 && pos == start + headerSize && quint8(p.at(pos - 1)) < 0x80
+                && quint8(p.at(pos - 2)) < 0x80)
                 cells << qMakePair(page * size + pos - 1, int(page));
         }
     }
@@ -254,14 +251,16 @@ void BrokenFiles::breakClubIndexPage(const QString &file)
     {
         db::Connection c;
         c.open(file);
-        c.exec(QStringLiteral("UPDATE wettkampfdaten SET Verein = 'KAPUTTVEREIN', Strasse = 'KAPUTTMARKE' "
-                              "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
+        c.exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET Verein = 'KAPUTTVEREIN', Strasse = 'KAPUTTMARKE' "
+            "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
     }
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     const int size = pageSize(file);
-    for (qint64 at = bytes.indexOf("KAPUTTVEREIN"); at >= 0; at = bytes.indexOf("KAPUTTVEREIN", at + 1)) {
+    for (qint64 at = bytes.indexOf("KAPUTTVEREIN"); at >= 0;
+         at = bytes.indexOf("KAPUTTVEREIN", at + 1)) {
         const qint64 page = at / size;
         if (!bytes.mid(page * size, size).contains("KAPUTTMARKE")) {
             breakPage(file, page);

@@ -12,7 +12,8 @@ public:
         os::setClock([this] { return m_at; });
     }
     FixedClock(int year, int month, int day, int hour = 12, int minute = 0)
-        : FixedClock(QDateTime(QDate(year, month, day), QTime(hour, minute))) {}
+        : FixedClock(QDateTime(QDate(year, month, day), QTime(hour, minute)))
+    {}
     ~FixedClock() { os::setClock(nullptr); }
     FixedClock(const FixedClock &) = delete;
     FixedClock &operator=(const FixedClock &) = delete;

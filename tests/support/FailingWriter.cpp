@@ -28,13 +28,9 @@ qint64 FailingWriter::writeData(const char *data, qint64 len)
     if (fits == len)
         return len;
     switch (m_failure) {
-    case Error:
-        setErrorString(QStringLiteral("Simulated write error"));
-        return -1;
-    case ShortWrite:
-        return fits;
-    case SilentLoss:
-        return len;
+    case Error: setErrorString(QStringLiteral("Simulated write error")); return -1;
+    case ShortWrite: return fits;
+    case SilentLoss: return len;
     }
     return -1;
 }
@@ -75,7 +71,8 @@ FailingDisk::FailingDisk()
             m_folder = m_disk->path();
         else
             m_skipReason = QStringLiteral("no full disk to be had (the failing-writer rows cover "
-                                          "it): ") + m_disk->whyNot();
+                                          "it): ")
+                           + m_disk->whyNot();
     } else if (m_tmp.isValid()) {
         m_folder = m_tmp.path();
     } else {

@@ -43,7 +43,8 @@ private:
 // While alive, every os::writeFileSafely of the process sends its bytes through a FailingWriter.
 class FailingSafeWrites {
 public:
-    explicit FailingSafeWrites(qint64 failAfter, FailingWriter::Failure failure = FailingWriter::Error);
+    explicit FailingSafeWrites(qint64 failAfter,
+                               FailingWriter::Failure failure = FailingWriter::Error);
     ~FailingSafeWrites();
     FailingSafeWrites(const FailingSafeWrites &) = delete;
     FailingSafeWrites &operator=(const FailingSafeWrites &) = delete;

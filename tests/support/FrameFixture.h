@@ -20,10 +20,10 @@ public:
     FrameFixture(const FrameFixture &) = delete;
     FrameFixture &operator=(const FrameFixture &) = delete;
 
-    QString root() const;      // the temporary folder, without "/"
-    QString progDir() const;   // folder of the program file, with "/"
-    QString progFile() const;  // <progDir>pistomatikum
-    QString dataDir() const;   // <root>/Daten/, with "/"
+    QString root() const;     // the temporary folder, without "/"
+    QString progDir() const;  // folder of the program file, with "/"
+    QString progFile() const; // <progDir>pistomatikum
+    QString dataDir() const;  // <root>/Daten/, with "/"
 
     // The password file beside the program file.
     void writePasswordFile(const QString &pwAdmin, const QString &pwProg) const;

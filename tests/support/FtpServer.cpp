@@ -46,8 +46,7 @@ server.serve_forever()
 
 FtpServer::FtpServer(const QString &user, const QString &password)
     : m_user(user), m_password(password)
-{
-}
+{}
 
 FtpServer::~FtpServer()
 {
@@ -108,7 +107,8 @@ QMap<QString, QByteArray> makePictures(const QString &folder)
     const struct {
         const char *path;
         Qt::GlobalColor colour;
-    } pictures[] = {{"Start.png", Qt::red}, {"Ziel.jpg", Qt::green}, {"Abend/Ehrung.png", Qt::blue}};
+    } pictures[] = {
+        {"Start.png", Qt::red}, {"Ziel.jpg", Qt::green}, {"Abend/Ehrung.png", Qt::blue}};
     for (const auto &p : pictures) {
         QImage img(40, 30, QImage::Format_RGB32);
         img.fill(p.colour);

@@ -35,7 +35,8 @@ void change(const QString &file, const QString &sql, const QString &edit);
 
 // A competition folder with `participants` generated participants and the settings table, changed
 // by sql and edit; the path of its file.
-QString write(const QString &folder, const QString &sql, const QString &edit, int participants = 30);
+QString write(const QString &folder, const QString &sql, const QString &edit,
+              int participants = 30);
 
 } // namespace HostileSchema
 

@@ -156,9 +156,10 @@ void HttpServer::run()
                 socket->setProperty("answered", true);
                 const Answer a = answerFor(request);
                 const qint64 length = a.generated >= 0 ? a.generated : a.body.size();
-                QByteArray head = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(a.status)
-                                  + (a.status < 400 ? QByteArrayLiteral(" OK") : QByteArrayLiteral(" Error"))
-                                  + QByteArrayLiteral("\r\nContent-Type: application/octet-stream");
+                QByteArray head =
+                    QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(a.status)
+                    + (a.status < 400 ? QByteArrayLiteral(" OK") : QByteArrayLiteral(" Error"))
+                    + QByteArrayLiteral("\r\nContent-Type: application/octet-stream");
                 if (a.announce)
                     head += QByteArrayLiteral("\r\nContent-Length: ") + QByteArray::number(length);
                 if (!a.location.isEmpty())

@@ -206,8 +206,7 @@ bool ModalDriver::runStep(QWidget *dialog, const Step &s)
         else
             dialog->close();
         return true;
-    case Step::Next:
-        return true;
+    case Step::Next: return true;
     }
     return true;
 }

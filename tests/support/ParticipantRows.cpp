@@ -20,8 +20,10 @@ double msOf(TDateTime t)
 
 QVariant stored(int nr, const QString &field)
 {
-    return dmData->DataBase.scalar(QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
-                                       .arg(field).arg(nr));
+    return dmData->DataBase.scalar(
+        QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
+            .arg(field)
+            .arg(nr));
 }
 
 void dropParticipantColumn(const QString &column)
@@ -30,9 +32,10 @@ void dropParticipantColumn(const QString &column)
     for (const db::FieldDef &f : dmData->DataBase.columns(WettkampfdatenTable))
         if (f.name.compare(column, Qt::CaseInsensitive) != 0)
             kept << QLatin1Char('"') + f.name + QLatin1Char('"');
-    dmData->DataBase.exec(QStringLiteral("CREATE TABLE wettkampfdaten_neu AS SELECT %1 FROM %2; "
-                                         "DROP TABLE %2; ALTER TABLE wettkampfdaten_neu RENAME TO %2")
-                              .arg(kept.join(QLatin1Char(',')), WettkampfdatenTable));
+    dmData->DataBase.exec(
+        QStringLiteral("CREATE TABLE wettkampfdaten_neu AS SELECT %1 FROM %2; "
+                       "DROP TABLE %2; ALTER TABLE wettkampfdaten_neu RENAME TO %2")
+            .arg(kept.join(QLatin1Char(',')), WettkampfdatenTable));
     dmData->DataBase.invalidateSchema();
 }
 

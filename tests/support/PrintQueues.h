@@ -14,8 +14,7 @@ class QObject;
 
 namespace testsupport {
 
-class PrintQueues : public os::PrintService
-{
+class PrintQueues : public os::PrintService {
 public:
     enum class Queue {
         Accepting, // takes the job and prints it

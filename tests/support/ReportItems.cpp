@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-report::Item textItem(const QString &name, double x, double y, double w, double h, const QString &text)
+report::Item textItem(const QString &name, double x, double y, double w, double h,
+                      const QString &text)
 {
     report::Item it;
     it.kind = report::ItemKind::Text;
@@ -49,12 +50,13 @@ QStringList textsNotShownWhole(const report::PreparedPage &page)
         if (it.kind != report::ItemKind::Text || it.text.isEmpty())
             continue;
         texts.push_back(&it);
-        const QRectF inner = it.rect.adjusted(d::kTextPadX, d::kTextPadY, -d::kTextPadX, -d::kTextPadY);
+        const QRectF inner =
+            it.rect.adjusted(d::kTextPadX, d::kTextPadY, -d::kTextPadX, -d::kTextPadY);
         report::Font font = it.font;
         if (it.shrinkToFit)
             font.pointSize = d::fittingPointSize(it.text, it.font, inner.size(), it.wordWrap);
-        const d::LaidOutText laid =
-            d::laidOut(it.text, font, d::mmToRef(std::max(0.5, inner.width())), it.wordWrap, it.hAlign);
+        const d::LaidOutText laid = d::laidOut(
+            it.text, font, d::mmToRef(std::max(0.5, inner.width())), it.wordWrap, it.hAlign);
         if (d::overflows(d::refToMm(laid.heightPx), d::refToMm(laid.naturalWidthPx), inner.size()))
             out << it.name + QStringLiteral(": ") + it.text;
     }
@@ -62,8 +64,9 @@ QStringList textsNotShownWhole(const report::PreparedPage &page)
         for (size_t j = i + 1; j < texts.size(); ++j) {
             const QRectF both = texts[i]->rect.intersected(texts[j]->rect);
             if (both.width() > 0.3 && both.height() > 0.3)
-                out << texts[i]->name + QStringLiteral(" / ") + texts[j]->name + QStringLiteral(": ")
-                           + texts[i]->text + QStringLiteral(" / ") + texts[j]->text;
+                out << texts[i]->name + QStringLiteral(" / ") + texts[j]->name
+                           + QStringLiteral(": ") + texts[i]->text + QStringLiteral(" / ")
+                           + texts[j]->text;
         }
     return out;
 }
@@ -76,11 +79,10 @@ bool pdfPageToScreenshot(const QString &pdfFile, const QString &name)
     QDir().mkpath(dir);
     const QString base = QDir(dir).filePath(name);
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                         QStringLiteral("80"), QStringLiteral("-f"),
-                                         QStringLiteral("1"), QStringLiteral("-l"),
-                                         QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                         pdfFile, base});
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+             QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+             QStringLiteral("-singlefile"), pdfFile, base});
     p.waitForFinished(60000);
     return QFileInfo(base + QStringLiteral(".png")).size() > 0;
 }

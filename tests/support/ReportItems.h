@@ -10,7 +10,8 @@
 
 namespace testsupport {
 
-report::Item textItem(const QString &name, double x, double y, double w, double h, const QString &text);
+report::Item textItem(const QString &name, double x, double y, double w, double h,
+                      const QString &text);
 report::Band band(report::BandKind kind, const QString &name, double height);
 // The non-empty texts of every page, in print order.
 QStringList preparedTexts(const report::PreparedReport &prepared);

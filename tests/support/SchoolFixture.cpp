@@ -6,8 +6,7 @@
 
 namespace testsupport {
 
-SchoolFixture::SchoolFixture(FrameFixture *frame)
-    : m_frame(frame ? frame : new FrameFixture)
+SchoolFixture::SchoolFixture(FrameFixture *frame) : m_frame(frame ? frame : new FrameFixture)
 {
     InitSchuleUnit();
     DefaultDateFormat = QStringLiteral("dd.mm.yyyy");

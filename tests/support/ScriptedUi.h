@@ -10,8 +10,8 @@
 namespace testsupport {
 
 struct UiCall {
-    QString kind;        // "message", "task", "yesno", "yesnocancel", "text", "password",
-                         // "open", "opens", "save", "folder", "color", "beep", "sound"
+    QString kind; // "message", "task", "yesno", "yesnocancel", "text", "password",
+                  // "open", "opens", "save", "folder", "color", "beep", "sound"
     QString title;
     QString instruction; // task dialogs; the text of messages and questions; the label of prompts
     QString content;
@@ -19,14 +19,14 @@ struct UiCall {
     QStringList buttons; // custom buttons of a task dialog
     int commonButtons = 0;
     ui::PasswordRequest password;
-    QString sound;       // sound name
+    QString sound;             // sound name
     bool waitBoxShown = false; // the program's wait box was on screen when this was shown
 };
 
 class ScriptedUi : public ui::UiServices {
 public:
-    ScriptedUi();            // installs itself
-    ~ScriptedUi() override;  // restores the default services
+    ScriptedUi();           // installs itself
+    ~ScriptedUi() override; // restores the default services
 
     // Answers, consumed in order. Types: int (task dialog, yes/no/cancel), bool (yes/no),
     // QString (text, password, file and folder dialogs), QColor (colour dialog; the colour
@@ -36,7 +36,11 @@ public:
     int pendingAnswers() const { return m_answers.size(); }
 
     QList<UiCall> calls;
-    void clear() { calls.clear(); m_answers.clear(); }
+    void clear()
+    {
+        calls.clear();
+        m_answers.clear();
+    }
     // Calls of one kind.
     QList<UiCall> callsOf(const QString &kind) const;
     const UiCall *last(const QString &kind) const;

@@ -9,8 +9,7 @@
 
 namespace testsupport {
 
-SmallDisk::SmallDisk(qint64 bytes, const QString &at)
-    : m_path(at.isEmpty() ? m_dir.path() : at)
+SmallDisk::SmallDisk(qint64 bytes, const QString &at) : m_path(at.isEmpty() ? m_dir.path() : at)
 {
     if (at.isEmpty() && !m_dir.isValid()) {
         m_whyNot = QStringLiteral("no temporary folder");
@@ -24,7 +23,8 @@ SmallDisk::SmallDisk(qint64 bytes, const QString &at)
     if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData())
         != 0) {
-        m_whyNot = QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
+        m_whyNot = QStringLiteral("cannot mount a tmpfs here: ")
+                   + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     m_mounted = true;

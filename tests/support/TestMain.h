@@ -14,14 +14,14 @@ void prepareTestEnvironment(QTemporaryDir &home);
 void prepareTestApplication();
 } // namespace testsupport
 
-#define PISTO_TEST_MAIN(TestClass)                                                                 \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        QTemporaryDir pistoTestHome;                                                               \
-        testsupport::prepareTestEnvironment(pistoTestHome);                                        \
-        QApplication app(argc, argv);                                                              \
-        testsupport::prepareTestApplication();                                                     \
-        TestClass tc;                                                                              \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define PISTO_TEST_MAIN(TestClass) \
+    int main(int argc, char **argv) \
+    { \
+        QTemporaryDir pistoTestHome; \
+        testsupport::prepareTestEnvironment(pistoTestHome); \
+        QApplication app(argc, argv); \
+        testsupport::prepareTestApplication(); \
+        TestClass tc; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&tc, argc, argv); \
     }

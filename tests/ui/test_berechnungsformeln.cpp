@@ -71,17 +71,22 @@ void TestBerechnungsformeln::cells_data()
     QTest::addColumn<int>("table");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("IAAF Kugel") << 0 << "Kugel"
-                                << QStringList{"51,390000", "1,5", "1,050", "56,021100", "1,5", "1,050"};
-    QTest::newRow("IAAF 100m") << 0 << "100m"
-                               << QStringList{"25,434700", "18,0", "1,810", "17,857000", "21,0", "1,810"};
+    QTest::newRow("IAAF Kugel") << 0 << "Kugel" << QStringList{"51,390000", "1,5", "1,050",
+                                                               "56,021100", "1,5", "1,050"};
+    QTest::newRow("IAAF 100m") << 0 << "100m" << QStringList{"25,434700", "18,0", "1,810",
+                                                             "17,857000", "21,0", "1,810"};
     QTest::newRow("IAAF 80m without values") << 0 << "80m" << QStringList(6, "--");
-    QTest::newRow("DLV 100mHü") << 1 << "100mHü" << QStringList{"--", "--", "--", "2,01500", "--", "0,00810"};
-    QTest::newRow("DLV 100m") << 1 << "100m" << QStringList{"4,34100", "--", "0,00676", "4,00620", "--", "0,00656"};
-    QTest::newRow("DLV Hammer negative") << 1 << "Hammer" << QStringList{"-2,17028", "--", "0,01392", "--", "--", "--"};
+    QTest::newRow("DLV 100mHü") << 1 << "100mHü"
+                                << QStringList{"--", "--", "--", "2,01500", "--", "0,00810"};
+    QTest::newRow("DLV 100m") << 1 << "100m" << QStringList{"4,34100", "--", "0,00676",
+                                                            "4,00620", "--", "0,00656"};
+    QTest::newRow("DLV Hammer negative")
+        << 1 << "Hammer" << QStringList{"-2,17028", "--", "0,01392", "--", "--", "--"};
     QTest::newRow("Swiss 10000m no group separator")
-        << 2 << "10000m" << QStringList{"0,000021844", "395879", "2,3", "0,000021257", "422397", "2,3"};
-    QTest::newRow("Swiss Diskus without women") << 2 << "Diskus" << QStringList{"28,891406000", "494", "0,9", "--", "--", "--"};
+        << 2 << "10000m"
+        << QStringList{"0,000021844", "395879", "2,3", "0,000021257", "422397", "2,3"};
+    QTest::newRow("Swiss Diskus without women")
+        << 2 << "Diskus" << QStringList{"28,891406000", "494", "0,9", "--", "--", "--"};
 }
 
 void TestBerechnungsformeln::cells()
@@ -118,7 +123,8 @@ void TestBerechnungsformeln::window()
            QCOMPARE(f->sgAFS->columnCount(), 29);
            QCOMPARE(f->sgAFS->horizontalHeaderItem(1)->text(), QString("M35"));
            QCOMPARE(f->sgAFS->item(0, 1)->text(), QString("0,1234"));
-           QCOMPARE(f->sgAFS->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
+           QCOMPARE(f->sgAFS->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask,
+                    int(Qt::AlignHCenter));
            testsupport::screenshot(d, "berechnungsformeln");
            QVERIFY(testsupport::sizeOnScreen(d, "berechnungsformeln_screen").isValid());
            f->pcTabs->setCurrentIndex(1);
@@ -140,7 +146,8 @@ void TestBerechnungsformeln::copyAndPrint()
     w.CopyTable();
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
     QCOMPARE(lines.first(), QString("Disziplin\t\tA(m)\tB(m)\tC(m)\tA(w)\tB(w)\tC(w)"));
-    QVERIFY(lines.contains("10000m\t10000 m Lauf\t0,000021844\t395879\t2,3\t0,000021257\t422397\t2,3"));
+    QVERIFY(
+        lines.contains("10000m\t10000 m Lauf\t0,000021844\t395879\t2,3\t0,000021257\t422397\t2,3"));
     QCOMPARE(lines.size(), DisciplineCatalog->Count() + 2); // header, rows, the last line's end
 
     QCOMPARE(w.PrintTitle(), QString("Punkteberechnung: Swiss Athletics 2010"));
@@ -162,7 +169,8 @@ void TestBerechnungsformeln::printSaysWhatTheQueueDid_data()
     QTest::addColumn<Queue>("queue");
     QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("dialog");
-    QTest::newRow("refusing") << Queue::Refusing << "Der Drucker nimmt keine Druckaufträge an" << true;
+    QTest::newRow("refusing") << Queue::Refusing << "Der Drucker nimmt keine Druckaufträge an"
+                              << true;
     QTest::newRow("stopped") << Queue::Stopped << "Der Drucker ist angehalten" << true;
     QTest::newRow("no printer") << Queue::None << "Es ist kein Drucker eingerichtet. " << false;
 }

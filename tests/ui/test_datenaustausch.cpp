@@ -167,8 +167,9 @@ void TestDatenaustausch::textExportReadsBack()
     testsupport::DataFixture fx;
     QVERIFY(fx.openNew(QStringLiteral("Export")));
     dmData->DataBase.scalar(
-        QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Geschlecht, Jahrgang, Verein) VALUES "
-                       "(7, :n, 'Anna', 'W', 2012, 'TV;Süd')"),
+        QStringLiteral(
+            "INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Geschlecht, Jahrgang, Verein) VALUES "
+            "(7, :n, 'Anna', 'W', 2012, 'TV;Süd')"),
         {name});
     dmData->DataBase.exec(QStringLiteral(
         "INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Geschlecht, MStaffel, N1Name, N2Name, N3Name, N4Name) "

@@ -34,7 +34,8 @@ namespace {
 
 using testsupport::stored;
 
-int add(const QString &name, const QString &vorname, int jahrgang, const QString &sex = QStringLiteral("M"))
+int add(const QString &name, const QString &vorname, int jahrgang,
+        const QString &sex = QStringLiteral("M"))
 {
     db::Table &t = *dmData->tbDaten;
     t.Append();
@@ -70,7 +71,8 @@ QStringList enteredColumns(int nr)
     const db::Table &t = *dmData->tbDaten;
     for (int i = 1; i < t.FieldCount(); ++i) {
         const QString name = t.Fields(i).FieldName();
-        if (!DisciplineCodeOf(name, DisciplineField::Selected).isEmpty() && stored(nr, name).toInt() == 1)
+        if (!DisciplineCodeOf(name, DisciplineField::Selected).isEmpty()
+            && stored(nr, name).toInt() == 1)
             ticked << name;
     }
     return ticked;
@@ -161,11 +163,13 @@ private Q_SLOTS:
         QVERIFY(dmData->tbDaten->FieldByName(QStringLiteral("MStaffel")).AsBoolean());
         QVERIFY(w<QWidget>(f.get(), "pnStaffel")->isVisible());
         QVERIFY(!w<QWidget>(f.get(), "pnEinzel")->isVisible());
-        QTest::keyClicks(w<QLineEdit>(f.get(), "edStaffelName"), QStringLiteral("TV Musterstadt 1"));
+        QTest::keyClicks(w<QLineEdit>(f.get(), "edStaffelName"),
+                         QStringLiteral("TV Musterstadt 1"));
         const int members[4] = {a, b, c, d};
         qApp->installEventFilter(f.get());
         for (int n = 0; n < 4; ++n) {
-            auto *box = w<QLineEdit>(f.get(), QStringLiteral("edN%1").arg(n + 1).toLatin1().constData());
+            auto *box =
+                w<QLineEdit>(f.get(), QStringLiteral("edN%1").arg(n + 1).toLatin1().constData());
             QTest::keyClicks(box, QString::number(members[n]));
             QTest::keyClick(box, Qt::Key_Return);
         }
@@ -184,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(stored(nr, QStringLiteral("Vorname")).toString(), QStringLiteral("(Staffel)"));
         for (int n = 0; n < 4; ++n)
             QCOMPARE(stored(nr, QStringLiteral("N%1").arg(n + 1)).toInt(), members[n]);
-        QCOMPARE(stored(nr, QStringLiteral("N3Name")).toString(), QStringLiteral("Cerny, Carl, 2011"));
+        QCOMPARE(stored(nr, QStringLiteral("N3Name")).toString(),
+                 QStringLiteral("Cerny, Carl, 2011"));
         QCOMPARE(enteredColumns(nr), QStringList({"D4x100m_M"}));
     }
 
@@ -215,8 +220,10 @@ private Q_SLOTS:
         year->end(false);
         QTest::keyClick(year, Qt::Key_Backspace); // one key is enough
         QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::EditState);
-        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Wettkampfklasse")).AsString(), QStringLiteral("<automatisch>"));
-        QCOMPARE(w<QComboBox>(f.get(), "cbWettkampfklasse")->currentText(), QStringLiteral("<automatisch>"));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Wettkampfklasse")).AsString(),
+                 QStringLiteral("<automatisch>"));
+        QCOMPARE(w<QComboBox>(f.get(), "cbWettkampfklasse")->currentText(),
+                 QStringLiteral("<automatisch>"));
         QLineEdit *jg = w<QLineEdit>(f.get(), "edJahrgang");
         jg->selectAll();
         QTest::keyClicks(jg, QStringLiteral("2012"));
@@ -232,7 +239,8 @@ private Q_SLOTS:
         ui->answer(false);
         f->reject();
         QCOMPARE(ui->last(QStringLiteral("yesno"))->title, QStringLiteral("Datenbank"));
-        QCOMPARE(ui->last(QStringLiteral("yesno"))->instruction, QStringLiteral("Möchten Sie die geänderten Daten speichern?"));
+        QCOMPARE(ui->last(QStringLiteral("yesno"))->instruction,
+                 QStringLiteral("Möchten Sie die geänderten Daten speichern?"));
         QVERIFY(!f->isVisible());
         QCOMPARE(stored(nr, QStringLiteral("Vorname")).toString(), QStringLiteral("Anton"));
         QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
@@ -315,7 +323,9 @@ private Q_SLOTS:
         qApp->removeEventFilter(f.get());
         QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::InsertState);
         QVERIFY(!dmData->tbDaten->FieldByName(QStringLiteral("MStaffel")).AsBoolean());
-        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 1);
+        QCOMPARE(
+            dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(),
+            1);
         dmData->tbDaten->Cancel();
     }
 
@@ -341,10 +351,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("insert");
-        QTest::newRow("club") << "cbVerein" << "Verein" << "TV Neustadt" << false;
-        QTest::newRow("squad") << "cbRiege" << "Riege" << "R7" << false;
-        QTest::newRow("club of a new participant") << "cbVerein" << "Verein" << "TV Neustadt" << true;
-        QTest::newRow("squad of a new participant") << "cbRiege" << "Riege" << "R7" << true;
+        QTest::newRow("club") << "cbVerein"
+                              << "Verein"
+                              << "TV Neustadt" << false;
+        QTest::newRow("squad") << "cbRiege"
+                               << "Riege"
+                               << "R7" << false;
+        QTest::newRow("club of a new participant") << "cbVerein"
+                                                   << "Verein"
+                                                   << "TV Neustadt" << true;
+        QTest::newRow("squad of a new participant") << "cbRiege"
+                                                    << "Riege"
+                                                    << "R7" << true;
     }
     void newChoiceSavedWithTheTickLeavesNothingToAsk()
     {
@@ -385,11 +403,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("field");
-        QTest::newRow("Vorname") << "edVorname" << "Vorname";
-        QTest::newRow("Name") << "edName" << "Name";
-        QTest::newRow("Ort") << "edOrt" << "Ort";
-        QTest::newRow("Verein") << "cbVerein" << "Verein";
-        QTest::newRow("Riege") << "cbRiege" << "Riege";
+        QTest::newRow("Vorname") << "edVorname"
+                                 << "Vorname";
+        QTest::newRow("Name") << "edName"
+                              << "Name";
+        QTest::newRow("Ort") << "edOrt"
+                             << "Ort";
+        QTest::newRow("Verein") << "cbVerein"
+                                << "Verein";
+        QTest::newRow("Riege") << "cbRiege"
+                               << "Riege";
     }
     void pastedTextFitsItsColumn()
     {
@@ -449,8 +472,12 @@ private Q_SLOTS:
         QVERIFY2(placed.width() <= 1366, qPrintable(QString::number(placed.width())));
         if (placed.height() <= area.height() && placed.width() <= area.width()) {
             QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                                          .arg(frame.x()).arg(frame.y()).arg(frame.width())
-                                                          .arg(frame.height()).arg(area.width()).arg(area.height())));
+                                                          .arg(frame.x())
+                                                          .arg(frame.y())
+                                                          .arg(frame.width())
+                                                          .arg(frame.height())
+                                                          .arg(area.width())
+                                                          .arg(area.height())));
         }
     }
 

@@ -164,32 +164,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QList<int>>("rows");
-        QTest::newRow("no condition") << "" << "" << All;
-        QTest::newRow("second named group is group 5") << "wg=Kreis'auswahl" << "WG5=1" << QList<int>{2, 3, 4};
+        QTest::newRow("no condition") << ""
+                                      << "" << All;
+        QTest::newRow("second named group is group 5") << "wg=Kreis'auswahl"
+                                                       << "WG5=1" << QList<int>{2, 3, 4};
         QTest::newRow("group, relays, start numbers")
             << "wg=Kreis'auswahl|staffeln|nrVon=1|nrBis=20"
-            << "WG5=1 AND (MStaffel=1) AND ((Startnummer>=1) AND (Startnummer<=20))" << QList<int>{4};
-        QTest::newRow("club with apostrophe") << "verein=O'Brien Club" << "Verein='O''Brien Club'" << QList<int>{2};
+            << "WG5=1 AND (MStaffel=1) AND ((Startnummer>=1) AND (Startnummer<=20))"
+            << QList<int>{4};
+        QTest::newRow("club with apostrophe") << "verein=O'Brien Club"
+                                              << "Verein='O''Brien Club'" << QList<int>{2};
         QTest::newRow("club made to break the statement")
-            << "verein=x') OR 1=1 --" << "Verein='x'') OR 1=1 --'" << QList<int>{4};
-        QTest::newRow("club that reads --") << "verein=--" << "Verein='--'" << QList<int>{20};
+            << "verein=x') OR 1=1 --"
+            << "Verein='x'') OR 1=1 --'" << QList<int>{4};
+        QTest::newRow("club that reads --") << "verein=--"
+                                            << "Verein='--'" << QList<int>{20};
         QTest::newRow("squad and class")
-            << "riege=R1|klasse=W U12" << "Riege='R1' AND (Wettkampfklasse='W U12')" << QList<int>{2, 20};
-        QTest::newRow("age group") << "ag=M13" << "Altersgruppe='M13'" << QList<int>{4, 25};
-        QTest::newRow("only male") << "ohneW" << "Geschlecht='M'" << QList<int>{1, 4, 10, 25};
-        QTest::newRow("only female") << "ohneM" << "Geschlecht='W'" << QList<int>{2, 3, 20};
-        QTest::newRow("neither sex") << "ohneM|ohneW" << "" << All;
-        QTest::newRow("absent") << "abwesend" << "MAbwesend=1" << QList<int>{2};
+            << "riege=R1|klasse=W U12"
+            << "Riege='R1' AND (Wettkampfklasse='W U12')" << QList<int>{2, 20};
+        QTest::newRow("age group") << "ag=M13"
+                                   << "Altersgruppe='M13'" << QList<int>{4, 25};
+        QTest::newRow("only male") << "ohneW"
+                                   << "Geschlecht='M'" << QList<int>{1, 4, 10, 25};
+        QTest::newRow("only female") << "ohneM"
+                                     << "Geschlecht='W'" << QList<int>{2, 3, 20};
+        QTest::newRow("neither sex") << "ohneM|ohneW"
+                                     << "" << All;
+        QTest::newRow("absent") << "abwesend"
+                                << "MAbwesend=1" << QList<int>{2};
         QTest::newRow("sex before without scoring")
-            << "ohneWertung|ohneM" << "Geschlecht='W' AND (MOhneWertung=1)" << QList<int>{3};
+            << "ohneWertung|ohneM"
+            << "Geschlecht='W' AND (MOhneWertung=1)" << QList<int>{3};
         QTest::newRow("points 0 keeps those without points")
-            << "ptVon=0" << "(SUMPunkte>=0) AND (SUMPunkte<=0)" << QList<int>{2, 3, 20, 25};
-        QTest::newRow("points range") << "ptVon=50|ptBis=200" << "(SUMPunkte>=50) AND (SUMPunkte<=200)"
-                                      << QList<int>{1, 10};
-        QTest::newRow("start numbers 25 to 10") << "nrVon=25|nrBis=10" << "(Startnummer>=25) AND (Startnummer<=25)"
-                                                << QList<int>{25};
-        QTest::newRow("negative lower bound") << "nrVon=-5|nrBis=10" << "" << All;
-        QTest::newRow("non-numeric lower bound") << "ptVon=abc|ptBis=3" << "" << All;
+            << "ptVon=0"
+            << "(SUMPunkte>=0) AND (SUMPunkte<=0)" << QList<int>{2, 3, 20, 25};
+        QTest::newRow("points range")
+            << "ptVon=50|ptBis=200"
+            << "(SUMPunkte>=50) AND (SUMPunkte<=200)" << QList<int>{1, 10};
+        QTest::newRow("start numbers 25 to 10")
+            << "nrVon=25|nrBis=10"
+            << "(Startnummer>=25) AND (Startnummer<=25)" << QList<int>{25};
+        QTest::newRow("negative lower bound") << "nrVon=-5|nrBis=10"
+                                              << "" << All;
+        QTest::newRow("non-numeric lower bound") << "ptVon=abc|ptBis=3"
+                                                 << "" << All;
         QTest::newRow("every condition")
             << "wg=Kreis'auswahl|riege=R2|verein=TV Nord|klasse=W U14|ag=W12|ohneM|ohneWertung|nrVon=3|ptVon=0|ptBis=10"
             << "WG5=1 AND (Riege='R2') AND (Verein='TV Nord') AND (Wettkampfklasse='W U14') AND "
@@ -204,7 +222,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, rows);
         TfrmDBFilter dlg;
         ModalDriver drv;
-        drv.inspect([&](QWidget *) { QVERIFY(apply(dlg, settings)); }).press(QStringLiteral("btnOK"));
+        drv.inspect([&](QWidget *) { QVERIFY(apply(dlg, settings)); })
+            .press(QStringLiteral("btnOK"));
         QVERIFY(dlg.execute());
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
         QCOMPARE(dlg.Filter, expression);
@@ -227,18 +246,23 @@ private Q_SLOTS:
                QVERIFY(SquadList->contains(QStringLiteral("R3")));
                QVERIFY(ClubList->contains(QStringLiteral("O'Brien Club")));
                QVERIFY(dlg.cbJungen->isChecked() && dlg.cbMaedchen->isChecked());
-               QVERIFY(apply(dlg, QStringLiteral("wg=Schulteam|staffeln|riege=R2|verein=TV Süd|klasse=M U14|"
-                                                 "ag=M13|ohneM|abwesend|ohneWertung|nrVon=1|nrBis=2|ptVon=3|ptBis=4")));
+               QVERIFY(apply(
+                   dlg, QStringLiteral(
+                            "wg=Schulteam|staffeln|riege=R2|verein=TV Süd|klasse=M U14|"
+                            "ag=M13|ohneM|abwesend|ohneWertung|nrVon=1|nrBis=2|ptVon=3|ptBis=4")));
            })
             .press(QStringLiteral("Filter entfernen"))
             .inspect([&](QWidget *w) {
                 QVERIFY(w->isVisible());
-                for (QComboBox *cb : {dlg.cbRiege, dlg.cbVerein, dlg.cbWettkampfklasse, dlg.cbAltersgruppe})
+                for (QComboBox *cb :
+                     {dlg.cbRiege, dlg.cbVerein, dlg.cbWettkampfklasse, dlg.cbAltersgruppe})
                     QCOMPARE(cb->currentText(), QStringLiteral("--"));
                 QCOMPARE(dlg.cbWertungsgruppe->currentIndex(), 0);
                 QVERIFY(dlg.cbJungen->isChecked() && dlg.cbMaedchen->isChecked());
-                QVERIFY(!dlg.cbStaffeln->isChecked() && !dlg.cbAbwesend->isChecked() && !dlg.cbOhneWertung->isChecked());
-                for (QLineEdit *ed : {dlg.edStartNrVon, dlg.edStartNrBis, dlg.edPunkteVon, dlg.edPunkteBis})
+                QVERIFY(!dlg.cbStaffeln->isChecked() && !dlg.cbAbwesend->isChecked()
+                        && !dlg.cbOhneWertung->isChecked());
+                for (QLineEdit *ed :
+                     {dlg.edStartNrVon, dlg.edStartNrBis, dlg.edPunkteVon, dlg.edPunkteBis})
                     QVERIFY(ed->text().isEmpty());
             })
             .press(QStringLiteral("btnOK"));

@@ -55,7 +55,8 @@ void addParticipants()
     appendParticipant(u"Wilma"_qs, u"W"_qs, 47, {u"Speer"_qs}, u"U14"_qs);
 }
 
-const QStringList Names = {u"Anna"_qs, u"Bernd"_qs, u"Gerd"_qs, u"Greta"_qs, u"Paul"_qs, u"Wilma"_qs};
+const QStringList Names = {u"Anna"_qs,  u"Bernd"_qs, u"Gerd"_qs,
+                           u"Greta"_qs, u"Paul"_qs,  u"Wilma"_qs};
 const QString Before = u"50m|60m,Ball80|Hoch|Kugel|60m,Weit|Speer"_qs;
 
 QString allTicks()
@@ -125,9 +126,9 @@ private Q_SLOTS:
         QFETCH(QString, after);
         QCOMPARE(allTicks(), Before);
         // A relay team of boys of 16 is no participant of a badge: it keeps its relay.
-        testsupport::appendParticipant(u"Staffel"_qs, u"M"_qs, 16, {u"4x100m"_qs}, u"U18"_qs, [](db::Table &t) {
-            t.FieldByName(u"MStaffel"_qs).SetAsBoolean(true);
-        });
+        testsupport::appendParticipant(
+            u"Staffel"_qs, u"M"_qs, 16, {u"4x100m"_qs}, u"U18"_qs,
+            [](db::Table &t) { t.FieldByName(u"MStaffel"_qs).SetAsBoolean(true); });
         // Hidden by the main window's filter, assigned all the same.
         dmData->SetDBFilter(u"Geschlecht='W'"_qs);
         TfrmDisziplinenZuordnung w;
@@ -188,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(tasks.size(), 2); // the question and the one summary
         QCOMPARE(tasks.last().instruction, NotAll);
         QCOMPARE(tasks.last().icon, ui::Icon::Error);
-        QVERIFY2(tasks.last().content.contains(u"Greta, Vorname"_qs), qPrintable(tasks.last().content));
+        QVERIFY2(tasks.last().content.contains(u"Greta, Vorname"_qs),
+                 qPrintable(tasks.last().content));
         QVERIFY(!tasks.last().content.contains(u"Bernd"_qs));
         QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
         QCOMPARE(dmData->DataBase.transactionDepth(), 0);
@@ -203,10 +205,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("klasse");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("count");
-        QTest::newRow("class U18") << "U18" << "50m|Weit,Kugel|Weit,Kugel|Kugel|60m,Weit|Speer"
+        QTest::newRow("class U18") << "U18"
+                                   << "50m|Weit,Kugel|Weit,Kugel|Kugel|60m,Weit|Speer"
                                    << "2 Teilnehmer";
-        QTest::newRow("<alle>") << "<alle>" << "Weit,Kugel|Weit,Kugel|Weit,Kugel|Weit,Kugel|"
-                                               "Weit,Kugel|Weit,Kugel"
+        QTest::newRow("<alle>") << "<alle>"
+                                << "Weit,Kugel|Weit,Kugel|Weit,Kugel|Weit,Kugel|"
+                                   "Weit,Kugel|Weit,Kugel"
                                 << "6 Teilnehmer";
     }
     void perClass()
@@ -230,19 +234,24 @@ private Q_SLOTS:
             w->cbWettkampfklasse->setCurrentText(klasse);
             QCOMPARE(w->lbTeilnehmerzahl->text(), count);
             for (const QString &code : {u"Weit"_qs, u"Kugel"_qs}) {
-                QListWidgetItem *item = w->clbDisziplinen->findItems(code, Qt::MatchExactly).value(0);
+                QListWidgetItem *item =
+                    w->clbDisziplinen->findItems(code, Qt::MatchExactly).value(0);
                 QVERIFY(item);
                 w->clbDisziplinen->setCurrentItem(item);
                 item->setCheckState(Qt::Checked);
             }
             QCOMPARE(w->lbBezeichnung->text(), DisciplineCatalog->GetBezeichnung(u"Kugel"_qs));
             // Choosing a class again clears the ticks.
-            w->cbWettkampfklasse->setCurrentIndex(w->cbWettkampfklasse->currentIndex() == 0 ? 1 : 0);
+            w->cbWettkampfklasse->setCurrentIndex(w->cbWettkampfklasse->currentIndex() == 0 ? 1
+                                                                                            : 0);
             w->cbWettkampfklasse->setCurrentText(klasse);
-            QVERIFY(w->clbDisziplinen->findItems(u"Weit"_qs, Qt::MatchExactly).value(0)->checkState()
-                    == Qt::Unchecked);
+            QVERIFY(
+                w->clbDisziplinen->findItems(u"Weit"_qs, Qt::MatchExactly).value(0)->checkState()
+                == Qt::Unchecked);
             for (const QString &code : {u"Weit"_qs, u"Kugel"_qs})
-                w->clbDisziplinen->findItems(code, Qt::MatchExactly).value(0)->setCheckState(Qt::Checked);
+                w->clbDisziplinen->findItems(code, Qt::MatchExactly)
+                    .value(0)
+                    ->setCheckState(Qt::Checked);
             m_ui->answer(true);
             w->btnAusfuehren->click();
             driven = true;
@@ -260,7 +269,8 @@ private Q_SLOTS:
                        "abbrechen möchten)"_qs);
         QCOMPARE(m_ui->last(u"message"_qs)->instruction,
                  u"Disziplinen wurden in die Datenbank eingetragen"_qs);
-        const QString where = klasse == QLatin1String("<alle>") ? u"1"_qs : u"Wettkampfklasse='U18'"_qs;
+        const QString where =
+            klasse == QLatin1String("<alle>") ? u"1"_qs : u"Wettkampfklasse='U18'"_qs;
         const auto count0 = [&](const QString &condition) {
             return dmData->DataBase
                 .scalar(u"SELECT COUNT(*) FROM wettkampfdaten WHERE ("_qs + where + u") AND ("_qs
@@ -272,8 +282,10 @@ private Q_SLOTS:
                  0);
         QCOMPARE(count0(u"D100m_S=3"_qs), count.left(1).toInt());
         // The other class keeps its results; the table shows what was written.
-        QCOMPARE(dmData->DataBase.scalar(u"SELECT COUNT(*) FROM wettkampfdaten WHERE SUMPunkte=900"_qs).toInt(),
-                 6 - count.left(1).toInt());
+        QCOMPARE(
+            dmData->DataBase.scalar(u"SELECT COUNT(*) FROM wettkampfdaten WHERE SUMPunkte=900"_qs)
+                .toInt(),
+            6 - count.left(1).toInt());
         QVERIFY(dmData->tbDaten->Locate(u"Name"_qs, u"Gerd"_qs));
         QVERIFY(dmData->tbDaten->FieldByName(u"DKugel_M"_qs).AsBoolean());
     }
@@ -282,13 +294,16 @@ private Q_SLOTS:
     // competition cannot start it.
     void perClassFailures()
     {
-        dmData->DataBase.exec(u"CREATE TRIGGER Voll BEFORE UPDATE OF DWeit_M ON wettkampfdaten "
-                              "WHEN NEW.Name='Paul' BEGIN SELECT RAISE(ABORT, 'kein Platz'); END"_qs);
+        dmData->DataBase.exec(
+            u"CREATE TRIGGER Voll BEFORE UPDATE OF DWeit_M ON wettkampfdaten "
+            "WHEN NEW.Name='Paul' BEGIN SELECT RAISE(ABORT, 'kein Platz'); END"_qs);
         bool enabled = false;
         ModalDriver::when(u"frmZuordnungDisziplinen"_qs, [&](QWidget *dlg) {
             auto *w = static_cast<TfrmZuordnungDisziplinen *>(dlg);
             w->cbWettkampfklasse->setCurrentIndex(0);
-            w->clbDisziplinen->findItems(u"Weit"_qs, Qt::MatchExactly).value(0)->setCheckState(Qt::Checked);
+            w->clbDisziplinen->findItems(u"Weit"_qs, Qt::MatchExactly)
+                .value(0)
+                ->setCheckState(Qt::Checked);
             m_ui->answer(true);
             w->btnAusfuehren->click();
             Prog->ReadOnly = true; // the fixture's Prog ends with the test
@@ -300,7 +315,8 @@ private Q_SLOTS:
         QCOMPARE(allTicks(), Before);
         QCOMPARE(m_ui->callsOf(u"yesno"_qs).size(), 1);
         QCOMPARE(m_ui->callsOf(u"task"_qs).size(), 1);
-        QCOMPARE(m_ui->last(u"task"_qs)->instruction, u"Die Disziplinen wurden nicht eingetragen"_qs);
+        QCOMPARE(m_ui->last(u"task"_qs)->instruction,
+                 u"Die Disziplinen wurden nicht eingetragen"_qs);
         QVERIFY(m_ui->callsOf(u"message"_qs).isEmpty());
         // Opened write-protected, " Ausführen" cannot be pressed.
         ModalDriver::when(u"frmZuordnungDisziplinen"_qs, [&](QWidget *dlg) {

@@ -229,18 +229,23 @@ private Q_SLOTS:
             }
             layout << p->title() + QStringLiteral(" = ") + groups.join(QStringLiteral(" | "));
         }
-        QCOMPARE(layout, QStringList({
-            "Wettkampf = Wettkampf:Öffnen,Einstellungen | Dateneingabe:Teilnehmer,Leistungen,Tabelle | "
-            "Teilnehmerauswahl:Suchen,Filter | Auswertung:Ergebnisse,Statistik | Drucken:Drucken",
-            "Vorbereitung = Wettkampfvorbereitung:Disziplinen,Klassen,Riegen | Datenaustausch:Import,Export | "
-            "Formulare:Bearbeiten | Programm:Datensicherung | Hilfsmittel:Zusatz",
-            "Hilfe = Installation:Updates,Desktopsymbol | Hilfen zum Programm:Info"}));
+        QCOMPARE(
+            layout,
+            QStringList(
+                {"Wettkampf = Wettkampf:Öffnen,Einstellungen | Dateneingabe:Teilnehmer,Leistungen,Tabelle | "
+                 "Teilnehmerauswahl:Suchen,Filter | Auswertung:Ergebnisse,Statistik | Drucken:Drucken",
+                 "Vorbereitung = Wettkampfvorbereitung:Disziplinen,Klassen,Riegen | Datenaustausch:Import,Export | "
+                 "Formulare:Bearbeiten | Programm:Datensicherung | Hilfsmittel:Zusatz",
+                 "Hilfe = Installation:Updates,Desktopsymbol | Hilfen zum Programm:Info"}));
         QCOMPARE(frmMain->actOeffnen->toolTip(), QStringLiteral("Wettkampf auswählen"));
         QCOMPARE(frmMain->actTeilnehmer->toolTip(), QStringLiteral("Teilnehmerdaten eingeben"));
-        QCOMPARE(frmMain->actDatensicherung->toolTip(), QStringLiteral("Daten sichern und wiederherstellen"));
-        QCOMPARE(frmMain->actBearbeiten->toolTip(), QStringLiteral("Listen und Formulare bearbeiten"));
+        QCOMPARE(frmMain->actDatensicherung->toolTip(),
+                 QStringLiteral("Daten sichern und wiederherstellen"));
+        QCOMPARE(frmMain->actBearbeiten->toolTip(),
+                 QStringLiteral("Listen und Formulare bearbeiten"));
         QCOMPARE(frmMain->actUpdates->toolTip(), QStringLiteral("Softwareupdates installieren"));
-        QCOMPARE(frmMain->actDesktopsymbol->toolTip(), QStringLiteral("Programmsymbol auf Desktop anlegen"));
+        QCOMPARE(frmMain->actDesktopsymbol->toolTip(),
+                 QStringLiteral("Programmsymbol auf Desktop anlegen"));
         QCOMPARE(r->applicationButton()->text(), QStringLiteral("Datei"));
         QStringList menu;
         for (QAction *a : r->applicationMenu()->actions())
@@ -256,10 +261,11 @@ private Q_SLOTS:
                 for (QToolButton *b : g->buttons())
                     if (b->defaultAction()->isEnabled())
                         usable << b->text();
-        QCOMPARE(usable, QStringList({"Öffnen", "Teilnehmer", "Leistungen", "Tabelle", "Suchen", "Filter",
-                                      "Ergebnisse", "Statistik", "Drucken", "Disziplinen", "Klassen", "Riegen", "Import", "Export",
-                                      "Bearbeiten", "Datensicherung", "Zusatz",
-                                      "Updates", "Desktopsymbol", "Info"}));
+        QCOMPARE(usable, QStringList({"Öffnen",  "Teilnehmer",  "Leistungen",    "Tabelle",
+                                      "Suchen",  "Filter",      "Ergebnisse",    "Statistik",
+                                      "Drucken", "Disziplinen", "Klassen",       "Riegen",
+                                      "Import",  "Export",      "Bearbeiten",    "Datensicherung",
+                                      "Zusatz",  "Updates",     "Desktopsymbol", "Info"}));
         QVERIFY(frmMain->actWettkampfOeffnen->isEnabled());
         QVERIFY(frmMain->actMenuDatensicherung->isEnabled());
         QVERIFY(frmMain->actBeenden->isEnabled());
@@ -284,7 +290,8 @@ private Q_SLOTS:
         QTableView *grid = frmMain->dbgDaten;
         QCOMPARE(grid->model()->rowCount(), n);
         QCOMPARE(grid->model()->columnCount(), int(TfrmMain::colCount));
-        const QStringList headers = {"Start-Nr", "Name", "Verein/Gruppe", "JG", "AG", "Wettkampfklasse", "Riege", "Punkte"};
+        const QStringList headers = {"Start-Nr",        "Name",  "Verein/Gruppe", "JG", "AG",
+                                     "Wettkampfklasse", "Riege", "Punkte"};
         for (int c = 0; c < headers.size(); ++c)
             QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), headers.at(c));
         for (int c : {8, 9, 10})
@@ -292,13 +299,18 @@ private Q_SLOTS:
         QCOMPARE(grid->horizontalHeader()->sectionSize(TfrmMain::colStartnummer), 63);
         QCOMPARE(grid->horizontalHeader()->sectionSize(TfrmMain::colVerein), 191);
         QCOMPARE(grid->horizontalHeader()->sectionSize(TfrmMain::colPunkte), 64);
-        QCOMPARE(grid->horizontalHeader()->sectionResizeMode(TfrmMain::colName), QHeaderView::Stretch);
+        QCOMPARE(grid->horizontalHeader()->sectionResizeMode(TfrmMain::colName),
+                 QHeaderView::Stretch);
         QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 30);
         QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
         QVERIFY(grid->alternatingRowColors());
         QCOMPARE(grid->model()->data(grid->model()->index(0, 0), Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignCenter));
-        QCOMPARE(grid->model()->data(grid->model()->index(0, 1), Qt::FontRole).value<QFont>().pixelSize(), 19);
+        QCOMPARE(grid->model()
+                     ->data(grid->model()->index(0, 1), Qt::FontRole)
+                     .value<QFont>()
+                     .pixelSize(),
+                 19);
     }
 
     void sortOrderShowsInTheStatusBar_data()
@@ -306,12 +318,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Verein") << "mnuSort_ixVerein" << "ixVerein" << "sortiert nach Verein";
-        QTest::newRow("Name") << "mnuSort_ixName" << "ixName" << "sortiert nach Name";
-        QTest::newRow("Klasse") << "mnuSort_ixWettkampfklasse" << "ixWettkampfklasse" << "sortiert nach Wettkampfklasse";
-        QTest::newRow("Riege") << "mnuSort_ixRiege" << "ixRiege" << "sortiert nach Riege";
-        QTest::newRow("AG") << "mnuSort_ixAltersgruppe" << "ixAltersgruppe" << "sortiert nach Altersgruppe";
-        QTest::newRow("Startnummer") << "mnuSort_Startnummer" << "" << " sortiert nach Start-Nr.";
+        QTest::newRow("Verein") << "mnuSort_ixVerein"
+                                << "ixVerein"
+                                << "sortiert nach Verein";
+        QTest::newRow("Name") << "mnuSort_ixName"
+                              << "ixName"
+                              << "sortiert nach Name";
+        QTest::newRow("Klasse") << "mnuSort_ixWettkampfklasse"
+                                << "ixWettkampfklasse"
+                                << "sortiert nach Wettkampfklasse";
+        QTest::newRow("Riege") << "mnuSort_ixRiege"
+                               << "ixRiege"
+                               << "sortiert nach Riege";
+        QTest::newRow("AG") << "mnuSort_ixAltersgruppe"
+                            << "ixAltersgruppe"
+                            << "sortiert nach Altersgruppe";
+        QTest::newRow("Startnummer") << "mnuSort_Startnummer"
+                                     << ""
+                                     << " sortiert nach Start-Nr.";
     }
 
     void sortOrderShowsInTheStatusBar()
@@ -342,7 +366,8 @@ private Q_SLOTS:
         QCOMPARE(panel(2), QStringLiteral("Filter EIN"));
         QVERIFY(frmMain->StatusBar->panel(2)->isDark());
         QVERIFY(filterButton->font().bold());
-        QCOMPARE(filterButton->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
+        QCOMPARE(filterButton->palette().color(QPalette::Active, QPalette::ButtonText),
+                 QColor(Qt::red));
         QCOMPARE(frmMain->dbgDaten->model()->rowCount(), girls);
 
         QTest::mouseClick(frmMain->StatusBar->panel(2), Qt::LeftButton);
@@ -351,7 +376,8 @@ private Q_SLOTS:
         QCOMPARE(panel(2), QString());
         QVERIFY(!frmMain->StatusBar->panel(2)->isDark());
         QVERIFY(!filterButton->font().bold());
-        QCOMPARE(filterButton->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+        QCOMPARE(filterButton->palette().color(QPalette::Active, QPalette::ButtonText),
+                 QColor(Qt::black));
         QCOMPARE(frmMain->dbgDaten->model()->rowCount(), all);
     }
 
@@ -373,7 +399,10 @@ private Q_SLOTS:
 
         // Cancelling keeps the filter in force; every run starts from the defaults.
         ModalDriver cancel;
-        cancel.inspect([](QWidget *w) { QVERIFY(child<QCheckBox>(w, QStringLiteral("cbJungen"))->isChecked()); })
+        cancel
+            .inspect([](QWidget *w) {
+                QVERIFY(child<QCheckBox>(w, QStringLiteral("cbJungen"))->isChecked());
+            })
             .press(QStringLiteral("Abbrechen"));
         frmMain->actFilter->trigger();
         QVERIFY2(cancel.finished(), qPrintable(cancel.error()));
@@ -422,15 +451,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("content");
-        QTest::newRow("Leistungen") << int(TfrmMain::NoRowsText::Leistungen)
+        QTest::newRow("Leistungen")
+            << int(TfrmMain::NoRowsText::Leistungen)
             << "Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt "
                "<i>Wettkamppf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  "
                "<i>Vorbereitung>Import</i>  aus anderen Programmen.";
-        QTest::newRow("Tabelle") << int(TfrmMain::NoRowsText::Tabelle)
+        QTest::newRow("Tabelle")
+            << int(TfrmMain::NoRowsText::Tabelle)
             << "Bitte geben Sie vor der Eingabe der Leistungen zunächst die Teilnehmerdaten über den Menüpunkt "
                "<i>Wettkampf>Teilnehmer</i>  ein. <br><br>oder<br><br>übernehmen Sie die Daten über  "
                "<i>Vorbereitung>Import</i>  aus anderen Programmen.";
-        QTest::newRow("Vorbereitung") << int(TfrmMain::NoRowsText::Vorbereitung)
+        QTest::newRow("Vorbereitung")
+            << int(TfrmMain::NoRowsText::Vorbereitung)
             << "Bitte geben Sie zunächst die Teilnehmerdaten über <i>Start>Eingabe Teilnehmern</i>  ein. "
                "<br><br>oder<br><br>übernehmen Sie die Daten über  <i>Extras>Import</i>  aus anderen Programmen.";
     }
@@ -468,7 +500,8 @@ private Q_SLOTS:
         dmData->DBClose();
         startWindow(QStringLiteral("Leer"));
         frmMain->actLeistungen->trigger();
-        QCOMPARE(m_ui->last("task")->instruction, QStringLiteral("Keine Teilnehmerdaten vorhanden"));
+        QCOMPARE(m_ui->last("task")->instruction,
+                 QStringLiteral("Keine Teilnehmerdaten vorhanden"));
         QVERIFY(!frmLeistungen);
     }
 
@@ -488,7 +521,8 @@ private Q_SLOTS:
         // Without a competition date the sheet does not open.
         Competition->Wettkampfdatum = 1.0;
         frmMain->actTeilnehmer->trigger();
-        QCOMPARE(m_ui->last("task")->instruction, QStringLiteral("Zunächst Wettkampfdaten eintragen"));
+        QCOMPARE(m_ui->last("task")->instruction,
+                 QStringLiteral("Zunächst Wettkampfdaten eintragen"));
         QVERIFY(!frmDatenblatt);
     }
 
@@ -497,11 +531,14 @@ private Q_SLOTS:
         startWindow(QString());
         Competition->Wettkampfdatum = 1.0; // 31.12.1899
         QVERIFY(!frmMain->CheckCompetitionDate());
-        QCOMPARE(m_ui->last("task")->instruction, QStringLiteral("Zunächst Wettkampfdaten eintragen"));
-        QCOMPARE(m_ui->last("task")->content,
-                 QStringLiteral("Bitte tragen Sie vor der Eingabe der Teilnehmerdaten zunächst über den Menüpunkt "
-                                "<b>Veranstaltungen>Einstellungen</b> das richtige Veranstaltungsdatum und weitere "
-                                "wichtige Wettkampfdatum ein."));
+        QCOMPARE(m_ui->last("task")->instruction,
+                 QStringLiteral("Zunächst Wettkampfdaten eintragen"));
+        QCOMPARE(
+            m_ui->last("task")->content,
+            QStringLiteral(
+                "Bitte tragen Sie vor der Eingabe der Teilnehmerdaten zunächst über den Menüpunkt "
+                "<b>Veranstaltungen>Einstellungen</b> das richtige Veranstaltungsdatum und weitere "
+                "wichtige Wettkampfdatum ein."));
         Competition->Wettkampfdatum = 2.0; // 1.1.1900
         QVERIFY(frmMain->CheckCompetitionDate());
     }
@@ -514,7 +551,8 @@ private Q_SLOTS:
         bool resultEntryOpened = false;
         int resultEntryRow = -1;
         ModalDriver::when(QStringLiteral("frmSuchenTeilnehmer"), [&](QWidget *w) {
-            QTest::keyClicks(child<QLineEdit>(w, QStringLiteral("edSuche")), QString::number(target));
+            QTest::keyClicks(child<QLineEdit>(w, QStringLiteral("edSuche")),
+                             QString::number(target));
             child<QPushButton>(w, QStringLiteral("btnOK"))->click();
         });
         ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
@@ -606,11 +644,13 @@ private Q_SLOTS:
         for (QAction *a : frmMain->pmnuDaten->actions())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(entries, QStringList({"Druckmarkierung setzen", "Druckmarkierung entfernen", "-",
-                                       "Teilnehmer sortiert nach", "Teilnehmer suchen", "Anzeige aktualisieren"}));
+                                       "Teilnehmer sortiert nach", "Teilnehmer suchen",
+                                       "Anzeige aktualisieren"}));
         QStringList sorts;
         for (QAction *a : frmMain->mnuSortierung->actions())
             sorts << a->text();
-        QCOMPARE(sorts, QStringList({"Startnummer", "Name", "Altersgruppe", "Wettkampfklasse", "Riege", "Verein/Gruppe"}));
+        QCOMPARE(sorts, QStringList({"Startnummer", "Name", "Altersgruppe", "Wettkampfklasse",
+                                     "Riege", "Verein/Gruppe"}));
         QCOMPARE(frmMain->mnuSuchen->shortcut(), QKeySequence(Qt::Key_F7));
         QVERIFY(frmMain->actions().contains(frmMain->mnuSuchen));
         // A click on the sort panel opens the menu.
@@ -627,8 +667,10 @@ private Q_SLOTS:
     void marksAreDrawnInTheirCells()
     {
         startWithSample();
-        exec(QStringLiteral("UPDATE wettkampfdaten SET MDruck = 1, MAbwesend = 1 WHERE Startnummer = 4"));
-        exec(QStringLiteral("UPDATE wettkampfdaten SET MDruck = 1, MAbwesend = 0 WHERE Startnummer = 5"));
+        exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET MDruck = 1, MAbwesend = 1 WHERE Startnummer = 4"));
+        exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET MDruck = 1, MAbwesend = 0 WHERE Startnummer = 5"));
         exec(QStringLiteral("UPDATE wettkampfdaten SET MStaffel = 1 WHERE Startnummer = 6"));
         dmData->tbDaten->Refresh();
         QTableView *grid = frmMain->dbgDaten;
@@ -697,7 +739,9 @@ private Q_SLOTS:
         QVERIFY(keep.finished());
         QVERIFY(Prog->DBOpen);
         ModalDriver without;
-        without.inspect([](QWidget *w) { QCOMPARE(w->objectName(), QStringLiteral("frmVLDirBackupZIP")); })
+        without
+            .inspect(
+                [](QWidget *w) { QCOMPARE(w->objectName(), QStringLiteral("frmVLDirBackupZIP")); })
             .press(QStringLiteral("btnOhneSicherung"));
         QVERIFY(frmMain->close());
         QVERIFY(without.finished());
@@ -755,15 +799,18 @@ private Q_SLOTS:
         auto apart = [] {
             const QRect prog = frmMain->lbProgName->geometry();
             const QRect name = frmMain->lbWettkampfName->geometry();
-            QVERIFY2(name.left() > prog.right(), qPrintable(QStringLiteral("%1 / %2").arg(prog.right()).arg(name.left())));
+            QVERIFY2(name.left() > prog.right(),
+                     qPrintable(QStringLiteral("%1 / %2").arg(prog.right()).arg(name.left())));
             QCOMPARE(name.right(), frmMain->pnTitle->contentsRect().right() - 10);
             QVERIFY(qAbs(name.center().y() - frmMain->pnTitle->contentsRect().center().y()) <= 1);
         };
         apart();
         QCOMPARE(frmMain->lbWettkampfName->text(), QStringLiteral("Sportfest der Goethe-Schule"));
         QVERIFY(frmMain->lbWettkampfName->geometry().width()
-                >= frmMain->lbWettkampfName->fontMetrics().horizontalAdvance(frmMain->lbWettkampfName->text()));
-        Competition->Bezeichnung = QStringLiteral("Kreismeisterschaften der Grundschulen und weiterführenden Schulen");
+                >= frmMain->lbWettkampfName->fontMetrics().horizontalAdvance(
+                    frmMain->lbWettkampfName->text()));
+        Competition->Bezeichnung =
+            QStringLiteral("Kreismeisterschaften der Grundschulen und weiterführenden Schulen");
         frmMain->resize(700, frmMain->height());
         frmMain->RefreshView();
         QCoreApplication::processEvents();
@@ -950,9 +997,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("fromFirstRow");
-        QTest::newRow("Disziplinen") << "actDisziplinen" << "frmDisziplinenZuordnung" << false;
-        QTest::newRow("Klassen") << "actKlassen" << "frmZuordnungWK" << true;
-        QTest::newRow("Riegen") << "actRiegen" << "frmRiegen" << true;
+        QTest::newRow("Disziplinen") << "actDisziplinen"
+                                     << "frmDisziplinenZuordnung" << false;
+        QTest::newRow("Klassen") << "actKlassen"
+                                 << "frmZuordnungWK" << true;
+        QTest::newRow("Riegen") << "actRiegen"
+                                << "frmRiegen" << true;
     }
     void assignmentCommands()
     {
@@ -977,7 +1027,8 @@ private Q_SLOTS:
         };
         QVERIFY(frmMain->findChild<QAction *>(command)->isEnabled());
         triggerRefused();
-        QCOMPARE(m_ui->last("task")->instruction, QStringLiteral("Keine Teilnehmerdaten vorhanden"));
+        QCOMPARE(m_ui->last("task")->instruction,
+                 QStringLiteral("Keine Teilnehmerdaten vorhanden"));
         closeWindow();
 
         startWithSample();
@@ -997,7 +1048,8 @@ private Q_SLOTS:
         QVERIFY(opened);
         QVERIFY(!frmZuordnungWK && !frmRiegen && !frmDisziplinenZuordnung);
         QCOMPARE(dmData->tbDaten->RecNo(), fromFirstRow ? 1 : dmData->tbDaten->RecordCount());
-        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Riege")).AsString(), QStringLiteral("Neu"));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Riege")).AsString(),
+                 QStringLiteral("Neu"));
         if (window == QLatin1String("frmRiegen"))
             QCOMPARE(*SquadList, QStringList({"Neu"}));
     }
@@ -1038,9 +1090,11 @@ private Q_SLOTS:
         ModalDriver::when(QStringLiteral("DBPrintFRM"), [&](QWidget *w) {
             auto *d = static_cast<TDBPrintFRM *>(w);
             QVERIFY(d->tvFormulare->currentItem());
-            QCOMPARE(d->tvFormulare->currentItem()->parent()->text(0), QStringLiteral("Ergebnislisten"));
-            for (QTreeWidgetItem *i : d->tvFormulare->findItems(QStringLiteral("Ergebnisliste Mehrkampf"),
-                                                                Qt::MatchExactly | Qt::MatchRecursive))
+            QCOMPARE(d->tvFormulare->currentItem()->parent()->text(0),
+                     QStringLiteral("Ergebnislisten"));
+            for (QTreeWidgetItem *i :
+                 d->tvFormulare->findItems(QStringLiteral("Ergebnisliste Mehrkampf"),
+                                           Qt::MatchExactly | Qt::MatchRecursive))
                 d->tvFormulare->setCurrentItem(i);
             d->btnDrucken->click();
         });
@@ -1060,14 +1114,17 @@ private Q_SLOTS:
     void editCommandOpensTheChosenTemplateInTheDesigner()
     {
         startWithSample();
-        const QString file = Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Teilnehmerliste.fr3");
+        const QString file =
+            Prog->TemplateDir() + QStringLiteral("Wettkampfvorbereitung/Teilnehmerliste.fr3");
         QVERIFY(QFile::exists(file));
         QString root;
         ModalDriver::when(QStringLiteral("frmVLFormularAuswahlFR"), [&root](QWidget *w) {
             auto *d = static_cast<TfrmVLFormularAuswahlFR *>(w);
             root = d->RootDir;
             // Selecting the folder opens it.
-            QTreeWidgetItem *folder = d->tvFormulare->findItems(QStringLiteral("Wettkampfvorbereitung"), Qt::MatchExactly).value(0);
+            QTreeWidgetItem *folder =
+                d->tvFormulare->findItems(QStringLiteral("Wettkampfvorbereitung"), Qt::MatchExactly)
+                    .value(0);
             QVERIFY(folder);
             d->tvFormulare->setCurrentItem(folder);
             for (int i = 0; i < folder->childCount(); ++i)
@@ -1155,7 +1212,8 @@ private Q_SLOTS:
         QVERIFY(!frmMain->dbgDaten->isVisible());
         int shown = 0;
         for (const auto &c : m_ui->callsOf(QStringLiteral("task")))
-            if (c.instruction == QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)"))
+            if (c.instruction
+                == QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)"))
                 ++shown;
         QCOMPARE(shown, 1);
         QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
@@ -1173,8 +1231,9 @@ private Q_SLOTS:
         {
             db::Connection c;
             c.open(file);
-            c.exec(QStringLiteral("UPDATE wettkampfdaten SET Strasse = 'KAPUTTMARKE' "
-                                  "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
+            c.exec(QStringLiteral(
+                "UPDATE wettkampfdaten SET Strasse = 'KAPUTTMARKE' "
+                "WHERE Startnummer = (SELECT max(Startnummer) FROM wettkampfdaten)"));
         }
         startWindow(QStringLiteral("Gross"));
         QVERIFY(Prog->DBOpen);
@@ -1187,7 +1246,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const qint64 at = f.readAll().indexOf("KAPUTTMARKE");
             QVERIFY(at > 0);
-            testsupport::BrokenFiles::breakPage(file, at / testsupport::BrokenFiles::pageSize(file));
+            testsupport::BrokenFiles::breakPage(file,
+                                                at / testsupport::BrokenFiles::pageSize(file));
         }
         m_ui->clear();
         const auto failures = [this] {

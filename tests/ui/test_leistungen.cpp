@@ -39,7 +39,8 @@ struct Participant {
 // A participant row written as the row rules would leave it.
 int addParticipant(const Participant &p)
 {
-    return testsupport::appendParticipant(p.name, p.sex, p.age, p.codes, p.sex + QString::number(p.age));
+    return testsupport::appendParticipant(p.name, p.sex, p.age, p.codes,
+                                          p.sex + QString::number(p.age));
 }
 
 void setStored(int nr, const QString &field, const QVariant &v)
@@ -101,32 +102,42 @@ private Q_SLOTS:
 
     void disciplinesInColumnOrder()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
-                                       {QStringLiteral("Klettern"), QStringLiteral("30m"), QStringLiteral("Weit"),
-                                        QStringLiteral("50m")}});
+        const int nr = addParticipant({QStringLiteral("Adam"),
+                                       QStringLiteral("M"),
+                                       14,
+                                       {QStringLiteral("Klettern"), QStringLiteral("30m"),
+                                        QStringLiteral("Weit"), QStringLiteral("50m")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QTableWidget *sg = f->grid();
         QStringList codes;
         for (int r = 0; r < sg->rowCount(); ++r)
             codes << sg->item(r, TfrmLeistungen::ColCode)->text();
         QCOMPARE(codes, QStringList({"50m", "Weit", "30m", "Klettern"}));
-        QCOMPARE(sg->item(1, TfrmLeistungen::ColName)->text(), QStringLiteral("  Weitsprung    [m]"));
+        QCOMPARE(sg->item(1, TfrmLeistungen::ColName)->text(),
+                 QStringLiteral("  Weitsprung    [m]"));
         QCOMPARE(sg->item(0, TfrmLeistungen::ColValue)->data(ResultDelegate::MaskRole).toString(),
                  QStringLiteral("!99,99;1;_"));
     }
 
     void livePointsTotalAndSaving()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+        const int nr = addParticipant({QStringLiteral("Adam"),
+                                       QStringLiteral("M"),
+                                       14,
                                        {QStringLiteral("100m"), QStringLiteral("Weit")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QTableWidget *sg = f->grid();
-        testsupport::typeIntoCell(sg, rowOf(sg, "100m"), TfrmLeistungen::ColValue, QStringLiteral("12,50"));
-        QCOMPARE(sg->item(rowOf(sg, "100m"), TfrmLeistungen::ColPoints)->text(), QStringLiteral("541"));
-        testsupport::typeIntoCell(sg, rowOf(sg, "Weit"), TfrmLeistungen::ColValue, QStringLiteral("500"));
+        testsupport::typeIntoCell(sg, rowOf(sg, "100m"), TfrmLeistungen::ColValue,
+                                  QStringLiteral("12,50"));
+        QCOMPARE(sg->item(rowOf(sg, "100m"), TfrmLeistungen::ColPoints)->text(),
+                 QStringLiteral("541"));
+        testsupport::typeIntoCell(sg, rowOf(sg, "Weit"), TfrmLeistungen::ColValue,
+                                  QStringLiteral("500"));
         sg->setCurrentCell(rowOf(sg, "100m"), TfrmLeistungen::ColValue); // leave the cell
-        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColPoints)->text(), QStringLiteral("495"));
-        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbSumme"))->text(), QStringLiteral("1036 Punkte"));
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColPoints)->text(),
+                 QStringLiteral("495"));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbSumme"))->text(),
+                 QStringLiteral("1036 Punkte"));
         QVERIFY(f->DataChanged());
         testsupport::screenshot(f.get(), QStringLiteral("leistungen_eingabe"));
         QVERIFY(f->SaveResults());
@@ -141,7 +152,8 @@ private Q_SLOTS:
     void handTiming()
     {
         Competition->EMessung = false;
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("100m")}});
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("100m")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QTableWidget *sg = f->grid();
         QCOMPARE(sg->item(0, TfrmLeistungen::ColValue)->data(ResultDelegate::MaskRole).toString(),
@@ -153,7 +165,8 @@ private Q_SLOTS:
 
     void blanksOfTheMaskCountAsZeros()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("100m")}});
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("100m")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         // "9,8" leaves the first second blank and the hundredth open: 9,80 s, not 98 s.
         testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("9,8"));
@@ -192,7 +205,9 @@ private Q_SLOTS:
 
     void statusDisqualified()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+        const int nr = addParticipant({QStringLiteral("Adam"),
+                                       QStringLiteral("M"),
+                                       14,
                                        {QStringLiteral("100m"), QStringLiteral("Weit")}});
         setStored(nr, QStringLiteral("DWeit_W"), 5.0);
         setStored(nr, QStringLiteral("D100m_W"), secs(12.5));
@@ -212,15 +227,20 @@ private Q_SLOTS:
 
     void statusValidKeepsItsValue()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+        const int nr = addParticipant({QStringLiteral("Adam"),
+                                       QStringLiteral("M"),
+                                       14,
                                        {QStringLiteral("100m"), QStringLiteral("Weit")}});
         setStored(nr, QStringLiteral("DWeit_W"), 5.0);
         setStored(nr, QStringLiteral("DWeit_S"), 1);
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QTableWidget *sg = f->grid();
-        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColValue)->text(), QStringLiteral("5,00"));
-        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColPoints)->text(), QStringLiteral("495"));
-        testsupport::typeIntoCell(sg, rowOf(sg, "100m"), TfrmLeistungen::ColValue, QStringLiteral("12,50"));
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColValue)->text(),
+                 QStringLiteral("5,00"));
+        QCOMPARE(sg->item(rowOf(sg, "Weit"), TfrmLeistungen::ColPoints)->text(),
+                 QStringLiteral("495"));
+        testsupport::typeIntoCell(sg, rowOf(sg, "100m"), TfrmLeistungen::ColValue,
+                                  QStringLiteral("12,50"));
         QVERIFY(f->SaveResults());
         QCOMPARE(stored(nr, QStringLiteral("DWeit_W")).toDouble(), 5.0);
         QCOMPARE(stored(nr, QStringLiteral("DWeit_S")).toInt(), 1);
@@ -230,26 +250,33 @@ private Q_SLOTS:
 
     void untouchedValueKeepsItsStoredPrecision()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14,
+        const int nr = addParticipant({QStringLiteral("Adam"),
+                                       QStringLiteral("M"),
+                                       14,
                                        {QStringLiteral("100m"), QStringLiteral("Weit")}});
         setStored(nr, QStringLiteral("D100m_W"), secs(12.34));
         Competition->EMessung = false; // hand timing shows 12,3
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QTableWidget *sg = f->grid();
-        QCOMPARE(sg->item(rowOf(sg, "100m"), TfrmLeistungen::ColValue)->text(), QStringLiteral("12,3"));
-        testsupport::typeIntoCell(sg, rowOf(sg, "Weit"), TfrmLeistungen::ColValue, QStringLiteral("500"));
+        QCOMPARE(sg->item(rowOf(sg, "100m"), TfrmLeistungen::ColValue)->text(),
+                 QStringLiteral("12,3"));
+        testsupport::typeIntoCell(sg, rowOf(sg, "Weit"), TfrmLeistungen::ColValue,
+                                  QStringLiteral("500"));
         QVERIFY(f->SaveResults());
         QCOMPARE(msOf(stored(nr, QStringLiteral("D100m_W")).toDouble()), 12340.0);
         QCOMPARE(stored(nr, QStringLiteral("D100m_P")).toInt(),
-                 DisciplineCatalog->GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 14, secs(12.34)));
+                 DisciplineCatalog->GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 14,
+                                                  secs(12.34)));
     }
 
     void typedValueReplacesAStatus()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
         setStored(nr, QStringLiteral("DWeit_S"), 3);
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"),
+                                  false);
         QVERIFY(f->SaveResults());
         QCOMPARE(stored(nr, QStringLiteral("DWeit_S")).toInt(), 0);
         QCOMPARE(stored(nr, QStringLiteral("DWeit_W")).toDouble(), 4.5);
@@ -257,13 +284,17 @@ private Q_SLOTS:
 
     void failedSaveKeepsEntriesAndParticipant()
     {
-        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
-        addParticipant({QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        const int a = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        addParticipant(
+            {QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(a));
         QTableWidget *sg = f->grid();
         testsupport::typeIntoCell(sg, 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
         auto rules = dmData->tbDaten->BeforePost;
-        dmData->tbDaten->BeforePost = [](db::Table &) { throw db::Error(QStringLiteral("Datenträger voll")); };
+        dmData->tbDaten->BeforePost = [](db::Table &) {
+            throw db::Error(QStringLiteral("Datenträger voll"));
+        };
         f->NextParticipant();
         // Reported with its message; still Adam with what was typed.
         const testsupport::UiCall *task = ui->last(QStringLiteral("task"));
@@ -283,16 +314,21 @@ private Q_SLOTS:
         dmData->tbDaten->BeforePost = rules;
         f->NextParticipant();
         QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 4.5);
-        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbName"))->text(), QStringLiteral("Berta, Vorname"));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbName"))->text(),
+                 QStringLiteral("Berta, Vorname"));
     }
 
     void closingAfterAFailedSaveCanDiscard()
     {
-        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int a = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(a));
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"),
+                                  false);
         auto rules = dmData->tbDaten->BeforePost;
-        dmData->tbDaten->BeforePost = [](db::Table &) { throw db::Error(QStringLiteral("gesperrt")); };
+        dmData->tbDaten->BeforePost = [](db::Table &) {
+            throw db::Error(QStringLiteral("gesperrt"));
+        };
         ui->answers({int(ui::ResultOk), true});
         f->reject();
         QVERIFY(!f->isVisible());
@@ -303,20 +339,25 @@ private Q_SLOTS:
 
     void searchByNumberAndName()
     {
-        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
-        const int b = addParticipant({QStringLiteral("Müller"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        const int a = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int b = addParticipant(
+            {QStringLiteral("Müller"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(a));
         f->Search(QString::number(b));
         QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), b);
         f->Search(QStringLiteral("ad"));
         QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), a);
         f->Search(QStringLiteral("mü"));
-        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Müller"));
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Name")).AsString(),
+                 QStringLiteral("Müller"));
         // No match: the participant shown stays the one the cursor is on, so that saving writes
         // to the right row.
         f->Search(QStringLiteral("Zzz"));
-        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Müller"));
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Name")).AsString(),
+                 QStringLiteral("Müller"));
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"),
+                                  false);
         QVERIFY(f->SaveResults());
         QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 4.5);
         QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
@@ -326,7 +367,8 @@ private Q_SLOTS:
     void nextOnTheLastHidesNext()
     {
         addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
-        const int b = addParticipant({QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        const int b = addParticipant(
+            {QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(b));
         auto *next = f->findChild<QPushButton *>(QStringLiteral("btnNaechster"));
         auto *prior = f->findChild<QPushButton *>(QStringLiteral("btnVorheriger"));
@@ -342,12 +384,14 @@ private Q_SLOTS:
     void attemptsHiddenStillWrittenBack()
     {
         ShowAttempts = false;
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
         setStored(nr, QStringLiteral("DWeit_V"), 3);
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QVERIFY(f->grid()->isColumnHidden(TfrmLeistungen::ColAttempts));
         QVERIFY(!(f->grid()->item(0, TfrmLeistungen::ColAttempts)->flags() & Qt::ItemIsEditable));
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"),
+                                  false);
         QVERIFY(f->SaveResults());
         QCOMPARE(stored(nr, QStringLiteral("DWeit_V")).toInt(), 3);
     }
@@ -358,13 +402,16 @@ private Q_SLOTS:
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QVERIFY(!f->grid()->isVisible());
         QVERIFY(f->findChild<QLabel *>(QStringLiteral("memoHinweis"))->isVisible());
-        QVERIFY(f->findChild<QLabel *>(QStringLiteral("memoHinweis"))->text().contains(
-            QStringLiteral("Bitte zunächst Disziplinen des Teilnehmers festlegen.")));
+        QVERIFY(
+            f->findChild<QLabel *>(QStringLiteral("memoHinweis"))
+                ->text()
+                .contains(QStringLiteral("Bitte zunächst Disziplinen des Teilnehmers festlegen.")));
     }
 
     void closingWithoutChangesWritesNothing()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
         int posts = 0;
         auto rules = dmData->tbDaten->BeforePost;
         dmData->tbDaten->BeforePost = [&posts](db::Table &) { ++posts; };
@@ -376,7 +423,8 @@ private Q_SLOTS:
 
     void writeProtectedWritesNothing()
     {
-        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
         Prog->ReadOnly = true;
         std::unique_ptr<TfrmLeistungen> f(openFor(nr));
         QCOMPARE(f->windowTitle(), QStringLiteral(" Leistungen  (schreibgeschützt)"));
@@ -391,24 +439,29 @@ private Q_SLOTS:
 
     void formKeys()
     {
-        const int a = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
-        const int b = addParticipant({QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
+        const int a = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {QStringLiteral("Weit")}});
+        const int b = addParticipant(
+            {QStringLiteral("Berta"), QStringLiteral("W"), 12, {QStringLiteral("Weit")}});
         std::unique_ptr<TfrmLeistungen> f(openFor(a));
         qApp->installEventFilter(f.get());
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"), false);
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("450"),
+                                  false);
         // Page Down saves and moves on; the key does not reach the grid.
         QTest::keyClick(f->grid(), Qt::Key_PageDown);
         QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 4.5);
         QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), b);
         // F9 saves and stays.
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("380"), false);
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungen::ColValue, QStringLiteral("380"),
+                                  false);
         QTest::keyClick(f->grid(), Qt::Key_F9);
         QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 3.8);
         QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("Startnummer")).AsInteger(), b);
         // Space saves and goes to the search box, where a blank is never typed.
         QTest::keyClick(f->grid(), Qt::Key_Space);
         auto *search = f->findChild<QLineEdit *>(QStringLiteral("edSuche"));
-        QVERIFY(search->hasFocus() || QApplication::focusWidget() == search || !f->isActiveWindow());
+        QVERIFY(search->hasFocus() || QApplication::focusWidget() == search
+                || !f->isActiveWindow());
         QTest::keyClick(search, Qt::Key_Space);
         QCOMPARE(search->text(), QString());
         qApp->removeEventFilter(f.get());
@@ -438,7 +491,8 @@ private Q_SLOTS:
             for (int r = 0; r < sg->rowCount(); ++r) {
                 const QString code = sg->item(r, TfrmLeistungen::ColCode)->text();
                 if (!code.isEmpty())
-                    byHand[nr][code] = stored(nr, DisciplineColumn(code, DisciplineField::Points)).toInt();
+                    byHand[nr][code] =
+                        stored(nr, DisciplineColumn(code, DisciplineField::Points)).toInt();
             }
             sums[nr] = stored(nr, QStringLiteral("SUMPunkte")).toInt();
             f.reset();
@@ -446,13 +500,16 @@ private Q_SLOTS:
             t.Next();
         }
         QVERIFY(byHand.size() >= 8);
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=NULL, DWeit_P=NULL, D50m_P=NULL"));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=NULL, DWeit_P=NULL, D50m_P=NULL"));
         dmData->tbDaten->Refresh();
         dmData->DBCalcNew();
         int compared = 0;
         for (auto it = byHand.cbegin(); it != byHand.cend(); ++it) {
             for (auto p = it.value().cbegin(); p != it.value().cend(); ++p, ++compared)
-                QCOMPARE(stored(it.key(), DisciplineColumn(p.key(), DisciplineField::Points)).toInt(), p.value());
+                QCOMPARE(
+                    stored(it.key(), DisciplineColumn(p.key(), DisciplineField::Points)).toInt(),
+                    p.value());
             QCOMPARE(stored(it.key(), QStringLiteral("SUMPunkte")).toInt(), sums[it.key()]);
         }
         QVERIFY(compared >= 16);
@@ -466,7 +523,8 @@ private Q_SLOTS:
         QVERIFY(fx->open(QStringLiteral("Musterdaten")));
         db::Table &t = *dmData->tbDaten;
         for (t.First(); !t.Eof(); t.Next())
-            if (t.FieldByName(QStringLiteral("DWeit_W")).AsFloat() > 0 && t.FieldByName(QStringLiteral("Geschlecht")).AsString() == QLatin1String("W"))
+            if (t.FieldByName(QStringLiteral("DWeit_W")).AsFloat() > 0
+                && t.FieldByName(QStringLiteral("Geschlecht")).AsString() == QLatin1String("W"))
                 break;
         std::unique_ptr<TfrmLeistungen> f(new TfrmLeistungen);
         f->prepare();

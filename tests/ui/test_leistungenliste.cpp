@@ -36,8 +36,8 @@ using testsupport::msOf;
 using testsupport::secs;
 using testsupport::stored;
 
-int add(const QString &name, const QString &sex, int age, const QStringList &codes, const QString &klasse,
-        bool absent = false, const QString &riege = QString())
+int add(const QString &name, const QString &sex, int age, const QStringList &codes,
+        const QString &klasse, bool absent = false, const QString &riege = QString())
 {
     return testsupport::appendParticipant(name, sex, age, codes, klasse, [&](db::Table &t) {
         t.FieldByName(QStringLiteral("Riege")).SetAsString(riege);
@@ -48,7 +48,8 @@ int add(const QString &name, const QString &sex, int age, const QStringList &cod
 void setStored(int nr, const QString &field, const QVariant &v)
 {
     dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET \"%1\"=%2 WHERE Startnummer=%3")
-                              .arg(field, v.isValid() ? v.toString() : QStringLiteral("NULL")).arg(nr));
+                              .arg(field, v.isValid() ? v.toString() : QStringLiteral("NULL"))
+                              .arg(nr));
     dmData->tbDaten->Refresh();
 }
 
@@ -57,7 +58,9 @@ QStringList listedNames(QTableWidget *sg)
     QStringList names;
     for (int r = 0; r < sg->rowCount(); ++r)
         if (!sg->item(r, TfrmLeistungenListe::ColStartNr)->text().isEmpty())
-            names << sg->item(r, TfrmLeistungenListe::ColName)->text().section(QLatin1Char(','), 0, 0);
+            names << sg->item(r, TfrmLeistungenListe::ColName)
+                         ->text()
+                         .section(QLatin1Char(','), 0, 0);
     return names;
 }
 
@@ -69,7 +72,8 @@ class TestLeistungenListe : public QObject {
     std::unique_ptr<testsupport::ScriptedUi> ui;
     std::unique_ptr<testsupport::DataFixture> fx;
 
-    TfrmLeistungenListe *openWith(const QString &code, const QString &klasse = QStringLiteral("<alle>"))
+    TfrmLeistungenListe *openWith(const QString &code,
+                                  const QString &klasse = QStringLiteral("<alle>"))
     {
         auto *f = new TfrmLeistungenListe;
         f->prepare();
@@ -107,23 +111,33 @@ private Q_SLOTS:
 
     void listsEnteredPresentParticipantsAndSavesEveryRow()
     {
-        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "100m"}, QStringLiteral("M14"));
-        const int b = add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
-        add(QStringLiteral("Carl"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"), true); // absent
-        add(QStringLiteral("Dirk"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));       // not entered
-        add(QStringLiteral("Emma"), QStringLiteral("W"), 12, {"Weit"}, QStringLiteral("W12"));       // other class
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "100m"},
+                          QStringLiteral("M14"));
+        const int b =
+            add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        add(QStringLiteral("Carl"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"),
+            true); // absent
+        add(QStringLiteral("Dirk"), QStringLiteral("M"), 14, {"100m"},
+            QStringLiteral("M14")); // not entered
+        add(QStringLiteral("Emma"), QStringLiteral("W"), 12, {"Weit"},
+            QStringLiteral("W12")); // other class
         setStored(a, QStringLiteral("D100m_W"), secs(12.5));
         setStored(a, QStringLiteral("D100m_P"), 541);
-        std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit"), QStringLiteral("M14")));
+        std::unique_ptr<TfrmLeistungenListe> f(
+            openWith(QStringLiteral("Weit"), QStringLiteral("M14")));
         QTableWidget *sg = f->grid();
         QCOMPARE(listedNames(sg), QStringList({"Adam", "Bernd"}));
-        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbDisziplin"))->text(), QStringLiteral("Weitsprung"));
-        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbGruppe"))->text(), QStringLiteral("M14 "));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbDisziplin"))->text(),
+                 QStringLiteral("Weitsprung"));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbGruppe"))->text(),
+                 QStringLiteral("M14 "));
         // A completely filled value moves on to the next row by itself.
-        testsupport::typeIntoCell(sg, 0, TfrmLeistungenListe::ColValue, QStringLiteral("500"), false);
+        testsupport::typeIntoCell(sg, 0, TfrmLeistungenListe::ColValue, QStringLiteral("500"),
+                                  false);
         QCOMPARE(sg->currentRow(), 1);
         QCOMPARE(sg->item(0, TfrmLeistungenListe::ColPoints)->text(), QStringLiteral("495"));
-        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("4,5"), true);
+        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("4,5"),
+                                  true);
         QCOMPARE(sg->item(1, TfrmLeistungenListe::ColValue)->text(), QStringLiteral("4,50"));
         testsupport::screenshot(f.get(), QStringLiteral("leistungenliste_eingabe"));
         QVERIFY(f->SaveList());
@@ -132,8 +146,10 @@ private Q_SLOTS:
         QCOMPARE(stored(a, QStringLiteral("SUMPunkte")).toInt(), 1036);
         QCOMPARE(stored(b, QStringLiteral("DWeit_W")).toDouble(), 4.5);
         QCOMPARE(stored(b, QStringLiteral("DWeit_P")).toInt(),
-                 DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"), 14, 4.5));
-        QCOMPARE(stored(b, QStringLiteral("SUMPunkte")).toInt(), stored(b, QStringLiteral("DWeit_P")).toInt());
+                 DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"),
+                                                        14, 4.5));
+        QCOMPARE(stored(b, QStringLiteral("SUMPunkte")).toInt(),
+                 stored(b, QStringLiteral("DWeit_P")).toInt());
         QVERIFY(!f->DataChanged());
     }
 
@@ -150,19 +166,23 @@ private Q_SLOTS:
 
     void switchingSavesFirst()
     {
-        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "Hoch"}, QStringLiteral("M14"));
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "Hoch"},
+                          QStringLiteral("M14"));
         std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungenListe::ColValue, QStringLiteral("4,5"), true);
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungenListe::ColValue,
+                                  QStringLiteral("4,5"), true);
         f->orderBox()->setCurrentIndex(1);
         QCOMPARE(stored(a, QStringLiteral("DWeit_W")).toDouble(), 4.5);
         f->disciplineBox()->setCurrentIndex(f->disciplineBox()->findText(QStringLiteral("Hoch")));
-        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbDisziplin"))->text(), QStringLiteral("Hochsprung"));
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbDisziplin"))->text(),
+                 QStringLiteral("Hochsprung"));
         QCOMPARE(listedNames(f->grid()), QStringList({"Adam"}));
     }
 
     void statusDisqualified()
     {
-        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "100m"}, QStringLiteral("M14"));
+        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit", "100m"},
+                          QStringLiteral("M14"));
         setStored(a, QStringLiteral("DWeit_W"), 5.0);
         setStored(a, QStringLiteral("DWeit_P"), 495);
         setStored(a, QStringLiteral("D100m_W"), secs(12.5));
@@ -172,7 +192,9 @@ private Q_SLOTS:
         QTableWidget *sg = f->grid();
         sg->setCurrentCell(0, TfrmLeistungenListe::ColValue);
         f->SetStatus(7);
-        QCOMPARE(sg->item(0, TfrmLeistungenListe::ColValue)->data(ResultDelegate::StatusRole).toInt(), 7);
+        QCOMPARE(
+            sg->item(0, TfrmLeistungenListe::ColValue)->data(ResultDelegate::StatusRole).toInt(),
+            7);
         testsupport::screenshot(f.get(), QStringLiteral("leistungenliste_disq"));
         QVERIFY(f->SaveList());
         QVERIFY(stored(a, QStringLiteral("DWeit_W")).isNull());
@@ -183,20 +205,24 @@ private Q_SLOTS:
 
     void statusValidAndUntouchedValuesStayAsStored()
     {
-        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));
-        const int b = add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));
+        const int a =
+            add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));
+        const int b =
+            add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"100m"}, QStringLiteral("M14"));
         setStored(a, QStringLiteral("D100m_W"), secs(12.34));
         setStored(a, QStringLiteral("D100m_S"), 1);
         Competition->EMessung = false;
         std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("100m")));
         QTableWidget *sg = f->grid();
         QCOMPARE(sg->item(0, TfrmLeistungenListe::ColValue)->text(), QStringLiteral("12,3"));
-        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("13,0"), false);
+        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("13,0"),
+                                  false);
         QVERIFY(f->SaveList());
         QCOMPARE(msOf(stored(a, QStringLiteral("D100m_W")).toDouble()), 12340.0);
         QCOMPARE(stored(a, QStringLiteral("D100m_S")).toInt(), 1);
         QCOMPARE(stored(a, QStringLiteral("D100m_P")).toInt(),
-                 DisciplineCatalog->GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 14, secs(12.34)));
+                 DisciplineCatalog->GetPunkteLauf(QStringLiteral("100m"), QStringLiteral("M"), 14,
+                                                  secs(12.34)));
         QCOMPARE(msOf(stored(b, QStringLiteral("D100m_W")).toDouble()), 13000.0);
     }
 
@@ -205,11 +231,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("sex");
         QTest::addColumn<int>("age");
-        QTest::newRow("W12") << "W12" << "W" << 12;
-        QTest::newRow("M9") << "M9" << "M" << 9;
-        QTest::newRow("M100") << "M100" << "M" << 100;
-        QTest::newRow("no age") << "M" << "M" << 0;
-        QTest::newRow("empty") << "" << "" << 0;
+        QTest::newRow("W12") << "W12"
+                             << "W" << 12;
+        QTest::newRow("M9") << "M9"
+                            << "M" << 9;
+        QTest::newRow("M100") << "M100"
+                              << "M" << 100;
+        QTest::newRow("no age") << "M"
+                                << "M" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
     }
     void agesOfTheAgeGroup()
     {
@@ -229,15 +260,18 @@ private Q_SLOTS:
         Competition->Altersfaktoren = false;
         add(QStringLiteral("Opa"), QStringLiteral("M"), 100, {"Weit"}, QStringLiteral("M100"));
         std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
-        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungenListe::ColValue, QStringLiteral("2,5"), true);
-        const int expected = DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"), 100, 2.5);
+        testsupport::typeIntoCell(f->grid(), 0, TfrmLeistungenListe::ColValue,
+                                  QStringLiteral("2,5"), true);
+        const int expected = DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"),
+                                                                    QStringLiteral("M"), 100, 2.5);
         const QString shown = f->grid()->item(0, TfrmLeistungenListe::ColPoints)->text();
         QCOMPARE(shown, expected > 0 ? QString::number(expected) : QString());
     }
 
     void gridKeysClearTheRow()
     {
-        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        const int a =
+            add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
         setStored(a, QStringLiteral("DWeit_W"), 5.0);
         setStored(a, QStringLiteral("DWeit_P"), 495);
         setStored(a, QStringLiteral("DWeit_V"), 2);
@@ -260,9 +294,11 @@ private Q_SLOTS:
 
     void choicesRememberedForTheRun()
     {
-        add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"), false, QStringLiteral("R1"));
+        add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"), false,
+            QStringLiteral("R1"));
         {
-            std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit"), QStringLiteral("M14")));
+            std::unique_ptr<TfrmLeistungenListe> f(
+                openWith(QStringLiteral("Weit"), QStringLiteral("M14")));
             f->squadBox()->setCurrentIndex(f->squadBox()->findText(QStringLiteral("R1")));
             f->reject();
             f->finish();
@@ -276,7 +312,8 @@ private Q_SLOTS:
             QCOMPARE(f->disciplineBox()->currentText(), QStringLiteral("Weit"));
             QCOMPARE(f->classBox()->currentText(), QStringLiteral("M14"));
             QCOMPARE(f->squadBox()->currentText(), QStringLiteral("R1"));
-            QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbGruppe"))->text(), QStringLiteral("M14 R1"));
+            QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lbGruppe"))->text(),
+                     QStringLiteral("M14 R1"));
         }
         // A class that no longer exists falls back to "<alle>".
         dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse='U16'"));
@@ -294,18 +331,23 @@ private Q_SLOTS:
         QVERIFY(!f->grid()->isVisible());
         auto *memo = f->findChild<QLabel *>(QStringLiteral("memoHinweis"));
         QVERIFY(memo->isVisible());
-        QVERIFY(memo->text().contains(QStringLiteral("Kein Teilnehmer für die ausgewählte Disziplin vorhanden.")));
+        QVERIFY(memo->text().contains(
+            QStringLiteral("Kein Teilnehmer für die ausgewählte Disziplin vorhanden.")));
         QVERIFY(!f->findChild<QPushButton *>(QStringLiteral("btnSpeichern"))->isVisible());
     }
 
     void failedSaveRollsBackAndKeepsTheEdits()
     {
-        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
-        const int b = add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        const int a =
+            add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        const int b =
+            add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
         std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
         QTableWidget *sg = f->grid();
-        testsupport::typeIntoCell(sg, 0, TfrmLeistungenListe::ColValue, QStringLiteral("500"), false);
-        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("450"), false);
+        testsupport::typeIntoCell(sg, 0, TfrmLeistungenListe::ColValue, QStringLiteral("500"),
+                                  false);
+        testsupport::typeIntoCell(sg, 1, TfrmLeistungenListe::ColValue, QStringLiteral("450"),
+                                  false);
         auto rules = dmData->tbDaten->BeforePost;
         dmData->tbDaten->BeforePost = [](db::Table &t) {
             if (t.FieldByName(QStringLiteral("Name")).AsString() == QLatin1String("Bernd"))
@@ -337,8 +379,8 @@ private Q_SLOTS:
         // competition year gives a negative age).
         QVector<int> numbers;
         for (int i = 1; i <= 20; ++i)
-            numbers << add(QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("M"), 14, {"Weit"},
-                           QStringLiteral("M14"));
+            numbers << add(QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
         const QVector<int> refusedRows{3, 9, 16};
         const int future = Competition->Wettkampfjahr + 6;
         for (int r : refusedRows)
@@ -347,7 +389,8 @@ private Q_SLOTS:
         QTableWidget *sg = f->grid();
         QCOMPARE(sg->rowCount(), 20);
         for (int r = 0; r < 20; ++r)
-            testsupport::typeIntoCell(sg, r, TfrmLeistungenListe::ColValue, QStringLiteral("450"), false);
+            testsupport::typeIntoCell(sg, r, TfrmLeistungenListe::ColValue, QStringLiteral("450"),
+                                      false);
         ui->clear();
 
         QVERIFY(!f->SaveList());
@@ -361,15 +404,17 @@ private Q_SLOTS:
         QVERIFY(task->content.contains(QStringLiteral("17 von 20 Teilnehmern wurden gespeichert")));
         // Each refused participant with the reason, which names the birth year.
         for (int r : refusedRows)
-            QVERIFY2(task->content.contains(QStringLiteral("Startnummer %1 – T%2, Vorname</b>: Der Jahrgang %3 "
-                                                           "liegt nach dem Wettkampfjahr %4.")
-                                                .arg(numbers[r])
-                                                .arg(r + 1, 2, 10, QLatin1Char('0'))
-                                                .arg(future)
-                                                .arg(Competition->Wettkampfjahr)),
+            QVERIFY2(task->content.contains(
+                         QStringLiteral("Startnummer %1 – T%2, Vorname</b>: Der Jahrgang %3 "
+                                        "liegt nach dem Wettkampfjahr %4.")
+                             .arg(numbers[r])
+                             .arg(r + 1, 2, 10, QLatin1Char('0'))
+                             .arg(future)
+                             .arg(Competition->Wettkampfjahr)),
                      qPrintable(task->content));
         // The seventeen are saved with points and total; the three are not touched.
-        const int points = DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"), QStringLiteral("M"), 14, 4.5);
+        const int points = DisciplineCatalog->GetPunkteSprungWurf(QStringLiteral("Weit"),
+                                                                  QStringLiteral("M"), 14, 4.5);
         for (int r = 0; r < 20; ++r) {
             const bool refused = refusedRows.contains(r);
             QCOMPARE(stored(numbers[r], QStringLiteral("DWeit_W")).isNull(), refused);
@@ -464,28 +509,32 @@ private Q_SLOTS:
         } keys[] = {{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Down", Qt::Key_Down}};
         for (const auto &k : keys) {
             QTest::addRow("50m hand, %s", k.name) << "50m" << false << k.key << hand << handValues;
-            QTest::addRow("50m electronic, %s", k.name) << "50m" << true << k.key << sprint << sprintValues;
-            QTest::addRow("long jump, %s", k.name) << "Weit" << false << k.key << jump << jumpValues;
-            QTest::addRow("ball throw, %s", k.name) << "Ball80" << false << k.key << ball << ballValues;
+            QTest::addRow("50m electronic, %s", k.name)
+                << "50m" << true << k.key << sprint << sprintValues;
+            QTest::addRow("long jump, %s", k.name)
+                << "Weit" << false << k.key << jump << jumpValues;
+            QTest::addRow("ball throw, %s", k.name)
+                << "Ball80" << false << k.key << ball << ballValues;
         }
         QTest::newRow("400m as seconds") << "400m" << true << int(Qt::Key_Return)
                                          << QStringList{"49,00", "0:52,10", "1:05,3", "58,7"}
                                          << QList<double>{49.0, 52.1, 65.3, 58.7};
-        QTest::newRow("relay as seconds") << "4x100m" << true << int(Qt::Key_Return)
-                                          << QStringList{"42,50", "1:02,30", "51,"}
-                                          << QList<double>{42.5, 62.3, 51.0};
+        QTest::newRow("relay as seconds")
+            << "4x100m" << true << int(Qt::Key_Return) << QStringList{"42,50", "1:02,30", "51,"}
+            << QList<double>{42.5, 62.3, 51.0};
         // Stopwatch readings with hundredths under hand timing: the mask is full at the tenths,
         // and the last digit must not become the next participant's time.
         const QStringList stopwatch{"8,45", "9,12", "", "8,4"};
         const QList<double> stopwatchValues{8.4, 9.1, -1, 8.4};
         for (const auto &k : keys)
-            QTest::addRow("50m hand with hundredths, %s", k.name) << "50m" << false << k.key << stopwatch
-                                                                 << stopwatchValues;
-        QTest::newRow("400m as seconds, hand") << "400m" << false << int(Qt::Key_Return)
-                                               << QStringList{"49,00", "0:52,10", "58,7"}
-                                               << QList<double>{49.0, 52.1, 58.7};
-        QTest::newRow("relay as seconds, hand") << "4x100m" << false << int(Qt::Key_Return)
-                                                << QStringList{"42,50", "1:02,30"} << QList<double>{42.5, 62.3};
+            QTest::addRow("50m hand with hundredths, %s", k.name)
+                << "50m" << false << k.key << stopwatch << stopwatchValues;
+        QTest::newRow("400m as seconds, hand")
+            << "400m" << false << int(Qt::Key_Return) << QStringList{"49,00", "0:52,10", "58,7"}
+            << QList<double>{49.0, 52.1, 58.7};
+        QTest::newRow("relay as seconds, hand")
+            << "4x100m" << false << int(Qt::Key_Return) << QStringList{"42,50", "1:02,30"}
+            << QList<double>{42.5, 62.3};
     }
     void typingASquadMovesOneRowPerEntry()
     {
@@ -498,7 +547,8 @@ private Q_SLOTS:
         QVector<int> numbers;
         // One participant more than entries, so that the last entry has a row to move to.
         for (int i = 0; i <= entries.size(); ++i)
-            numbers << add(QStringLiteral("T%1").arg(i), QStringLiteral("M"), 14, {code}, QStringLiteral("M14"));
+            numbers << add(QStringLiteral("T%1").arg(i), QStringLiteral("M"), 14, {code},
+                           QStringLiteral("M14"));
         ResultTableDiscipline = code;
         TfrmLeistungenListe f;
         QList<int> rows;
@@ -526,7 +576,8 @@ private Q_SLOTS:
             const QVariant v = stored(numbers[i], column);
             const double want = expected.value(i, -1);
             if (want < 0) {
-                QVERIFY2(v.isNull() || v.toDouble() == 0, qPrintable(QStringLiteral("row %1").arg(i)));
+                QVERIFY2(v.isNull() || v.toDouble() == 0,
+                         qPrintable(QStringLiteral("row %1").arg(i)));
                 continue;
             }
             if (time)
@@ -541,7 +592,8 @@ private Q_SLOTS:
     void lastRowKeepsItsTimeAfterASurplusDigit()
     {
         Competition->EMessung = false;
-        const int relay = add(QStringLiteral("Staffel"), QStringLiteral("M"), 14, {"4x100m"}, QStringLiteral("M14"));
+        const int relay = add(QStringLiteral("Staffel"), QStringLiteral("M"), 14, {"4x100m"},
+                              QStringLiteral("M14"));
         ResultTableDiscipline = QStringLiteral("4x100m");
         TfrmLeistungenListe f;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
@@ -559,7 +611,8 @@ private Q_SLOTS:
 
     void readOnlySavesNothing()
     {
-        const int a = add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
+        const int a =
+            add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {"Weit"}, QStringLiteral("M14"));
         Prog->ReadOnly = true;
         std::unique_ptr<TfrmLeistungenListe> f(openWith(QStringLiteral("Weit")));
         QVERIFY(!f->grid()->isEnabled());

@@ -208,27 +208,90 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         const QString day1 = QString::number(EncodeDate(2025, 6, 14));
         const QString day2 = QString::number(EncodeDate(2025, 6, 15));
-        QTest::newRow("Bezeichnung") << "edBezeichnung" << "Kreissportfest" << "WETTKAMPF/Bezeichnung" << "S:Kreissportfest";
-        QTest::newRow("erster Tag") << "edWettkampfdatum" << "14.06.2025" << "WETTKAMPF/Wettkampftag1" << "D:" + day1;
-        QTest::newRow("zweiter Tag") << "edWettkampfdatum2" << "15.06.2025" << "WETTKAMPF/Wettkampftag2" << "D:" + day2;
-        QTest::newRow("Ort") << "edOrt" << "Lahr" << "WETTKAMPF/Ort" << "S:Lahr";
-        QTest::newRow("Veranstalter") << "edName" << "TV Lahr" << "WETTKAMPF/Veranstalter" << "S:TV Lahr";
-        QTest::newRow("Wettkampfleiter") << "edWettkampfleiter" << "Eva Muster" << "WETTKAMPF/Wettkampfleiter" << "S:Eva Muster";
-        QTest::newRow("Bemerkungen") << "eBemerkung" << "Zeile 1\nZeile 2" << "WETTKAMPF/Bemerkungen" << "S:Zeile 1\r\nZeile 2\r\n";
-        QTest::newRow("PLZ") << "edPLZ" << "77933" << "WETTKAMPF/PLZ" << "S:77933";
-        QTest::newRow("Bundesland") << "edBundesland" << "BW" << "WETTKAMPF/Bundesland" << "S:BW";
-        QTest::newRow("Klassen") << "cbZuordnungWK" << "3" << "WETTKAMPF/ZuordnungWK" << "I:3";
-        QTest::newRow("unter 8") << "rbAKUnter8" << "1" << "WETTKAMPF/AKUnter8" << "B:1";
-        QTest::newRow("Gewichte") << "rbGewichteDLV" << "0" << "WETTKAMPF/GewichteDLV" << "B:0";
-        QTest::newRow("Schüler") << "cbBerechnungsformeln1" << "2" << "WETTKAMPF/Punkteberechnung1" << "I:2";
-        QTest::newRow("Jgd-Sen") << "cbBerechnungsformeln2" << "3" << "WETTKAMPF/Punkteberechnung2" << "I:3";
-        QTest::newRow("Altersfaktoren") << "cbAKF" << "1" << "WETTKAMPF/Altersfaktoren" << "B:1";
-        QTest::newRow("elektronisch") << "rbEMessung" << "1" << "WETTKAMPF/EMessung" << "B:1";
-        QTest::newRow("WG1") << "sgWettkampfgruppen:0" << "Schule" << "WETTKAMPFGRUPPE/WG1" << "S:Schule";
-        QTest::newRow("WG4") << "sgWettkampfgruppen:3" << "Verein" << "WETTKAMPFGRUPPE/WG4" << "S:Verein";
-        QTest::newRow("Mindestpunkte") << "eMindestpunktzahlTU" << "250" << "WETTKAMPF/MindestpunktzahlTU" << "I:250";
-        QTest::newRow("Versuche") << "cbVersucheAnzeigen" << "0" << "WETTKAMPF/Versuche" << "B:0";
-        QTest::newRow("Administratorkennwort") << "edPWAdmin" << "chef" << "DATEI/PWAdmin" << "S:chef";
+        QTest::newRow("Bezeichnung") << "edBezeichnung"
+                                     << "Kreissportfest"
+                                     << "WETTKAMPF/Bezeichnung"
+                                     << "S:Kreissportfest";
+        QTest::newRow("erster Tag") << "edWettkampfdatum"
+                                    << "14.06.2025"
+                                    << "WETTKAMPF/Wettkampftag1"
+                                    << "D:" + day1;
+        QTest::newRow("zweiter Tag") << "edWettkampfdatum2"
+                                     << "15.06.2025"
+                                     << "WETTKAMPF/Wettkampftag2"
+                                     << "D:" + day2;
+        QTest::newRow("Ort") << "edOrt"
+                             << "Lahr"
+                             << "WETTKAMPF/Ort"
+                             << "S:Lahr";
+        QTest::newRow("Veranstalter") << "edName"
+                                      << "TV Lahr"
+                                      << "WETTKAMPF/Veranstalter"
+                                      << "S:TV Lahr";
+        QTest::newRow("Wettkampfleiter") << "edWettkampfleiter"
+                                         << "Eva Muster"
+                                         << "WETTKAMPF/Wettkampfleiter"
+                                         << "S:Eva Muster";
+        QTest::newRow("Bemerkungen") << "eBemerkung"
+                                     << "Zeile 1\nZeile 2"
+                                     << "WETTKAMPF/Bemerkungen"
+                                     << "S:Zeile 1\r\nZeile 2\r\n";
+        QTest::newRow("PLZ") << "edPLZ"
+                             << "77933"
+                             << "WETTKAMPF/PLZ"
+                             << "S:77933";
+        QTest::newRow("Bundesland") << "edBundesland"
+                                    << "BW"
+                                    << "WETTKAMPF/Bundesland"
+                                    << "S:BW";
+        QTest::newRow("Klassen") << "cbZuordnungWK"
+                                 << "3"
+                                 << "WETTKAMPF/ZuordnungWK"
+                                 << "I:3";
+        QTest::newRow("unter 8") << "rbAKUnter8"
+                                 << "1"
+                                 << "WETTKAMPF/AKUnter8"
+                                 << "B:1";
+        QTest::newRow("Gewichte") << "rbGewichteDLV"
+                                  << "0"
+                                  << "WETTKAMPF/GewichteDLV"
+                                  << "B:0";
+        QTest::newRow("Schüler") << "cbBerechnungsformeln1"
+                                 << "2"
+                                 << "WETTKAMPF/Punkteberechnung1"
+                                 << "I:2";
+        QTest::newRow("Jgd-Sen") << "cbBerechnungsformeln2"
+                                 << "3"
+                                 << "WETTKAMPF/Punkteberechnung2"
+                                 << "I:3";
+        QTest::newRow("Altersfaktoren") << "cbAKF"
+                                        << "1"
+                                        << "WETTKAMPF/Altersfaktoren"
+                                        << "B:1";
+        QTest::newRow("elektronisch") << "rbEMessung"
+                                      << "1"
+                                      << "WETTKAMPF/EMessung"
+                                      << "B:1";
+        QTest::newRow("WG1") << "sgWettkampfgruppen:0"
+                             << "Schule"
+                             << "WETTKAMPFGRUPPE/WG1"
+                             << "S:Schule";
+        QTest::newRow("WG4") << "sgWettkampfgruppen:3"
+                             << "Verein"
+                             << "WETTKAMPFGRUPPE/WG4"
+                             << "S:Verein";
+        QTest::newRow("Mindestpunkte") << "eMindestpunktzahlTU"
+                                       << "250"
+                                       << "WETTKAMPF/MindestpunktzahlTU"
+                                       << "I:250";
+        QTest::newRow("Versuche") << "cbVersucheAnzeigen"
+                                  << "0"
+                                  << "WETTKAMPF/Versuche"
+                                  << "B:0";
+        QTest::newRow("Administratorkennwort") << "edPWAdmin"
+                                               << "chef"
+                                               << "DATEI/PWAdmin"
+                                               << "S:chef";
     }
     void roundTripsEverySetting()
     {
@@ -278,11 +341,16 @@ private Q_SLOTS:
         QTest::addColumn<TDateTime>("stored2");
         const TDateTime may10 = EncodeDate(2024, 5, 10);
         const TDateTime may11 = EncodeDate(2024, 5, 11);
-        QTest::newRow("zwei Tage") << may10 << may11 << "10.05.2024" << "11.05.2024" << may10 << may11;
-        QTest::newRow("zweiter Tag gleich") << may10 << may10 << "10.05.2024" << "" << may10 << 0.0;
-        QTest::newRow("zweiter Tag davor") << may10 << EncodeDate(2024, 5, 9) << "10.05.2024" << "" << may10 << 0.0;
-        QTest::newRow("1.1.1900") << EncodeDate(1900, 1, 1) << 0.0 << "" << "" << 0.0 << 0.0;
-        QTest::newRow("2.1.1900") << EncodeDate(1900, 1, 2) << 0.0 << "02.01.1900" << "" << EncodeDate(1900, 1, 2) << 0.0;
+        QTest::newRow("zwei Tage") << may10 << may11 << "10.05.2024"
+                                   << "11.05.2024" << may10 << may11;
+        QTest::newRow("zweiter Tag gleich") << may10 << may10 << "10.05.2024"
+                                            << "" << may10 << 0.0;
+        QTest::newRow("zweiter Tag davor") << may10 << EncodeDate(2024, 5, 9) << "10.05.2024"
+                                           << "" << may10 << 0.0;
+        QTest::newRow("1.1.1900") << EncodeDate(1900, 1, 1) << 0.0 << ""
+                                  << "" << 0.0 << 0.0;
+        QTest::newRow("2.1.1900") << EncodeDate(1900, 1, 2) << 0.0 << "02.01.1900"
+                                  << "" << EncodeDate(1900, 1, 2) << 0.0;
     }
     void untouchedDialogKeepsTheSettings()
     {
@@ -300,9 +368,11 @@ private Q_SLOTS:
         Competition->EMessung = true;
         Prog->PWAdmin = QStringLiteral("chef");
         saveAll();
-        Options->WriteDBString(Wettkampf, QStringLiteral("Bemerkungen"), QStringLiteral("Start 9 Uhr"));
+        Options->WriteDBString(Wettkampf, QStringLiteral("Bemerkungen"),
+                               QStringLiteral("Start 9 Uhr"));
         // Participants are there: a warning would be shown if the dialog thought anything changed.
-        testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {}, QString());
+        testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {},
+                                       QString());
         const QMap<QString, QString> before = storedSettings();
 
         QString text1, text2;
@@ -339,12 +409,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("afterOk");
-        QTest::newRow("leer") << "" << "" << "";
-        QTest::newRow("eine Zeile") << "Start 9 Uhr" << "Start 9 Uhr" << "Start 9 Uhr\r\n";
-        QTest::newRow("zwei Zeilen") << "A\r\nB" << "A\nB" << "A\r\nB\r\n";
-        QTest::newRow("mit Zeilenende") << "A\r\nB\r\n" << "A\nB" << "A\r\nB\r\n";
-        QTest::newRow("leere letzte Zeile") << "A\r\n\r\n" << "A\n" << "A\r\n\r\n";
-        QTest::newRow("nur LF") << "A\nB" << "A\nB" << "A\r\nB\r\n";
+        QTest::newRow("leer") << ""
+                              << ""
+                              << "";
+        QTest::newRow("eine Zeile") << "Start 9 Uhr"
+                                    << "Start 9 Uhr"
+                                    << "Start 9 Uhr\r\n";
+        QTest::newRow("zwei Zeilen") << "A\r\nB"
+                                     << "A\nB"
+                                     << "A\r\nB\r\n";
+        QTest::newRow("mit Zeilenende") << "A\r\nB\r\n"
+                                        << "A\nB"
+                                        << "A\r\nB\r\n";
+        QTest::newRow("leere letzte Zeile") << "A\r\n\r\n"
+                                            << "A\n"
+                                            << "A\r\n\r\n";
+        QTest::newRow("nur LF") << "A\nB"
+                                << "A\nB"
+                                << "A\r\nB\r\n";
         const QString longText = QString(300, QLatin1Char('x'));
         QTest::newRow("300 Zeichen") << longText << longText << longText + "\r\n";
     }
@@ -356,9 +438,11 @@ private Q_SLOTS:
         Options->WriteDBString(Wettkampf, QStringLiteral("Bemerkungen"), stored);
         for (int round = 1; round <= 2; ++round) {
             QString memo;
-            QVERIFY(runOptions([&](QWidget *w) { memo = controlValue(w, QStringLiteral("eBemerkung")); }));
+            QVERIFY(runOptions(
+                [&](QWidget *w) { memo = controlValue(w, QStringLiteral("eBemerkung")); }));
             QCOMPARE(memo, shown);
-            QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Bemerkungen"), QStringLiteral("<fehlt>")),
+            QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Bemerkungen"),
+                                           QStringLiteral("<fehlt>")),
                      afterOk);
             // From the second round on, what the first OK stored.
             shown = afterOk;
@@ -393,28 +477,35 @@ private Q_SLOTS:
         Competition->WG1 = QStringLiteral("Schule");
         Competition->Wettkampfdatum2 = EncodeDate(2024, 5, 11);
         saveAll();
-        Options->WriteDBString(Wettkampf, QStringLiteral("Bemerkungen"), QStringLiteral("Start 9 Uhr\r\n"));
-        testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {}, QString());
+        Options->WriteDBString(Wettkampf, QStringLiteral("Bemerkungen"),
+                               QStringLiteral("Start 9 Uhr\r\n"));
+        testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {},
+                                       QString());
         const QMap<QString, QString> before = storedSettings();
         m_ui->answer(yes);
 
-        QVERIFY(runOptions([](QWidget *w) { child<QPushButton>(w, QStringLiteral("btStandard"))->click(); },
-                           ok)
-                == ok);
+        QVERIFY(
+            runOptions(
+                [](QWidget *w) { child<QPushButton>(w, QStringLiteral("btStandard"))->click(); },
+                ok)
+            == ok);
         QCOMPARE(m_ui->calls.value(0).kind, QStringLiteral("beep"));
         QCOMPARE(m_ui->calls.value(1).kind, QStringLiteral("yesno"));
         QCOMPARE(m_ui->calls.value(1).title, QStringLiteral("Einstellungen"));
-        QCOMPARE(m_ui->calls.value(1).instruction,
-                 QStringLiteral("Möchten Sie die Einstellungen auf die vorgegebenen Standardwerte zurücksetzen?"));
+        QCOMPARE(
+            m_ui->calls.value(1).instruction,
+            QStringLiteral(
+                "Möchten Sie die Einstellungen auf die vorgegebenen Standardwerte zurücksetzen?"));
 
         const QMap<QString, QString> after = storedSettings();
         QStringList changed = changedKeys(before, after);
         changed.sort();
         if (yes && ok) {
-            QCOMPARE(changed, QStringList({"DATEI/PWAdmin", "WETTKAMPF/Barcode", "WETTKAMPF/GewichteDLV",
-                                           "WETTKAMPF/MindestpunktzahlTU", "WETTKAMPF/Punkteberechnung1",
-                                           "WETTKAMPF/Punkteberechnung2", "WETTKAMPF/Versuche",
-                                           "WETTKAMPF/ZuordnungWK"}));
+            QCOMPARE(changed,
+                     QStringList({"DATEI/PWAdmin", "WETTKAMPF/Barcode", "WETTKAMPF/GewichteDLV",
+                                  "WETTKAMPF/MindestpunktzahlTU", "WETTKAMPF/Punkteberechnung1",
+                                  "WETTKAMPF/Punkteberechnung2", "WETTKAMPF/Versuche",
+                                  "WETTKAMPF/ZuordnungWK"}));
             QCOMPARE(after.value("DATEI/PWAdmin"), QStringLiteral("S:"));
             QCOMPARE(after.value("WETTKAMPF/Barcode"), QStringLiteral("B:0"));
             QCOMPARE(after.value("WETTKAMPF/GewichteDLV"), QStringLiteral("B:1"));
@@ -443,19 +534,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("participants"); // -1: one, hidden by the filter
         QTest::addColumn<int>("expected");
-        QTest::newRow("erster Tag") << "edWettkampfdatum" << "11.05.2024" << 1 << 1;
-        QTest::newRow("zweiter Tag") << "edWettkampfdatum2" << "11.05.2024" << 1 << 1;
-        QTest::newRow("Klassen") << "cbZuordnungWK" << "2" << 1 << 1;
-        QTest::newRow("Schüler") << "cbBerechnungsformeln1" << "0" << 1 << 1;
-        QTest::newRow("Jgd-Sen") << "cbBerechnungsformeln2" << "2" << 1 << 1;
-        QTest::newRow("Jgd-Sen ohne Teilnehmer") << "cbBerechnungsformeln2" << "2" << 0 << 0;
-        QTest::newRow("Jgd-Sen, Filter verbirgt alle") << "cbBerechnungsformeln2" << "2" << -1 << 1;
-        QTest::newRow("Zeitmessung") << "rbEMessung" << "1" << 1 << 0;
-        QTest::newRow("Altersfaktoren") << "cbAKF" << "1" << 1 << 0;
-        QTest::newRow("unter 8") << "rbAKUnter8" << "1" << 1 << 0;
-        QTest::newRow("Gewichte") << "rbGewichteDLV" << "0" << 1 << 0;
-        QTest::newRow("Wertungsgruppe") << "sgWettkampfgruppen:1" << "Gast" << 1 << 0;
-        QTest::newRow("Mindestpunkte") << "eMindestpunktzahlTU" << "300" << 1 << 0;
+        QTest::newRow("erster Tag") << "edWettkampfdatum"
+                                    << "11.05.2024" << 1 << 1;
+        QTest::newRow("zweiter Tag") << "edWettkampfdatum2"
+                                     << "11.05.2024" << 1 << 1;
+        QTest::newRow("Klassen") << "cbZuordnungWK"
+                                 << "2" << 1 << 1;
+        QTest::newRow("Schüler") << "cbBerechnungsformeln1"
+                                 << "0" << 1 << 1;
+        QTest::newRow("Jgd-Sen") << "cbBerechnungsformeln2"
+                                 << "2" << 1 << 1;
+        QTest::newRow("Jgd-Sen ohne Teilnehmer") << "cbBerechnungsformeln2"
+                                                 << "2" << 0 << 0;
+        QTest::newRow("Jgd-Sen, Filter verbirgt alle") << "cbBerechnungsformeln2"
+                                                       << "2" << -1 << 1;
+        QTest::newRow("Zeitmessung") << "rbEMessung"
+                                     << "1" << 1 << 0;
+        QTest::newRow("Altersfaktoren") << "cbAKF"
+                                        << "1" << 1 << 0;
+        QTest::newRow("unter 8") << "rbAKUnter8"
+                                 << "1" << 1 << 0;
+        QTest::newRow("Gewichte") << "rbGewichteDLV"
+                                  << "0" << 1 << 0;
+        QTest::newRow("Wertungsgruppe") << "sgWettkampfgruppen:1"
+                                        << "Gast" << 1 << 0;
+        QTest::newRow("Mindestpunkte") << "eMindestpunktzahlTU"
+                                       << "300" << 1 << 0;
     }
     void recalculationWarning()
     {
@@ -464,7 +568,8 @@ private Q_SLOTS:
         QFETCH(int, participants);
         QFETCH(int, expected);
         if (participants != 0)
-            testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {}, QString());
+            testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {},
+                                           QString());
         if (participants < 0)
             dmData->SetDBFilter(QStringLiteral("Name = 'Niemand'"));
         QVERIFY(runOptions([&](QWidget *w) { setControl(w, control, value); }));
@@ -475,10 +580,11 @@ private Q_SLOTS:
             QCOMPARE(c->icon, ui::Icon::Warning);
             QCOMPARE(c->commonButtons, int(ui::ButtonOk));
             QCOMPARE(c->content,
-                     QStringLiteral("Sie haben die Wertungsbedingungen geändert.<br><br>Falls bereits "
-                                    "Wettkampfdaten eingetragen wurden, ist jetzt eine Neuberechnung der "
-                                    "Punkte erforderlich.<br><br>Wählen Sie dazu im Hauptfenster die Funktion "
-                                    "<b>Extras>Spezialfunktionen>Neuberechnung Punkte</b>."));
+                     QStringLiteral(
+                         "Sie haben die Wertungsbedingungen geändert.<br><br>Falls bereits "
+                         "Wettkampfdaten eingetragen wurden, ist jetzt eine Neuberechnung der "
+                         "Punkte erforderlich.<br><br>Wählen Sie dazu im Hauptfenster die Funktion "
+                         "<b>Extras>Spezialfunktionen>Neuberechnung Punkte</b>."));
         }
     }
 
@@ -532,8 +638,10 @@ private Q_SLOTS:
         QFETCH(int, stored);
         Competition->MindestpunktzahlTU = 77;
         saveAll();
-        QVERIFY(runOptions([&](QWidget *w) { setControl(w, QStringLiteral("eMindestpunktzahlTU"), typed); }));
-        QCOMPARE(Options->ReadDBInteger(Wettkampf, QStringLiteral("MindestpunktzahlTU"), 99), stored);
+        QVERIFY(runOptions(
+            [&](QWidget *w) { setControl(w, QStringLiteral("eMindestpunktzahlTU"), typed); }));
+        QCOMPARE(Options->ReadDBInteger(Wettkampf, QStringLiteral("MindestpunktzahlTU"), 99),
+                 stored);
     }
 
     void templateButtons()
@@ -544,17 +652,20 @@ private Q_SLOTS:
             root = static_cast<TfrmVLFormularAuswahlFR *>(w)->RootDir;
             child<QPushButton>(w, QStringLiteral("btnAbbrechen"))->click();
         });
-        QVERIFY(!runOptions([](QWidget *w) { child<QPushButton>(w, QStringLiteral("BitBtn1"))->click(); }, false));
+        QVERIFY(!runOptions(
+            [](QWidget *w) { child<QPushButton>(w, QStringLiteral("BitBtn1"))->click(); }, false));
         QCOMPARE(root, Prog->TemplateDir());
         QVERIFY(!frmVLFormularAuswahlFR);
 
         // A template folder that is not there opens nothing.
         Prog->SetTemplateDir(m_fx->dataDir() + QStringLiteral("fehlt/"));
         bool shown = false;
-        QVERIFY(!runOptions([&shown](QWidget *w) {
-            child<QPushButton>(w, QStringLiteral("BitBtn1"))->click();
-            shown = QApplication::activeModalWidget() != w;
-        }, false));
+        QVERIFY(!runOptions(
+            [&shown](QWidget *w) {
+                child<QPushButton>(w, QStringLiteral("BitBtn1"))->click();
+                shown = QApplication::activeModalWidget() != w;
+            },
+            false));
         QVERIFY(!shown);
     }
 
@@ -563,8 +674,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("window");
-        QTest::newRow("Einstellungen drucken") << "btPrintEinstellungen" << "frmVLAuswahldatenDBPrint";
-        QTest::newRow("Berechnungsformeln") << "btHelp" << "frmBerechnungsformeln";
+        QTest::newRow("Einstellungen drucken") << "btPrintEinstellungen"
+                                               << "frmVLAuswahldatenDBPrint";
+        QTest::newRow("Berechnungsformeln") << "btHelp"
+                                            << "frmBerechnungsformeln";
     }
     void printAndCoefficientButtons()
     {
@@ -575,7 +688,8 @@ private Q_SLOTS:
             opened = true;
             w->close();
         });
-        QVERIFY(!runOptions([&button](QWidget *w) { child<QPushButton>(w, button)->click(); }, false));
+        QVERIFY(
+            !runOptions([&button](QWidget *w) { child<QPushButton>(w, button)->click(); }, false));
         QVERIFY(opened);
     }
 
@@ -584,9 +698,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("kein Kennwort") << "" << "" << true;
-        QTest::newRow("richtig") << "chef" << "chef" << true;
-        QTest::newRow("falsch") << "chef" << "Chef" << false;
+        QTest::newRow("kein Kennwort") << ""
+                                       << "" << true;
+        QTest::newRow("richtig") << "chef"
+                                 << "chef" << true;
+        QTest::newRow("falsch") << "chef"
+                                << "Chef" << false;
     }
     void templateFolderBehindTheAdministratorPassword()
     {
@@ -602,11 +719,13 @@ private Q_SLOTS:
         Prog->PWAdminTMP.clear();
         if (!password.isEmpty())
             m_ui->answer(typed);
-        QVERIFY(!runOptions([](QWidget *w) { child<QPushButton>(w, QStringLiteral("btFormularordner"))->click(); },
-                            false));
+        QVERIFY(!runOptions(
+            [](QWidget *w) { child<QPushButton>(w, QStringLiteral("btFormularordner"))->click(); },
+            false));
         os::setShellHandler(nullptr);
         QCOMPARE(m_ui->callsOf(QStringLiteral("password")).size(), password.isEmpty() ? 0 : 1);
-        QCOMPARE(urls, opened ? QList<QUrl>{QUrl::fromLocalFile(Prog->TemplateDir())} : QList<QUrl>{});
+        QCOMPARE(urls,
+                 opened ? QList<QUrl>{QUrl::fromLocalFile(Prog->TemplateDir())} : QList<QUrl>{});
     }
 
     // OK writes what was changed in the dialog; what another user changed while it was open
@@ -619,16 +738,22 @@ private Q_SLOTS:
         QVERIFY(runOptions([](QWidget *w) {
             db::Connection other;
             other.open(dmData->DBFile());
-            other.scalar(QStringLiteral("UPDATE Einstellungen SET VS = 'Kreissportfest' WHERE Kategorie = 'WETTKAMPF' "
-                                        "AND Name = 'Bezeichnung'"));
-            other.scalar(QStringLiteral("UPDATE Einstellungen SET VS = 'boss' WHERE Kategorie = 'DATEI' "
-                                        "AND Name = 'PWAdmin'"));
+            other.scalar(QStringLiteral(
+                "UPDATE Einstellungen SET VS = 'Kreissportfest' WHERE Kategorie = 'WETTKAMPF' "
+                "AND Name = 'Bezeichnung'"));
+            other.scalar(
+                QStringLiteral("UPDATE Einstellungen SET VS = 'boss' WHERE Kategorie = 'DATEI' "
+                               "AND Name = 'PWAdmin'"));
             other.close();
             setControl(w, QStringLiteral("edOrt"), QStringLiteral("Lahr"));
         }));
-        QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Bezeichnung"), QString()), QStringLiteral("Kreissportfest"));
-        QCOMPARE(Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString()), QStringLiteral("boss"));
-        QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Ort"), QString()), QStringLiteral("Lahr"));
+        QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Bezeichnung"), QString()),
+                 QStringLiteral("Kreissportfest"));
+        QCOMPARE(
+            Options->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString()),
+            QStringLiteral("boss"));
+        QCOMPARE(Options->ReadDBString(Wettkampf, QStringLiteral("Ort"), QString()),
+                 QStringLiteral("Lahr"));
     }
 
     // "Einstellungen" in the main window: behind the administrator password; after OK the
@@ -678,7 +803,8 @@ private Q_SLOTS:
 
     void windowOnScreen()
     {
-        testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {}, QString());
+        testsupport::appendParticipant(QStringLiteral("Adam"), QStringLiteral("M"), 12, {},
+                                       QString());
         Competition->Bezeichnung = QStringLiteral("Kreissportfest Lahr 2024");
         Competition->VAOrt = QStringLiteral("Lahr");
         Competition->VAName = QStringLiteral("TV Lahr 1846 e.V.");
@@ -687,21 +813,25 @@ private Q_SLOTS:
         Competition->WG1 = QStringLiteral("Grundschulen");
         Competition->WG2 = QStringLiteral("Gäste");
         saveAll();
-        Options->WriteDBString(Wettkampf, QStringLiteral("Bemerkungen"),
-                               QStringLiteral("Meldeschluss 30.04.\r\nStart 9 Uhr am Sportplatz\r\n"));
+        Options->WriteDBString(
+            Wettkampf, QStringLiteral("Bemerkungen"),
+            QStringLiteral("Meldeschluss 30.04.\r\nStart 9 Uhr am Sportplatz\r\n"));
         QSize size;
         QStringList tabs;
-        QVERIFY(!runOptions([&](QWidget *w) {
-            auto *pages = child<QTabWidget>(w, QStringLiteral("pgcOptions"));
-            for (int i = 0; i < pages->count(); ++i) {
-                pages->setCurrentIndex(i);
-                tabs << pages->tabText(i);
-                QCoreApplication::processEvents();
-                const QSize s = testsupport::sizeOnScreen(w, QStringLiteral("options-%1").arg(i + 1));
-                QVERIFY2(s.isValid(), "the window leaves the screen");
-                size = size.expandedTo(s);
-            }
-        }, false));
+        QVERIFY(!runOptions(
+            [&](QWidget *w) {
+                auto *pages = child<QTabWidget>(w, QStringLiteral("pgcOptions"));
+                for (int i = 0; i < pages->count(); ++i) {
+                    pages->setCurrentIndex(i);
+                    tabs << pages->tabText(i);
+                    QCoreApplication::processEvents();
+                    const QSize s =
+                        testsupport::sizeOnScreen(w, QStringLiteral("options-%1").arg(i + 1));
+                    QVERIFY2(s.isValid(), "the window leaves the screen");
+                    size = size.expandedTo(s);
+                }
+            },
+            false));
         QCOMPARE(tabs, QStringList({"Veranstaltung", "Auswertung", "Urkundendruck", "Programm"}));
         QVERIFY(size.width() <= 1366 && size.height() <= 768);
     }

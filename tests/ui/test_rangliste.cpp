@@ -45,12 +45,22 @@ void insert(const Row &r)
 {
     db::Statement ins(
         dmData->DataBase,
-        QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Jahrgang, Verein, Wettkampfklasse, "
-                       "SUMPunkte, \"DWeit_W\", \"D50m_W\", \"D4x100m_W\", MOhneWertung, MStaffel) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    const QVariantList values = {r.nr, QString::fromUtf8(r.name), QStringLiteral("Vorname"), 2012,
-                                 QStringLiteral("TSV"), QString::fromUtf8(r.klasse), r.points, r.weit,
-                                 r.lauf, r.staffel, r.ohneWertung, r.relay};
+        QStringLiteral(
+            "INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Jahrgang, Verein, Wettkampfklasse, "
+            "SUMPunkte, \"DWeit_W\", \"D50m_W\", \"D4x100m_W\", MOhneWertung, MStaffel) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    const QVariantList values = {r.nr,
+                                 QString::fromUtf8(r.name),
+                                 QStringLiteral("Vorname"),
+                                 2012,
+                                 QStringLiteral("TSV"),
+                                 QString::fromUtf8(r.klasse),
+                                 r.points,
+                                 r.weit,
+                                 r.lauf,
+                                 r.staffel,
+                                 r.ohneWertung,
+                                 r.relay};
     for (int k = 0; k < values.size(); ++k)
         ins.bind(k + 1, values[k]);
     ins.step();
@@ -101,7 +111,8 @@ QString entry(const QString &dir, const QString &name)
 // The value of the cell ref in the sheet XML, with its type attribute: "n:812", "s:<index>".
 QString cellOf(const QString &sheet, const QString &ref)
 {
-    const QRegularExpression re(QStringLiteral("<c r=\"%1\"([^>]*)>(?:<v>([^<]*)</v>)?</c>").arg(ref));
+    const QRegularExpression re(
+        QStringLiteral("<c r=\"%1\"([^>]*)>(?:<v>([^<]*)</v>)?</c>").arg(ref));
     const auto m = re.match(sheet);
     if (!m.hasMatch())
         return QString();
@@ -144,19 +155,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("klasse");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("header");
-        QTest::newRow("points, all") << "Gesamtpunktzahl" << "<alle>"
-                                     << QStringList{"1.|Ada|812  ", "|Bea|812  ", "3.|Cem|790  ", "|Dan|0  "}
-                                     << "Punkte";
-        QTest::newRow("points, one class") << "Gesamtpunktzahl" << "M13" << QStringList{"1.|Cem|790  "} << "Punkte";
-        QTest::newRow("distance") << "Weit" << "<alle>"
-                                  << QStringList{"1.|Ada|5,20  ", "|Bea|5,20  ", "3.|Cem|5,10  "} << "Leistung";
-        QTest::newRow("time, fastest first") << "50m" << "<alle>"
-                                             << QStringList{"1.|Cem|7,90  sec  ", "2.|Ada|8,10  sec  ",
-                                                            "|Bea|8,10  sec  ", "4.|Dan|9,00  sec  "}
-                                             << "Leistung";
-        QTest::newRow("relay discipline") << "4x100m" << "<alle>" << QStringList{"1.|Staffel|0:55,30  min  "}
-                                          << "Leistung";
-        QTest::newRow("nobody") << "Hoch" << "<alle>" << QStringList{"||"} << "Leistung";
+        QTest::newRow("points, all")
+            << "Gesamtpunktzahl"
+            << "<alle>" << QStringList{"1.|Ada|812  ", "|Bea|812  ", "3.|Cem|790  ", "|Dan|0  "}
+            << "Punkte";
+        QTest::newRow("points, one class") << "Gesamtpunktzahl"
+                                           << "M13" << QStringList{"1.|Cem|790  "} << "Punkte";
+        QTest::newRow("distance") << "Weit"
+                                  << "<alle>"
+                                  << QStringList{"1.|Ada|5,20  ", "|Bea|5,20  ", "3.|Cem|5,10  "}
+                                  << "Leistung";
+        QTest::newRow("time, fastest first")
+            << "50m"
+            << "<alle>"
+            << QStringList{"1.|Cem|7,90  sec  ", "2.|Ada|8,10  sec  ", "|Bea|8,10  sec  ",
+                           "4.|Dan|9,00  sec  "}
+            << "Leistung";
+        QTest::newRow("relay discipline")
+            << "4x100m"
+            << "<alle>" << QStringList{"1.|Staffel|0:55,30  min  "} << "Leistung";
+        QTest::newRow("nobody") << "Hoch"
+                                << "<alle>" << QStringList{"||"} << "Leistung";
     }
     void ranking()
     {
@@ -170,8 +189,9 @@ private Q_SLOTS:
         choose(f.cbDisziplin, discipline);
         QCOMPARE(rows(f), expected);
         QCOMPARE(f.sg->horizontalHeaderItem(TfrmRangliste::ColWert)->text(), header);
-        const QString name = discipline == QLatin1String("Gesamtpunktzahl") ? discipline
-                                                                             : DisciplineCatalog->GetBezeichnung(discipline);
+        const QString name = discipline == QLatin1String("Gesamtpunktzahl")
+                                 ? discipline
+                                 : DisciplineCatalog->GetBezeichnung(discipline);
         QCOMPARE(f.lbTitel->text(), klasse + QStringLiteral("  -  ") + name);
     }
 
@@ -184,16 +204,18 @@ private Q_SLOTS:
         QTest::newRow("distance") << "Weit" << QStringList{"1.|Bea|5,20  "};
         QTest::newRow("time") << "50m" << QStringList{"1.|Ada|8,10  sec  ", "|Bea|8,10  sec  "};
         QTest::newRow("points") << "Gesamtpunktzahl"
-                                << QStringList{"1.|Ada|812  ", "2.|Cem|790  ", "|Bea|0  ", "|Dan|0  "};
+                                << QStringList{"1.|Ada|812  ", "2.|Cem|790  ", "|Bea|0  ",
+                                               "|Dan|0  "};
     }
     void storedZeroOrStatusIsNoValue()
     {
         QFETCH(QString, discipline);
         QFETCH(QStringList, expected);
-        for (const char *sql : {"UPDATE wettkampfdaten SET DWeit_S=7 WHERE Startnummer=1",
-                                "UPDATE wettkampfdaten SET DWeit_S=1, SUMPunkte=0 WHERE Startnummer=2",
-                                "UPDATE wettkampfdaten SET DWeit_W=0, D50m_S=3 WHERE Startnummer=3",
-                                "UPDATE wettkampfdaten SET D50m_W=-0.0001 WHERE Startnummer=4"})
+        for (const char *sql :
+             {"UPDATE wettkampfdaten SET DWeit_S=7 WHERE Startnummer=1",
+              "UPDATE wettkampfdaten SET DWeit_S=1, SUMPunkte=0 WHERE Startnummer=2",
+              "UPDATE wettkampfdaten SET DWeit_W=0, D50m_S=3 WHERE Startnummer=3",
+              "UPDATE wettkampfdaten SET D50m_W=-0.0001 WHERE Startnummer=4"})
             dmData->DataBase.exec(QString::fromLatin1(sql));
         TfrmRangliste f;
         f.prepare();
@@ -223,7 +245,8 @@ private Q_SLOTS:
     {
         QFETCH(int, nr);
         QFETCH(QString, klasse);
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse=NULL WHERE Startnummer=4"));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse=NULL WHERE Startnummer=4"));
         dmData->tbDaten->Refresh();
         QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr));
         TfrmRangliste f;
@@ -231,7 +254,8 @@ private Q_SLOTS:
         QCOMPARE(f.cbWettkampfklasse->currentText(), klasse);
         QCOMPARE(f.cbDisziplin->currentText(), QStringLiteral("Gesamtpunktzahl"));
         QCOMPARE(f.cbDisziplin->count(), DisciplineCatalog->Count() + 1);
-        QCOMPARE(f.windowTitle(), QStringLiteral("Wettkampfergebnisse - ") + Competition->Bezeichnung);
+        QCOMPARE(f.windowTitle(),
+                 QStringLiteral("Wettkampfergebnisse - ") + Competition->Bezeichnung);
     }
 
     void f5BringsNewResultsAndTime()
@@ -242,7 +266,8 @@ private Q_SLOTS:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.lbTitel2->text(), QStringLiteral("Stand: 9:05 Uhr  [F5]"));
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=1000 WHERE Startnummer=4"));
+        dmData->DataBase.exec(
+            QStringLiteral("UPDATE wettkampfdaten SET SUMPunkte=1000 WHERE Startnummer=4"));
         clock.advance(12 * 60);
         QTest::keyClick(f.cbDisziplin, Qt::Key_F5);
         QCOMPARE(rows(f).first(), QStringLiteral("1.|Dan|1000  "));
@@ -268,8 +293,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("discipline");
         QTest::addColumn<QString>("e2");
         QTest::addColumn<QString>("format");
-        QTest::newRow("points") << "Gesamtpunktzahl" << "n:812" << QString();
-        QTest::newRow("distance") << "Weit" << "n:5.2" << "0.00";
+        QTest::newRow("points") << "Gesamtpunktzahl"
+                                << "n:812" << QString();
+        QTest::newRow("distance") << "Weit"
+                                  << "n:5.2"
+                                  << "0.00";
         QTest::newRow("time") << "50m" << QStringLiteral("n:%1").arg(7.9 / 86400.0, 0, 'g', 17)
                               << "[s].00&quot;  sec&quot;";
     }
@@ -278,8 +306,10 @@ private Q_SLOTS:
         QFETCH(QString, discipline);
         QFETCH(QString, e2);
         QFETCH(QString, format);
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse='M12/[a]*' WHERE Wettkampfklasse='M12'"));
-        dmData->DataBase.exec(QStringLiteral("UPDATE wettkampfdaten SET Wettkampfklasse='M12/[a]*' WHERE Startnummer=3"));
+        dmData->DataBase.exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET Wettkampfklasse='M12/[a]*' WHERE Wettkampfklasse='M12'"));
+        dmData->DataBase.exec(QStringLiteral(
+            "UPDATE wettkampfdaten SET Wettkampfklasse='M12/[a]*' WHERE Startnummer=3"));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Ergebnis.xlsx"));
         TfrmRangliste f;
@@ -293,16 +323,19 @@ private Q_SLOTS:
         QVERIFY(save);
         QCOMPARE(save->title, QStringLiteral("Speichern unter..."));
         QCOMPARE(save->content, QStringLiteral("Excel-Tabelle (*.xlsx)"));
-        QVERIFY2(save->instruction.endsWith(QStringLiteral("/Wettkampfergebnisse.xlsx")), qPrintable(save->instruction));
+        QVERIFY2(save->instruction.endsWith(QStringLiteral("/Wettkampfergebnisse.xlsx")),
+                 qPrintable(save->instruction));
 
         QTemporaryDir unpacked;
         archive::ZipReader(file).extractAll(unpacked.path());
-        QVERIFY(entry(unpacked.path(), QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"M12a\"")));
+        QVERIFY(entry(unpacked.path(), QStringLiteral("xl/workbook.xml"))
+                    .contains(QStringLiteral("name=\"M12a\"")));
         const QString sheet = entry(unpacked.path(), QStringLiteral("xl/worksheets/sheet1.xml"));
         QCOMPARE(cellOf(sheet, QStringLiteral("A1")).left(2), QStringLiteral("s:"));
         QCOMPARE(cellOf(sheet, QStringLiteral("A2")), QStringLiteral("n:1"));
         QCOMPARE(cellOf(sheet, QStringLiteral("B2")).left(2), QStringLiteral("s:"));
-        QCOMPARE(cellOf(sheet, QStringLiteral("D2")), QStringLiteral("n:%1").arg(discipline == QLatin1String("50m") ? 3 : 1));
+        QCOMPARE(cellOf(sheet, QStringLiteral("D2")),
+                 QStringLiteral("n:%1").arg(discipline == QLatin1String("50m") ? 3 : 1));
         const QString value = cellOf(sheet, QStringLiteral("E2"));
         if (discipline == QLatin1String("50m"))
             QCOMPARE(value.mid(2).toDouble(), e2.mid(2).toDouble());
@@ -310,14 +343,18 @@ private Q_SLOTS:
             QCOMPARE(value, e2);
         // The tie keeps its empty place cell (Ada and Bea: second and third row, or third and
         // fourth behind the faster Cem).
-        QCOMPARE(cellOf(sheet, discipline == QLatin1String("50m") ? QStringLiteral("A4") : QStringLiteral("A3")), QString());
+        QCOMPARE(cellOf(sheet, discipline == QLatin1String("50m") ? QStringLiteral("A4")
+                                                                  : QStringLiteral("A3")),
+                 QString());
         if (!format.isEmpty())
-            QVERIFY2(entry(unpacked.path(), QStringLiteral("xl/styles.xml")).contains(format), qPrintable(format));
+            QVERIFY2(entry(unpacked.path(), QStringLiteral("xl/styles.xml")).contains(format),
+                     qPrintable(format));
 
         // The next save starts in the folder of this file.
         ui->answer(QVariant());
         f.SaveExcel();
-        QCOMPARE(ui->last(QStringLiteral("save"))->instruction, dir.filePath(QStringLiteral("Wettkampfergebnisse.xlsx")));
+        QCOMPARE(ui->last(QStringLiteral("save"))->instruction,
+                 dir.filePath(QStringLiteral("Wettkampfergebnisse.xlsx")));
     }
 
     void failedExportKeepsTheOldFile_data() { testsupport::FailingDisk::addRows(); }
@@ -341,7 +378,8 @@ private Q_SLOTS:
         f.SaveExcel();
         const testsupport::UiCall *error = ui->last(QStringLiteral("task"));
         QVERIFY(error);
-        QCOMPARE(error->instruction, QStringLiteral("Die Ergebnisse konnten nicht gespeichert werden"));
+        QCOMPARE(error->instruction,
+                 QStringLiteral("Die Ergebnisse konnten nicht gespeichert werden"));
         QVERIFY(error->icon == ui::Icon::Error);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), before);

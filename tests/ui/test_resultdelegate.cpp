@@ -12,8 +12,13 @@ class TestResultDelegate : public QObject {
 
     static QStringList statusTexts()
     {
-        return {QString(), QStringLiteral("gültig"), QStringLiteral("n.a"), QStringLiteral("a.b"),
-                QStringLiteral("o.g.V."), QStringLiteral("verz."), QStringLiteral("aufg"),
+        return {QString(),
+                QStringLiteral("gültig"),
+                QStringLiteral("n.a"),
+                QStringLiteral("a.b"),
+                QStringLiteral("o.g.V."),
+                QStringLiteral("verz."),
+                QStringLiteral("aufg"),
                 QStringLiteral("disq.")};
     }
 
@@ -122,7 +127,8 @@ private Q_SLOTS:
         ResultDelegate d;
         d.setDefaultMask(QStringLiteral("!99,99;1;_"));
         QWidget parent;
-        auto *edit = qobject_cast<widgets::MaskEdit *>(d.createEditor(&parent, QStyleOptionViewItem(), idx));
+        auto *edit =
+            qobject_cast<widgets::MaskEdit *>(d.createEditor(&parent, QStyleOptionViewItem(), idx));
         QVERIFY(edit);
         d.setEditorData(edit, idx);
         QCOMPARE(edit->text(), QStringLiteral("__,__"));

@@ -64,12 +64,11 @@ QString squads()
 int outOfOrder()
 {
     return dmData->DataBase
-        .scalar(QStringLiteral(
-            "SELECT count(*) FROM wettkampfdaten a JOIN wettkampfdaten b ON "
-            "IFNULL(a.Wettkampfklasse, '') = IFNULL(b.Wettkampfklasse, '') "
-            "AND a.Startnummer < b.Startnummer "
-            "AND (length(a.Riege) > length(b.Riege) OR "
-            "(length(a.Riege) = length(b.Riege) AND a.Riege > b.Riege))"))
+        .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten a JOIN wettkampfdaten b ON "
+                               "IFNULL(a.Wettkampfklasse, '') = IFNULL(b.Wettkampfklasse, '') "
+                               "AND a.Startnummer < b.Startnummer "
+                               "AND (length(a.Riege) > length(b.Riege) OR "
+                               "(length(a.Riege) = length(b.Riege) AND a.Riege > b.Riege))"))
         .toInt();
 }
 
@@ -133,16 +132,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("max");
         QTest::addColumn<QString>("after");
         QTest::newRow("10 + 3, max 10: the full squad leaves a number out")
-            << Classes{{"M13", 3}, {"M12", 10}} << "10" << "M12:R01x10,M13:R03x3";
-        QTest::newRow("45 + 12, max 40")
-            << Classes{{"M12", 45}, {"M13", 12}} << "40" << "M12:R01x40,M12:R02x5,M13:R03x12";
-        QTest::newRow("empty box: 40")
-            << Classes{{"M12", 45}, {"M13", 12}} << "" << "M12:R01x40,M12:R02x5,M13:R03x12";
+            << Classes{{"M13", 3}, {"M12", 10}} << "10"
+            << "M12:R01x10,M13:R03x3";
+        QTest::newRow("45 + 12, max 40") << Classes{{"M12", 45}, {"M13", 12}} << "40"
+                                         << "M12:R01x40,M12:R02x5,M13:R03x12";
+        QTest::newRow("empty box: 40") << Classes{{"M12", 45}, {"M13", 12}} << ""
+                                       << "M12:R01x40,M12:R02x5,M13:R03x12";
         QTest::newRow("German order; empty and none are one class, first")
             << Classes{{"Zwerge", 1}, {"Äpfel", 1}, {"", 1}, {"-", 1}, {"Birnen", 1}} << "40"
             << ":R01x2,Äpfel:R02x1,Birnen:R03x1,Zwerge:R04x1";
-        QTest::newRow("max 0: a squad each")
-            << Classes{{"M12", 2}, {"M13", 1}} << "0" << "M12:R01x1,M12:R02x1,M13:R04x1";
+        QTest::newRow("max 0: a squad each") << Classes{{"M12", 2}, {"M13", 1}} << "0"
+                                             << "M12:R01x1,M12:R02x1,M13:R04x1";
     }
     // Under a filter and another sort order, with old squads everywhere: every row gets its new
     // squad, and the participants are shown in start-number order afterwards.
@@ -193,8 +193,11 @@ private Q_SLOTS:
         w.btnAusfuehren->click();
         QCOMPARE(squads(), after);
         QCOMPARE(m_ui->callsOf(QStringLiteral("message")).size(), yes ? 1 : 0);
-        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten "
-                                                        "WHERE Riege IS NULL")).toInt(), yes ? 3 : 0);
+        QCOMPARE(dmData->DataBase
+                     .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten "
+                                            "WHERE Riege IS NULL"))
+                     .toInt(),
+                 yes ? 3 : 0);
     }
 
     // The second participant of the class cannot be saved: the first keeps his new squad, the
@@ -209,8 +212,10 @@ private Q_SLOTS:
         m_ui->answer(true);
         w.btnAusfuehren->click();
         QCOMPARE(squads(), QStringLiteral("M12:R01x1,M12:altx2"));
-        QCOMPARE(dmData->DataBase.scalar(QStringLiteral("SELECT Riege FROM wettkampfdaten "
-                                                        "WHERE Startnummer=1")).toString(),
+        QCOMPARE(dmData->DataBase
+                     .scalar(QStringLiteral("SELECT Riege FROM wettkampfdaten "
+                                            "WHERE Startnummer=1"))
+                     .toString(),
                  QStringLiteral("R01"));
         const QList<testsupport::UiCall> tasks = m_ui->callsOf(QStringLiteral("task"));
         QCOMPARE(tasks.size(), 1);

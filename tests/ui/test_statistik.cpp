@@ -32,14 +32,16 @@ struct Row {
 
 void insert(const Row &r)
 {
-    QString cols = QStringLiteral("Name, Geschlecht, \"Alter\", Verein, Wettkampfklasse, Startgeld, MBezahlt, MStaffel");
+    QString cols = QStringLiteral(
+        "Name, Geschlecht, \"Alter\", Verein, Wettkampfklasse, Startgeld, MBezahlt, MStaffel");
     QString marks = QStringLiteral("?,?,?,?,?,?,?,?");
     for (const QString &code : r.codes) {
         cols += QStringLiteral(", \"%1\"").arg(DisciplineColumn(code, DisciplineField::Selected));
         marks += QStringLiteral(",1");
     }
-    db::Statement ins(dmData->DataBase,
-                      QStringLiteral("INSERT INTO wettkampfdaten (%1) VALUES (%2)").arg(cols, marks));
+    db::Statement ins(
+        dmData->DataBase,
+        QStringLiteral("INSERT INTO wettkampfdaten (%1) VALUES (%2)").arg(cols, marks));
     const QVariantList values = {QStringLiteral("Teilnehmer"),
                                  r.sex ? QVariant(QString::fromUtf8(r.sex)) : QVariant(),
                                  r.age,
@@ -66,8 +68,9 @@ QStringList table(QTableWidget *g)
 QStringList figures(const TfrmStatistik &f)
 {
     QStringList list;
-    for (QLabel *l : {f.lbTN, f.lbTNM, f.lbTNW, f.lbSchuelerM, f.lbSchuelerW, f.lbJugendM, f.lbJugendW, f.lbMen,
-                      f.lbWomen, f.lbSenM, f.lbSenW, f.lbVereine, f.lbStaffeln})
+    for (QLabel *l :
+         {f.lbTN, f.lbTNM, f.lbTNW, f.lbSchuelerM, f.lbSchuelerW, f.lbJugendM, f.lbJugendW, f.lbMen,
+          f.lbWomen, f.lbSenM, f.lbSenW, f.lbVereine, f.lbStaffeln})
         list << l->objectName().mid(2) + QLatin1Char('=') + l->text();
     return list;
 }
@@ -102,7 +105,14 @@ private Q_SLOTS:
     void competition()
     {
         const QStringList weit = {QStringLiteral("Weit")};
-        insert({"M", 12, "TSV", "M12", 5.0, true, false, {QStringLiteral("Weit"), QStringLiteral("50m")}});
+        insert({"M",
+                12,
+                "TSV",
+                "M12",
+                5.0,
+                true,
+                false,
+                {QStringLiteral("Weit"), QStringLiteral("50m")}});
         insert({"M", 17, "TSV", "M U18", 5.0, true, false, weit});
         insert({"M", 25, "LG", "Männer", 5.0, false, false, weit});
         insert({"M", 45, "LG", "M45", {}, false, false, {QStringLiteral("Kugel")}});
@@ -118,17 +128,20 @@ private Q_SLOTS:
 
         TfrmStatistik f;
         f.prepare();
-        QCOMPARE(figures(f), QStringList({"TN=7", "TNM=5", "TNW=2", "SchuelerM=1", "SchuelerW=2", "JugendM=1",
-                                          "JugendW=0", "Men=1", "Women=0", "SenM=1", "SenW=0", "Vereine=3",
-                                          "Staffeln=1"}));
+        QCOMPARE(figures(f), QStringList({"TN=7", "TNM=5", "TNW=2", "SchuelerM=1", "SchuelerW=2",
+                                          "JugendM=1", "JugendW=0", "Men=1", "Women=0", "SenM=1",
+                                          "SenW=0", "Vereine=3", "Staffeln=1"}));
         QCOMPARE(f.lbStartgeld->text(), QStringLiteral("15,00 €  (10,00 €)"));
         QCOMPARE(f.lbStartgeld->toolTip(), QStringLiteral("Gesamtsumme (Summe bezahlt)"));
         QCOMPARE(table(f.sgVereine), QStringList({"TSV=4", "=2", "LG=2", "tsv=1"}));
         QCOMPARE(table(f.sgWettkampfklassen),
                  QStringList({"M12=3", "W10=2", "=1", "M U18=1", "M45=1", "Männer=1"}));
-        const auto name = [](const char *code) { return DisciplineCatalog->GetBezeichnung(QString::fromUtf8(code)); };
+        const auto name = [](const char *code) {
+            return DisciplineCatalog->GetBezeichnung(QString::fromUtf8(code));
+        };
         QCOMPARE(table(f.sgDisziplinen),
-                 QStringList({name("50m") + "=2", name("Weit") + "=3", name("Kugel") + "=1", name("4x100m") + "=1"}));
+                 QStringList({name("50m") + "=2", name("Weit") + "=3", name("Kugel") + "=1",
+                              name("4x100m") + "=1"}));
         QCOMPARE(f.cbWettkampfklasse->itemText(0), QStringLiteral("<alle>"));
         f.cbWettkampfklasse->setCurrentIndex(f.cbWettkampfklasse->findText(QStringLiteral("M12")));
         QCOMPARE(table(f.sgDisziplinen),

@@ -24,7 +24,8 @@ void addParticipant(int nr, const QString &name, const QString &vorname, const Q
                             "VALUES (:Nr, :Name, :Vorname, :Riege)"));
     q.ParamByName(QStringLiteral("Nr")).SetAsInteger(nr);
     q.ParamByName(QStringLiteral("Name")).SetValue(name.isEmpty() ? QVariant() : QVariant(name));
-    q.ParamByName(QStringLiteral("Vorname")).SetValue(vorname.isEmpty() ? QVariant() : QVariant(vorname));
+    q.ParamByName(QStringLiteral("Vorname"))
+        .SetValue(vorname.isEmpty() ? QVariant() : QVariant(vorname));
     q.ParamByName(QStringLiteral("Riege")).SetValue(riege.isEmpty() ? QVariant() : QVariant(riege));
     q.ExecSQL();
 }
@@ -47,7 +48,8 @@ void type(TfrmSuchenTeilnehmer &dlg, const QString &text)
         QTest::keyClick(dlg.edSuche, Qt::Key_Backspace);
     } else {
         for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, dlg.edSuche, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, dlg.edSuche, Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
     }
 }
 
@@ -68,7 +70,8 @@ private Q_SLOTS:
         addParticipant(10, QStringLiteral("Meier"), QStringLiteral("Paul"), QStringLiteral("R2"));
         addParticipant(11, QStringLiteral("meister"), QStringLiteral("Eva"), QString());
         addParticipant(12, QStringLiteral("O'Brien"), QStringLiteral("Liam"), QStringLiteral("R1"));
-        addParticipant(13, QStringLiteral("'t Hooft"), QStringLiteral("Gerard"), QStringLiteral("R3"));
+        addParticipant(13, QStringLiteral("'t Hooft"), QStringLiteral("Gerard"),
+                       QStringLiteral("R3"));
         addParticipant(14, QStringLiteral("Schulz"), QStringLiteral("Max"), QStringLiteral("R1"));
         addParticipant(15, QStringLiteral("100%_Team"), QString(), QStringLiteral("R4"));
     }
@@ -88,8 +91,10 @@ private Q_SLOTS:
         QTest::newRow("number with blanks") << " 10 " << QStringList{"Meier, Paul R2"} << 10;
         QTest::newRow("missing number") << "99" << QStringList{} << -1;
         // Several rows come in the database's order; the first one listed is the choice.
-        QTest::newRow("prefix, case as LIKE decides") << "Me" << QStringList{"Meier, Paul R2", "meister, Eva "} << -2;
-        QTest::newRow("empty squad keeps the entry") << "meis" << QStringList{"meister, Eva "} << 11;
+        QTest::newRow("prefix, case as LIKE decides")
+            << "Me" << QStringList{"Meier, Paul R2", "meister, Eva "} << -2;
+        QTest::newRow("empty squad keeps the entry")
+            << "meis" << QStringList{"meister, Eva "} << 11;
         QTest::newRow("quote inside") << "O'B" << QStringList{"O'Brien, Liam R1"} << 12;
         QTest::newRow("leading quote") << "'t" << QStringList{"'t Hooft, Gerard R3"} << 13;
         QTest::newRow("quote injection stays text") << "x' OR '1'='1" << QStringList{} << -1;
@@ -124,7 +129,8 @@ private Q_SLOTS:
             QCOMPARE(dlg.lbStartnummer->text(), QString());
             QCOMPARE(dlg.lbName->text(), QString());
         } else {
-            QCOMPARE(dlg.lbStartnummer->text(), QStringLiteral("Start-Nr. ") + QString::number(chosen));
+            QCOMPARE(dlg.lbStartnummer->text(),
+                     QStringLiteral("Start-Nr. ") + QString::number(chosen));
         }
     }
 
@@ -183,7 +189,8 @@ private Q_SLOTS:
         TfrmSuchenTeilnehmer dlg;
         bool emptyAtStart = false, focused = false;
         ModalDriver::when(QStringLiteral("frmSuchenTeilnehmer"), [&](QWidget *w) {
-            emptyAtStart = dlg.edSuche->text().isEmpty() && dlg.FAuswahlID == -1 && !dlg.btnOK->isEnabled();
+            emptyAtStart =
+                dlg.edSuche->text().isEmpty() && dlg.FAuswahlID == -1 && !dlg.btnOK->isEnabled();
             focused = w->focusWidget() == dlg.edSuche;
             QTest::keyClicks(dlg.edSuche, QStringLiteral("Schu"));
             if (how == QLatin1String("ok"))

@@ -83,10 +83,11 @@ private Q_SLOTS:
 
         // The close box keeps nothing; the next run shows what was kept.
         ModalDriver again;
-        again.inspect([](QWidget *w) {
-                 QCOMPARE(child<QLineEdit>(w, "eFTPHost")->text(), QString("ftp.example.org"));
-                 QVERIFY(!child<QCheckBox>(w, "eFTPPassive")->isChecked());
-             })
+        again
+            .inspect([](QWidget *w) {
+                QCOMPARE(child<QLineEdit>(w, "eFTPHost")->text(), QString("ftp.example.org"));
+                QVERIFY(!child<QCheckBox>(w, "eFTPPassive")->isChecked());
+            })
             .fill("eFTPHost", "anders.example.org")
             .close();
         QVERIFY(!Ftp->DLGFTPOptions(QString()));
@@ -125,8 +126,10 @@ private Q_SLOTS:
         w.Publish();
         w.eFTPHost->setText("ftp://127.0.0.1/");
         w.Publish();
-        QCOMPARE(messages(ui), (QStringList{"Bitte kontrollieren Sie die Zugangsdaten.",
-                                            "Bitte geben Sie zunächst einen Namen für den neuen Bilderordner ein."}));
+        QCOMPARE(
+            messages(ui),
+            (QStringList{"Bitte kontrollieren Sie die Zugangsdaten.",
+                         "Bitte geben Sie zunächst einen Namen für den neuen Bilderordner ein."}));
 
         // No files: said so, and no "completed".
         ui.clear();
@@ -143,7 +146,9 @@ private Q_SLOTS:
         w.FUploadDir = pictures.path();
         w.eFTPPassword->setText("falsch");
         w.Publish();
-        QCOMPARE(messages(ui), QStringList{"Fehler beim Verbindungsaufbau. Bitte kontrollieren Sie die Zugangsdaten."});
+        QCOMPARE(messages(ui),
+                 QStringList{
+                     "Fehler beim Verbindungsaufbau. Bitte kontrollieren Sie die Zugangsdaten."});
         QVERIFY(!ui.callsOf("beep").isEmpty());
         QVERIFY(!QFileInfo::exists(server.root() + "/bilder"));
 
@@ -166,15 +171,18 @@ private Q_SLOTS:
         Ftp->FTPPassive = true;
         Ftp->SaveData(); // the window starts from what is kept
         ModalDriver drv;
-        drv.fill("eUploadDir", "Sportfest 2026").inspect([](QWidget *w) {
-               const QRect screen = w->screen()->availableGeometry();
-               QVERIFY(w->width() <= 1366 && w->height() <= 768);
-               QVERIFY2(screen.contains(w->frameGeometry()), "window leaves the screen");
-               QVERIFY(child<QLabel>(w, "lbTitle")->text().contains("Bilder auf Homepage hochladen"));
-               QCOMPARE(child<QPushButton>(w, "btPublish")->toolTip(), QString("Datenübertragung starten"));
-               QCOMPARE(child<QLineEdit>(w, "eFTPHost")->text(), QString("ftp.example.org"));
-               testsupport::screenshot(w, "ftp_options");
-           })
+        drv.fill("eUploadDir", "Sportfest 2026")
+            .inspect([](QWidget *w) {
+                const QRect screen = w->screen()->availableGeometry();
+                QVERIFY(w->width() <= 1366 && w->height() <= 768);
+                QVERIFY2(screen.contains(w->frameGeometry()), "window leaves the screen");
+                QVERIFY(
+                    child<QLabel>(w, "lbTitle")->text().contains("Bilder auf Homepage hochladen"));
+                QCOMPARE(child<QPushButton>(w, "btPublish")->toolTip(),
+                         QString("Datenübertragung starten"));
+                QCOMPARE(child<QLineEdit>(w, "eFTPHost")->text(), QString("ftp.example.org"));
+                testsupport::screenshot(w, "ftp_options");
+            })
             .press("btClose");
         QVERIFY(Ftp->DLGFTPOptions(QString()));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));

@@ -29,9 +29,9 @@ namespace {
 QString classes()
 {
     return dmData->DataBase
-        .scalar(QStringLiteral(
-            "SELECT group_concat(Name || '=' || IFNULL(Wettkampfklasse, '')) FROM "
-            "(SELECT Name, Wettkampfklasse FROM wettkampfdaten ORDER BY Name)"))
+        .scalar(
+            QStringLiteral("SELECT group_concat(Name || '=' || IFNULL(Wettkampfklasse, '')) FROM "
+                           "(SELECT Name, Wettkampfklasse FROM wettkampfdaten ORDER BY Name)"))
         .toString();
 }
 
@@ -44,15 +44,15 @@ void addSix()
     testsupport::appendParticipant(QStringLiteral("Carl"), QStringLiteral("M"), 13, {}, alt);
     testsupport::appendParticipant(QStringLiteral("Dora"), QStringLiteral("W"), 12, {}, alt);
     testsupport::appendParticipant(QStringLiteral("Emil"), QStringLiteral("M"), 15, {}, alt);
-    testsupport::appendParticipant(QStringLiteral("Staffel"), QStringLiteral("M"), 13, {}, alt,
-                                   [](db::Table &t) {
-                                       t.FieldByName(QStringLiteral("MStaffel")).SetAsBoolean(true);
-                                   });
+    testsupport::appendParticipant(
+        QStringLiteral("Staffel"), QStringLiteral("M"), 13, {}, alt,
+        [](db::Table &t) { t.FieldByName(QStringLiteral("MStaffel")).SetAsBoolean(true); });
 }
 
 const QString Unchanged =
     QStringLiteral("Adam=alt,Berta=alt,Carl=alt,Dora=alt,Emil=alt,Staffel=alt");
-const QString Closing = QStringLiteral("\r\n\r\n(Klicken Sie auf NEIN, wenn Sie abbrechen möchten)");
+const QString Closing =
+    QStringLiteral("\r\n\r\n(Klicken Sie auf NEIN, wenn Sie abbrechen möchten)");
 
 } // namespace
 
@@ -96,38 +96,72 @@ private Q_SLOTS:
             "Möchten Sie bei allen Teilnehmern als Wettkampfklasse die Altersgruppe (Feld AG) "
             "eintragen?");
         QTest::newRow("federation classes, relay included")
-            << "rbDLV" << "" << "" << "" << "" << true << dlvQuestion
+            << "rbDLV"
+            << ""
+            << ""
+            << ""
+            << "" << true << dlvQuestion
             << "Adam=männl. Jugend U14,Berta=weibl. Jugend U18,Carl=männl. Jugend U14,"
                "Dora=weibl. Jugend U14,Emil=männl. Jugend U16,Staffel=männl. Jugend U14";
-        QTest::newRow("federation classes: Nein") << "rbDLV" << "" << "" << "" << "" << false
-                                                  << dlvQuestion << Unchanged;
+        QTest::newRow("federation classes: Nein") << "rbDLV"
+                                                  << ""
+                                                  << ""
+                                                  << ""
+                                                  << "" << false << dlvQuestion << Unchanged;
         QTest::newRow("age group as class")
-            << "rbAK" << "" << "" << "" << "" << true << akQuestion
+            << "rbAK"
+            << ""
+            << ""
+            << ""
+            << "" << true << akQuestion
             << "Adam=M12,Berta=W16,Carl=M13,Dora=W12,Emil=M15,Staffel=M13";
-        QTest::newRow("age group: Nein")
-            << "rbAK" << "" << "" << "" << "" << false << akQuestion << Unchanged;
+        QTest::newRow("age group: Nein") << "rbAK"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "" << false << akQuestion << Unchanged;
         QTest::newRow("own class M 12 to 13, relay included")
-            << "rbEigene" << "M" << "12" << "13" << "U14" << true
+            << "rbEigene"
+            << "M"
+            << "12"
+            << "13"
+            << "U14" << true
             << "Möchten Sie alle Teilnehmern der Altersgruppen \"M12 - M13\"\r\n"
                "der Wettkampfklasse \"U14 zuordnen?"
             << "Adam=U14,Berta=alt,Carl=U14,Dora=alt,Emil=alt,Staffel=U14";
         QTest::newRow("own class, one age typed, apostrophe")
-            << "rbEigene" << "W" << "12" << "" << "O'Neill" << true
+            << "rbEigene"
+            << "W"
+            << "12"
+            << ""
+            << "O'Neill" << true
             << "Möchten Sie alle Teilnehmern der Altersgruppen \"W12 - W12\"\r\n"
                "der Wettkampfklasse \"O'Neill zuordnen?"
             << "Adam=alt,Berta=alt,Carl=alt,Dora=O'Neill,Emil=alt,Staffel=alt";
         QTest::newRow("own class, empty name empties the class")
-            << "rbEigene" << "M" << "12" << "15" << "" << true
+            << "rbEigene"
+            << "M"
+            << "12"
+            << "15"
+            << "" << true
             << "Möchten Sie alle Teilnehmern der Altersgruppen \"M12 - M15\"\r\n"
                "der Wettkampfklasse \" zuordnen?"
             << "Adam=,Berta=alt,Carl=,Dora=alt,Emil=,Staffel=";
         QTest::newRow("own class, ages no number: 0 to 0")
-            << "rbEigene" << "M" << "zw" << "" << "X" << true
+            << "rbEigene"
+            << "M"
+            << "zw"
+            << ""
+            << "X" << true
             << "Möchten Sie alle Teilnehmern der Altersgruppen \"M0 - M0\"\r\n"
                "der Wettkampfklasse \"X zuordnen?"
             << Unchanged;
         QTest::newRow("own class: Nein")
-            << "rbEigene" << "M" << "12" << "" << "U14" << false
+            << "rbEigene"
+            << "M"
+            << "12"
+            << ""
+            << "U14" << false
             << "Möchten Sie alle Teilnehmern der Altersgruppen \"M12 - M12\"\r\n"
                "der Wettkampfklasse \"U14 zuordnen?"
             << Unchanged;
@@ -228,19 +262,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("instruction");
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("after");
-        const QString notAll = QStringLiteral("Die Wettkampfklassen wurden nicht allen Teilnehmern zugeordnet");
+        const QString notAll =
+            QStringLiteral("Die Wettkampfklassen wurden nicht allen Teilnehmern zugeordnet");
         QTest::newRow("refused row")
-            << "rbDLV" << "birth year" << notAll << "Berta, Vorname"
+            << "rbDLV"
+            << "birth year" << notAll << "Berta, Vorname"
             << "Adam=männl. Jugend U14,Berta=alt,Carl=alt,Dora=alt,Emil=alt,Staffel=alt";
         QTest::newRow("write refused by the engine")
-            << "rbDLV" << "trigger" << notAll << "Carl, Vorname"
+            << "rbDLV"
+            << "trigger" << notAll << "Carl, Vorname"
             << "Adam=männl. Jugend U14,Berta=weibl. Jugend U18,Carl=alt,Dora=alt,Emil=alt,"
                "Staffel=alt";
         QTest::newRow("another program's write lock")
-            << "rbDLV" << "lock" << notAll << "gesperrt" << Unchanged;
-        QTest::newRow("failing statement")
-            << "rbAK" << "trigger" << "Die Wettkampfklassen wurden nicht eingetragen"
-            << "Regel" << Unchanged;
+            << "rbDLV"
+            << "lock" << notAll << "gesperrt" << Unchanged;
+        QTest::newRow("failing statement") << "rbAK"
+                                           << "trigger"
+                                           << "Die Wettkampfklassen wurden nicht eingetragen"
+                                           << "Regel" << Unchanged;
     }
     void failures()
     {

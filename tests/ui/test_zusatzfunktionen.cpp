@@ -322,7 +322,8 @@ private Q_SLOTS:
         if (cleared) {
             QVERIFY(dmData->DBFilter().isEmpty());
             QCOMPARE(dmData->tbDaten->RecordCount(), 4);
-            QCOMPARE(instructions(ui), QStringList({"Alle Leistungen löschen?", "Leistungen gelöscht"}));
+            QCOMPARE(instructions(ui),
+                     QStringList({"Alle Leistungen löschen?", "Leistungen gelöscht"}));
             QCOMPARE(ui.last(QStringLiteral("task"))->content,
                      QStringLiteral("Die Leistungen von 4 Teilnehmern wurden gelöscht."));
         }

@@ -65,10 +65,14 @@ int percent(qint64 part, qint64 whole)
     case ZIP_ER_READ:
     case ZIP_ER_SEEK:
     case ZIP_ER_MEMORY:
-        throw Error(Error::Io, QStringLiteral("Das ZIP-Archiv \"%1\" kann nicht gelesen werden.").arg(shown(name)));
+        throw Error(
+            Error::Io,
+            QStringLiteral("Das ZIP-Archiv \"%1\" kann nicht gelesen werden.").arg(shown(name)));
     default:
-        throw Error(Error::Damaged,
-                    QStringLiteral("Die Datei \"%1\" ist kein gültiges ZIP-Archiv oder ist beschädigt.").arg(shown(name)));
+        throw Error(
+            Error::Damaged,
+            QStringLiteral("Die Datei \"%1\" ist kein gültiges ZIP-Archiv oder ist beschädigt.")
+                .arg(shown(name)));
     }
 }
 
@@ -107,7 +111,8 @@ QString entryName(zip_t *z, zip_uint64_t index, const char *raw)
 QString relativePath(const QString &name)
 {
     QStringList parts;
-    for (const QString &p : QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
+    for (const QString &p :
+         QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String("."))
             parts << p;
     return parts.join(QLatin1Char('/'));
@@ -131,16 +136,23 @@ void checkMerge(const QString &from, const QString &to, bool top = true)
     if (!target.exists() && !target.isSymLink())
         return;
     if (!target.isDir() || (!top && target.isSymLink()))
-        throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden, weil dort eine Datei "
-                                              "gleichen Namens liegt.").arg(shown(to)));
+        throw Error(
+            Error::Io,
+            QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden, weil dort eine Datei "
+                           "gleichen Namens liegt.")
+                .arg(shown(to)));
     const QDir dir(from);
-    for (const QFileInfo &child : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo &child :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString dest = to + QLatin1Char('/') + child.fileName();
         if (child.isDir()) {
             checkMerge(child.absoluteFilePath(), dest, false);
         } else if (QFileInfo(dest).isDir()) {
-            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden, weil dort ein Ordner "
-                                                  "gleichen Namens liegt.").arg(shown(dest)));
+            throw Error(Error::Io,
+                        QStringLiteral(
+                            "Die Datei \"%1\" kann nicht geschrieben werden, weil dort ein Ordner "
+                            "gleichen Namens liegt.")
+                            .arg(shown(dest)));
         }
     }
 }
@@ -153,10 +165,12 @@ struct Move {
     QString aside; // where the old file waits; empty when there is none
 };
 
-void planMoves(const QString &from, const QString &to, const QString &asideRoot, QVector<Move> &moves)
+void planMoves(const QString &from, const QString &to, const QString &asideRoot,
+               QVector<Move> &moves)
 {
     const QDir dir(from);
-    for (const QFileInfo &child : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo &child :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString dest = to + QLatin1Char('/') + child.fileName();
         const QString aside = asideRoot + QLatin1Char('/') + child.fileName();
         const QFileInfo existing(dest);
@@ -181,16 +195,19 @@ bool renameBack(const QString &from, const QString &to)
 // archive does not hold are not touched. Returns normally only when every file is in place, with
 // the folders whose entries changed; the old files are then left in asideRoot for the caller to
 // delete with the staging folder.
-void swapIn(const QString &stage, const QString &target, const QString &asideRoot, bool *keepStaging,
-            QStringList *changedFolders)
+void swapIn(const QString &stage, const QString &target, const QString &asideRoot,
+            bool *keepStaging, QStringList *changedFolders)
 {
     QVector<Move> moves;
     planMoves(stage, target, asideRoot, moves);
     QVector<bool> setAside(moves.size(), false);
     QVector<bool> movedIn(moves.size(), false);
     const auto fail = [](const QString &dest, const QString &reason) {
-        return Error(Error::Io, os::withReason(QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden.").arg(shown(dest)),
-                                               reason));
+        return Error(
+            Error::Io,
+            os::withReason(
+                QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden.").arg(shown(dest)),
+                reason));
     };
     try {
         for (int i = 0; i < moves.size(); ++i) {
@@ -198,7 +215,8 @@ void swapIn(const QString &stage, const QString &target, const QString &asideRoo
             if (m.aside.isEmpty())
                 continue;
             QString reason;
-            if (!os::makeFolder(QFileInfo(m.aside).absolutePath()) || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
+            if (!os::makeFolder(QFileInfo(m.aside).absolutePath())
+                || !os::replaceFileUnsynced(m.dest, m.aside, &reason))
                 throw fail(m.dest, reason);
             setAside[i] = true;
         }
@@ -227,14 +245,18 @@ void swapIn(const QString &stage, const QString &target, const QString &asideRoo
                 stuck << shown(m.dest);
         }
         if (stuck.isEmpty())
-            throw Error(Error::Io, e.message() + QStringLiteral(" Es wurde nichts verändert: alle bisherigen Dateien "
-                                                                "sind an ihrem Platz."));
+            throw Error(Error::Io,
+                        e.message()
+                            + QStringLiteral(" Es wurde nichts verändert: alle bisherigen Dateien "
+                                             "sind an ihrem Platz."));
         // The old files must not go with the staging folder: the user needs them.
         *keepStaging = true;
-        throw Error(Error::Io, e.message()
-                                   + QStringLiteral(" Einige bisherige Dateien konnten nicht zurückgelegt werden "
-                                                    "(%1); sie liegen im Ordner \"%2\".")
-                                         .arg(stuck.join(QStringLiteral(", ")), shown(asideRoot)));
+        throw Error(
+            Error::Io,
+            e.message()
+                + QStringLiteral(" Einige bisherige Dateien konnten nicht zurückgelegt werden "
+                                 "(%1); sie liegen im Ordner \"%2\".")
+                      .arg(stuck.join(QStringLiteral(", ")), shown(asideRoot)));
     }
 }
 
@@ -266,7 +288,8 @@ void removeStaleStaging(const QString &folder)
 {
     const QDir dir(folder);
     for (const QFileInfo &fi :
-         dir.entryInfoList({QStringLiteral(".pisto-entpacken-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+         dir.entryInfoList({QStringLiteral(".pisto-entpacken-*")},
+                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (!fi.isSymLink() && olderThanAnHour(fi.absoluteFilePath()))
             QDir(fi.absoluteFilePath()).removeRecursively();
     }
@@ -280,8 +303,10 @@ void removeStaleArchiveWork(const QString &zipFile)
     const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(zi.fileName())
                                   + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
     const QDir dir(zi.absolutePath());
-    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (!fi.isSymLink() && name.match(fi.fileName()).hasMatch() && olderThanAnHour(fi.absoluteFilePath()))
+    for (const QFileInfo &fi :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!fi.isSymLink() && name.match(fi.fileName()).hasMatch()
+            && olderThanAnHour(fi.absoluteFilePath()))
             QFile::remove(fi.absoluteFilePath());
     }
 }
@@ -397,7 +422,8 @@ ZipReader::ZipReader(const QString &zipFile) : m_name(zipFile)
             throwOpenError(ZIP_ER_NOZIP, zipFile);
         zip_error_t err;
         zip_error_init(&err);
-        zip_source_t *src = zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &err);
+        zip_source_t *src =
+            zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &err);
         if (src)
             m_zip = zip_open_from_source(src, flags, &err);
         code = zip_error_code_zip(&err);
@@ -420,7 +446,8 @@ ZipReader::ZipReader(const QString &zipFile) : m_name(zipFile)
     m_entries.reserve(int(std::max<zip_int64_t>(0, n)));
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+        if (zip_stat_index(m_zip, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0
+            || !(st.valid & ZIP_STAT_NAME)) {
             zip_discard(m_zip);
             m_zip = nullptr;
             throwOpenError(ZIP_ER_INCONS, zipFile);
@@ -471,11 +498,14 @@ bool ZipReader::readEntry(int index, const std::function<bool(const char *, qint
     if (!zf) {
         const int code = zip_error_code_zip(zip_get_error(m_zip));
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_COMPNOTSUPP)
-            throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist verschlüsselt oder "
-                                                       "mit einem unbekannten Verfahren gepackt.")
-                                            .arg(e.name, shown(m_name)));
-        throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                                        .arg(e.name, shown(m_name)));
+            throw Error(
+                Error::Damaged,
+                QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist verschlüsselt oder "
+                               "mit einem unbekannten Verfahren gepackt.")
+                    .arg(e.name, shown(m_name)));
+        throw Error(Error::Damaged,
+                    QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                        .arg(e.name, shown(m_name)));
     }
     struct Closer {
         zip_file_t *f;
@@ -487,26 +517,30 @@ bool ZipReader::readEntry(int index, const std::function<bool(const char *, qint
         const zip_int64_t got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()));
         if (got < 0) {
             if (zip_error_code_zip(zip_file_get_error(zf)) == ZIP_ER_CRC)
-                throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt "
-                                                           "(Prüfsummenfehler).")
-                                                .arg(e.name, shown(m_name)));
-            throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                                            .arg(e.name, shown(m_name)));
+                throw Error(Error::Damaged,
+                            QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt "
+                                           "(Prüfsummenfehler).")
+                                .arg(e.name, shown(m_name)));
+            throw Error(Error::Damaged,
+                        QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                            .arg(e.name, shown(m_name)));
         }
         if (got == 0)
             break;
         total += got;
         // more data than the directory announced: the sizes were forged
         if (total > e.size)
-            throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                                            .arg(e.name, shown(m_name)));
+            throw Error(Error::Damaged,
+                        QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                            .arg(e.name, shown(m_name)));
         if (sink && !sink(buf.constData(), got))
             return false;
         step(got);
     }
     if (total != e.size)
-        throw Error(Error::Damaged, QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                                        .arg(e.name, shown(m_name)));
+        throw Error(Error::Damaged,
+                    QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                        .arg(e.name, shown(m_name)));
     return true;
 }
 
@@ -541,9 +575,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     for (const Entry &e : m_entries) {
         const QString why = refusal(e);
         if (!why.isEmpty())
-            throw Error(Error::Refused, QStringLiteral("Das ZIP-Archiv \"%1\" enthält den unzulässigen Eintrag \"%2\" "
-                                                       "(%3) und wird nicht entpackt.")
-                                            .arg(shown(m_name), e.name, why));
+            throw Error(
+                Error::Refused,
+                QStringLiteral("Das ZIP-Archiv \"%1\" enthält den unzulässigen Eintrag \"%2\" "
+                               "(%3) und wird nicht entpackt.")
+                    .arg(shown(m_name), e.name, why));
         whole += e.isDir ? 0 : e.size;
     }
     const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
@@ -552,8 +588,11 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     removeStaleStaging(anchor);
     const QStorageInfo disk(anchor);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < whole)
-        throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" ist nicht genug Speicherplatz frei, um das ZIP-Archiv "
-                                              "\"%2\" zu entpacken.").arg(shown(anchor), shown(m_name)));
+        throw Error(
+            Error::Io,
+            QStringLiteral("Im Ordner \"%1\" ist nicht genug Speicherplatz frei, um das ZIP-Archiv "
+                           "\"%2\" zu entpacken.")
+                .arg(shown(anchor), shown(m_name)));
     QTemporaryDir staging(anchor + QStringLiteral("/.pisto-entpacken-XXXXXX"));
     // The new files go to "neu", the old ones they replace wait in "alt" until all are in place.
     // In our own folders every folder made here is the user's alone from the start: a folder the
@@ -561,7 +600,9 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     const QString stage = staging.path() + QStringLiteral("/neu");
     const QString aside = staging.path() + QStringLiteral("/alt");
     if (!staging.isValid() || !os::makeFolder(stage))
-        throw Error(Error::Io, QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
+        throw Error(
+            Error::Io,
+            QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
 
     int files = 0;
     qint64 overall = 0;
@@ -576,7 +617,9 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
         const QString finalPath = target + QLatin1Char('/') + rel;
         if (e.isDir) {
             if (!os::makeFolder(path))
-                throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(finalPath)));
+                throw Error(Error::Io,
+                            QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                                .arg(shown(finalPath)));
             continue;
         }
         if (!os::makeFolder(QFileInfo(path).absolutePath()))
@@ -622,7 +665,8 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     QString failed;
     QString reason;
     if (!os::syncPaths(stagedFiles, &failed, &reason))
-        throw Error(Error::Io, os::writeErrorMessage(shown(target + failed.mid(stage.size())), reason));
+        throw Error(Error::Io,
+                    os::writeErrorMessage(shown(target + failed.mid(stage.size())), reason));
     checkCancel(cb);
     if (cb.staged)
         cb.staged(stage);
@@ -630,7 +674,9 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
 
     checkMerge(stage, target);
     if (!os::makeFolder(target))
-        throw Error(Error::Io, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(target)));
+        throw Error(
+            Error::Io,
+            QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown(target)));
     bool keepStaging = false;
     QStringList changedFolders;
     try {
@@ -656,7 +702,9 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
 {
     // libzip writes no archive without entries
     if (entries.isEmpty())
-        throw Error(Error::Io, QStringLiteral("Für das ZIP-Archiv \"%1\" gibt es keine Dateien.").arg(shown(zipFile)));
+        throw Error(
+            Error::Io,
+            QStringLiteral("Für das ZIP-Archiv \"%1\" gibt es keine Dateien.").arg(shown(zipFile)));
     removeStaleArchiveWork(zipFile);
     const QByteArray commentBytes = comment.toUtf8();
     if (commentBytes.size() > 0xFFFF)
@@ -667,7 +715,9 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(zipFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     const auto cannotWrite = [&] {
-        return Error(Error::Io, QStringLiteral("Das ZIP-Archiv \"%1\" kann nicht geschrieben werden.").arg(shown(zipFile)));
+        return Error(Error::Io,
+                     QStringLiteral("Das ZIP-Archiv \"%1\" kann nicht geschrieben werden.")
+                         .arg(shown(zipFile)));
     };
     if (!z)
         throw cannotWrite();
@@ -684,24 +734,31 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
         Entry probe;
         probe.name = e.name;
         if (!refusal(probe).isEmpty())
-            throw Error(Error::Refused, QStringLiteral("\"%1\" ist kein zulässiger Name im ZIP-Archiv.").arg(e.name));
+            throw Error(
+                Error::Refused,
+                QStringLiteral("\"%1\" ist kein zulässiger Name im ZIP-Archiv.").arg(e.name));
         if (!QFileInfo(e.sourceFile).isFile())
-            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(shown(e.sourceFile)));
+            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.")
+                                       .arg(shown(e.sourceFile)));
         zip_source_t *src = zip_source_file(z, QFile::encodeName(e.sourceFile).constData(), 0, -1);
         if (!src)
-            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(shown(e.sourceFile)));
-        const zip_int64_t idx = zip_file_add(z, relativePath(e.name).toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+            throw Error(Error::Io, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.")
+                                       .arg(shown(e.sourceFile)));
+        const zip_int64_t idx =
+            zip_file_add(z, relativePath(e.name).toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         if (idx < 0) {
             zip_source_free(src);
             if (zip_error_code_zip(zip_get_error(z)) == ZIP_ER_EXISTS)
-                throw Error(Error::Refused, QStringLiteral("\"%1\" kommt im ZIP-Archiv doppelt vor.").arg(e.name));
+                throw Error(Error::Refused,
+                            QStringLiteral("\"%1\" kommt im ZIP-Archiv doppelt vor.").arg(e.name));
             throw cannotWrite();
         }
         // libzip takes its strongest level unless told; the normal one packs almost as small in a
         // fraction of the time.
         zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
     }
-    if (zip_set_archive_comment(z, commentBytes.constData(), zip_uint16_t(commentBytes.size())) != 0)
+    if (zip_set_archive_comment(z, commentBytes.constData(), zip_uint16_t(commentBytes.size()))
+        != 0)
         throw cannotWrite();
     CreateState state{&entries, &cb};
     zip_register_progress_callback_with_state(z, 0.005, createProgress, nullptr, &state);
@@ -712,8 +769,10 @@ void createZip(const QString &zipFile, const QVector<NewEntry> &entries, const Q
         if (err == ZIP_ER_CANCELLED)
             throwCancelled();
         if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
-            throw Error(Error::Io, QStringLiteral("Eine der Dateien für das ZIP-Archiv \"%1\" kann nicht gelesen werden.")
-                                       .arg(shown(zipFile)));
+            throw Error(Error::Io,
+                        QStringLiteral(
+                            "Eine der Dateien für das ZIP-Archiv \"%1\" kann nicht gelesen werden.")
+                            .arg(shown(zipFile)));
         throw cannotWrite();
     }
     guard.z = nullptr;

@@ -37,7 +37,7 @@ struct Entry {
     // As stored: UTF-8 where the entry carries the UTF-8 flag, else the DOS code page 850 that
     // Windows archivers write; "/" or "\" between folders.
     QString name;
-    qint64 size = 0;       // uncompressed
+    qint64 size = 0; // uncompressed
     qint64 compressedSize = 0;
     quint32 crc = 0;
     bool isDir = false;
@@ -90,7 +90,7 @@ private:
     bool readEntry(int index, const std::function<bool(const char *, qint64)> &sink,
                    const std::function<void(qint64)> &step) const;
 
-    QString m_name; // for messages
+    QString m_name;    // for messages
     QByteArray m_data; // keeps a resource's bytes alive while libzip reads them
     zip *m_zip = nullptr;
     QVector<Entry> m_entries;

@@ -143,8 +143,8 @@ void Connection::throwLastError(int rc, const QString &context) const
     // A function that runs statements of its own (sqlcipher_export) hands their failure on as a
     // plain error carrying only the engine's text: the text tells the real cause (a full disk).
     if ((ext & 0xff) == SQLITE_ERROR) {
-        for (const int cause : {SQLITE_FULL, SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_READONLY,
-                                SQLITE_CANTOPEN, SQLITE_NOMEM, SQLITE_BUSY}) {
+        for (const int cause : {SQLITE_FULL, SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_NOTADB,
+                                SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_NOMEM, SQLITE_BUSY}) {
             if (engineText == QLatin1String(sqlite3_errstr(cause))) {
                 ext = cause;
                 break;
@@ -213,7 +213,8 @@ void Connection::open(const QString &path, const OpenOptions &o)
         const int ext = db ? sqlite3_extended_errcode(db) : rc;
         if (db)
             sqlite3_close(db);
-        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2").arg(path, engineMessage(ext)),
+        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2")
+                        .arg(path, engineMessage(ext)),
                     engineCodeFor(ext) ? engineCodeFor(ext) : CannotOpen, ext);
     }
     m_db = db;
@@ -262,8 +263,9 @@ void Connection::open(const QString &path, const OpenOptions &o)
         int code = e.engineCode();
         if (code == NoEngineCode)
             code = NotADatabase;
-        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2").arg(path, e.message()),
-                    code, e.sqliteCode());
+        throw Error(
+            QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2").arg(path, e.message()),
+            code, e.sqliteCode());
     }
 }
 
@@ -381,7 +383,8 @@ bool Connection::tableExists(const QString &name) const
     if (!m_db)
         return false;
     Statement st(const_cast<Connection &>(*this),
-                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+                 QStringLiteral(
+                     "SELECT 1 FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
     st.bind(1, name);
     if (st.step())
         return true;
@@ -406,7 +409,10 @@ QVector<FieldDef> Connection::columns(const QString &table)
     QVector<FieldDef> cols;
     QString createSql;
     {
-        Statement st(*this, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+        Statement st(
+            *this,
+            QStringLiteral(
+                "SELECT sql FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
         st.bind(1, table);
         if (!st.step())
             throw Error(QStringLiteral("Tabelle '%1' nicht gefunden").arg(table), CannotOpen);
@@ -458,7 +464,8 @@ QVector<IndexInfo> Connection::indexes(const QString &table)
         IndexInfo ii;
         ii.name = list.column(1).toString();
         ii.unique = list.column(2).toLongLong() != 0;
-        const QString origin = list.columnCount() > 3 ? list.column(3).toString() : QStringLiteral("c");
+        const QString origin =
+            list.columnCount() > 3 ? list.column(3).toString() : QStringLiteral("c");
         if (origin == u"pk") {
             keyIndexed = true;
             continue;
@@ -472,7 +479,10 @@ QVector<IndexInfo> Connection::indexes(const QString &table)
     // in the order of their creation
     QStringList created;
     {
-        Statement so(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE NOCASE ORDER BY rowid"));
+        Statement so(
+            *this,
+            QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE NOCASE ORDER BY rowid"));
         so.bind(1, table);
         while (so.step())
             created << so.column(0).toString();
@@ -499,7 +509,8 @@ QVector<IndexInfo> Connection::indexes(const QString &table)
 bool Connection::metaTableExists() const
 {
     Statement st(const_cast<Connection &>(*this),
-                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+                 QStringLiteral(
+                     "SELECT 1 FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
     st.bind(1, QLatin1String(MetaTableName));
     return st.step();
 }
@@ -521,7 +532,8 @@ void Connection::createTable(const QString &table, const QVector<FieldDef> &fiel
     QStringList cols;
     for (const FieldDef &f : fields)
         cols << quoteIdent(f.name) + QLatin1Char(' ') + sqlColumnDefinition(f);
-    exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table), cols.join(QStringLiteral(", "))));
+    exec(QStringLiteral("CREATE TABLE %1 (%2)")
+             .arg(quoteIdent(table), cols.join(QStringLiteral(", "))));
     createIndexes(table, indexes);
     setTableMeta(table, meta);
     tr.commit();
@@ -552,8 +564,10 @@ void Connection::dropIndexes(const QString &table)
 {
     QStringList names;
     {
-        Statement st(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? "
-                                           "COLLATE NOCASE AND sql IS NOT NULL"));
+        Statement st(
+            *this,
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? "
+                           "COLLATE NOCASE AND sql IS NOT NULL"));
         st.bind(1, table);
         while (st.step())
             names << st.column(0).toString();
@@ -567,10 +581,11 @@ TableMeta Connection::tableMeta(const QString &table) const
     TableMeta m;
     if (!m_db || !metaTableExists())
         return m;
-    Statement st(const_cast<Connection &>(*this),
-                 QStringLiteral("SELECT Description, Locale, MajorVersion, MinorVersion FROM %1 WHERE "
-                                "TableName = ?")
-                     .arg(quoteIdent(QLatin1String(MetaTableName))));
+    Statement st(
+        const_cast<Connection &>(*this),
+        QStringLiteral("SELECT Description, Locale, MajorVersion, MinorVersion FROM %1 WHERE "
+                       "TableName = ?")
+            .arg(quoteIdent(QLatin1String(MetaTableName))));
     st.bind(1, table);
     if (st.step()) {
         m.description = st.column(0).toString();
@@ -616,7 +631,8 @@ void Connection::removeStaleJournal()
     if (!zeroed())
         return;
     sqlite3_busy_timeout(m_db, 0);
-    const bool locked = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool locked =
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     if (!locked)
         return;
@@ -666,8 +682,9 @@ void Connection::abandonTransaction()
 namespace {
 Error transactionLost()
 {
-    return Error(QStringLiteral("Die Änderungen wurden nicht gespeichert: die Datenbank hat den Vorgang "
-                                "nach einem Fehler vollständig zurückgenommen."));
+    return Error(
+        QStringLiteral("Die Änderungen wurden nicht gespeichert: die Datenbank hat den Vorgang "
+                       "nach einem Fehler vollständig zurückgenommen."));
 }
 } // namespace
 
@@ -675,7 +692,8 @@ void Connection::begin(TransactionMode mode)
 {
     transactionEndedByEngine();
     if (m_depth == 0) {
-        exec(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        exec(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE")
+                                                : QStringLiteral("BEGIN"));
         ++m_serial;
     } else {
         exec(QStringLiteral("SAVEPOINT pisto_tr%1").arg(m_depth + 1));
@@ -691,7 +709,8 @@ void Connection::commit()
     if (m_depth <= 0)
         throw Error(QStringLiteral("Keine Transaktion aktiv"));
     try {
-        exec(m_depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT pisto_tr%1").arg(m_depth));
+        exec(m_depth == 1 ? QStringLiteral("COMMIT")
+                          : QStringLiteral("RELEASE SAVEPOINT pisto_tr%1").arg(m_depth));
     } catch (const Error &) {
         // Left open, the transaction would keep the write lock and swallow every later change
         // until the file is closed, when SQLite discards it all.
@@ -710,8 +729,10 @@ void Connection::rollback()
         throw Error(QStringLiteral("Keine Transaktion aktiv"));
     const int mark = m_changeMarks.last();
     try {
-        exec(m_depth == 1 ? QStringLiteral("ROLLBACK")
-                          : QStringLiteral("ROLLBACK TO SAVEPOINT pisto_tr%1; RELEASE SAVEPOINT pisto_tr%1;").arg(m_depth));
+        exec(m_depth == 1
+                 ? QStringLiteral("ROLLBACK")
+                 : QStringLiteral("ROLLBACK TO SAVEPOINT pisto_tr%1; RELEASE SAVEPOINT pisto_tr%1;")
+                       .arg(m_depth));
     } catch (const Error &) {
         abandonTransaction();
         throw;

@@ -26,9 +26,9 @@ class DataSet;
 enum class TransactionMode { Deferred, Immediate };
 
 struct OpenOptions {
-    bool readOnly = false;  // open for reading only
-    bool create = true;     // create a missing file (false: a missing file fails)
-    QString key;            // database password; empty = plain file
+    bool readOnly = false; // open for reading only
+    bool create = true;    // create a missing file (false: a missing file fails)
+    QString key;           // database password; empty = plain file
     int busyTimeoutMs = 2000;
     bool exclusive = false; // hold the file's lock for the whole connection
 };
@@ -40,7 +40,7 @@ struct IndexColumn {
 };
 
 struct IndexInfo {
-    QString name;      // empty for the primary index
+    QString name; // empty for the primary index
     QVector<IndexColumn> columns;
     bool unique = false;
     bool primary = false;
@@ -50,8 +50,8 @@ struct IndexInfo {
 };
 
 struct IndexDef {
-    QString name;          // e.g. "ixName"
-    QStringList fields;    // text columns are ordered with COLLATE DE
+    QString name;       // e.g. "ixName"
+    QStringList fields; // text columns are ordered with COLLATE DE
     bool unique = false;
 };
 
@@ -93,10 +93,10 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
 
-    QStringList tableNames() const;               // user tables, metadata table excluded
-    bool tableExists(const QString &name) const;  // case-insensitive
-    QVector<FieldDef> columns(const QString &table);      // physical order (cached)
-    QVector<IndexInfo> indexes(const QString &table);     // primary first
+    QStringList tableNames() const;                   // user tables, metadata table excluded
+    bool tableExists(const QString &name) const;      // case-insensitive
+    QVector<FieldDef> columns(const QString &table);  // physical order (cached)
+    QVector<IndexInfo> indexes(const QString &table); // primary first
     void invalidateSchema();
 
     // Creates a table with the given columns and indexes and its metadata; does nothing when
@@ -128,7 +128,10 @@ public:
     int transactionDepth() const;
     // Whether the level a guard began (its depth and the serial of its outermost transaction)
     // is still open as far as this connection knows.
-    bool levelOpen(int level, quint64 serial) const { return m_serial == serial && m_depth >= level; }
+    bool levelOpen(int level, quint64 serial) const
+    {
+        return m_serial == serial && m_depth >= level;
+    }
     quint64 transactionSerial() const { return m_serial; }
     int busyTimeout() const { return m_busyTimeoutMs; }
     // SQLite's data version of the file: it changes whenever another connection commits.

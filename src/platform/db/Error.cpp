@@ -9,8 +9,7 @@ namespace db {
 
 Error::Error(const QString &message, int engineCode, int sqliteCode, const QString &field)
     : platform::Error(message, engineCode), m_sqliteCode(sqliteCode), m_field(field)
-{
-}
+{}
 
 Error Error::inField(const QString &field, const QString &message, int engineCode)
 {
@@ -30,10 +29,8 @@ bool isFileFault(const Error &e)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_NOMEM:
-    case SQLITE_CANTOPEN:
-        return true;
-    default:
-        return e.engineCode() == NotADatabase || e.engineCode() == CannotOpen;
+    case SQLITE_CANTOPEN: return true;
+    default: return e.engineCode() == NotADatabase || e.engineCode() == CannotOpen;
     }
 }
 
@@ -42,27 +39,20 @@ int engineCodeFor(int code)
     switch (code) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_ROWID:
-        return KeyViolation;
-    case SQLITE_CONSTRAINT_NOTNULL:
-        return FieldError;
+    case SQLITE_CONSTRAINT_ROWID: return KeyViolation;
+    case SQLITE_CONSTRAINT_NOTNULL: return FieldError;
     case SQLITE_READONLY_DBMOVED:
         // the file this connection has open is no longer the one in the folder
         return CannotOpen;
     }
     switch (code & 0xff) {
     case SQLITE_BUSY: // another program holds the file's write lock
-    case SQLITE_LOCKED:
-        return TableLocked;
-    case SQLITE_NOTADB:
-        return NotADatabase;
-    case SQLITE_READONLY:
-        return ReadOnlyData;
+    case SQLITE_LOCKED: return TableLocked;
+    case SQLITE_NOTADB: return NotADatabase;
+    case SQLITE_READONLY: return ReadOnlyData;
     case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-        return CannotOpen;
-    default:
-        return NoEngineCode;
+    case SQLITE_PERM: return CannotOpen;
+    default: return NoEngineCode;
     }
 }
 
@@ -75,7 +65,8 @@ QStringList constraintColumnNames(const QString &engineText)
     if (colon < 0)
         return {};
     QStringList names;
-    for (const QString &part : engineText.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &part :
+         engineText.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString name = part.trimmed().section(QLatin1Char('.'), -1);
         if (!name.isEmpty())
             names << name;
@@ -146,8 +137,9 @@ QString engineMessage(int code, const QString &engineText)
         const QString cols = constraintColumns(engineText);
         return cols.isEmpty()
                    ? QStringLiteral("Ein Datensatz mit diesem Schlüssel ist bereits vorhanden.")
-                   : QStringLiteral("Doppelter Eintrag im Feld %1: ein Datensatz mit diesem Wert ist "
-                                    "bereits vorhanden.")
+                   : QStringLiteral(
+                         "Doppelter Eintrag im Feld %1: ein Datensatz mit diesem Wert ist "
+                         "bereits vorhanden.")
                          .arg(cols);
     }
     case SQLITE_CONSTRAINT_NOTNULL: {
@@ -156,11 +148,13 @@ QString engineMessage(int code, const QString &engineText)
                               : QStringLiteral("Das Feld %1 muss einen Wert haben.").arg(cols);
     }
     case SQLITE_BUSY_RECOVERY:
-        return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm wiederhergestellt.");
+        return QStringLiteral(
+            "Die Datenbank wird gerade von einem anderen Programm wiederhergestellt.");
     case SQLITE_READONLY_DBMOVED:
-        return QStringLiteral("Die Datenbank wurde inzwischen von einem anderen Benutzer ersetzt (wiederhergestellt "
-                              "oder mit einem neuen Kennwort versehen). Sie muss neu geöffnet werden, bevor Änderungen "
-                              "gespeichert werden können.");
+        return QStringLiteral(
+            "Die Datenbank wurde inzwischen von einem anderen Benutzer ersetzt (wiederhergestellt "
+            "oder mit einem neuen Kennwort versehen). Sie muss neu geöffnet werden, bevor Änderungen "
+            "gespeichert werden können.");
     case SQLITE_READONLY_ROLLBACK:
         return QStringLiteral("Die Datenbank muss nach einem Absturz wiederhergestellt werden, ist "
                               "aber schreibgeschützt.");
@@ -168,13 +162,13 @@ QString engineMessage(int code, const QString &engineText)
         return QStringLiteral("Nicht genügend Arbeitsspeicher für den Datenbankzugriff.");
     }
     switch (code & 0xff) {
-    case SQLITE_OK:
-        return QString();
+    case SQLITE_OK: return QString();
     case SQLITE_ERROR: {
         const QString fault = statementFault(engineText).text;
-        return fault.isEmpty() ? QStringLiteral("Die Datenbankanweisung ist fehlerhaft oder passt nicht "
-                                                "zum Aufbau der Datenbank.")
-                               : QStringLiteral("Die Datenbankanweisung ist fehlerhaft: %1.").arg(fault);
+        return fault.isEmpty()
+                   ? QStringLiteral("Die Datenbankanweisung ist fehlerhaft oder passt nicht "
+                                    "zum Aufbau der Datenbank.")
+                   : QStringLiteral("Die Datenbankanweisung ist fehlerhaft: %1.").arg(fault);
     }
     case SQLITE_INTERNAL:
     case SQLITE_MISUSE:
@@ -182,29 +176,25 @@ QString engineMessage(int code, const QString &engineText)
         return QStringLiteral("Interner Fehler beim Datenbankzugriff (Code %1).").arg(code);
     case SQLITE_PERM:
         return QStringLiteral("Keine Berechtigung für den Zugriff auf die Datenbankdatei.");
-    case SQLITE_ABORT:
-        return QStringLiteral("Der Datenbankvorgang wurde abgebrochen.");
+    case SQLITE_ABORT: return QStringLiteral("Der Datenbankvorgang wurde abgebrochen.");
     case SQLITE_BUSY:
         return QStringLiteral("Die Datenbank ist zur Zeit von einem anderen Benutzer oder Programm "
                               "gesperrt.");
-    case SQLITE_LOCKED:
-        return QStringLiteral("Die Tabelle ist zur Zeit gesperrt.");
+    case SQLITE_LOCKED: return QStringLiteral("Die Tabelle ist zur Zeit gesperrt.");
     case SQLITE_NOMEM:
         return QStringLiteral("Nicht genügend Arbeitsspeicher für den Datenbankzugriff.");
     case SQLITE_READONLY:
         return QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht geändert werden.");
-    case SQLITE_INTERRUPT:
-        return QStringLiteral("Der Datenbankvorgang wurde unterbrochen.");
+    case SQLITE_INTERRUPT: return QStringLiteral("Der Datenbankvorgang wurde unterbrochen.");
     case SQLITE_IOERR:
         return QStringLiteral("Lese- oder Schreibfehler beim Zugriff auf die Datenbankdatei.");
-    case SQLITE_CORRUPT:
-        return QStringLiteral("Die Datenbankdatei ist beschädigt.");
+    case SQLITE_CORRUPT: return QStringLiteral("Die Datenbankdatei ist beschädigt.");
     case SQLITE_NOTFOUND:
         return QStringLiteral("Eine Funktion des Datenbankzugriffs fehlt (Code %1).").arg(code);
     case SQLITE_FULL:
-        return QStringLiteral("Der Datenträger ist voll: die Datenbank kann nicht geschrieben werden.");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("Die Datenbankdatei kann nicht geöffnet werden.");
+        return QStringLiteral(
+            "Der Datenträger ist voll: die Datenbank kann nicht geschrieben werden.");
+    case SQLITE_CANTOPEN: return QStringLiteral("Die Datenbankdatei kann nicht geöffnet werden.");
     case SQLITE_PROTOCOL:
         return QStringLiteral("Die Sperre der Datenbankdatei kann nicht gesetzt werden.");
     case SQLITE_EMPTY:
@@ -213,18 +203,13 @@ QString engineMessage(int code, const QString &engineText)
         return QStringLiteral("Die Datei ist keine Datenbank, oder das Kennwort ist falsch.");
     case SQLITE_SCHEMA:
         return QStringLiteral("Der Aufbau der Datenbank wurde während des Vorgangs geändert.");
-    case SQLITE_TOOBIG:
-        return QStringLiteral("Ein Wert ist zu groß für die Datenbank.");
-    case SQLITE_CONSTRAINT:
-        return QStringLiteral("Die Änderung verletzt eine Regel der Tabelle.");
-    case SQLITE_MISMATCH:
-        return QStringLiteral("Ein Wert hat nicht den Datentyp seines Feldes.");
+    case SQLITE_TOOBIG: return QStringLiteral("Ein Wert ist zu groß für die Datenbank.");
+    case SQLITE_CONSTRAINT: return QStringLiteral("Die Änderung verletzt eine Regel der Tabelle.");
+    case SQLITE_MISMATCH: return QStringLiteral("Ein Wert hat nicht den Datentyp seines Feldes.");
     case SQLITE_NOLFS:
         return QStringLiteral("Die Datenbankdatei ist zu groß für dieses Dateisystem.");
-    case SQLITE_AUTH:
-        return QStringLiteral("Der Zugriff auf die Datenbank wurde verweigert.");
-    default:
-        return QStringLiteral("Unbekannter Datenbankfehler (Code %1).").arg(code);
+    case SQLITE_AUTH: return QStringLiteral("Der Zugriff auf die Datenbank wurde verweigert.");
+    default: return QStringLiteral("Unbekannter Datenbankfehler (Code %1).").arg(code);
     }
 }
 

@@ -12,14 +12,14 @@ namespace db {
 // Engine codes the program reacts to. 0 = any other error.
 enum EngineCode : int {
     NoEngineCode = 0,
-    KeyViolation = 9729,      // duplicate key
-    RecordChanged = 8708,     // row changed or deleted by another user since it was read
-    TableLocked = 10241,      // table (database file) locked by another user
-    RecordLocked = 10258,     // row locked by another user
-    NotADatabase = 11010,     // file is no database or the key is wrong
-    ReadOnlyData = 11011,     // writing to a read-only data set or database
-    CannotOpen = 11012,       // file missing or not accessible
-    FieldError = 11013,       // required field, range or conversion error
+    KeyViolation = 9729,  // duplicate key
+    RecordChanged = 8708, // row changed or deleted by another user since it was read
+    TableLocked = 10241,  // table (database file) locked by another user
+    RecordLocked = 10258, // row locked by another user
+    NotADatabase = 11010, // file is no database or the key is wrong
+    ReadOnlyData = 11011, // writing to a read-only data set or database
+    CannotOpen = 11012,   // file missing or not accessible
+    FieldError = 11013,   // required field, range or conversion error
 };
 
 // The program's error with the engine code as its code.

@@ -16,10 +16,8 @@ bool isIntegerType(FieldType t)
     case FieldType::Integer:
     case FieldType::LargeInt:
     case FieldType::Word:
-    case FieldType::Smallint:
-        return true;
-    default:
-        return false;
+    case FieldType::Smallint: return true;
+    default: return false;
     }
 }
 
@@ -62,23 +60,16 @@ double toDouble(const QVariant &v, FieldType target, const QString &fieldName)
         return 0.0;
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toDouble();
-    case QMetaType::Bool:
-        return v.toBool() ? 1.0 : 0.0;
+    case QMetaType::Float: return v.toDouble();
+    case QMetaType::Bool: return v.toBool() ? 1.0 : 0.0;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return double(v.toLongLong());
-    case QMetaType::QDate:
-        return os::fromQDate(v.toDate());
-    case QMetaType::QTime:
-        return os::fromQTime(v.toTime());
-    case QMetaType::QDateTime:
-        return os::fromQDateTime(v.toDateTime());
-    default:
-        break;
+    case QMetaType::ULongLong: return double(v.toLongLong());
+    case QMetaType::QDate: return os::fromQDate(v.toDate());
+    case QMetaType::QTime: return os::fromQTime(v.toTime());
+    case QMetaType::QDateTime: return os::fromQDateTime(v.toDateTime());
+    default: break;
     }
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
@@ -116,18 +107,14 @@ qint64 toInteger(const QVariant &v, const QString &fieldName)
     if (!v.isValid() || v.isNull())
         return 0;
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
+    case QMetaType::ULongLong: return v.toLongLong();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return qint64(std::llround(v.toDouble()));
-    default:
-        break;
+    case QMetaType::Float: return qint64(std::llround(v.toDouble()));
+    default: break;
     }
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
@@ -146,17 +133,13 @@ bool toBool(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return false;
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool();
+    case QMetaType::Bool: return v.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toLongLong() != 0;
-    case QMetaType::Double:
-        return v.toDouble() != 0.0;
-    default:
-        break;
+    case QMetaType::ULongLong: return v.toLongLong() != 0;
+    case QMetaType::Double: return v.toDouble() != 0.0;
+    default: break;
     }
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
@@ -171,15 +154,12 @@ bool toBool(const QVariant &v)
 std::optional<ValueRange> valueRange(FieldType type)
 {
     switch (type) {
-    case FieldType::Word:
-        return ValueRange{0, 65535};
-    case FieldType::Smallint:
-        return ValueRange{-32768, 32767};
+    case FieldType::Word: return ValueRange{0, 65535};
+    case FieldType::Smallint: return ValueRange{-32768, 32767};
     case FieldType::Integer:
     case FieldType::AutoInc:
         return ValueRange{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -187,10 +167,8 @@ QString sqlColumnDefinition(const FieldDef &d)
 {
     QString t;
     switch (d.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
-    case FieldType::AutoInc:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Boolean: return QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
+    case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     case FieldType::Integer: t = QStringLiteral("INTEGER"); break;
     case FieldType::LargeInt: t = QStringLiteral("BIGINT"); break;
     case FieldType::Word: t = QStringLiteral("WORD"); break;
@@ -273,8 +251,7 @@ QString fieldTypeName(FieldType type)
 
 Field::Field(DataSet *owner, int index, const FieldDef &def, bool calculated)
     : m_owner(owner), m_index(index), m_def(def), m_calculated(calculated)
-{
-}
+{}
 
 QVariant Field::Value() const
 {
@@ -291,23 +268,19 @@ QString Field::displayText(const QVariant &v, FieldType type)
     if (!v.isValid() || v.isNull())
         return QString();
     switch (type) {
-    case FieldType::Boolean:
-        return toBool(v) ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Boolean: return toBool(v) ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::AutoInc:
     case FieldType::Integer:
     case FieldType::LargeInt:
     case FieldType::Word:
-    case FieldType::Smallint:
-        return QString::number(v.toLongLong());
+    case FieldType::Smallint: return QString::number(v.toLongLong());
     case FieldType::Float: {
         QLocale loc;
         loc.setNumberOptions(QLocale::OmitGroupSeparator);
         return loc.toString(v.toDouble(), 'g', 15);
     }
-    case FieldType::Date:
-        return os::toQDate(v.toDouble()).toString(QStringLiteral("dd.MM.yyyy"));
-    case FieldType::Time:
-        return os::toQTime(v.toDouble()).toString(QStringLiteral("hh:mm:ss"));
+    case FieldType::Date: return os::toQDate(v.toDouble()).toString(QStringLiteral("dd.MM.yyyy"));
+    case FieldType::Time: return os::toQTime(v.toDouble()).toString(QStringLiteral("hh:mm:ss"));
     case FieldType::DateTime: {
         const double d = v.toDouble();
         const QDateTime dt = os::toQDateTime(d);
@@ -316,10 +289,8 @@ QString Field::displayText(const QVariant &v, FieldType type)
         return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     }
     case FieldType::String:
-    case FieldType::Memo:
-        return v.toString();
-    case FieldType::Blob:
-        return QString::fromLatin1(v.toByteArray());
+    case FieldType::Memo: return v.toString();
+    case FieldType::Blob: return QString::fromLatin1(v.toByteArray());
     }
     return v.toString();
 }
@@ -402,7 +373,8 @@ QVariant Field::normalize(const QVariant &v) const
         return QVariant(d);
     }
     if (isTextType(t)) {
-        QString s = v.typeId() == QMetaType::QString ? v.toString() : displayText(v, FieldType::Memo);
+        QString s =
+            v.typeId() == QMetaType::QString ? v.toString() : displayText(v, FieldType::Memo);
         if (v.typeId() == QMetaType::Double)
             s = displayText(v, FieldType::Float);
         if (t == FieldType::String && m_def.size > 0 && s.size() > m_def.size) {
@@ -415,7 +387,8 @@ QVariant Field::normalize(const QVariant &v) const
         return QVariant(s);
     }
     // Blob
-    QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toLocal8Bit();
+    QByteArray b =
+        v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toLocal8Bit();
     if (b.isEmpty())
         return QVariant();
     return QVariant(b);
@@ -487,7 +460,8 @@ void Field::Clear()
 
 // ---------------------------------------------------------------------------------------------
 
-DataSet::DataSet(QObject *parent) : QObject(parent) {}
+DataSet::DataSet(QObject *parent) : QObject(parent)
+{}
 
 namespace {
 
@@ -578,10 +552,12 @@ Field *DataSet::FindField(const QString &name) const
     // which then costs no hashing. They are forgotten when the data set's fields change, and a
     // hit counts only while the field at the remembered place still has the name.
     for (const RecentLookup &r : recentLookups)
-        if (r.dataSet == this && r.chars == name.constData() && r.size == n && r.index < int(m_fields.size())
+        if (r.dataSet == this && r.chars == name.constData() && r.size == n
+            && r.index < int(m_fields.size())
             && sameName(m_fields[size_t(r.index)]->FieldName(), upper, n))
             return m_fields[size_t(r.index)].get();
-    const auto it = m_fieldIndex.constFind(QString::fromRawData(reinterpret_cast<const QChar *>(upper), n));
+    const auto it =
+        m_fieldIndex.constFind(QString::fromRawData(reinterpret_cast<const QChar *>(upper), n));
     if (it == m_fieldIndex.constEnd())
         return nullptr;
     recentLookups[nextRecentLookup] = {this, name.constData(), n, *it};

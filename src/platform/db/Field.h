@@ -129,7 +129,7 @@ public:
     virtual void Last() = 0;
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    virtual int RecNo() const = 0;       // 1-based; 0 without a current row
+    virtual int RecNo() const = 0; // 1-based; 0 without a current row
     virtual int RecordCount() const = 0;
     bool IsEmpty() const { return RecordCount() == 0; }
 

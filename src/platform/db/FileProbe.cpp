@@ -33,9 +33,11 @@ bool opens(const QString &path, const QString &key, bool readOnly)
 // 32) or the schema's SQL text stay readable, where an encrypted file shows random bytes only.
 bool looksLikeDamagedPlain(const QByteArray &start)
 {
-    if (start.size() >= 24 && quint8(start[21]) == 64 && quint8(start[22]) == 32 && quint8(start[23]) == 32)
+    if (start.size() >= 24 && quint8(start[21]) == 64 && quint8(start[22]) == 32
+        && quint8(start[23]) == 32)
         return true;
-    return start.contains(QByteArrayLiteral("CREATE TABLE")) || start.contains(QByteArrayLiteral("CREATE INDEX"));
+    return start.contains(QByteArrayLiteral("CREATE TABLE"))
+           || start.contains(QByteArrayLiteral("CREATE INDEX"));
 }
 
 } // namespace
@@ -49,7 +51,8 @@ FileKind probeFile(const QString &path, const QString &key, bool readOnly)
         return FileKind::NotADatabase;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path), CannotOpen);
+        throw Error(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
+                    CannotOpen);
     const qint64 size = f.size();
     if (size == 0)
         return FileKind::Empty;

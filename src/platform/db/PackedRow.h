@@ -29,19 +29,14 @@ inline ColumnValue stored(const char *base, int col)
     const char *p = base + off + 1;
     v.type = ColumnValue::Type(base[off]);
     switch (v.type) {
-    case ColumnValue::Integer:
-        std::memcpy(&v.integer, p, sizeof v.integer);
-        break;
-    case ColumnValue::Float:
-        std::memcpy(&v.real, p, sizeof v.real);
-        break;
+    case ColumnValue::Integer: std::memcpy(&v.integer, p, sizeof v.integer); break;
+    case ColumnValue::Float: std::memcpy(&v.real, p, sizeof v.real); break;
     case ColumnValue::Text:
     case ColumnValue::Blob:
         v.data = p;
         v.bytes = int(offsetOf(base, col + 1) - off - 1);
         break;
-    case ColumnValue::Null:
-        break;
+    case ColumnValue::Null: break;
     }
     return v;
 }
@@ -52,27 +47,24 @@ inline QVariant value(const char *base, int col, FieldType t)
 {
     const quint32 off = offsetOf(base, col);
     switch (base[off]) {
-    case ColumnValue::Null:
-        return t == FieldType::Boolean ? QVariant(false) : QVariant();
+    case ColumnValue::Null: return t == FieldType::Boolean ? QVariant(false) : QVariant();
     case ColumnValue::Integer: {
         qint64 v;
         std::memcpy(&v, base + off + 1, sizeof v);
         switch (t) {
-        case FieldType::Boolean:
-            return QVariant(v != 0);
+        case FieldType::Boolean: return QVariant(v != 0);
         case FieldType::AutoInc:
         case FieldType::Integer:
         case FieldType::LargeInt:
         case FieldType::Word:
-        case FieldType::Smallint:
-            return QVariant(v);
-        default:
-            break;
+        case FieldType::Smallint: return QVariant(v);
+        default: break;
         }
         break;
     }
     case ColumnValue::Float:
-        if (t == FieldType::Float || t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime) {
+        if (t == FieldType::Float || t == FieldType::Date || t == FieldType::Time
+            || t == FieldType::DateTime) {
             double d;
             std::memcpy(&d, base + off + 1, sizeof d);
             return QVariant(d);
@@ -84,8 +76,7 @@ inline QVariant value(const char *base, int col, FieldType t)
             return bytes == 0 ? QVariant() : QVariant(QString::fromUtf8(base + off + 1, bytes));
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return RowCodec::convert(stored(base, col), t);
 }

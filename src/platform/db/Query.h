@@ -48,9 +48,9 @@ public:
     Param &ParamByName(const QString &name);
     void ClearParams();
 
-    void Prepare();         // checks the statement once (the script's statements)
-    void Open();            // runs a select (last statement of a script) and reads its rows
-    void ExecSQL();         // runs the statement(s); RowsAffected afterwards
+    void Prepare(); // checks the statement once (the script's statements)
+    void Open();    // runs a select (last statement of a script) and reads its rows
+    void ExecSQL(); // runs the statement(s); RowsAffected afterwards
     void Close();
     bool Active() const override { return m_active; }
     int RowsAffected() const { return m_rowsAffected; }

@@ -39,14 +39,38 @@ double plainNumber(const QVariant &v)
 
 } // namespace
 
-QString RowField::FieldName() const { return m_row->fieldName(m_index); }
-QVariant RowField::Value() const { return m_row->fieldValue(m_index); }
-bool RowField::IsNull() const { return isNullValue(Value()); }
-QString RowField::AsString() const { return m_row->asString(m_index); }
-int RowField::AsInteger() const { return m_row->asInteger(m_index); }
-double RowField::AsFloat() const { return m_row->asFloat(m_index); }
-bool RowField::AsBoolean() const { return m_row->asBoolean(m_index); }
-TDateTime RowField::AsDateTime() const { return m_row->asDateTime(m_index); }
+QString RowField::FieldName() const
+{
+    return m_row->fieldName(m_index);
+}
+QVariant RowField::Value() const
+{
+    return m_row->fieldValue(m_index);
+}
+bool RowField::IsNull() const
+{
+    return isNullValue(Value());
+}
+QString RowField::AsString() const
+{
+    return m_row->asString(m_index);
+}
+int RowField::AsInteger() const
+{
+    return m_row->asInteger(m_index);
+}
+double RowField::AsFloat() const
+{
+    return m_row->asFloat(m_index);
+}
+bool RowField::AsBoolean() const
+{
+    return m_row->asBoolean(m_index);
+}
+TDateTime RowField::AsDateTime() const
+{
+    return m_row->asDateTime(m_index);
+}
 
 int Row::indexOf(const QString &name) const
 {
@@ -84,10 +108,8 @@ QString Row::asString(int i) const
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         return locale.toString(v.toDouble(), 'g', 15);
     }
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    default:
-        return v.toString();
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    default: return v.toString();
     }
 }
 
@@ -117,10 +139,22 @@ TDateTime Row::asDateTime(int i) const
     return plainNumber(fieldValue(i));
 }
 
-bool DataSetRow::Active() const { return m_ds->Active(); }
-int DataSetRow::FieldCount() const { return m_ds->FieldCount(); }
-QString DataSetRow::fieldName(int i) const { return m_ds->Fields(i).FieldName(); }
-QVariant DataSetRow::fieldValue(int i) const { return m_ds->Fields(i).Value(); }
+bool DataSetRow::Active() const
+{
+    return m_ds->Active();
+}
+int DataSetRow::FieldCount() const
+{
+    return m_ds->FieldCount();
+}
+QString DataSetRow::fieldName(int i) const
+{
+    return m_ds->Fields(i).FieldName();
+}
+QVariant DataSetRow::fieldValue(int i) const
+{
+    return m_ds->Fields(i).Value();
+}
 
 int DataSetRow::indexOf(const QString &name) const
 {
@@ -128,11 +162,26 @@ int DataSetRow::indexOf(const QString &name) const
     return f ? f->Index() : -1;
 }
 
-QString DataSetRow::asString(int i) const { return m_ds->Fields(i).AsString(); }
-int DataSetRow::asInteger(int i) const { return m_ds->Fields(i).AsInteger(); }
-double DataSetRow::asFloat(int i) const { return m_ds->Fields(i).AsFloat(); }
-bool DataSetRow::asBoolean(int i) const { return m_ds->Fields(i).AsBoolean(); }
-TDateTime DataSetRow::asDateTime(int i) const { return m_ds->Fields(i).AsDateTime(); }
+QString DataSetRow::asString(int i) const
+{
+    return m_ds->Fields(i).AsString();
+}
+int DataSetRow::asInteger(int i) const
+{
+    return m_ds->Fields(i).AsInteger();
+}
+double DataSetRow::asFloat(int i) const
+{
+    return m_ds->Fields(i).AsFloat();
+}
+bool DataSetRow::asBoolean(int i) const
+{
+    return m_ds->Fields(i).AsBoolean();
+}
+TDateTime DataSetRow::asDateTime(int i) const
+{
+    return m_ds->Fields(i).AsDateTime();
+}
 
 void ValueRow::set(const QString &name, const QVariant &value)
 {

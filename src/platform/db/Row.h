@@ -89,12 +89,17 @@ private:
 class ValueRow final : public Row {
 public:
     ValueRow() = default;
-    ValueRow(const QStringList &names, const QVariantList &values) : m_names(names), m_values(values) {}
+    ValueRow(const QStringList &names, const QVariantList &values)
+        : m_names(names), m_values(values)
+    {}
     void set(const QString &name, const QVariant &value);
 
     int FieldCount() const override { return int(m_names.size()); }
     QString fieldName(int i) const override { return m_names.at(i); }
-    QVariant fieldValue(int i) const override { return i < m_values.size() ? m_values.at(i) : QVariant(); }
+    QVariant fieldValue(int i) const override
+    {
+        return i < m_values.size() ? m_values.at(i) : QVariant();
+    }
 
 private:
     QStringList m_names;

@@ -12,20 +12,17 @@ namespace db {
 
 namespace {
 
-using packed::OffsetSize;
 using packed::offsetOf;
+using packed::OffsetSize;
 
 qsizetype packedSize(const ColumnValue &v)
 {
     switch (v.type) {
     case ColumnValue::Integer:
-    case ColumnValue::Float:
-        return 1 + 8;
+    case ColumnValue::Float: return 1 + 8;
     case ColumnValue::Text:
-    case ColumnValue::Blob:
-        return 1 + v.bytes;
-    case ColumnValue::Null:
-        break;
+    case ColumnValue::Blob: return 1 + v.bytes;
+    case ColumnValue::Null: break;
     }
     return 1;
 }
@@ -37,16 +34,13 @@ char *pack(char *p, const ColumnValue &v)
     case ColumnValue::Integer:
         std::memcpy(p, &v.integer, sizeof v.integer);
         return p + sizeof v.integer;
-    case ColumnValue::Float:
-        std::memcpy(p, &v.real, sizeof v.real);
-        return p + sizeof v.real;
+    case ColumnValue::Float: std::memcpy(p, &v.real, sizeof v.real); return p + sizeof v.real;
     case ColumnValue::Text:
     case ColumnValue::Blob:
         if (v.bytes > 0)
             std::memcpy(p, v.data, size_t(v.bytes));
         return p + v.bytes;
-    case ColumnValue::Null:
-        break;
+    case ColumnValue::Null: break;
     }
     return p;
 }
@@ -56,7 +50,6 @@ void setOffset(char *base, int col, const char *p)
     const quint32 off = quint32(p - base);
     std::memcpy(base + col * OffsetSize, &off, sizeof off);
 }
-
 
 // The conversions of values stored in another storage class than the field's own.
 QVariant fromOtherClass(const QVariant &raw, FieldType type)
@@ -113,7 +106,8 @@ void RowCodec::setColumns(const QVector<FieldDef> &columns)
         m_types[c] = columns[c].type;
         const std::optional<ValueRange> range = valueRange(columns[c].type);
         if (range || columns[c].required)
-            m_checked.push_back({c, columns[c].required, range ? range->min : 1, range ? range->max : 0});
+            m_checked.push_back(
+                {c, columns[c].required, range ? range->min : 1, range ? range->max : 0});
     }
 }
 
@@ -174,7 +168,8 @@ QByteArray RowCodec::read(const Statement &st, int first) const
     return QByteArray(base, p - base);
 }
 
-QByteArray RowCodec::patch(const QByteArray &old, const Statement &st, const QVarLengthArray<int, 32> &cols) const
+QByteArray RowCodec::patch(const QByteArray &old, const Statement &st,
+                           const QVarLengthArray<int, 32> &cols) const
 {
     QVarLengthArray<ColumnValue, 32> values(cols.size());
     for (int k = 0; k < cols.size(); ++k)
@@ -182,7 +177,8 @@ QByteArray RowCodec::patch(const QByteArray &old, const Statement &st, const QVa
     return patch(old, values.constData(), cols);
 }
 
-QByteArray RowCodec::patch(const QByteArray &old, const ColumnValue *values, const QVarLengthArray<int, 32> &cols) const
+QByteArray RowCodec::patch(const QByteArray &old, const ColumnValue *values,
+                           const QVarLengthArray<int, 32> &cols) const
 {
     // The columns between two replaced ones keep their bytes: each such run is copied in one
     // piece and its offsets shifted by how far it moved, so that a save of a few columns of a
@@ -241,7 +237,8 @@ bool RowCodec::isNull(const QByteArray &packed, int col) const
     if (tag == ColumnValue::Integer)
         return false; // every type reads a whole number as a value
     if (tag == ColumnValue::Float
-        && (t == FieldType::Float || t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime))
+        && (t == FieldType::Float || t == FieldType::Date || t == FieldType::Time
+            || t == FieldType::DateTime))
         return false;
     const QVariant x = convert(stored(packed, col), t);
     return !x.isValid() || x.isNull();
@@ -256,7 +253,8 @@ std::optional<bool> RowCodec::isTrue(const QByteArray &packed, int col) const
     const FieldType t = m_types[col];
     if (base[off] == ColumnValue::Null)
         return false;
-    if (base[off] == ColumnValue::Integer && t != FieldType::String && t != FieldType::Memo && t != FieldType::Blob) {
+    if (base[off] == ColumnValue::Integer && t != FieldType::String && t != FieldType::Memo
+        && t != FieldType::Blob) {
         qint64 v;
         std::memcpy(&v, base + off + 1, sizeof v);
         return v != 0;
@@ -276,39 +274,30 @@ QVariant RowCodec::convert(const ColumnValue &v, FieldType t)
     switch (v.type) {
     case ColumnValue::Integer:
         switch (t) {
-        case FieldType::Boolean:
-            return QVariant(v.integer != 0);
+        case FieldType::Boolean: return QVariant(v.integer != 0);
         case FieldType::Float:
         case FieldType::Date:
         case FieldType::Time:
-        case FieldType::DateTime:
-            return QVariant(double(v.integer));
+        case FieldType::DateTime: return QVariant(double(v.integer));
         case FieldType::String:
-        case FieldType::Memo:
-            return QVariant(QString::number(v.integer));
-        case FieldType::Blob:
-            return QVariant(QByteArray::number(v.integer));
-        default:
-            return QVariant(v.integer);
+        case FieldType::Memo: return QVariant(QString::number(v.integer));
+        case FieldType::Blob: return QVariant(QByteArray::number(v.integer));
+        default: return QVariant(v.integer);
         }
     case ColumnValue::Float:
         switch (t) {
         case FieldType::Float:
         case FieldType::Date:
         case FieldType::Time:
-        case FieldType::DateTime:
-            return QVariant(v.real);
-        default:
-            return fromOtherClass(QVariant(v.real), t);
+        case FieldType::DateTime: return QVariant(v.real);
+        default: return fromOtherClass(QVariant(v.real), t);
         }
     case ColumnValue::Text:
         if (t == FieldType::String || t == FieldType::Memo)
             return v.bytes == 0 ? QVariant() : QVariant(QString::fromUtf8(v.data, v.bytes));
         return fromOtherClass(QVariant(QString::fromUtf8(v.data, v.bytes)), t);
-    case ColumnValue::Blob:
-        return fromOtherClass(QVariant(QByteArray(v.data, v.bytes)), t);
-    case ColumnValue::Null:
-        break;
+    case ColumnValue::Blob: return fromOtherClass(QVariant(QByteArray(v.data, v.bytes)), t);
+    case ColumnValue::Null: break;
     }
     return t == FieldType::Boolean ? QVariant(false) : QVariant();
 }

@@ -25,9 +25,11 @@ public:
     QByteArray read(const Statement &st, int first) const;
     // A copy of a packed row in which the listed columns (ascending) are replaced by the
     // statement's current row: column 0 is skipped, column k + 1 holds the k-th listed column.
-    QByteArray patch(const QByteArray &old, const Statement &st, const QVarLengthArray<int, 32> &cols) const;
+    QByteArray patch(const QByteArray &old, const Statement &st,
+                     const QVarLengthArray<int, 32> &cols) const;
     // The same with the new values given: values[k] is the k-th listed column.
-    QByteArray patch(const QByteArray &old, const ColumnValue *values, const QVarLengthArray<int, 32> &cols) const;
+    QByteArray patch(const QByteArray &old, const ColumnValue *values,
+                     const QVarLengthArray<int, 32> &cols) const;
 
     // A column of a packed row as stored, text and blobs pointing into the packed row.
     ColumnValue stored(const QByteArray &packed, int col) const;

@@ -156,7 +156,8 @@ private:
     {
         Q_ASSERT(pos >= 0 && pos < m_size);
         const size_t k = m_last;
-        if (k < m_pieces.size() && pos >= m_starts[k] && pos - m_starts[k] < int(m_pieces[k]->ids.size()))
+        if (k < m_pieces.size() && pos >= m_starts[k]
+            && pos - m_starts[k] < int(m_pieces[k]->ids.size()))
             return k;
         const auto it = std::upper_bound(m_starts.cbegin(), m_starts.cend(), pos);
         m_last = size_t(it - m_starts.cbegin()) - 1;

@@ -21,7 +21,8 @@ Statement::Statement(Connection &c, const QString &sql) : m_conn(&c)
         throw Error(QStringLiteral("Leere SQL-Anweisung"));
 }
 
-Statement::Statement(Connection &c, const char *sql, const char *end, const char **tail) : m_conn(&c)
+Statement::Statement(Connection &c, const char *sql, const char *end, const char **tail)
+    : m_conn(&c)
 {
     const int rc = sqlite3_prepare_v2(c.handle(), sql, int(end - sql), &m_stmt, tail);
     if (rc != SQLITE_OK) {
@@ -46,9 +47,7 @@ void Statement::bind(int index, const QVariant &v)
     } else {
         switch (v.typeId()) {
         case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
-            break;
+        case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, index, v.toDouble()); break;
         case QMetaType::QDate:
             rc = sqlite3_bind_double(m_stmt, index, os::fromQDate(v.toDate()));
             break;
@@ -169,8 +168,7 @@ ColumnValue Statement::value(int i) const
         v.data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
         v.bytes = sqlite3_column_bytes(m_stmt, i);
         break;
-    default:
-        break;
+    default: break;
     }
     return v;
 }
@@ -203,8 +201,7 @@ void Statement::values(int first, int count, ColumnValue *out) const
             v.data = static_cast<const char *>(sqlite3_value_blob(cv));
             v.bytes = sqlite3_value_bytes(cv);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -217,16 +214,11 @@ QVariant Statement::column(int i) const
 QVariant Statement::asStored(const ColumnValue &v)
 {
     switch (v.type) {
-    case ColumnValue::Integer:
-        return QVariant(v.integer);
-    case ColumnValue::Float:
-        return QVariant(v.real);
-    case ColumnValue::Text:
-        return QVariant(QString::fromUtf8(v.data, v.bytes));
-    case ColumnValue::Blob:
-        return QVariant(QByteArray(v.data, v.bytes));
-    case ColumnValue::Null:
-        break;
+    case ColumnValue::Integer: return QVariant(v.integer);
+    case ColumnValue::Float: return QVariant(v.real);
+    case ColumnValue::Text: return QVariant(QString::fromUtf8(v.data, v.bytes));
+    case ColumnValue::Blob: return QVariant(QByteArray(v.data, v.bytes));
+    case ColumnValue::Null: break;
     }
     return QVariant();
 }

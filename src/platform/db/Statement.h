@@ -32,9 +32,7 @@ struct ColumnValue {
 inline bool wholeNumberOf(const QVariant &v, qint64 &out)
 {
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        out = v.toBool() ? 1 : 0;
-        return true;
+    case QMetaType::Bool: out = v.toBool() ? 1 : 0; return true;
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Int:
@@ -42,11 +40,8 @@ inline bool wholeNumberOf(const QVariant &v, qint64 &out)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        out = v.toLongLong();
-        return true;
-    default:
-        return false;
+    case QMetaType::ULongLong: out = v.toLongLong(); return true;
+    default: return false;
     }
 }
 
@@ -72,10 +67,10 @@ public:
     // Parameters are 1-based. An invalid or null QVariant binds NULL; whole numbers of any
     // width bind as integers; dates and times as days since 30.12.1899; anything else as text.
     void bind(int index, const QVariant &v);
-    void bindInt64(int index, qint64 v); // row ids and counts, without a QVariant
+    void bindInt64(int index, qint64 v);           // row ids and counts, without a QVariant
     int parameterIndex(const QString &name) const; // ":name", case-insensitive; 0 when unknown
     int parameterCount() const;
-    QString parameterName(int index) const;        // with its ":"; empty for "?"
+    QString parameterName(int index) const; // with its ":"; empty for "?"
 
     bool step();    // true when a row is available; a failure resets and throws db::Error
     void execute(); // steps through every row and resets

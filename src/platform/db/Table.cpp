@@ -323,11 +323,12 @@ void Table::readIds()
 {
     // Ordered by row id, SQLite walks the table itself, every page of every row; without an
     // order it takes the ids from a covering index a fraction of that size.
-    Statement st(*m_conn, m_rowidOrder
-                              ? QStringLiteral("SELECT rowid FROM %1%2")
-                                    .arg(quoteIdent(m_tableName), whereClause())
-                              : QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
-                                    .arg(quoteIdent(m_tableName), whereClause(), m_orderBy));
+    Statement st(
+        *m_conn,
+        m_rowidOrder
+            ? QStringLiteral("SELECT rowid FROM %1%2").arg(quoteIdent(m_tableName), whereClause())
+            : QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+                  .arg(quoteIdent(m_tableName), whereClause(), m_orderBy));
     QVector<qint64> ids;
     ids.reserve(m_ids.size());
     while (st.step())

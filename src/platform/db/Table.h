@@ -106,7 +106,7 @@ public:
     void setCurrentRow(int row);
     qint64 rowIdAt(int row) const;
     int positionOfRowId(qint64 rowId) const;
-    QVariant valueAt(int row, int field);   // calculated fields included
+    QVariant valueAt(int row, int field); // calculated fields included
     QString textAt(int row, int field);
 
     // Events.
@@ -190,7 +190,8 @@ private:
     int insertPosition(qint64 id, const Rec &r, int skip = -1) const;
     QVector<QVariant> keyOf(const Rec &r) const;
     QVector<QVariant> keyAt(int pos) const;
-    int compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b, qint64 idb) const;
+    int compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b,
+                    qint64 idb) const;
     void internalPost();
     // The steps of a post: the field rules, then the insert of a new row or the write of an
     // edit's changed columns, then the row's place in the order.
@@ -245,8 +246,8 @@ private:
     QString m_indexName;
     QString m_orderBy;
     struct OrderCol {
-        int col;          // column index, -1 = rowid
-        int collation;    // 0 binary, 1 DE, 2 nocase
+        int col;       // column index, -1 = rowid
+        int collation; // 0 binary, 1 DE, 2 nocase
         bool desc;
     };
     QVector<OrderCol> m_orderCols;
@@ -281,9 +282,9 @@ private:
     };
     QHash<QByteArray, UpdateStatements> m_stUpdate;
 
-    RecPtr m_buf;          // edit or insert buffer
-    RecPtr m_orig;         // row as read when the edit began
-    RecPtr m_spare;        // a released edit buffer, reused by the next edit
+    RecPtr m_buf;   // edit or insert buffer
+    RecPtr m_orig;  // row as read when the edit began
+    RecPtr m_spare; // a released edit buffer, reused by the next edit
     qint64 m_editId = -1;
     qint64 m_editVersion = 0; // the file's data version when the edit began
     bool m_posting = false;

@@ -105,8 +105,8 @@ void Table::internalEdit()
     if (m_ids.isEmpty())
         throw Error(QStringLiteral("Operation bei leerer Datenmenge nicht möglich"));
     const qint64 id = m_ids[m_pos];
-// Read before the row, so that a change saved in between makes the save compare the row.
-m_editVersion = m_conn->dataVersion();
+    // Read before the row, so that a change saved in between makes the save compare the row.
+    m_editVersion = m_conn->dataVersion();
     // The row as it is now in the file. It goes into the cache only when the edit is
     // cancelled: a save puts the saved row there, and a walk saving row after row would
     // otherwise cache every row twice.
@@ -208,9 +208,9 @@ void Table::checkRowAsRead(qint64 id, const QByteArray &asRead) const
     Statement::Resetter resetter(st);
     st.bindInt64(1, id);
     if (!st.step() || m_codec.read(st, 1) != asRead)
-        throw Error(
-            QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
-            RecordChanged);
+        throw Error(QStringLiteral(
+                        "Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."),
+                    RecordChanged);
 }
 
 bool Table::rowMatchesFilter(qint64 id) const
@@ -271,7 +271,6 @@ QVector<QVariant> Table::keyAt(int pos) const
     m_keyCache.insert(id, k);
     return k;
 }
-
 
 int Table::compareKeys(const QVector<QVariant> &a, qint64 ida, const QVector<QVariant> &b,
                        qint64 idb) const
@@ -353,10 +352,8 @@ bool Table::storedAsBound(const Rec &b, const QVarLengthArray<int, 32> &cols,
         case FieldType::Integer:
         case FieldType::LargeInt:
         case FieldType::Word:
-        case FieldType::Smallint:
-            break;
-        default:
-            return false;
+        case FieldType::Smallint: break;
+        default: return false;
         }
         if (!wholeNumberOf(v, out.integer))
             return false;

@@ -160,8 +160,8 @@ QVariant Table::fieldValue(int index) const
     // A walk reads every field of the current row as read from the file: answered from the
     // packed row at hand, without going through the choice of row and storage below field by
     // field (the same choice currentRec and recValue make for this case).
-    if (m_state == Browse && !m_calcCtx && m_curRec && m_curPos == m_pos && index >= m_nCalc && m_active
-        && !m_ids.isEmpty()) {
+    if (m_state == Browse && !m_calcCtx && m_curRec && m_curPos == m_pos && index >= m_nCalc
+        && m_active && !m_ids.isEmpty()) {
         const Rec &cur = *m_curRec;
         const int col = index - m_nCalc;
         if (!cur.overlay && cur.v.isEmpty() && !cur.packed.isEmpty() && col < m_cols.size())

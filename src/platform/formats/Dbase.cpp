@@ -102,7 +102,8 @@ int memRemove(const char *)
     return 0;
 }
 
-void memError(const char *) {}
+void memError(const char *)
+{}
 
 // Numbers are read by us, but shapelib's default would follow the process's locale.
 double memAtof(const char *s)
@@ -163,13 +164,10 @@ constexpr qint64 MaxFileSize = qint64(512) * 1024 * 1024;
 os::CodePage codePageOfLanguageDriver(quint8 languageDriver)
 {
     switch (languageDriver) {
-    case 0x01:
-        return os::CodePage::Ibm437;
+    case 0x01: return os::CodePage::Ibm437;
     case 0x02:
-    case 0x10:
-        return os::CodePage::Ibm850;
-    default:
-        return os::CodePage::Windows1252;
+    case 0x10: return os::CodePage::Ibm850;
+    default: return os::CodePage::Windows1252;
     }
 }
 
@@ -187,9 +185,11 @@ DbaseFile::DbaseFile(const QString &fileName) : m_shp(std::make_unique<Shp>()), 
     m_bytes = os::readImportFile(fileName, MaxFileSize);
     const qint64 size = m_bytes.size();
     if (size < HeaderSize)
-        throw platform::Error(refused(fileName, QStringLiteral("sie ist kürzer als der Kopf einer dBase-Datei.")));
+        throw platform::Error(
+            refused(fileName, QStringLiteral("sie ist kürzer als der Kopf einer dBase-Datei.")));
     if (!knownVersion(quint8(m_bytes[0])))
-        throw platform::Error(refused(fileName, QStringLiteral("ihr Dateikopf ist der keiner dBase-Tabelle.")));
+        throw platform::Error(
+            refused(fileName, QStringLiteral("ihr Dateikopf ist der keiner dBase-Tabelle.")));
 
     const quint32 records = le32(m_bytes, 4);
     const int headerLength = le16(m_bytes, 8);
@@ -199,28 +199,33 @@ DbaseFile::DbaseFile(const QString &fileName) : m_shp(std::make_unique<Shp>()), 
     if (headerLength < HeaderSize + DescriptorSize + 1)
         throw platform::Error(refused(fileName, QStringLiteral("ihr Dateikopf ist beschädigt.")));
     if (headerLength > size)
-        throw platform::Error(refused(fileName, QStringLiteral("die Datei ist abgeschnitten, sie endet "
-                                                               "schon im Dateikopf.")));
+        throw platform::Error(
+            refused(fileName, QStringLiteral("die Datei ist abgeschnitten, sie endet "
+                                             "schon im Dateikopf.")));
 
     // The field descriptors, up to their end mark, all inside the header.
     int widths = 0;
     for (qsizetype at = HeaderSize;; at += DescriptorSize) {
         if (at >= headerLength)
-            throw platform::Error(refused(fileName, QStringLiteral("die Feldbeschreibungen reichen über "
-                                                                   "den Dateikopf hinaus.")));
+            throw platform::Error(
+                refused(fileName, QStringLiteral("die Feldbeschreibungen reichen über "
+                                                 "den Dateikopf hinaus.")));
         if (quint8(m_bytes[at]) == 0x0D)
             break;
         if (at + DescriptorSize > headerLength)
-            throw platform::Error(refused(fileName, QStringLiteral("die Feldbeschreibungen reichen über "
-                                                                   "den Dateikopf hinaus.")));
+            throw platform::Error(
+                refused(fileName, QStringLiteral("die Feldbeschreibungen reichen über "
+                                                 "den Dateikopf hinaus.")));
         DbaseField fd;
         const QByteArray raw = m_bytes.mid(at, 11);
-        fd.name = QString::fromLatin1(raw.left(raw.indexOf('\0') < 0 ? 11 : raw.indexOf('\0'))).trimmed();
+        fd.name =
+            QString::fromLatin1(raw.left(raw.indexOf('\0') < 0 ? 11 : raw.indexOf('\0'))).trimmed();
         fd.type = m_bytes[at + 11];
         fd.width = quint8(m_bytes[at + 16]);
         fd.decimals = quint8(m_bytes[at + 17]);
         if (fd.width == 0)
-            throw platform::Error(refused(fileName, QStringLiteral("das Feld \"%1\" hat die Länge 0.").arg(fd.name)));
+            throw platform::Error(
+                refused(fileName, QStringLiteral("das Feld \"%1\" hat die Länge 0.").arg(fd.name)));
         widths += fd.width;
         m_fields.append(fd);
     }
@@ -231,11 +236,12 @@ DbaseFile::DbaseFile(const QString &fileName) : m_shp(std::make_unique<Shp>()), 
                                                                "Satzlänge im Dateikopf.")));
     const qint64 room = (size - headerLength) / recordLength;
     if (qint64(records) > room)
-        throw platform::Error(refused(fileName, QStringLiteral("der Dateikopf nennt %1 Datensätze, die Datei "
-                                                               "enthält aber nur %2; sie ist abgeschnitten "
-                                                               "oder beschädigt.")
-                                                    .arg(records)
-                                                    .arg(room)));
+        throw platform::Error(
+            refused(fileName, QStringLiteral("der Dateikopf nennt %1 Datensätze, die Datei "
+                                             "enthält aber nur %2; sie ist abgeschnitten "
+                                             "oder beschädigt.")
+                                  .arg(records)
+                                  .arg(room)));
     m_recordCount = int(records);
 
     SAHooks hooks = memoryHooks();
@@ -250,7 +256,8 @@ DbaseFile::DbaseFile(const QString &fileName) : m_shp(std::make_unique<Shp>()), 
         int width = 0;
         DBFGetFieldInfo(m_shp->h, i, nullptr, &width, nullptr);
         if (width != m_fields[i].width)
-            throw platform::Error(refused(fileName, QStringLiteral("ihr Dateikopf ist beschädigt.")));
+            throw platform::Error(
+                refused(fileName, QStringLiteral("ihr Dateikopf ist beschädigt.")));
     }
 }
 
@@ -275,9 +282,10 @@ QString DbaseFile::text(int record, int field) const
         return QString(); // memo texts live in a side file that is not read
     const char *s = DBFReadStringAttribute(m_shp->h, record, field);
     if (!s)
-        throw platform::Error(QStringLiteral("Der Datensatz %1 der Datei \"%2\" kann nicht gelesen werden.")
-                                  .arg(record + 1)
-                                  .arg(QFileInfo(m_fileName).fileName()));
+        throw platform::Error(
+            QStringLiteral("Der Datensatz %1 der Datei \"%2\" kann nicht gelesen werden.")
+                .arg(record + 1)
+                .arg(QFileInfo(m_fileName).fileName()));
     return decode(m_codePage, QByteArray(s)).trimmed();
 }
 
@@ -300,9 +308,10 @@ QString DbaseFile::memo(int record, int field) const
         return QString();
     const char *s = DBFReadStringAttribute(m_shp->h, record, field);
     if (!s)
-        throw platform::Error(QStringLiteral("Der Datensatz %1 der Datei \"%2\" kann nicht gelesen werden.")
-                                  .arg(record + 1)
-                                  .arg(QFileInfo(m_fileName).fileName()));
+        throw platform::Error(
+            QStringLiteral("Der Datensatz %1 der Datei \"%2\" kann nicht gelesen werden.")
+                .arg(record + 1)
+                .arg(QFileInfo(m_fileName).fileName()));
     const QByteArray ref = QByteArray(s).trimmed();
     if (ref.isEmpty())
         return QString();
@@ -322,11 +331,12 @@ QString DbaseFile::memo(int record, int field) const
         m_memo = std::make_unique<DbaseMemoReader>(dbt);
     }
     if (m_memo->memoLength(block) > MaxMemoBytes)
-        throw platform::Error(QStringLiteral("Der Datensatz %1 der Datei \"%2\" hat ein Memo von mehr als %3 MB; "
-                                             "so lange Texte werden nicht eingelesen.")
-                                  .arg(record + 1)
-                                  .arg(QFileInfo(m_fileName).fileName())
-                                  .arg(MaxMemoBytes / (1024 * 1024)));
+        throw platform::Error(
+            QStringLiteral("Der Datensatz %1 der Datei \"%2\" hat ein Memo von mehr als %3 MB; "
+                           "so lange Texte werden nicht eingelesen.")
+                .arg(record + 1)
+                .arg(QFileInfo(m_fileName).fileName())
+                .arg(MaxMemoBytes / (1024 * 1024)));
     return decode(m_codePage, m_memo->memo(block));
 }
 
@@ -344,7 +354,8 @@ struct DbaseWriter::Shp {
 };
 
 DbaseWriter::DbaseWriter(const QVector<DbaseFieldDef> &fields, quint8 languageDriver)
-    : m_shp(std::make_unique<Shp>()), m_fields(fields), m_codePage(codePageOfLanguageDriver(languageDriver))
+    : m_shp(std::make_unique<Shp>()), m_fields(fields),
+      m_codePage(codePageOfLanguageDriver(languageDriver))
 {
     SAHooks hooks = memoryHooks();
     const QByteArray ldid = "LDID/" + QByteArray::number(languageDriver);
@@ -366,8 +377,9 @@ DbaseWriter::DbaseWriter(const QVector<DbaseFieldDef> &fields, quint8 languageDr
         }
         const QByteArray name = fd.name.toLatin1();
         if (DBFAddNativeFieldType(m_shp->h, name.constData(), fd.type, fd.width, 0) < 0)
-            throw platform::Error(QStringLiteral("Das Feld \"%1\" der dBase-Tabelle kann nicht angelegt werden.")
-                                      .arg(fd.name));
+            throw platform::Error(
+                QStringLiteral("Das Feld \"%1\" der dBase-Tabelle kann nicht angelegt werden.")
+                    .arg(fd.name));
     }
 }
 
@@ -405,12 +417,11 @@ bool DbaseWriter::append(const QVector<QVariant> &values, QString *reason)
             cell = cell.rightJustified(fd.width, ' ');
             break;
         case 'D':
-            cell = empty ? QByteArray() : v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            cell =
+                empty ? QByteArray() : v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
             cell = cell.leftJustified(fd.width, ' ', true);
             break;
-        case 'L':
-            cell = empty ? QByteArray("?") : QByteArray(v.toBool() ? "T" : "F");
-            break;
+        case 'L': cell = empty ? QByteArray("?") : QByteArray(v.toBool() ? "T" : "F"); break;
         case 'M':
             // Kept aside until the record is known to fit; its block is filled in below.
             cell = empty ? QByteArray() : encode(m_codePage, v.toString());
@@ -430,7 +441,8 @@ bool DbaseWriter::append(const QVector<QVariant> &values, QString *reason)
     const int rec = m_shp->records;
     for (int i = 0; i < cells.size(); ++i)
         if (!DBFWriteAttributeDirectly(m_shp->h, rec, i, cells[i].data()))
-            throw platform::Error(QStringLiteral("Die dBase-Tabelle kann nicht geschrieben werden."));
+            throw platform::Error(
+                QStringLiteral("Die dBase-Tabelle kann nicht geschrieben werden."));
     ++m_shp->records;
     return true;
 }

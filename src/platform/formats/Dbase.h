@@ -25,8 +25,8 @@ namespace formats {
 os::CodePage codePageOfLanguageDriver(quint8 languageDriver);
 
 struct DbaseField {
-    QString name;     // as stored (up to 11 characters)
-    char type = 'C';  // 'C' character, 'N' number, 'F' float, 'D' date, 'L' logical, 'M' memo ...
+    QString name;    // as stored (up to 11 characters)
+    char type = 'C'; // 'C' character, 'N' number, 'F' float, 'D' date, 'L' logical, 'M' memo ...
     int width = 0;
     int decimals = 0;
 };
@@ -78,7 +78,7 @@ private:
 // A field of a new table. Character fields are cut to their width after conversion into the
 // code page; number fields hold whole numbers.
 struct DbaseFieldDef {
-    QString name; // up to 10 ASCII characters
+    QString name;    // up to 10 ASCII characters
     char type = 'C'; // 'C', 'N' (whole numbers), 'D', 'L' or 'M' (text in the memo file)
     int width = 0;
 };

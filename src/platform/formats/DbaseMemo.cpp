@@ -25,7 +25,8 @@ DbaseMemoReader::DbaseMemoReader(const QString &fileName) : m_fileName(fileName)
 {
     m_bytes = os::readImportFile(fileName, MaxMemoFileSize);
     if (m_bytes.size() < 24)
-        throw platform::Error(refused(fileName, QStringLiteral("sie ist kürzer als ihr Dateikopf.")));
+        throw platform::Error(
+            refused(fileName, QStringLiteral("sie ist kürzer als ihr Dateikopf.")));
     // dBase IV names its block size in the header; dBase III leaves it 0 and always uses 512.
     const int named = qFromLittleEndian<quint16>(m_bytes.constData() + 20);
     if (named != 0 && named % 64 == 0)
@@ -47,10 +48,12 @@ DbaseMemoReader::Span DbaseMemoReader::span(quint32 block) const
             throw platform::Error(refused(m_fileName, QStringLiteral("sie ist abgeschnitten.")));
         const quint32 length = qFromLittleEndian<quint32>(m_bytes.constData() + start + 4);
         if (length < 8 || start + qint64(length) > m_bytes.size())
-            throw platform::Error(refused(m_fileName, QStringLiteral("die Länge eines Memos reicht über "
-                                                                     "das Ende der Datei hinaus.")));
+            throw platform::Error(
+                refused(m_fileName, QStringLiteral("die Länge eines Memos reicht über "
+                                                   "das Ende der Datei hinaus.")));
         // Some writers end the text with the dBase III mark as well.
-        const qsizetype mark = QByteArrayView(m_bytes.constData() + start + 8, qsizetype(length) - 8).indexOf('\x1A');
+        const qsizetype mark =
+            QByteArrayView(m_bytes.constData() + start + 8, qsizetype(length) - 8).indexOf('\x1A');
         return {start + 8, mark < 0 ? qint64(length) - 8 : qint64(mark)};
     }
     const qsizetype end = m_bytes.indexOf('\x1A', start);

@@ -39,10 +39,8 @@ bool isConnectError(CURLcode rc)
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_GOT_NOTHING:
-        return true;
-    default:
-        return false;
+    case CURLE_GOT_NOTHING: return true;
+    default: return false;
     }
 }
 

@@ -94,10 +94,8 @@ bool isDataConnectionError(CURLcode rc)
     case CURLE_FTP_ACCEPT_TIMEOUT:
     case CURLE_FTP_CANT_GET_HOST:
     case CURLE_FTP_WEIRD_PASV_REPLY:
-    case CURLE_FTP_WEIRD_227_FORMAT:
-        return true;
-    default:
-        return false;
+    case CURLE_FTP_WEIRD_227_FORMAT: return true;
+    default: return false;
     }
 }
 
@@ -142,7 +140,8 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
     curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
     // Active mode: the server connects back to the address this connection came from.
-    curl_easy_setopt(c, CURLOPT_FTPPORT, account.passive ? static_cast<const char *>(nullptr) : "-");
+    curl_easy_setopt(c, CURLOPT_FTPPORT,
+                     account.passive ? static_cast<const char *>(nullptr) : "-");
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
@@ -154,7 +153,8 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, replyLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    const QString base = QStringLiteral("ftp://%1:%2/").arg(host).arg(account.port > 0 ? account.port : 21);
+    const QString base =
+        QStringLiteral("ftp://%1:%2/").arg(host).arg(account.port > 0 ? account.port : 21);
 
     for (int i = 0; i < files.size(); ++i) {
         const FtpFile &f = files.at(i);
@@ -182,7 +182,8 @@ FtpResult uploadFiles(const FtpAccount &account, const QList<FtpFile> &files,
                 result.outcome = FtpOutcome::Cancelled;
             else if (t.loggedIn && isDataConnectionError(rc))
                 result.outcome = FtpOutcome::DataConnectionFailed;
-            else if (curl::isConnectError(rc) || (rc == CURLE_OPERATION_TIMEDOUT && result.filesSent == 0))
+            else if (curl::isConnectError(rc)
+                     || (rc == CURLE_OPERATION_TIMEDOUT && result.filesSent == 0))
                 result.outcome = FtpOutcome::ConnectFailed;
             else
                 result.outcome = FtpOutcome::TransferFailed;

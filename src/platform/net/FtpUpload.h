@@ -30,23 +30,23 @@ struct FtpProgress {
     int fileIndex = 0; // from 0
     int fileCount = 0;
     QString localPath;
-    qint64 sent = 0;  // bytes of this file
+    qint64 sent = 0; // bytes of this file
     qint64 total = 0;
 };
 
 enum class FtpOutcome {
-    Done,           // every file was sent
-    ConnectFailed,  // server not reached, or the login refused
+    Done,                 // every file was sent
+    ConnectFailed,        // server not reached, or the login refused
     DataConnectionFailed, // logged in, but no data connection came about (passive or active)
-    TransferFailed, // a file could not be read or stored
-    Cancelled,      // the progress callback asked to stop
+    TransferFailed,       // a file could not be read or stored
+    Cancelled,            // the progress callback asked to stop
 };
 
 struct FtpResult {
     FtpOutcome outcome = FtpOutcome::Done;
     int filesSent = 0;
     bool passive = true; // the mode the upload used
-    QString detail; // curl's own description of a failure, for tests and diagnostics
+    QString detail;      // curl's own description of a failure, for tests and diagnostics
 };
 
 // The host without a leading "ftp://" (any case), surrounding blanks and trailing "/".

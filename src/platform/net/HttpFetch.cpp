@@ -72,7 +72,8 @@ int onProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, cu
         r->tooSlow = true;
         return 1;
     }
-    if (r->callback && *r->callback && !(*r->callback)(HttpProgress{qint64(received), qint64(total)})) {
+    if (r->callback && *r->callback
+        && !(*r->callback)(HttpProgress{qint64(received), qint64(total)})) {
         r->cancelled = true;
         return 1;
     }
@@ -99,7 +100,9 @@ HttpResult httpFetch(const HttpRequest &request,
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // From a secure address only to another secure one: a redirect must not drop the encryption
     // that the address promised.
-    const bool secure = QUrl(request.url.trimmed()).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool secure =
+        QUrl(request.url.trimmed()).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive)
+        == 0;
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
@@ -136,7 +139,8 @@ HttpResult httpFetch(const HttpRequest &request,
     const CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     if (rc != CURLE_OK) {
-        const bool redirected = result.status >= 300 && result.status < 400 && !result.location.isEmpty();
+        const bool redirected =
+            result.status >= 300 && result.status < 400 && !result.location.isEmpty();
         if (r.tooSlow || (rc == CURLE_OPERATION_TIMEDOUT && result.status != 0))
             result.outcome = HttpOutcome::TooSlow;
         else if (r.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)

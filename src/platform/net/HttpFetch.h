@@ -13,10 +13,10 @@
 namespace net {
 
 struct HttpRequest {
-    QString url;           // "http://" or "https://"
-    bool post = false;     // POST postData instead of GET
-    QByteArray postData;   // application/x-www-form-urlencoded
-    QString userAgent;     // empty = curl's own
+    QString url;         // "http://" or "https://"
+    bool post = false;   // POST postData instead of GET
+    QByteArray postData; // application/x-www-form-urlencoded
+    QString userAgent;   // empty = curl's own
     qint64 maxBytes = 64 * 1024 * 1024;
     // Seconds to wait for the connection, or while the answer comes slower than the minimum
     // speed of every transfer (net/Curl.h).
@@ -46,17 +46,17 @@ enum class HttpOutcome {
     TransferFailed, // the connection broke during the answer
     TooSlow,        // the answer did not arrive within the deadline, or came too slowly
     RedirectRefused, // the server sent us on to an address of another kind (file:, ftp:, or http: from https:)
-    WriteFailed,    // the receive function refused a piece
-    Cancelled,      // the progress callback asked to stop
+    WriteFailed, // the receive function refused a piece
+    Cancelled,   // the progress callback asked to stop
 };
 
 struct HttpResult {
     HttpOutcome outcome = HttpOutcome::Done;
-    long status = 0;   // the HTTP status of the last answer; 0 when none came
-    QByteArray body;   // empty when the request had a receive function
+    long status = 0;     // the HTTP status of the last answer; 0 when none came
+    QByteArray body;     // empty when the request had a receive function
     qint64 received = 0; // bytes of the answer's body
-    QString location;  // where the last redirect pointed
-    QString detail;    // curl's own description of a failure, for tests and diagnostics
+    QString location;    // where the last redirect pointed
+    QString detail;      // curl's own description of a failure, for tests and diagnostics
 };
 
 // Fetches the address. The callback (optional) is called while bytes move, from the calling

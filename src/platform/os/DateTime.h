@@ -14,11 +14,11 @@ namespace os {
 // 30.12.1899, day 0 of TDateTime.
 QDate dateTimeEpoch();
 
-TDateTime fromQDate(const QDate &d);           // invalid date -> 0
-TDateTime fromQTime(const QTime &t);           // fraction of a day; invalid -> 0
-TDateTime fromQDateTime(const QDateTime &dt);  // invalid -> 0
-QDate toQDate(TDateTime v);                    // whole days; v == 0 gives the epoch date
-QTime toQTime(TDateTime v);                    // fraction, rounded to whole milliseconds
+TDateTime fromQDate(const QDate &d);          // invalid date -> 0
+TDateTime fromQTime(const QTime &t);          // fraction of a day; invalid -> 0
+TDateTime fromQDateTime(const QDateTime &dt); // invalid -> 0
+QDate toQDate(TDateTime v);                   // whole days; v == 0 gives the epoch date
+QTime toQTime(TDateTime v);                   // fraction, rounded to whole milliseconds
 QDateTime toQDateTime(TDateTime v);
 // Rounds a value to whole milliseconds of its time of day (the storage rule for times).
 TDateTime roundToMilliseconds(TDateTime v);

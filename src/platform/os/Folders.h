@@ -5,12 +5,12 @@
 
 namespace os {
 
-QString appDataDir();        // the user's application-data folder (~/.local/share)
-QString commonAppDataDir();  // application data shared by all users (/usr/local/share or the like)
-QString documentsDir();      // the user's documents folder
-QString desktopDir();        // the user's desktop
-QString applicationsDir();   // the user's start-menu folder (~/.local/share/applications)
-QString tempDir();           // the user's temporary folder
+QString appDataDir();       // the user's application-data folder (~/.local/share)
+QString commonAppDataDir(); // application data shared by all users (/usr/local/share or the like)
+QString documentsDir();     // the user's documents folder
+QString desktopDir();       // the user's desktop
+QString applicationsDir();  // the user's start-menu folder (~/.local/share/applications)
+QString tempDir();          // the user's temporary folder
 QString homeDir();
 
 // The program's own folders: the standard data folder and the settings folder. Pupils' data

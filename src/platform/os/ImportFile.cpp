@@ -21,19 +21,22 @@ QString shown(const QString &path)
 
 [[noreturn]] void cannotOpen(const QString &path)
 {
-    throw platform::Error(QStringLiteral("Die Datei %1 kann nicht geöffnet werden.").arg(shown(path)));
+    throw platform::Error(
+        QStringLiteral("Die Datei %1 kann nicht geöffnet werden.").arg(shown(path)));
 }
 
 [[noreturn]] void cannotRead(const QString &path)
 {
-    throw platform::Error(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shown(path)));
+    throw platform::Error(
+        QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shown(path)));
 }
 
 [[noreturn]] void noRegularFile(const QString &path)
 {
-    throw platform::Error(QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei (sondern ein Ordner, ein "
-                                         "Gerät oder eine Pipe) und wird nicht eingelesen.")
-                              .arg(shown(path)));
+    throw platform::Error(
+        QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei (sondern ein Ordner, ein "
+                       "Gerät oder eine Pipe) und wird nicht eingelesen.")
+            .arg(shown(path)));
 }
 
 [[noreturn]] void tooLarge(const QString &path, qint64 maxBytes)
@@ -41,8 +44,9 @@ QString shown(const QString &path)
     constexpr qint64 MB = 1024 * 1024;
     const QString limit = maxBytes % MB == 0 ? QStringLiteral("%1 MB").arg(maxBytes / MB)
                                              : QStringLiteral("%1 Bytes").arg(maxBytes);
-    throw platform::Error(QStringLiteral("Die Datei %1 ist zu groß: eingelesen werden nur Dateien bis %2.")
-                              .arg(shown(path), limit));
+    throw platform::Error(
+        QStringLiteral("Die Datei %1 ist zu groß: eingelesen werden nur Dateien bis %2.")
+            .arg(shown(path), limit));
 }
 
 void checkKind(const QString &path, const struct stat &st, qint64 maxBytes)

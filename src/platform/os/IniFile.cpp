@@ -286,7 +286,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     } else {
         // New keys go after the last entry, before trailing blank lines.
         int pos = s->lines.size();
-        while (pos > 0 && s->lines.at(pos - 1).isComment && s->lines.at(pos - 1).value.trimmed().isEmpty())
+        while (pos > 0 && s->lines.at(pos - 1).isComment
+               && s->lines.at(pos - 1).value.trimmed().isEmpty())
             --pos;
         s->lines.insert(pos, Line{key, v, false});
     }

@@ -15,8 +15,7 @@ std::function<QStringList()> &provider()
     return fn;
 }
 
-class CupsPrintService final : public PrintService
-{
+class CupsPrintService final : public PrintService {
 public:
     QStringList queues() override { return QPrinterInfo::availablePrinterNames(); }
 
@@ -38,7 +37,8 @@ public:
         const QByteArray name = queue.toUtf8();
         if (const cups_dest_t *d = cupsGetDest(name.constData(), nullptr, count, dests)) {
             s.known = true;
-            const char *accepting = cupsGetOption("printer-is-accepting-jobs", d->num_options, d->options);
+            const char *accepting =
+                cupsGetOption("printer-is-accepting-jobs", d->num_options, d->options);
             // A queue that does not say is taken to accept, as CUPS itself would try.
             s.accepting = !accepting || qstrcmp(accepting, "false") != 0;
             const char *state = cupsGetOption("printer-state", d->num_options, d->options);
@@ -54,7 +54,8 @@ public:
             return -1;
         cups_job_t *jobs = nullptr;
         const QByteArray name = queue.toUtf8();
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 1, CUPS_WHICHJOBS_ALL);
+        const int count =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 1, CUPS_WHICHJOBS_ALL);
         if (count < 0)
             return -1;
         int newest = 0;

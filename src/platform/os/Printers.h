@@ -17,13 +17,12 @@ namespace os {
 
 // What the print service says of one queue before a job is sent to it.
 struct PrintQueueState {
-    bool known = false;     // false: the service could not be asked, or does not know the queue
-    bool accepting = true;  // the queue takes new jobs
-    bool stopped = false;   // the queue holds its jobs (after a paper jam, or stopped by hand)
+    bool known = false;    // false: the service could not be asked, or does not know the queue
+    bool accepting = true; // the queue takes new jobs
+    bool stopped = false;  // the queue holds its jobs (after a paper jam, or stopped by hand)
 };
 
-class PrintService
-{
+class PrintService {
 public:
     virtual ~PrintService() = default;
     // The installed queues.

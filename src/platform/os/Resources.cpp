@@ -13,7 +13,8 @@ QStringList listResources()
     QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        if (p.startsWith(QLatin1String(":/qt-project.org")) || p.startsWith(QLatin1String(":/qpdf")))
+        if (p.startsWith(QLatin1String(":/qt-project.org"))
+            || p.startsWith(QLatin1String(":/qpdf")))
             continue;
         all << p;
     }

@@ -29,20 +29,14 @@ QString reasonFor(int err)
     switch (err) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz.");
+    case EFBIG: return QStringLiteral("Auf dem Datenträger ist nicht genug Platz.");
     case EACCES:
-    case EPERM:
-        return QStringLiteral("Es fehlt die Berechtigung zum Schreiben.");
-    case EROFS:
-        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case EPERM: return QStringLiteral("Es fehlt die Berechtigung zum Schreiben.");
+    case EROFS: return QStringLiteral("Der Datenträger ist schreibgeschützt.");
     case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("Der Ordner ist nicht vorhanden.");
-    case EISDIR:
-        return QStringLiteral("Unter diesem Namen gibt es einen Ordner.");
-    default:
-        return QString();
+    case ENOTDIR: return QStringLiteral("Der Ordner ist nicht vorhanden.");
+    case EISDIR: return QStringLiteral("Unter diesem Namen gibt es einen Ordner.");
+    default: return QString();
     }
 }
 
@@ -65,8 +59,8 @@ QString withReason(const QString &message, const QString &reason)
 
 QString writeErrorMessage(const QString &fileName, const QString &reason)
 {
-    return withReason(QStringLiteral("Die Datei \"%1\" konnte nicht gespeichert werden.").arg(fileName),
-                      reason);
+    return withReason(
+        QStringLiteral("Die Datei \"%1\" konnte nicht gespeichert werden.").arg(fileName), reason);
 }
 
 bool replaceFileUnsynced(const QString &completeFile, const QString &fileName, QString *reason)
@@ -98,8 +92,8 @@ void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap)
     deviceWrap() = std::move(wrap);
 }
 
-bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill, QString *reason,
-                     SyncMode sync)
+bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill,
+                     QString *reason, SyncMode sync)
 {
     auto fail = [&](const QString &cause) {
         if (reason)
@@ -148,8 +142,9 @@ bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevi
         file.close();
         ::unlink(temp.constData());
         const QString cause = reasonFor(err);
-        return fail(cause.isEmpty() ? QStringLiteral("Die Datei wurde nicht vollständig geschrieben.")
-                                    : cause);
+        return fail(cause.isEmpty()
+                        ? QStringLiteral("Die Datei wurde nicht vollständig geschrieben.")
+                        : cause);
     };
 
     std::unique_ptr<QIODevice> wrapped = deviceWrap() ? deviceWrap()(&file) : nullptr;
@@ -206,14 +201,15 @@ bool syncPaths(const QStringList &paths, QString *failed, QString *reason)
         const int to = std::min<int>(int(paths.size()), from + Batch);
         std::vector<std::future<int>> results;
         for (int i = from; i < to; ++i)
-            results.push_back(std::async(std::launch::async, [path = QFile::encodeName(paths.at(i))] {
-                const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    return errno;
-                const int rc = ::fsync(fd) == 0 ? 0 : errno;
-                ::close(fd);
-                return rc;
-            }));
+            results.push_back(
+                std::async(std::launch::async, [path = QFile::encodeName(paths.at(i))] {
+                    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                    if (fd < 0)
+                        return errno;
+                    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+                    ::close(fd);
+                    return rc;
+                }));
         for (int i = from; i < to; ++i) {
             const int err = results.at(size_t(i - from)).get();
             // a folder that cannot sync on this file system is no loss; a file that cannot is

@@ -43,7 +43,8 @@ bool syncPaths(const QStringList &paths, QString *failed = nullptr, QString *rea
 // when the rename failed; the new file then stays where it was.
 bool replaceFile(const QString &completeFile, const QString &fileName, QString *reason = nullptr);
 // The same, its folder synced by the caller (syncPaths) once a whole batch has moved.
-bool replaceFileUnsynced(const QString &completeFile, const QString &fileName, QString *reason = nullptr);
+bool replaceFileUnsynced(const QString &completeFile, const QString &fileName,
+                         QString *reason = nullptr);
 
 // A caller's German message with the cause added where one is known.
 QString withReason(const QString &message, const QString &reason);

@@ -127,7 +127,8 @@ void escapedString(const QString &str, QByteArray &out)
     bool needsQuotes = false;
     bool escapeNextIfDigit = false;
     // Marked values keep their bytes as Latin-1 with escapes; plain texts are UTF-8.
-    const bool utf8 = !(str.startsWith(QLatin1String("@ByteArray(")) || str.startsWith(QLatin1String("@Variant(")));
+    const bool utf8 = !(str.startsWith(QLatin1String("@ByteArray("))
+                        || str.startsWith(QLatin1String("@Variant(")));
     const qsizetype start = out.size();
     for (qsizetype i = 0; i < str.size(); ++i) {
         const uint ch = str.at(i).unicode();
@@ -162,7 +163,8 @@ void escapedString(const QString &str, QByteArray &out)
             } else if (utf8 && ch >= 0x80) {
                 // A surrogate pair goes out as one character.
                 qsizetype len = 1;
-                if (QChar::isHighSurrogate(ch) && i + 1 < str.size() && str.at(i + 1).isLowSurrogate())
+                if (QChar::isHighSurrogate(ch) && i + 1 < str.size()
+                    && str.at(i + 1).isLowSurrogate())
                     len = 2;
                 out += QStringView(str).sliced(i, len).toUtf8();
                 i += len - 1;
@@ -171,7 +173,8 @@ void escapedString(const QString &str, QByteArray &out)
             }
         }
     }
-    if (needsQuotes || (start < out.size() && (out.at(start) == ' ' || out.at(out.size() - 1) == ' '))) {
+    if (needsQuotes
+        || (start < out.size() && (out.at(start) == ' ' || out.at(out.size() - 1) == ' '))) {
         out.insert(start, '"');
         out += '"';
     }
@@ -188,8 +191,8 @@ void chopTrailingSpaces(QString &s, qsizetype limit)
 // One value: a text, or a list where unquoted commas separate its items.
 bool unescapedStringList(const QByteArray &str, QString &text, QStringList &list)
 {
-    static const char escapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                      {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
+    static const char escapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                      {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                       {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     bool isList = false;
     bool inQuotes = false;
@@ -282,7 +285,8 @@ QVariant stringToVariant(const QString &s)
                 return QVariant(QStringView(s).sliced(11).chopped(1).toLatin1());
             if (s.startsWith(QLatin1String("@String(")))
                 return QVariant(QStringView(s).sliced(8).chopped(1).toString());
-            if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime("))) {
+            if (s.startsWith(QLatin1String("@Variant("))
+                || s.startsWith(QLatin1String("@DateTime("))) {
                 const bool dateTime = s.at(1) == QLatin1Char('D');
                 QByteArray a = QStringView(s).sliced(dateTime ? 10 : 9).chopped(1).toLatin1();
                 QDataStream stream(&a, QIODevice::ReadOnly);
@@ -293,7 +297,8 @@ QVariant stringToVariant(const QString &s)
             }
             auto numbers = [&](qsizetype from) {
                 QList<int> l;
-                for (const auto part : QStringView(s).sliced(from).chopped(1).split(QLatin1Char(' ')))
+                for (const auto part :
+                     QStringView(s).sliced(from).chopped(1).split(QLatin1Char(' ')))
                     l.append(part.toInt());
                 return l;
             };
@@ -322,10 +327,10 @@ QVariant stringToVariant(const QString &s)
 QString variantToString(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::UnknownType:
-        return QStringLiteral("@Invalid()");
+    case QMetaType::UnknownType: return QStringLiteral("@Invalid()");
     case QMetaType::QByteArray:
-        return QStringLiteral("@ByteArray(") + QString::fromLatin1(v.toByteArray()) + QLatin1Char(')');
+        return QStringLiteral("@ByteArray(") + QString::fromLatin1(v.toByteArray())
+               + QLatin1Char(')');
     case QMetaType::QString:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
@@ -343,7 +348,11 @@ QString variantToString(const QVariant &v)
     }
     case QMetaType::QRect: {
         const QRect r = v.toRect();
-        return QStringLiteral("@Rect(%1 %2 %3 %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        return QStringLiteral("@Rect(%1 %2 %3 %4)")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
     }
     case QMetaType::QSize: {
         const QSize s = v.toSize();
@@ -371,7 +380,8 @@ bool isList(const QVariant &v)
 
 // One logical line of the file as QSettings reads it: a ";" outside quotes starts a comment, a
 // line break inside quotes or after a backslash continues the line.
-bool readLine(const QByteArray &data, qsizetype &pos, qsizetype &start, qsizetype &len, qsizetype &equals)
+bool readLine(const QByteArray &data, qsizetype &pos, qsizetype &start, qsizetype &len,
+              qsizetype &equals)
 {
     const qsizetype n = data.size();
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -450,8 +460,9 @@ SettingsText SettingsText::parse(const QByteArray &input)
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
                 section.clear();
             } else {
-                section = name.compare("%general", Qt::CaseInsensitive) == 0 ? QString::fromLatin1(name.mid(1))
-                                                                               : unescapedKey(name);
+                section = name.compare("%general", Qt::CaseInsensitive) == 0
+                              ? QString::fromLatin1(name.mid(1))
+                              : unescapedKey(name);
                 section += QLatin1Char('/');
             }
             continue;
@@ -575,7 +586,9 @@ void SettingsText::remove(const QString &key)
 {
     // A key and everything below it, as QSettings removes a group.
     const QString group = key + QLatin1Char('/');
-    m_entries.removeIf([&](const QPair<QString, QVariant> &e) { return e.first == key || e.first.startsWith(group); });
+    m_entries.removeIf([&](const QPair<QString, QVariant> &e) {
+        return e.first == key || e.first.startsWith(group);
+    });
 }
 
 QStringList SettingsText::keys() const
@@ -598,7 +611,8 @@ QString settingsFile(const QString &org, const QString &app)
     auto it = known.constFind(id);
     if (it != known.constEnd())
         return *it;
-    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, org, app).fileName();
+    const QString file =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, org, app).fileName();
     known.insert(id, file);
     return file;
 }
@@ -639,7 +653,8 @@ RegistryKey::RegistryKey(const QString &keyPath)
     QString p = keyPath;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!parts.isEmpty() && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
+    if (!parts.isEmpty()
+        && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
         parts.removeFirst();
     m_org = parts.isEmpty() ? organisationName() : parts.takeFirst();
     m_app = parts.isEmpty() ? QCoreApplication::applicationName() : parts.takeFirst();
@@ -786,7 +801,8 @@ bool RegistryKey::sync(QString *reason)
     const bool locked = lock.tryLock(5000);
     if (!locked && lock.error() == QLockFile::LockFailedError) {
         if (reason)
-            *reason = QStringLiteral("Die Datei wird gerade von einem anderen Programm gespeichert.");
+            *reason =
+                QStringLiteral("Die Datei wird gerade von einem anderen Programm gespeichert.");
         return false;
     }
     // What is on disk now, with this key's changes on top: another program's changes to other

@@ -5,9 +5,9 @@
 
 namespace os {
 
-QString programVersion();    // "1.13.0.1", from the CMake project version
-QString productName();       // "VLK Pistomatikum"
-QString internalName();      // "Pistomatikum"
+QString programVersion(); // "1.13.0.1", from the CMake project version
+QString productName();    // "VLK Pistomatikum"
+QString internalName();   // "Pistomatikum"
 QString legalCopyright();
 QString operatingSystemName();
 

@@ -46,21 +46,24 @@ BandDialog::BandDialog(const BandSettings &s, bool editing, QWidget *parent) : Q
         c->setChecked(on);
         return c;
     };
-    cbReprint = check(QStringLiteral("cbReprint"), QStringLiteral("Auf jeder neuen Seite wiederholen"),
-                      s.reprintOnNewPage);
+    cbReprint = check(QStringLiteral("cbReprint"),
+                      QStringLiteral("Auf jeder neuen Seite wiederholen"), s.reprintOnNewPage);
     cbKeepWithData = check(QStringLiteral("cbKeepWithData"),
                            QStringLiteral("Zusammen mit den Daten drucken"), s.keepWithData);
-    cbNewPage = check(QStringLiteral("cbNewPage"), QStringLiteral("Neue Seite beginnen"), s.startNewPage);
+    cbNewPage =
+        check(QStringLiteral("cbNewPage"), QStringLiteral("Neue Seite beginnen"), s.startNewPage);
     ePrintIf = new QLineEdit(s.printIf, this);
     ePrintIf->setObjectName(QStringLiteral("ePrintIf"));
-    ePrintIf->setToolTip(QStringLiteral("Das Band wird nur gedruckt, wenn dieser Text nicht leer, "
-                                        "nicht 0 und nicht \"false\" ergibt; ein vorangestelltes ! kehrt die "
-                                        "Bedingung um."));
-    cbStretch = check(QStringLiteral("cbStretch"), QStringLiteral("Mit dem Inhalt wachsen"), s.stretch);
-    cbFirstPage = check(QStringLiteral("cbFirstPage"), QStringLiteral("Auf der ersten Seite drucken"),
-                        s.printOnFirstPage);
-    cbLastPage = check(QStringLiteral("cbLastPage"), QStringLiteral("Auf der letzten Seite drucken"),
-                       s.printOnLastPage);
+    ePrintIf->setToolTip(
+        QStringLiteral("Das Band wird nur gedruckt, wenn dieser Text nicht leer, "
+                       "nicht 0 und nicht \"false\" ergibt; ein vorangestelltes ! kehrt die "
+                       "Bedingung um."));
+    cbStretch =
+        check(QStringLiteral("cbStretch"), QStringLiteral("Mit dem Inhalt wachsen"), s.stretch);
+    cbFirstPage = check(QStringLiteral("cbFirstPage"),
+                        QStringLiteral("Auf der ersten Seite drucken"), s.printOnFirstPage);
+    cbLastPage = check(QStringLiteral("cbLastPage"),
+                       QStringLiteral("Auf der letzten Seite drucken"), s.printOnLastPage);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Art:"), cbKind);

@@ -5,7 +5,8 @@
 
 namespace report {
 
-DataSetSource::DataSetSource(db::DataSet *dataSet) : m_ds(dataSet) {}
+DataSetSource::DataSetSource(db::DataSet *dataSet) : m_ds(dataSet)
+{}
 
 int DataSetSource::rowCount() const
 {

@@ -27,7 +27,8 @@ private:
 // The row a source is printing, as a generic row (report texts read it like a data set's row).
 class SourceRow final : public db::Row {
 public:
-    explicit SourceRow(const DataSource &source) : m_source(&source), m_names(source.columnNames()) {}
+    explicit SourceRow(const DataSource &source) : m_source(&source), m_names(source.columnNames())
+    {}
     bool Active() const override { return m_source->currentRow() >= 0; }
     int FieldCount() const override { return int(m_names.size()); }
     QString fieldName(int i) const override { return m_names.at(i); }

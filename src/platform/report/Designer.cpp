@@ -145,8 +145,8 @@ void Designer::buildActions()
     make(actUndo, QStringLiteral("actUndo"), QStringLiteral("Rückgängig"), QKeySequence::Undo);
     make(actRedo, QStringLiteral("actRedo"), QStringLiteral("Wiederholen"));
     // Ctrl+Y as on the systems the program's users know, and the desktop's own redo key.
-    actRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
-                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    actRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     make(actCopy, QStringLiteral("actCopy"), QStringLiteral("Kopieren"), QKeySequence::Copy);
     make(actPaste, QStringLiteral("actPaste"), QStringLiteral("Einfügen"), QKeySequence::Paste);
     make(actDelete, QStringLiteral("actDelete"), QStringLiteral("Löschen"), QKeySequence::Delete);
@@ -982,12 +982,13 @@ QByteArray Designer::pickPicture()
         for (const Band &b : p.bands)
             count(b);
     if (decoded > kMaxTemplatePictureBytes) {
-        ui::Ui().message(QStringLiteral("Das Bild \"%1\" kann nicht eingefügt werden: Mit ihm "
-                                        "bräuchten die Bilder des Formulars entpackt mehr als %2 MB "
-                                        "Speicher.")
-                             .arg(QFileInfo(f).fileName())
-                             .arg(kMaxTemplatePictureBytes / (1024 * 1024)),
-                         programName());
+        ui::Ui().message(
+            QStringLiteral("Das Bild \"%1\" kann nicht eingefügt werden: Mit ihm "
+                           "bräuchten die Bilder des Formulars entpackt mehr als %2 MB "
+                           "Speicher.")
+                .arg(QFileInfo(f).fileName())
+                .arg(kMaxTemplatePictureBytes / (1024 * 1024)),
+            programName());
         return QByteArray();
     }
     return data;
@@ -1064,7 +1065,8 @@ void Designer::showPreview()
         return;
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("DesignerPreview"));
-    dlg.setWindowTitle(m_sampleRows ? QStringLiteral("Vorschau") : QStringLiteral("Vorschau mit Musterdaten"));
+    dlg.setWindowTitle(m_sampleRows ? QStringLiteral("Vorschau")
+                                    : QStringLiteral("Vorschau mit Musterdaten"));
     dlg.resize(900, std::max(600, height() - 60));
     auto *preview = new Preview(&dlg);
     preview->setObjectName(QStringLiteral("DesignerPreviewPages"));

@@ -366,7 +366,8 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (m_drag == Drag::BandEdge) {
-        const double h = snap(m_model->band(m_edgeBand)->height + (pos.y() - m_pressPx.y()) / m_pxPerMm);
+        const double h =
+            snap(m_model->band(m_edgeBand)->height + (pos.y() - m_pressPx.y()) / m_pxPerMm);
         m_edgeHeightMm = std::clamp(h, 0.0, 1000.0);
         relayout();
         update();

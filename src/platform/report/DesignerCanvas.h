@@ -76,7 +76,7 @@ private:
     QRectF m_resizeMm;     // the resized item's geometry while dragging
     QRectF m_rubberPx;     // the selection rectangle while dragging one open
     bool m_rubberAdds = false;
-    BandPath m_edgeBand;   // the band whose lower edge is dragged
+    BandPath m_edgeBand; // the band whose lower edge is dragged
     double m_edgeHeightMm = 0;
 };
 

@@ -112,8 +112,7 @@ void BandSettings::applyTo(Band &band) const
     band.printOnLastPage = printOnLastPage;
 }
 
-DesignerModel::DesignerModel(QObject *parent)
-    : QObject(parent)
+DesignerModel::DesignerModel(QObject *parent) : QObject(parent)
 {
     m_doc = Document::createDefault();
 }
@@ -444,7 +443,9 @@ bool DesignerModel::alignSelection(Alignment how)
             // A line keeps its direction.
             moved.width = it->width < 0 ? -ref.width() : ref.width();
             break;
-        case Alignment::SameHeight: moved.height = it->height < 0 ? -ref.height() : ref.height(); break;
+        case Alignment::SameHeight:
+            moved.height = it->height < 0 ? -ref.height() : ref.height();
+            break;
         }
         if (moved.kind != ItemKind::Line) {
             moved.width = std::max(1.0, moved.width);

@@ -265,8 +265,9 @@ Document Document::load(const QString &fileName)
         const QFileInfo info(fileName);
         if (info.isFile() && info.size() > kMaxTemplateBytes)
             throw ReportError(tooLargeMessage(fileName));
-        throw ReportError(QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName) +
-                          QLatin1Char(' ') + e.message());
+        throw ReportError(
+            QStringLiteral("Das Formular \"%1\" kann nicht gelesen werden.").arg(fileName)
+            + QLatin1Char(' ') + e.message());
     }
     return fromXml(xml, fileName);
 }
@@ -276,8 +277,8 @@ Document Document::fromResource(const QString &resourceName)
     const QString path = os::findResource(resourceName);
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        throw ReportError(
-            QStringLiteral("Das Formular \"%1\" ist im Programm nicht enthalten.").arg(resourceName));
+        throw ReportError(QStringLiteral("Das Formular \"%1\" ist im Programm nicht enthalten.")
+                              .arg(resourceName));
     return fromXml(f.readAll(), resourceName);
 }
 
@@ -286,7 +287,8 @@ void Document::save(const QString &fileName) const
     QString reason;
     if (!os::writeFileSafely(fileName, toXml(), &reason))
         throw ReportError(os::withReason(
-            QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden.").arg(fileName), reason));
+            QStringLiteral("Das Formular \"%1\" kann nicht gespeichert werden.").arg(fileName),
+            reason));
 }
 
 } // namespace report

@@ -100,9 +100,9 @@ struct Frame {
 
 // What a hook or a computed text sees while the engine prints a band.
 struct PrintContext {
-    int row = -1;        // current row of the bound data, -1 when none
-    int line = 0;        // running number of the row within its group (LINE#), from 1
-    int page = 0;        // page number, from 1
+    int row = -1; // current row of the bound data, -1 when none
+    int line = 0; // running number of the row within its group (LINE#), from 1
+    int page = 0; // page number, from 1
     class DataSource *data = nullptr;
 };
 
@@ -120,7 +120,7 @@ struct Item {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
-    bool stretch = false; // grows with its text (and makes a stretching band grow)
+    bool stretch = false;     // grows with its text (and makes a stretching band grow)
     bool shrinkToFit = false; // a text too large for its box prints in a smaller font, whole
     QString printIf;          // printed only when this condition holds (see conditionHolds)
 
@@ -151,7 +151,7 @@ struct Band {
     double height = 10.0; // mm
     bool visible = true;
 
-    QString condition;            // group header: a change of its value starts a group
+    QString condition;             // group header: a change of its value starts a group
     bool reprintOnNewPage = false; // group header: repeated at the top of a page
     bool keepWithData = false;     // group header: never alone at the bottom of a page
     bool startNewPage = false;     // begin a new page before printing the band
@@ -177,11 +177,11 @@ struct Page {
     PaperSize paper = PaperSize::A4;
     Orientation orientation = Orientation::Portrait;
     double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10; // mm
-    int columns = 1;        // 1 or 2
-    double columnGap = 0.0; // mm
+    int columns = 1;                                                             // 1 or 2
+    double columnGap = 0.0;                                                      // mm
     std::vector<Band> bands;
 
-    QSizeF sizeMm() const;      // paper size in the page's orientation
+    QSizeF sizeMm() const; // paper size in the page's orientation
     double printableWidth() const;
     double printableHeight() const;
     double columnWidth() const;

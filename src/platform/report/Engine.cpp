@@ -111,7 +111,8 @@ QString expandText(const QString &text, const ValueProvider &provider, const Sys
 bool isTrueText(const QString &value)
 {
     const QString v = value.trimmed();
-    return !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    return !v.isEmpty() && v != QLatin1String("0")
+           && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
 bool conditionHolds(const QString &condition, const std::function<QString(const QString &)> &expand)
@@ -194,12 +195,13 @@ bool setItemText(PreparedReport &report, int pageIndex, int itemIndex, const QSt
 // ---------------------------------------------------------------------------------------------
 // Measuring
 
-double Engine::measureTextHeight(const QString &text, const Font &font, double widthMm, bool wordWrap)
+double Engine::measureTextHeight(const QString &text, const Font &font, double widthMm,
+                                 bool wordWrap)
 {
     QTextLayout layout;
     const double inner = std::max(1.0, widthMm - 2 * detail::kTextPadX);
-    const double h = detail::layoutText(layout, text, detail::qfontFor(font), detail::mmToRef(inner),
-                                        wordWrap, HAlign::Left);
+    const double h = detail::layoutText(layout, text, detail::qfontFor(font),
+                                        detail::mmToRef(inner), wordWrap, HAlign::Left);
     return detail::refToMm(h) + 2 * detail::kTextPadY;
 }
 
@@ -207,8 +209,8 @@ double Engine::measureTextWidth(const QString &text, const Font &font)
 {
     QTextLayout layout;
     double natural = 0;
-    detail::layoutText(layout, text, detail::qfontFor(font), detail::mmToRef(1000), false, HAlign::Left,
-                       &natural);
+    detail::layoutText(layout, text, detail::qfontFor(font), detail::mmToRef(1000), false,
+                       HAlign::Left, &natural);
     return detail::refToMm(natural) + 2 * detail::kTextPadX;
 }
 
@@ -263,25 +265,20 @@ namespace {
 QString fieldText(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QLocale().toString(v.toDouble(), 'g', 15);
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
-    default:
-        return v.toString();
+    case QMetaType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    default: return v.toString();
     }
 }
 
 struct Section {
     enum Kind { Single, Data } kind = Single;
-    const Band *band = nullptr;         // Single: the band; Data: the master band
-    std::vector<const Band *> headers;  // outer first
-    std::vector<const Band *> footers;  // inner first
+    const Band *band = nullptr;        // Single: the band; Data: the master band
+    std::vector<const Band *> headers; // outer first
+    std::vector<const Band *> footers; // inner first
     bool bound = false;
 };
 
@@ -290,8 +287,7 @@ public:
     Preparer(const Document &doc, DataSource *data, const ValueProvider &provider,
              const PrepareOptions &options)
         : m_doc(doc), m_data(data), m_provider(provider), m_options(options)
-    {
-    }
+    {}
 
     PreparedReport run()
     {
@@ -310,7 +306,8 @@ public:
             t.replace(kTotalPagesMark, total);
         }
         // Only now is the last page known: a page header that stays off it is taken away again.
-        if (m_lastHeader.band && !m_lastHeader.band->printOnLastPage && m_lastHeader.page == m_cur) {
+        if (m_lastHeader.band && !m_lastHeader.band->printOnLastPage
+            && m_lastHeader.page == m_cur) {
             auto &items = m_out.pages[size_t(m_cur)].items;
             items.erase(items.begin() + m_lastHeader.begin, items.begin() + m_lastHeader.end);
         }
@@ -327,10 +324,10 @@ private:
 
     PreparedReport m_out;
     const Page *m_page = nullptr;
-    int m_cur = -1;           // index of the current prepared page
-    double m_y = 0;           // next free position, mm from the page top
-    double m_colTop = 0;      // where the columns begin on this page
-    double m_limit = 0;       // lowest position bands may reach
+    int m_cur = -1;      // index of the current prepared page
+    double m_y = 0;      // next free position, mm from the page top
+    double m_colTop = 0; // where the columns begin on this page
+    double m_limit = 0;  // lowest position bands may reach
     int m_column = 0;
     bool m_pageHasBody = false;
     int m_bandInstance = 0;
@@ -338,7 +335,7 @@ private:
     int m_line = 0;
     bool m_inNewPage = false;
     bool m_pageFinished = false;
-    bool m_columnFresh = true; // nothing but repeated headers in this column yet
+    bool m_columnFresh = true;                 // nothing but repeated headers in this column yet
     std::vector<const Band *> m_activeHeaders; // headers of the groups being printed
     std::vector<std::pair<int, int>> m_totalPending;
     struct HeaderSpan {
@@ -404,10 +401,8 @@ private:
         case BandKind::ReportSummary:
         case BandKind::PageHeader:
         case BandKind::PageFooter:
-        case BandKind::Overlay:
-            return true;
-        default:
-            return false;
+        case BandKind::Overlay: return true;
+        default: return false;
         }
     }
 
@@ -484,7 +479,8 @@ private:
     {
         const int nGroups = int(s.headers.size());
         // Group values per row, evaluated before printing so that group sizes are known.
-        std::vector<std::vector<QString>> keys(size_t(m_rows), std::vector<QString>(static_cast<size_t>(nGroups)));
+        std::vector<std::vector<QString>> keys(size_t(m_rows),
+                                               std::vector<QString>(static_cast<size_t>(nGroups)));
         for (int r = 0; r < m_rows && nGroups > 0; ++r) {
             m_row = r;
             m_data->setCurrentRow(r);
@@ -634,7 +630,8 @@ private:
         if (m_pageFooter && printable(*m_pageFooter)
             && (m_cur > 0 || m_pageFooter->printOnFirstPage)
             && (!isLast || m_pageFooter->printOnLastPage)) {
-            const double y = m_page->sizeMm().height() - m_page->marginBottom - m_pageFooter->height;
+            const double y =
+                m_page->sizeMm().height() - m_page->marginBottom - m_pageFooter->height;
             placeFurnitureAt(*m_pageFooter, m_page->marginLeft, y);
         }
     }
@@ -763,8 +760,8 @@ private:
         const Item &split = band.items[size_t(k)];
         QTextLayout layout;
         const double inner = std::max(1.0, split.width - 2 * detail::kTextPadX);
-        detail::layoutText(layout, text, detail::qfontFor(split.font), detail::mmToRef(inner), split.wordWrap,
-                           HAlign::Left);
+        detail::layoutText(layout, text, detail::qfontFor(split.font), detail::mmToRef(inner),
+                           split.wordWrap, HAlign::Left);
         const int lines = layout.lineCount();
         if (lines < 2)
             return false;
@@ -860,7 +857,8 @@ private:
                 Font font = it.font;
                 if (it.shrinkToFit)
                     font.pointSize = std::min(font.pointSize, detail::kMinShrinkPointSize);
-                p.text = detail::elidedToWidth(p.text, font, it.width - 2 * detail::kTextPadX, it.hAlign);
+                p.text = detail::elidedToWidth(p.text, font, it.width - 2 * detail::kTextPadX,
+                                               it.hAlign);
             }
             if (it.kind == ItemKind::Picture) {
                 const Item *t = i < templ.items.size() ? &templ.items[i] : &it;

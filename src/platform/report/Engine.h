@@ -67,7 +67,8 @@ QString expandText(const QString &text, const ValueProvider &provider, const Sys
 bool isTrueText(const QString &value);
 // A print condition of a band or an item: the condition text resolved by expand is true (see
 // isTrueText); a leading "!" turns it round, so "![Wettkampf.Ort]" holds while no venue is set.
-bool conditionHolds(const QString &condition, const std::function<QString(const QString &)> &expand);
+bool conditionHolds(const QString &condition,
+                    const std::function<QString(const QString &)> &expand);
 
 // One item as it lands on a page: page coordinates in mm.
 struct PreparedItem {

@@ -100,7 +100,8 @@ std::optional<Part> parsePart(const QByteArray &pdf)
     const qsizetype xref =
         pdf.mid(startxref + 9, 40).simplified().split(' ').value(0).toLongLong(&ok);
     const qsizetype trailer = pdf.indexOf("trailer", xref);
-    if (!ok || xref <= 0 || xref >= startxref || !pdf.mid(xref, 4).startsWith("xref") || trailer < 0)
+    if (!ok || xref <= 0 || xref >= startxref || !pdf.mid(xref, 4).startsWith("xref")
+        || trailer < 0)
         return std::nullopt;
 
     // One subsection from object 0, one entry per line.
@@ -144,7 +145,8 @@ std::optional<Part> parsePart(const QByteArray &pdf)
         const qsizetype to = i + 1 < used.size() ? used[i + 1].first : xref;
         const QByteArray start = QByteArray::number(used[i].second) + " 0 obj";
         QByteArrayView span = QByteArrayView(pdf).sliced(from, to - from);
-        while (!span.isEmpty() && (span.endsWith('\n') || span.endsWith('\r') || span.endsWith(' ')))
+        while (!span.isEmpty()
+               && (span.endsWith('\n') || span.endsWith('\r') || span.endsWith(' ')))
             span.chop(1);
         if (!span.startsWith(start) || !span.endsWith("endobj"))
             return std::nullopt;
@@ -230,7 +232,8 @@ bool appendRenumbered(QByteArray &out, QByteArrayView body, const std::vector<in
         const qsizetype length = referenceAt(dict, i, &number, &plain);
         if (length == 0)
             continue;
-        if (!plain || number <= 0 || size_t(number) >= numbers.size() || numbers[size_t(number)] == 0)
+        if (!plain || number <= 0 || size_t(number) >= numbers.size()
+            || numbers[size_t(number)] == 0)
             return false;
         out += dict.sliced(last, i - last);
         out += QByteArray::number(numbers[size_t(number)]);
@@ -271,7 +274,8 @@ QByteArray mergePdfParts(const std::vector<QByteArray> &parts)
         numbers[i].assign(size_t(highest) + 1, 0);
         numbers[i][size_t(parsed[i].pages)] = kPages;
         for (const PdfObject &o : parsed[i].objects)
-            if (o.number != parsed[i].info && o.number != parsed[i].root && o.number != parsed[i].pages)
+            if (o.number != parsed[i].info && o.number != parsed[i].root
+                && o.number != parsed[i].pages)
                 numbers[i][size_t(o.number)] = next++;
         for (int kid : parsed[i].kids) {
             if (kid <= 0 || size_t(kid) >= numbers[i].size())
@@ -322,7 +326,8 @@ QByteArray mergePdfParts(const std::vector<QByteArray> &parts)
     out += "xref\n0 " + QByteArray::number(next) + "\n0000000000 65535 f \n";
     char entry[21];
     for (int n = 1; n < next; ++n) {
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets[size_t(n)]));
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                      static_cast<long long>(offsets[size_t(n)]));
         out.append(entry, 20);
     }
     out += "trailer\n<<\n/Size " + QByteArray::number(next) + "\n/Info 1 0 R\n/Root 2 0 R\n>>\n";

@@ -32,7 +32,9 @@ qint64 decodedPictureBytes(const QByteArray &bytes)
         return -1;
     // Pictures of more than 8 bits a channel decode into 64-bit pixels; every other one into 32.
     const QImage::Format format = reader.imageFormat();
-    const int bits = format == QImage::Format_Invalid ? 32 : qMax(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
+    const int bits = format == QImage::Format_Invalid
+                         ? 32
+                         : qMax(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
     return qint64(size.width()) * size.height() * (bits / 8);
 }
 
@@ -51,8 +53,8 @@ QByteArray readPictureFile(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
     const auto refuse = [&name](const QString &why) {
-        throw ReportError(QStringLiteral("Das Bild \"%1\" kann nicht eingefügt werden: %2")
-                              .arg(name, why));
+        throw ReportError(
+            QStringLiteral("Das Bild \"%1\" kann nicht eingefügt werden: %2").arg(name, why));
     };
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
@@ -60,7 +62,8 @@ QByteArray readPictureFile(const QString &fileName)
     if (file.size() == 0)
         refuse(QStringLiteral("Die Datei ist leer."));
     if (file.size() > kMaxPictureBytes)
-        refuse(QStringLiteral("Die Datei ist größer als %1 MB.").arg(kMaxPictureBytes / (1024 * 1024)));
+        refuse(QStringLiteral("Die Datei ist größer als %1 MB.")
+                   .arg(kMaxPictureBytes / (1024 * 1024)));
     const QByteArray bytes = file.read(kMaxPictureBytes + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() != file.size())
         refuse(QStringLiteral("Die Datei lässt sich nicht lesen."));
@@ -71,7 +74,8 @@ QByteArray readPictureFile(const QString &fileName)
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     if (format.isEmpty())
-        refuse(QStringLiteral("Die Datei ist kein Bild in einem bekannten Format (PNG, JPEG, BMP)."));
+        refuse(
+            QStringLiteral("Die Datei ist kein Bild in einem bekannten Format (PNG, JPEG, BMP)."));
     // The size from the header is checked before anything is unpacked, the decoded one after.
     const auto checkPixels = [&refuse](QSize size) {
         if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)

@@ -10,8 +10,8 @@
 namespace report {
 
 namespace {
-constexpr int kGap = 12;      // pixels between pages and around them
-constexpr int kFrame = 2;     // width of the current page's frame
+constexpr int kGap = 12;  // pixels between pages and around them
+constexpr int kFrame = 2; // width of the current page's frame
 } // namespace
 
 ClickAction handleClick(PreparedReport &report, int pageIndex, const QPointF &mm,
@@ -149,7 +149,8 @@ QRect Preview::pageRect(int index) const
 {
     if (index < 0 || size_t(index) >= m_rects.size())
         return QRect();
-    return m_rects[size_t(index)].translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    return m_rects[size_t(index)].translated(-horizontalScrollBar()->value(),
+                                             -verticalScrollBar()->value());
 }
 
 int Preview::pageAt(const QPoint &viewportPos) const
@@ -221,7 +222,9 @@ void Preview::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const int keep = m_current;
-    const double before = m_rects.empty() || keep < 0 ? 0 : double(verticalScrollBar()->value() - m_rects[size_t(keep)].top());
+    const double before = m_rects.empty() || keep < 0
+                              ? 0
+                              : double(verticalScrollBar()->value() - m_rects[size_t(keep)].top());
     relayout();
     if (keep >= 0 && size_t(keep) < m_rects.size() && m_mode == ZoomMode::Factor)
         verticalScrollBar()->setValue(m_rects[size_t(keep)].top() + int(before));
@@ -306,14 +309,9 @@ void Preview::keyPressEvent(QKeyEvent *event)
         else
             verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         return;
-    case Qt::Key_Home:
-        setCurrentPage(0);
-        return;
-    case Qt::Key_End:
-        setCurrentPage(pageCount() - 1);
-        return;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
+    case Qt::Key_Home: setCurrentPage(0); return;
+    case Qt::Key_End: setCurrentPage(pageCount() - 1); return;
+    default: QAbstractScrollArea::keyPressEvent(event);
     }
 }
 

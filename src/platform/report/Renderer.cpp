@@ -126,7 +126,9 @@ void paintPicture(QPainter &p, const PreparedItem &it)
     if (it.keepAspect) {
         QSizeF s = QSizeF(it.picture->size());
         s.scale(it.rect.size(), Qt::KeepAspectRatio);
-        target = QRectF(QPointF(it.rect.center().x() - s.width() / 2, it.rect.center().y() - s.height() / 2), s);
+        target = QRectF(
+            QPointF(it.rect.center().x() - s.width() / 2, it.rect.center().y() - s.height() / 2),
+            s);
     }
     p.drawImage(ref(target), *it.picture);
 }
@@ -173,9 +175,7 @@ void paintInRef(QPainter &p, const PreparedItem &it)
         p.fillRect(ref(it.rect.normalized()), it.fill);
     }
     switch (it.kind) {
-    case ItemKind::Text:
-        paintText(p, it);
-        break;
+    case ItemKind::Text: paintText(p, it); break;
     case ItemKind::Line:
         if (it.lineWidth > 0) {
             p.setPen(mmPen(it.color, it.lineWidth));
@@ -189,32 +189,26 @@ void paintInRef(QPainter &p, const PreparedItem &it)
             p.drawRect(ref(it.rect.normalized()));
         }
         break;
-    case ItemKind::Picture:
-        paintPicture(p, it);
-        break;
-    case ItemKind::CheckBox:
-        paintCheckBox(p, it);
-        break;
-    case ItemKind::Barcode:
-        paintBarcode(p, it);
-        break;
+    case ItemKind::Picture: paintPicture(p, it); break;
+    case ItemKind::CheckBox: paintCheckBox(p, it); break;
+    case ItemKind::Barcode: paintBarcode(p, it); break;
     }
     paintFrame(p, it);
 }
 
 // Module widths of the 107 Code 128 symbols (0..105, 106 = stop with its final bar).
 const char *const kCode128[107] = {
-    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212",
-    "221213", "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221",
-    "223211", "221132", "221231", "213212", "223112", "312131", "311222", "321122", "321221",
-    "312212", "322112", "322211", "212123", "212321", "232121", "111323", "131123", "131321",
-    "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331", "132131",
-    "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311", "213131",
-    "311123", "311321", "331121", "312113", "312311", "332111", "314111", "221411", "431111",
-    "111224", "111422", "121124", "121421", "141122", "141221", "112214", "112412", "122114",
-    "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111", "111242",
-    "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",
-    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312",  "132212",
+    "221213", "221312", "231212", "112232", "122132", "122231", "113222", "123122",  "123221",
+    "223211", "221132", "221231", "213212", "223112", "312131", "311222", "321122",  "321221",
+    "312212", "322112", "322211", "212123", "212321", "232121", "111323", "131123",  "131321",
+    "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331",  "132131",
+    "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311",  "213131",
+    "311123", "311321", "331121", "312113", "312311", "332111", "314111", "221411",  "431111",
+    "111224", "111422", "121124", "121421", "141122", "141221", "112214", "112412",  "122114",
+    "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",  "111242",
+    "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211",  "212141",
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113",  "411311",
     "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
 };
 
@@ -262,7 +256,8 @@ void Renderer::paintItem(QPainter &p, const PreparedItem &it)
     p.restore();
 }
 
-void Renderer::paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target, bool paper)
+void Renderer::paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target,
+                         bool paper)
 {
     if (page.sizeMm.isEmpty())
         return;
@@ -321,8 +316,9 @@ bool writePdf(const PreparedReport &report, int from, int to, const QString &cre
             writer.setPageLayout(layoutFor(page));
             writer.newPage();
         }
-        Renderer::paintPage(painter, page,
-                            QRectF(0, 0, page.sizeMm.width() * pxPerMm, page.sizeMm.height() * pxPerMm));
+        Renderer::paintPage(
+            painter, page,
+            QRectF(0, 0, page.sizeMm.width() * pxPerMm, page.sizeMm.height() * pxPerMm));
         if (!pageDone()) {
             painter.end();
             return false;
@@ -347,7 +343,8 @@ QByteArray writePdfInParts(const PreparedReport &report, int threads, const QStr
                            const QString &title, const ProgressFunc &progress, bool *stopped)
 {
     const int total = report.pageCount();
-    const int parts = std::max(threads, std::min(threads * kPartsPerThread, total / kPagesPerSmallPart));
+    const int parts =
+        std::max(threads, std::min(threads * kPartsPerThread, total / kPagesPerSmallPart));
     std::atomic<int> done{0};
     std::atomic<int> nextPart{0};
     std::atomic<bool> stop{false};
@@ -460,8 +457,9 @@ bool printReport(const PreparedReport &report, QPrinter &printer, const Progress
         const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
         const double pxPerMmX = paper.width() / page.sizeMm.width();
         const double pxPerMmY = paper.height() / page.sizeMm.height();
-        Renderer::paintPage(painter, page,
-                            QRectF(0, 0, page.sizeMm.width() * pxPerMmX, page.sizeMm.height() * pxPerMmY));
+        Renderer::paintPage(
+            painter, page,
+            QRectF(0, 0, page.sizeMm.width() * pxPerMmX, page.sizeMm.height() * pxPerMmY));
         if (progress && !progress(i - from + 2, to - from + 1)) {
             printer.abort();
             return false;

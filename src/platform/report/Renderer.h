@@ -42,7 +42,8 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const QStr
                QString *error = nullptr);
 
 // Sends the prepared pages to a printer that is already set up.
-bool printReport(const PreparedReport &report, QPrinter &printer, const ProgressFunc &progress = {});
+bool printReport(const PreparedReport &report, QPrinter &printer,
+                 const ProgressFunc &progress = {});
 
 // Asks for the printer (the system's default printer preselected) and prints; false when the
 // dialog was cancelled.

@@ -38,8 +38,9 @@ public:
         if (!ok)
             throw ReportError(unknownFormatMessage());
         if (v > kVersion || v < 1)
-            fail(QStringLiteral("Die Formularversion %1 wird von diesem Programm nicht unterstützt.")
-                     .arg(version));
+            fail(
+                QStringLiteral("Die Formularversion %1 wird von diesem Programm nicht unterstützt.")
+                    .arg(version));
         for (const auto &a : attrs)
             if (a.name() != QLatin1String("version"))
                 unknownAttribute(a.name().toString());
@@ -72,9 +73,8 @@ private:
 
     [[noreturn]] void fail(const QString &what)
     {
-        throw ReportError(QStringLiteral("Fehler im Formular (Zeile %1): %2")
-                              .arg(r.lineNumber())
-                              .arg(what));
+        throw ReportError(
+            QStringLiteral("Fehler im Formular (Zeile %1): %2").arg(r.lineNumber()).arg(what));
     }
     // The parser's own text is English; the user gets the place of the fault in German.
     [[noreturn]] void xmlError()
@@ -111,7 +111,8 @@ private:
             if (r.isEndElement())
                 return false;
             if (r.isCharacters() && !r.isWhitespace())
-                fail(QStringLiteral("Unerwarteter Text \"%1\".").arg(r.text().toString().trimmed()));
+                fail(
+                    QStringLiteral("Unerwarteter Text \"%1\".").arg(r.text().toString().trimmed()));
         }
         if (r.hasError())
             xmlError();
@@ -276,8 +277,8 @@ private:
             }
             ItemKind kind;
             bool found = false;
-            for (ItemKind k : {ItemKind::Text, ItemKind::Line, ItemKind::Rectangle, ItemKind::Picture,
-                               ItemKind::CheckBox, ItemKind::Barcode})
+            for (ItemKind k : {ItemKind::Text, ItemKind::Line, ItemKind::Rectangle,
+                               ItemKind::Picture, ItemKind::CheckBox, ItemKind::Barcode})
                 if (el == itemKindKey(k)) {
                     kind = k;
                     found = true;
@@ -387,13 +388,12 @@ private:
             xmlError();
         switch (kind) {
         case ItemKind::Text:
-        case ItemKind::Barcode:
-            it.text = content;
-            break;
+        case ItemKind::Barcode: it.text = content; break;
         case ItemKind::Picture: {
             const QByteArray raw = content.toLatin1();
             auto res = QByteArray::fromBase64Encoding(
-                QByteArray(raw).replace('\n', "").replace(' ', "").replace('\r', "").replace('\t', ""),
+                QByteArray(raw).replace('\n', "").replace(' ', "").replace('\r', "").replace('\t',
+                                                                                             ""),
                 QByteArray::AbortOnBase64DecodingErrors);
             if (!res)
                 fail(QStringLiteral("Das Bild \"%1\" ist beschädigt.").arg(it.name));
@@ -410,8 +410,9 @@ private:
                 throw ReportError(
                     (m_name.isEmpty() ? QStringLiteral("Das Formular")
                                       : QStringLiteral("Das Formular \"%1\"").arg(m_name))
-                    + QStringLiteral(" enthält zu große Bilder: entpackt brauchen sie zusammen mehr "
-                                     "als %1 MB Speicher. Bitte verkleinern Sie die Bilder.")
+                    + QStringLiteral(
+                          " enthält zu große Bilder: entpackt brauchen sie zusammen mehr "
+                          "als %1 MB Speicher. Bitte verkleinern Sie die Bilder.")
                           .arg(kMaxTemplatePictureBytes / (1024 * 1024)));
             // A picture that does not decode would print as an empty box without a word.
             if (!isReadableImage(it.picture))
@@ -537,8 +538,7 @@ void writeItem(QXmlStreamWriter &w, const Item &it)
             if (!parts[i].isEmpty())
                 w.writeCharacters(parts[i]);
         }
-    }
-    else if (it.kind == ItemKind::Picture && !it.picture.isEmpty()) {
+    } else if (it.kind == ItemKind::Picture && !it.picture.isEmpty()) {
         // Broken into lines of 76 characters so the file stays readable in an editor.
         const QByteArray b64 = it.picture.toBase64();
         QString text = QStringLiteral("\n");
@@ -606,8 +606,8 @@ QByteArray Document::toXml() const
         w.writeStartElement(QStringLiteral("page"));
         w.writeAttribute(QStringLiteral("paper"), paperKey(p.paper));
         w.writeAttribute(QStringLiteral("orientation"), p.orientation == Orientation::Portrait
-                                                             ? QStringLiteral("portrait")
-                                                             : QStringLiteral("landscape"));
+                                                            ? QStringLiteral("portrait")
+                                                            : QStringLiteral("landscape"));
         w.writeAttribute(QStringLiteral("margin-left"), num(p.marginLeft));
         w.writeAttribute(QStringLiteral("margin-top"), num(p.marginTop));
         w.writeAttribute(QStringLiteral("margin-right"), num(p.marginRight));

@@ -94,8 +94,8 @@ LaidOutText laidOut(const QString &text, const Font &font, double widthPx, bool 
     auto layOut = [&] {
         auto layout = std::make_shared<QTextLayout>();
         LaidOutText t;
-        t.heightPx = layoutText(*layout, text, qfontFor(font), widthPx, wordWrap, align,
-                                &t.naturalWidthPx);
+        t.heightPx =
+            layoutText(*layout, text, qfontFor(font), widthPx, wordWrap, align, &t.naturalWidthPx);
         t.layout = std::move(layout);
         return t;
     };
@@ -147,7 +147,7 @@ double layoutText(QTextLayout &layout, const QString &text, const QFont &font, d
     layout.setText(t);
     layout.setFont(QFont(font, referenceDevice()));
     QTextOption opt;
-    opt.setWrapMode(!wordWrap     ? QTextOption::NoWrap
+    opt.setWrapMode(!wordWrap    ? QTextOption::NoWrap
                     : breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                  : QTextOption::WordWrap);
     Qt::Alignment a = Qt::AlignLeft;
@@ -252,8 +252,8 @@ double summedAdvances(const QString &text, const Font &font)
     double width = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const double w = u < Advances::kTableEnd ? a.table[u]
-                                                 : std::numeric_limits<double>::quiet_NaN();
+        const double w =
+            u < Advances::kTableEnd ? a.table[u] : std::numeric_limits<double>::quiet_NaN();
         if (u < 0x20 || std::isnan(w))
             return summedAdvancesLookingUp(text, a);
         width += w;
@@ -319,8 +319,9 @@ bool fitsAt(const QString &text, Font font, double pointSize, const QSizeF &inne
     font.pointSize = pointSize;
     QTextLayout layout;
     double natural = 0;
-    const double h = layoutText(layout, text, qfontFor(font), mmToRef(std::max(0.5, innerMm.width())),
-                                wordWrap, HAlign::Left, &natural, /*breakWords=*/false);
+    const double h =
+        layoutText(layout, text, qfontFor(font), mmToRef(std::max(0.5, innerMm.width())), wordWrap,
+                   HAlign::Left, &natural, /*breakWords=*/false);
     return !overflows(refToMm(h), refToMm(natural), innerMm);
 }
 } // namespace

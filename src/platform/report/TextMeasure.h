@@ -68,6 +68,7 @@ constexpr double kMinShrinkPointSize = 4.0;
 // The largest point size, not above the font's own, at which the text fits the inner box (mm)
 // without breaking a word; the font's own size when it fits already, kMinShrinkPointSize when
 // nothing fits.
-double fittingPointSize(const QString &text, const Font &font, const QSizeF &innerMm, bool wordWrap);
+double fittingPointSize(const QString &text, const Font &font, const QSizeF &innerMm,
+                        bool wordWrap);
 
 } // namespace report::detail

@@ -24,7 +24,8 @@ public:
         QWidget *b = cancelButton.data();
         if (!b || !b->isVisible() || !b->isEnabled())
             return false;
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        if (event->type() != QEvent::MouseButtonPress
+            && event->type() != QEvent::MouseButtonRelease)
             return false;
         if (watched == b)
             return true;
@@ -57,8 +58,7 @@ public:
         case QEvent::Close:
             // No command may start while an operation is under way.
             return true;
-        default:
-            return QObject::eventFilter(watched, event);
+        default: return QObject::eventFilter(watched, event);
         }
     }
 };

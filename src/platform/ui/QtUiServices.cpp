@@ -48,7 +48,8 @@ int QtUiServices::taskDialog(const TaskDialogSpec &dialogSpec)
 bool QtUiServices::askYesNo(const QString &title, const QString &text)
 {
     return QMessageBox::question(QApplication::activeWindow(), title, displayText(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                                 QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 int QtUiServices::askYesNoCancel(const QString &title, const QString &text)
@@ -102,8 +103,7 @@ std::optional<QString> QtUiServices::promptPassword(const PasswordRequest &reque
             return std::nullopt;
         return s;
     }
-    case PasswordKind::Generic:
-        break;
+    case PasswordKind::Generic: break;
     }
     widgets::TfrmVLGetKennwort dlg(parent);
     if (!request.caption.isEmpty())
@@ -116,19 +116,20 @@ std::optional<QString> QtUiServices::promptPassword(const PasswordRequest &reque
 
 QString QtUiServices::openFileName(const FileDialogSpec &dialogSpec)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory,
-                                        dialogSpec.filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialogSpec.title,
+                                        dialogSpec.directory, dialogSpec.filter);
 }
 
 QStringList QtUiServices::openFileNames(const FileDialogSpec &dialogSpec)
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory,
-                                         dialogSpec.filter);
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), dialogSpec.title,
+                                         dialogSpec.directory, dialogSpec.filter);
 }
 
 QString QtUiServices::saveFileName(const FileDialogSpec &dialogSpec)
 {
-    QFileDialog dlg(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory, dialogSpec.filter);
+    QFileDialog dlg(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory,
+                    dialogSpec.filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     if (!dialogSpec.defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(dialogSpec.defaultSuffix);

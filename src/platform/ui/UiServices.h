@@ -15,10 +15,10 @@ class QWidget;
 namespace ui {
 
 enum class PasswordKind {
-    Generic,   // heading + explanation, "OK"/"Abbrechen"
-    Database,  // database password: caption, "Datenbank: <name>", "Weiter"/"Abbrechen"
+    Generic,     // heading + explanation, "OK"/"Abbrechen"
+    Database,    // database password: caption, "Datenbank: <name>", "Weiter"/"Abbrechen"
     NewPassword, // new password with confirmation, "Speichern"/"Abbrechen"
-    File,      // password of an encrypted SQLite file: caption, file in `database`, "Weiter"/"Abbrechen"
+    File, // password of an encrypted SQLite file: caption, file in `database`, "Weiter"/"Abbrechen"
 };
 
 struct PasswordRequest {
@@ -31,8 +31,8 @@ struct PasswordRequest {
 
 struct FileDialogSpec {
     QString title;
-    QString directory;   // start folder (or file path)
-    QString filter;      // Qt filter string, e.g. "Formulare (*.fr3)"
+    QString directory; // start folder (or file path)
+    QString filter;    // Qt filter string, e.g. "Formulare (*.fr3)"
     QString defaultSuffix;
 };
 
@@ -72,8 +72,8 @@ UiServices &Ui();
 void setUiServices(UiServices *services);
 
 // Shortcut for the frequent "title + instruction + content + icon + OK" dialog.
-int showTask(const QString &title, const QString &instruction, const QString &content,
-             Icon icon, int commonButtons = ButtonOk);
+int showTask(const QString &title, const QString &instruction, const QString &content, Icon icon,
+             int commonButtons = ButtonOk);
 
 // A failure as every window shows it: the system beep, then an error dialog titled with the
 // program name, the instruction (may be empty) and the error's German text (platform::messageOf).

@@ -10,7 +10,7 @@ namespace {
 bool endsCell(const QString &t, qsizetype i)
 {
     return i >= t.size() || t.at(i) == QLatin1Char('\t') || t.at(i) == QLatin1Char('\n')
-        || t.at(i) == QLatin1Char('\r');
+           || t.at(i) == QLatin1Char('\r');
 }
 
 // A cell starting with a quote is a quoted cell only when its closing quote ends the cell;

@@ -9,7 +9,7 @@ namespace widgets {
 namespace {
 
 struct Group {
-    QString chars;     // digits and blanks
+    QString chars; // digits and blanks
     bool fraction = false;
 };
 
@@ -88,7 +88,8 @@ bool EditMask::isRequired(int pos) const
 
 QChar EditMask::literalAt(int pos) const
 {
-    return (pos >= 0 && pos < m_pos.size() && !m_pos.at(pos).slot) ? m_pos.at(pos).literal : QChar();
+    return (pos >= 0 && pos < m_pos.size() && !m_pos.at(pos).slot) ? m_pos.at(pos).literal
+                                                                   : QChar();
 }
 
 QString EditMask::blankText() const
@@ -413,8 +414,9 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
     }
     const bool wasComplete = isComplete();
     const QString typed = event->text();
-    const bool digitKey = typed.size() == 1 && typed.at(0).isDigit()
-                          && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool digitKey =
+        typed.size() == 1 && typed.at(0).isDigit()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     // Any key but a digit or the comma that closes it ends a run of typed digits.
     struct EndRun {
         MaskEdit *edit;
@@ -459,7 +461,8 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString t = event->text();
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool plain =
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (plain && t.size() == 1 && t.at(0).isPrint()) {
         const QChar c = t.at(0);
         if (c.isDigit()) {

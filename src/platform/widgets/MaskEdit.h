@@ -54,8 +54,8 @@ public:
     // True when no digit position holds a digit.
     bool isBlank(const QString &editText) const;
 
-    int nextSlot(int pos) const;      // first digit position >= pos, or -1
-    int previousSlot(int pos) const;  // last digit position < pos, or -1
+    int nextSlot(int pos) const;     // first digit position >= pos, or -1
+    int previousSlot(int pos) const; // last digit position < pos, or -1
 
 private:
     struct Position {

@@ -5,8 +5,7 @@
 
 namespace widgets {
 
-StatusPanel::StatusPanel(QWidget *parent)
-    : QFrame(parent)
+StatusPanel::StatusPanel(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
@@ -78,8 +77,7 @@ void StatusPanel::mouseReleaseEvent(QMouseEvent *event)
     QFrame::mouseReleaseEvent(event);
 }
 
-PanelStatusBar::PanelStatusBar(QWidget *parent)
-    : QStatusBar(parent)
+PanelStatusBar::PanelStatusBar(QWidget *parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(true);
 }

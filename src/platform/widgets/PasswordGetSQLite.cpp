@@ -19,7 +19,8 @@ TfrmVLPasswordGetSQLite::TfrmVLPasswordGetSQLite(QWidget *parent) : QDialog(pare
     auto *lay = new QVBoxLayout(this);
     lbHeader = new QLabel(QStringLiteral(" Datei öffnen "), this);
     lbHeader->setObjectName(QStringLiteral("lbHeader"));
-    lbHeader->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); padding: 4px;"));
+    lbHeader->setStyleSheet(QStringLiteral(
+        "background: palette(highlight); color: palette(highlighted-text); padding: 4px;"));
     lbTitle = new QLabel(QStringLiteral("Dateikennwort"), this);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
     QFont tf = lbTitle->font();
@@ -29,9 +30,10 @@ TfrmVLPasswordGetSQLite::TfrmVLPasswordGetSQLite(QWidget *parent) : QDialog(pare
     lbFileName = new QLabel(this);
     lbFileName->setObjectName(QStringLiteral("lbFileName"));
     lbFileName->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    lbInfo = new QLabel(QStringLiteral("Zum Öffnen dieser Datei wird das Dateikennwort benötigt, das beim "
-                                       "Speichern der Datei vergeben wurde."),
-                        this);
+    lbInfo = new QLabel(
+        QStringLiteral("Zum Öffnen dieser Datei wird das Dateikennwort benötigt, das beim "
+                       "Speichern der Datei vergeben wurde."),
+        this);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
     lbInfo->setWordWrap(true);
     edPassword = new QLineEdit(this);
@@ -69,7 +71,8 @@ QString TfrmVLPasswordGetSQLite::execute(const QString &programName, const QStri
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->inherits("QMainWindow"))
             main = w;
-    const QRect area = main ? main->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
+    const QRect area =
+        main ? main->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid())
         move(area.center() - QPoint(width() / 2, height() / 2));
     edPassword->setFocus();

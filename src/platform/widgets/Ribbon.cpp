@@ -31,8 +31,7 @@ QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
 
 // ---------------------------------------------------------------------------------------------
 
-RibbonGroup::RibbonGroup(const QString &caption, QWidget *parent)
-    : QFrame(parent)
+RibbonGroup::RibbonGroup(const QString &caption, QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::NoFrame);
     auto *outer = new QHBoxLayout(this);
@@ -99,9 +98,7 @@ QToolButton *RibbonGroup::buttonFor(const QAction *action) const
 
 // ---------------------------------------------------------------------------------------------
 
-RibbonPage::RibbonPage(const QString &title, QWidget *parent)
-    : QWidget(parent)
-    , m_title(title)
+RibbonPage::RibbonPage(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
 {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(2, 2, 2, 2);
@@ -130,8 +127,7 @@ RibbonGroup *RibbonPage::group(const QString &caption) const
 
 // ---------------------------------------------------------------------------------------------
 
-Ribbon::Ribbon(QWidget *parent)
-    : QWidget(parent)
+Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +165,8 @@ Ribbon::Ribbon(QWidget *parent)
     m_helpButton = new QToolButton(this);
     m_helpButton->setObjectName(QStringLiteral("btnRibbonHelp"));
     m_helpButton->setAutoRaise(true);
-    m_helpButton->setIcon(themeIcon(QStringLiteral("help-browser"), QStyle::SP_TitleBarContextHelpButton));
+    m_helpButton->setIcon(
+        themeIcon(QStringLiteral("help-browser"), QStyle::SP_TitleBarContextHelpButton));
     m_helpButton->setVisible(false);
     connect(m_helpButton, &QToolButton::clicked, this, &Ribbon::helpRequested);
     tabRow->addWidget(m_helpButton);

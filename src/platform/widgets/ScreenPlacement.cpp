@@ -57,7 +57,8 @@ void fillAvailableArea(QWidget *window)
     const QRect area = screen->availableGeometry();
     const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const QRect inner = area.adjusted(0, title, 0, 0);
-    const QSize size = inner.size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    const QSize size =
+        inner.size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
     window->setGeometry(QRect(inner.topLeft(), size));
 }
 

@@ -24,8 +24,7 @@ QString libraryReason(lxw_error e)
     case LXW_ERROR_CREATING_TMPFILE:
     case LXW_ERROR_READING_TMPFILE:
         return QStringLiteral("Eine temporäre Datei konnte nicht geschrieben werden.");
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
@@ -50,7 +49,8 @@ SheetWriter::SheetWriter(const QString &sheetName)
     : m_tmp(std::make_unique<QTemporaryDir>(os::tempDir() + QStringLiteral("/xlsx-XXXXXX")))
 {
     if (!m_tmp->isValid())
-        throw platform::Error(os::withReason(WriteFailed, QStringLiteral("Es konnte kein temporärer Ordner angelegt werden.")));
+        throw platform::Error(os::withReason(
+            WriteFailed, QStringLiteral("Es konnte kein temporärer Ordner angelegt werden.")));
     m_tmpPath = QFile::encodeName(m_tmp->path());
     m_file = QFile::encodeName(m_tmp->filePath(QStringLiteral("book.xlsx")));
     lxw_workbook_options options{};
@@ -91,7 +91,8 @@ void SheetWriter::text(int row, int col, const QString &value, bool bold)
     if (value.isEmpty() || !m_sheet)
         return;
     if (worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
-                               format(QString(), bold)) != LXW_NO_ERROR)
+                               format(QString(), bold))
+        != LXW_NO_ERROR)
         m_failed = true;
 }
 
@@ -99,7 +100,8 @@ void SheetWriter::number(int row, int col, double value, const QString &numberFo
 {
     if (!m_sheet)
         return;
-    if (worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(col), value, format(numberFormat, false))
+    if (worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(col), value,
+                               format(numberFormat, false))
         != LXW_NO_ERROR)
         m_failed = true;
 }
@@ -119,12 +121,14 @@ void SheetWriter::save(const QString &fileName)
     m_sheet = nullptr;
     const lxw_error closed = workbook_close(book);
     if (m_failed)
-        throw platform::Error(os::withReason(WriteFailed, QStringLiteral("Eine Zelle lässt sich nicht speichern.")));
+        throw platform::Error(
+            os::withReason(WriteFailed, QStringLiteral("Eine Zelle lässt sich nicht speichern.")));
     if (closed != LXW_NO_ERROR)
         throw platform::Error(os::withReason(WriteFailed, libraryReason(closed)));
     QFile f(QFile::decodeName(m_file));
     if (!f.open(QIODevice::ReadOnly))
-        throw platform::Error(os::withReason(WriteFailed, QStringLiteral("Eine temporäre Datei konnte nicht gelesen werden.")));
+        throw platform::Error(os::withReason(
+            WriteFailed, QStringLiteral("Eine temporäre Datei konnte nicht gelesen werden.")));
     const QByteArray bytes = f.readAll();
     f.close();
     QString reason;

@@ -20,7 +20,8 @@ private Q_SLOTS:
         auto *p2 = r.addPage(QStringLiteral("Hilfe"));
         auto *g1 = p1->addGroup(QStringLiteral("Wettkampf"), QStringLiteral("grpWettkampf"));
         auto *g2 = p1->addGroup(QStringLiteral("Dateneingabe"));
-        QAction a(QStringLiteral("Öffnen")), b(QStringLiteral("Einstellungen")), c(QStringLiteral("Teilnehmer"));
+        QAction a(QStringLiteral("Öffnen")), b(QStringLiteral("Einstellungen")),
+            c(QStringLiteral("Teilnehmer"));
         a.setObjectName(QStringLiteral("actOeffnen"));
         a.setToolTip(QStringLiteral("Wettkampf auswählen"));
         g1->addButton(&a);

@@ -14,15 +14,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Anna Maria" << "Anna Maria";
-        QTest::newRow("trailing CR LF") << "Meier\r\n" << "Meier";
-        QTest::newRow("leading LF") << "\nMeier" << "Meier";
-        QTest::newRow("inner run") << "Anna\r\n\r\nMaria" << "Anna Maria";
-        QTest::newRow("inner CR") << "Anna\rMaria" << "Anna Maria";
+        QTest::newRow("plain") << "Anna Maria"
+                               << "Anna Maria";
+        QTest::newRow("trailing CR LF") << "Meier\r\n"
+                                        << "Meier";
+        QTest::newRow("leading LF") << "\nMeier"
+                                    << "Meier";
+        QTest::newRow("inner run") << "Anna\r\n\r\nMaria"
+                                   << "Anna Maria";
+        QTest::newRow("inner CR") << "Anna\rMaria"
+                                  << "Anna Maria";
         QTest::newRow("unicode separator") << QStringLiteral("Anna\u2028Maria") << "Anna Maria";
-        QTest::newRow("only breaks") << "\r\n\n" << "";
-        QTest::newRow("blanks kept") << "  a  b " << "  a  b ";
-        QTest::newRow("tab kept") << "a\tb" << "a\tb";
+        QTest::newRow("only breaks") << "\r\n\n"
+                                     << "";
+        QTest::newRow("blanks kept") << "  a  b "
+                                     << "  a  b ";
+        QTest::newRow("tab kept") << "a\tb"
+                                  << "a\tb";
     }
     void joinsLines()
     {
