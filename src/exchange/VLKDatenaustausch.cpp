@@ -311,15 +311,15 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
             QStringLiteral("Name"),    QStringLiteral("Vorname"), QStringLiteral("Geschlecht"),
             QStringLiteral("Strasse"), QStringLiteral("PLZ"),     QStringLiteral("Ort"),
             QStringLiteral("Telefon"), QStringLiteral("EMail"),   QStringLiteral("Geburtsdatum")};
-        ForeignDatabaseSpec spec;
-        spec.maxBytes = MaxForeignFileBytes;
-        spec.mayBeEncrypted = true;
-        spec.tables = {{QStringLiteral("Einstellungen"),
-                        {QStringLiteral("Kategorie"), QStringLiteral("Name")}},
-                       {QStringLiteral("Schueler"), pupilColumns}};
-        spec.refusal = failMessage;
+        ForeignFileRules rules;
+        rules.maxBytes = MaxForeignFileBytes;
+        rules.mayBeEncrypted = true;
+        rules.tables = {{QStringLiteral("Einstellungen"),
+                         {QStringLiteral("Kategorie"), QStringLiteral("Name")}},
+                        {QStringLiteral("Schueler"), pupilColumns}};
+        rules.refusal = failMessage;
         db::Connection src;
-        if (!OpenForeignDatabase(src, fileName, spec))
+        if (!OpenForeignDatabase(src, fileName, rules))
             return;
         try {
             // The file's description, looked up by category and name without regard to case.
@@ -422,12 +422,12 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
             QStringLiteral("S1"),         QStringLiteral("S2"),       QStringLiteral("S3"),
             QStringLiteral("S4"),         QStringLiteral("Wettkampf")};
         // Registration files are never encrypted.
-        ForeignDatabaseSpec spec;
-        spec.maxBytes = MaxForeignFileBytes;
-        spec.tables = {{QStringLiteral("Anmeldungen"), columns}};
-        spec.refusal = failMessage;
+        ForeignFileRules rules;
+        rules.maxBytes = MaxForeignFileBytes;
+        rules.tables = {{QStringLiteral("Anmeldungen"), columns}};
+        rules.refusal = failMessage;
         db::Connection src;
-        OpenForeignDatabase(src, fileName, spec);
+        OpenForeignDatabase(src, fileName, rules);
         const bool withDate =
             hasColumn(src, QStringLiteral("Anmeldungen"), QStringLiteral("Meldedatum"));
         columns << (withDate ? QStringLiteral("Meldedatum") : QStringLiteral("NULL"));

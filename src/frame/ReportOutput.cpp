@@ -269,12 +269,12 @@ bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *pa
                              const QString &suggestedName, const QString &title,
                              const QString &progressCaption)
 {
-    ui::FileDialogSpec dialogSpec;
-    dialogSpec.title = QStringLiteral("PDF-Datei speichern");
-    dialogSpec.directory = QDir(GetMyDocumentsDir()).filePath(suggestedName);
-    dialogSpec.filter = QStringLiteral("PDF-Dateien (*.pdf)");
-    dialogSpec.defaultSuffix = QStringLiteral("pdf");
-    QString fileName = ui::Ui().saveFileName(dialogSpec);
+    ui::FileDialogSpec dialogRequest;
+    dialogRequest.title = QStringLiteral("PDF-Datei speichern");
+    dialogRequest.directory = QDir(GetMyDocumentsDir()).filePath(suggestedName);
+    dialogRequest.filter = QStringLiteral("PDF-Dateien (*.pdf)");
+    dialogRequest.defaultSuffix = QStringLiteral("pdf");
+    QString fileName = ui::Ui().saveFileName(dialogRequest);
     if (fileName.isEmpty())
         return false;
     if (QFileInfo(fileName).suffix().isEmpty())

@@ -100,12 +100,12 @@ void TfrmVLDirBackupZIP::btnSichernClick()
     if (usable) {
         file = dir + FBackupFile;
     } else {
-        ui::FileDialogSpec dialogSpec;
-        dialogSpec.title = QStringLiteral("VLK Sicherungsdatei speichern unter");
-        dialogSpec.directory = FBackupFile;
-        dialogSpec.filter = QStringLiteral("VLK Sicherungsdatei (*.zip)");
-        dialogSpec.defaultSuffix = QStringLiteral("zip");
-        file = ui::Ui().saveFileName(dialogSpec);
+        ui::FileDialogSpec dialogRequest;
+        dialogRequest.title = QStringLiteral("VLK Sicherungsdatei speichern unter");
+        dialogRequest.directory = FBackupFile;
+        dialogRequest.filter = QStringLiteral("VLK Sicherungsdatei (*.zip)");
+        dialogRequest.defaultSuffix = QStringLiteral("zip");
+        file = ui::Ui().saveFileName(dialogRequest);
         if (file.isEmpty()) {
             ui::Ui().message(QStringLiteral("Datensicherung kann nicht angelegt werden"));
             return;

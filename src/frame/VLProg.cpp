@@ -332,19 +332,19 @@ QString TVLProg::WebHost()
 
 void TVLProg::UpdatesInternet()
 {
-    ui::TaskDialogSpec dialogSpec;
-    dialogSpec.title = PName;
-    dialogSpec.icon = ui::Icon::Question;
-    dialogSpec.instruction = QStringLiteral("Verbindung zu ") + WebHost();
-    dialogSpec.content =
+    ui::TaskDialogSpec dialogRequest;
+    dialogRequest.title = PName;
+    dialogRequest.icon = ui::Icon::Question;
+    dialogRequest.instruction = QStringLiteral("Verbindung zu ") + WebHost();
+    dialogRequest.content =
         QStringLiteral("Möchten Sie im Internet nach aktuellen Informationen und neuen "
                        "Programmversionen suchen?<br><br>(Es wird eine Verbindung zur "
                        "Seite ")
         + WebHost() + QStringLiteral(" aufgebaut)");
-    dialogSpec.commonButtons = 0;
-    dialogSpec.customButtons = {QStringLiteral("OK"), QStringLiteral("Abbrechen")};
-    dialogSpec.defaultResult = ui::ResultCustom1;
-    if (ui::Ui().taskDialog(dialogSpec) == ui::ResultCustom1)
+    dialogRequest.commonButtons = 0;
+    dialogRequest.customButtons = {QStringLiteral("OK"), QStringLiteral("Abbrechen")};
+    dialogRequest.defaultResult = ui::ResultCustom1;
+    if (ui::Ui().taskDialog(dialogRequest) == ui::ResultCustom1)
         StartURL(QStringLiteral("https://") + WebHost() + QLatin1Char('/'));
 }
 
@@ -465,24 +465,24 @@ void TVLProg::CreateDesktopIcon()
 {
     const bool ok = CreateShellShortcut(ProgFile(), ProgDir(), PName,
                                         QStringLiteral("Velka Software"), SHORTCUT_DESKTOP, true);
-    ui::TaskDialogSpec dialogSpec;
-    dialogSpec.title = PName;
-    dialogSpec.commonButtons = ui::ButtonOk;
+    ui::TaskDialogSpec dialogRequest;
+    dialogRequest.title = PName;
+    dialogRequest.commonButtons = ui::ButtonOk;
     if (ok) {
-        dialogSpec.icon = ui::Icon::Information;
-        dialogSpec.instruction = QStringLiteral("Programmsymbol angelegt");
-        dialogSpec.content =
+        dialogRequest.icon = ui::Icon::Information;
+        dialogRequest.instruction = QStringLiteral("Programmsymbol angelegt");
+        dialogRequest.content =
             QStringLiteral("Auf dem Desktop wurde ein Programmsymbol mit dem Namen <b>") + PName
             + QStringLiteral("</b> angelegt.<br><br>")
             + QStringLiteral("Zukünftig können Sie das Programm durch Klick auf dieses "
                              "Symbol starten.");
     } else {
-        dialogSpec.icon = ui::Icon::Error;
-        dialogSpec.instruction = QStringLiteral("Fehler");
-        dialogSpec.content =
+        dialogRequest.icon = ui::Icon::Error;
+        dialogRequest.instruction = QStringLiteral("Fehler");
+        dialogRequest.content =
             QStringLiteral("Programmsymbol auf dem Desktop konnte nicht angelegt werden.");
     }
-    ui::Ui().taskDialog(dialogSpec);
+    ui::Ui().taskDialog(dialogRequest);
 }
 
 bool TVLProg::RestartAfterUpdate(const QStringList &arguments)

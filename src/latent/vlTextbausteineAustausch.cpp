@@ -328,13 +328,13 @@ bool TVLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, i
 {
     if (!QFileInfo::exists(aFilename))
         return true;
-    ForeignDatabaseSpec spec;
-    spec.maxBytes = MaxTbsSize;
-    spec.mayBeEncrypted = true;
-    spec.tables = {{QStringLiteral("Textbausteine"), {QStringLiteral("KZ")}}};
-    spec.refusal = noModules(aFilename);
+    ForeignFileRules rules;
+    rules.maxBytes = MaxTbsSize;
+    rules.mayBeEncrypted = true;
+    rules.tables = {{QStringLiteral("Textbausteine"), {QStringLiteral("KZ")}}};
+    rules.refusal = noModules(aFilename);
     db::Connection src;
-    if (!OpenForeignDatabase(src, aFilename, spec))
+    if (!OpenForeignDatabase(src, aFilename, rules))
         return false;
     std::vector<TVLTextbaustein> modules;
     try {

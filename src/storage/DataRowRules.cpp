@@ -116,13 +116,13 @@ void beforePostWith(db::Table &tb, const CompetitionFacts &facts, RuleFields &rf
 
 int askRetry(const QString &text)
 {
-    ui::TaskDialogSpec dialogSpec;
-    dialogSpec.title = dialogTitle();
-    dialogSpec.content = text;
-    dialogSpec.icon = ui::Icon::Warning;
-    dialogSpec.commonButtons = ui::ButtonYes | ui::ButtonNo;
-    dialogSpec.customButtons.clear();
-    return ui::Ui().taskDialog(dialogSpec);
+    ui::TaskDialogSpec dialogRequest;
+    dialogRequest.title = dialogTitle();
+    dialogRequest.content = text;
+    dialogRequest.icon = ui::Icon::Warning;
+    dialogRequest.commonButtons = ui::ButtonYes | ui::ButtonNo;
+    dialogRequest.customButtons.clear();
+    return ui::Ui().taskDialog(dialogRequest);
 }
 
 void showError(const QString &text)

@@ -24,9 +24,9 @@ bool holdsColumns(db::Connection &c, const ForeignTable &table)
 } // namespace
 
 bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
-                         const ForeignDatabaseSpec &spec)
+                         const ForeignFileRules &rules)
 {
-    os::checkImportFile(fileName, spec.maxBytes);
+    os::checkImportFile(fileName, rules.maxBytes);
     try {
         // The one look at the file before SQLite sees it: the prompt only asks, and the open
         // proves the password with its first read.
@@ -34,19 +34,19 @@ bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
         db::OpenOptions o;
         o.readOnly = true;
         o.create = false;
-        if (spec.mayBeEncrypted && kind == db::FileKind::Encrypted) {
+        if (rules.mayBeEncrypted && kind == db::FileKind::Encrypted) {
             o.key = AskSQLiteFilePassword(fileName);
             if (o.key == SQLiteCancelMarker)
                 return false;
         } else if (kind != db::FileKind::Plain) {
-            throw platform::Error(spec.refusal);
+            throw platform::Error(rules.refusal);
         }
         connection.open(fileName, o);
-        for (const ForeignTable &table : spec.tables)
+        for (const ForeignTable &table : rules.tables)
             if (!holdsColumns(connection, table))
-                throw platform::Error(spec.refusal);
+                throw platform::Error(rules.refusal);
         return true;
     } catch (const db::Error &) {
-        throw platform::Error(spec.refusal);
+        throw platform::Error(rules.refusal);
     }
 }

@@ -18,7 +18,7 @@ struct ForeignTable {
 };
 
 // What an import asks of its file.
-struct ForeignDatabaseSpec {
+struct ForeignFileRules {
     // Larger files are refused before they are opened (os::checkImportFile).
     qint64 maxBytes = 0;
     // Whether an encrypted file is opened with the password the user gives; otherwise it is
@@ -34,6 +34,6 @@ struct ForeignDatabaseSpec {
 // cancelled the password prompt. A name that is no regular file
 // or too large throws os::checkImportFile's message; every other file the import cannot use (a
 // missing or empty one, a damaged one, no database, a wrong password, a table or a column
-// missing) throws platform::Error with spec.refusal.
+// missing) throws platform::Error with rules.refusal.
 bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
-                         const ForeignDatabaseSpec &spec);
+                         const ForeignFileRules &rules);

@@ -568,14 +568,14 @@ void TfrmVLDBBackup::btnSichernClick()
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = Prog->DataDir() + QStringLiteral("Backup/");
     ForceFolder(folder);
-    ui::FileDialogSpec dialogSpec;
-    dialogSpec.title = QStringLiteral("Sicherungsdatei speichern unter");
-    dialogSpec.directory =
+    ui::FileDialogSpec dialogRequest;
+    dialogRequest.title = QStringLiteral("Sicherungsdatei speichern unter");
+    dialogRequest.directory =
         AddPathDelimiter(folder)
         + ZipBackupFileName(Prog->PBackupProgCode, FDataBaseName, os::currentDateTime());
-    dialogSpec.filter = QStringLiteral("VLK Sicherungsdatei (*.zip)");
-    dialogSpec.defaultSuffix = QStringLiteral("zip");
-    const QString file = ui::Ui().saveFileName(dialogSpec);
+    dialogRequest.filter = QStringLiteral("VLK Sicherungsdatei (*.zip)");
+    dialogRequest.defaultSuffix = QStringLiteral("zip");
+    const QString file = ui::Ui().saveFileName(dialogRequest);
     if (file.isEmpty())
         return;
     FBackupFile = file;
@@ -637,13 +637,13 @@ void TfrmVLDBBackup::btnWiederherstellenClick()
         if (!QFileInfo(folder).isDir())
             folder = Prog->DataDir() + QStringLiteral("_Backup/");
     }
-    ui::FileDialogSpec dialogSpec;
-    dialogSpec.title = QStringLiteral("VLK Sicherungsdatei auswählen");
-    dialogSpec.directory = folder;
-    dialogSpec.filter =
+    ui::FileDialogSpec dialogRequest;
+    dialogRequest.title = QStringLiteral("VLK Sicherungsdatei auswählen");
+    dialogRequest.directory = folder;
+    dialogRequest.filter =
         QStringLiteral("VLK Sicherungsdatei (*.vlz *.zip *.bkp);;VLK Sicherungsdatei (*.zip);;"
                        "VLK Sicherungsdatei (*.vlz);;VLK Sicherungsdatei (*.bkp)");
-    const QString file = ui::Ui().openFileName(dialogSpec);
+    const QString file = ui::Ui().openFileName(dialogRequest);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     FBackupFile = file;

@@ -105,14 +105,14 @@ bool TfrmZusatzfunktionen::execute()
 
 bool TfrmZusatzfunktionen::confirm(const QString &instruction, const QString &content)
 {
-    ui::TaskDialogSpec dialogSpec;
-    dialogSpec.title = Prog->PName;
-    dialogSpec.instruction = instruction;
-    dialogSpec.content = content;
-    dialogSpec.icon = ui::Icon::Question;
-    dialogSpec.commonButtons = 0;
-    dialogSpec.customButtons = {QStringLiteral("Ausführen"), QStringLiteral("Abbrechen")};
-    return ui::Ui().taskDialog(dialogSpec) == ui::ResultCustom1;
+    ui::TaskDialogSpec dialogRequest;
+    dialogRequest.title = Prog->PName;
+    dialogRequest.instruction = instruction;
+    dialogRequest.content = content;
+    dialogRequest.icon = ui::Icon::Question;
+    dialogRequest.commonButtons = 0;
+    dialogRequest.customButtons = {QStringLiteral("Ausführen"), QStringLiteral("Abbrechen")};
+    return ui::Ui().taskDialog(dialogRequest) == ui::ResultCustom1;
 }
 
 void TfrmZusatzfunktionen::Neuberechnung()

@@ -15,14 +15,14 @@ class TestTaskDialog : public QObject {
     Q_OBJECT
     static ui::TaskDialogSpec confirm()
     {
-        ui::TaskDialogSpec dialogSpec;
-        dialogSpec.title = "VLK Pistomatikum";
-        dialogSpec.instruction = "Daten löschen?";
-        dialogSpec.content = "Alle <b>Teilnehmer</b> werden gelöscht.<br>Weiter?";
-        dialogSpec.icon = ui::Icon::Question;
-        dialogSpec.commonButtons = 0;
-        dialogSpec.customButtons = {"Löschen", "Abbrechen"};
-        return dialogSpec;
+        ui::TaskDialogSpec dialogRequest;
+        dialogRequest.title = "VLK Pistomatikum";
+        dialogRequest.instruction = "Daten löschen?";
+        dialogRequest.content = "Alle <b>Teilnehmer</b> werden gelöscht.<br>Weiter?";
+        dialogRequest.icon = ui::Icon::Question;
+        dialogRequest.commonButtons = 0;
+        dialogRequest.customButtons = {"Löschen", "Abbrechen"};
+        return dialogRequest;
     }
 private Q_SLOTS:
     void defaultIsSecondCustomButton_data()
@@ -36,9 +36,9 @@ private Q_SLOTS:
     {
         QFETCH(int, defaultResult);
         QFETCH(QString, button);
-        auto dialogSpec = confirm();
-        dialogSpec.defaultResult = defaultResult;
-        widgets::TaskDialog dlg(dialogSpec);
+        auto dialogRequest = confirm();
+        dialogRequest.defaultResult = defaultResult;
+        widgets::TaskDialog dlg(dialogRequest);
         QVERIFY(dlg.defaultButton());
         QCOMPARE(dlg.defaultButton()->objectName(), button);
         QCOMPARE(dlg.windowTitle(), QString("VLK Pistomatikum"));
@@ -73,13 +73,13 @@ private Q_SLOTS:
     void commonButtonsThroughServices()
     {
         ui::QtUiServices services;
-        ui::TaskDialogSpec dialogSpec;
-        dialogSpec.title = "T";
-        dialogSpec.instruction = "Frage";
-        dialogSpec.commonButtons = ui::ButtonYes | ui::ButtonNo;
+        ui::TaskDialogSpec dialogRequest;
+        dialogRequest.title = "T";
+        dialogRequest.instruction = "Frage";
+        dialogRequest.commonButtons = ui::ButtonYes | ui::ButtonNo;
         testsupport::ModalDriver drv;
         drv.press("btnNo");
-        QCOMPARE(services.taskDialog(dialogSpec), int(ui::ResultNo));
+        QCOMPARE(services.taskDialog(dialogRequest), int(ui::ResultNo));
         QVERIFY2(drv.finished(), qPrintable(drv.error()));
     }
 
@@ -90,9 +90,9 @@ private Q_SLOTS:
             opened << u;
             return true;
         });
-        ui::TaskDialogSpec dialogSpec;
-        dialogSpec.content = "Siehe <a href=\"https://www.example.org\">Seite</a>";
-        widgets::TaskDialog dlg(dialogSpec);
+        ui::TaskDialogSpec dialogRequest;
+        dialogRequest.content = "Siehe <a href=\"https://www.example.org\">Seite</a>";
+        widgets::TaskDialog dlg(dialogRequest);
         Q_EMIT dlg.contentLabel()->linkActivated("https://www.example.org");
         QCOMPARE(opened, QList<QUrl>({QUrl("https://www.example.org")}));
         os::setShellHandler(nullptr);

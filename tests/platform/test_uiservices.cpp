@@ -57,16 +57,16 @@ private Q_SLOTS:
     {
         testsupport::ScriptedUi sui;
         sui.answers({101, QString("geheim")});
-        ui::TaskDialogSpec dialogSpec;
-        dialogSpec.title = QStringLiteral("VLK Pistomatikum");
-        dialogSpec.instruction = QStringLiteral("Frage");
-        dialogSpec.customButtons = {QStringLiteral("Ja"), QStringLiteral("Nein")};
-        QCOMPARE(ui::Ui().taskDialog(dialogSpec), 101);
+        ui::TaskDialogSpec dialogRequest;
+        dialogRequest.title = QStringLiteral("VLK Pistomatikum");
+        dialogRequest.instruction = QStringLiteral("Frage");
+        dialogRequest.customButtons = {QStringLiteral("Ja"), QStringLiteral("Nein")};
+        QCOMPARE(ui::Ui().taskDialog(dialogRequest), 101);
         ui::PasswordRequest req;
         req.heading = QStringLiteral("Administratorkennwort");
         QCOMPARE(ui::Ui().promptPassword(req).value_or(QString()), QStringLiteral("geheim"));
         // An exhausted script answers a two-button confirmation with its cancelling default.
-        QCOMPARE(ui::Ui().taskDialog(dialogSpec), int(ui::ResultCustom2));
+        QCOMPARE(ui::Ui().taskDialog(dialogRequest), int(ui::ResultCustom2));
         QVERIFY(!ui::Ui().promptPassword(req).has_value());
         QCOMPARE(sui.callsOf("task").size(), 2);
         QCOMPARE(sui.last("password")->instruction, QStringLiteral("Administratorkennwort"));

@@ -177,11 +177,11 @@ void writeOlderCompetition(const QString &folder, bool plainKeys,
 class LockUi : public testsupport::ScriptedUi {
 public:
     std::function<void()> beforeAnswer;
-    int taskDialog(const ui::TaskDialogSpec &dialogSpec) override
+    int taskDialog(const ui::TaskDialogSpec &dialogRequest) override
     {
-        if (beforeAnswer && dialogSpec.content.contains(QStringLiteral("zur Zeit gesperrt")))
+        if (beforeAnswer && dialogRequest.content.contains(QStringLiteral("zur Zeit gesperrt")))
             beforeAnswer();
-        return ScriptedUi::taskDialog(dialogSpec);
+        return ScriptedUi::taskDialog(dialogRequest);
     }
 };
 

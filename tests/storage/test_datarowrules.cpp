@@ -20,11 +20,11 @@ namespace {
 class ActingUi : public testsupport::ScriptedUi {
 public:
     std::function<void()> beforeAnswer;
-    int taskDialog(const ui::TaskDialogSpec &dialogSpec) override
+    int taskDialog(const ui::TaskDialogSpec &dialogRequest) override
     {
         if (beforeAnswer)
             beforeAnswer();
-        return ScriptedUi::taskDialog(dialogSpec);
+        return ScriptedUi::taskDialog(dialogRequest);
     }
 };
 

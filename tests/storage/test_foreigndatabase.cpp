@@ -58,9 +58,9 @@ private:
     int m_fd;
 };
 
-ForeignDatabaseSpec spec(bool mayBeEncrypted)
+ForeignFileRules testRules(bool mayBeEncrypted)
 {
-    ForeignDatabaseSpec s;
+    ForeignFileRules s;
     s.maxBytes = 1024 * 1024;
     s.mayBeEncrypted = mayBeEncrypted;
     s.tables = {{QStringLiteral("Schueler"), {QStringLiteral("name"), QStringLiteral("VORNAME")}}};
@@ -152,7 +152,7 @@ void TestForeignDatabase::opensOrRefuses()
     db::Connection c;
     QString result;
     try {
-        result = OpenForeignDatabase(c, file, spec(mayBeEncrypted)) ? Opened : Cancelled;
+        result = OpenForeignDatabase(c, file, testRules(mayBeEncrypted)) ? Opened : Cancelled;
     } catch (const platform::Error &e) {
         result = e.message();
     }
@@ -194,7 +194,7 @@ void TestForeignDatabase::encryptedFileIsLookedAtOnce()
     testsupport::ScriptedUi ui;
     ui.answer(QStringLiteral("geheim"));
     db::Connection c;
-    QVERIFY(OpenForeignDatabase(c, file, spec(true)));
+    QVERIFY(OpenForeignDatabase(c, file, testRules(true)));
     c.close();
     QCOMPARE(opens.take(), oneLookAndOneOpen);
 }

@@ -58,30 +58,30 @@ void ScriptedUi::message(const QString &text, const QString &title)
     record(c);
 }
 
-int ScriptedUi::taskDialog(const ui::TaskDialogSpec &dialogSpec)
+int ScriptedUi::taskDialog(const ui::TaskDialogSpec &dialogRequest)
 {
     UiCall c;
     c.kind = QStringLiteral("task");
-    c.title = dialogSpec.title;
-    c.instruction = dialogSpec.instruction;
-    c.content = dialogSpec.content;
-    c.icon = dialogSpec.icon;
-    c.buttons = dialogSpec.customButtons;
-    c.commonButtons = dialogSpec.commonButtons;
+    c.title = dialogRequest.title;
+    c.instruction = dialogRequest.instruction;
+    c.content = dialogRequest.content;
+    c.icon = dialogRequest.icon;
+    c.buttons = dialogRequest.customButtons;
+    c.commonButtons = dialogRequest.commonButtons;
     record(c);
     const QVariant a = take();
     if (a.isValid())
         return a.toInt();
     // Without a script the dialog answers with its default button.
-    if (dialogSpec.defaultResult >= 0)
-        return dialogSpec.defaultResult;
-    if (dialogSpec.customButtons.size() >= 2)
+    if (dialogRequest.defaultResult >= 0)
+        return dialogRequest.defaultResult;
+    if (dialogRequest.customButtons.size() >= 2)
         return ui::ResultCustom2;
-    if (dialogSpec.customButtons.size() == 1)
+    if (dialogRequest.customButtons.size() == 1)
         return ui::ResultCustom1;
-    if (dialogSpec.commonButtons & ui::ButtonOk)
+    if (dialogRequest.commonButtons & ui::ButtonOk)
         return ui::ResultOk;
-    if (dialogSpec.commonButtons & ui::ButtonYes)
+    if (dialogRequest.commonButtons & ui::ButtonYes)
         return ui::ResultYes;
     return ui::ResultCancel;
 }
@@ -142,34 +142,34 @@ std::optional<QString> ScriptedUi::promptPassword(const ui::PasswordRequest &req
     return a.toString();
 }
 
-static UiCall fileCall(const char *kind, const ui::FileDialogSpec &dialogSpec)
+static UiCall fileCall(const char *kind, const ui::FileDialogSpec &dialogRequest)
 {
     UiCall c;
     c.kind = QString::fromLatin1(kind);
-    c.title = dialogSpec.title;
-    c.instruction = dialogSpec.directory;
-    c.content = dialogSpec.filter;
+    c.title = dialogRequest.title;
+    c.instruction = dialogRequest.directory;
+    c.content = dialogRequest.filter;
     return c;
 }
 
-QString ScriptedUi::openFileName(const ui::FileDialogSpec &dialogSpec)
+QString ScriptedUi::openFileName(const ui::FileDialogSpec &dialogRequest)
 {
-    record(fileCall("open", dialogSpec));
+    record(fileCall("open", dialogRequest));
     return take().toString();
 }
 
-QStringList ScriptedUi::openFileNames(const ui::FileDialogSpec &dialogSpec)
+QStringList ScriptedUi::openFileNames(const ui::FileDialogSpec &dialogRequest)
 {
-    record(fileCall("opens", dialogSpec));
+    record(fileCall("opens", dialogRequest));
     const QVariant a = take();
     if (a.typeId() == QMetaType::QStringList)
         return a.toStringList();
     return a.toString().isEmpty() ? QStringList() : QStringList{a.toString()};
 }
 
-QString ScriptedUi::saveFileName(const ui::FileDialogSpec &dialogSpec)
+QString ScriptedUi::saveFileName(const ui::FileDialogSpec &dialogRequest)
 {
-    record(fileCall("save", dialogSpec));
+    record(fileCall("save", dialogRequest));
     return take().toString();
 }
 

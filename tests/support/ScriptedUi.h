@@ -46,15 +46,15 @@ public:
     const UiCall *last(const QString &kind) const;
 
     void message(const QString &text, const QString &title = QString()) override;
-    int taskDialog(const ui::TaskDialogSpec &dialogSpec) override;
+    int taskDialog(const ui::TaskDialogSpec &dialogRequest) override;
     bool askYesNo(const QString &title, const QString &text) override;
     int askYesNoCancel(const QString &title, const QString &text) override;
     std::optional<QString> promptText(const QString &title, const QString &label,
                                       const QString &initial) override;
     std::optional<QString> promptPassword(const ui::PasswordRequest &request) override;
-    QString openFileName(const ui::FileDialogSpec &dialogSpec) override;
-    QStringList openFileNames(const ui::FileDialogSpec &dialogSpec) override;
-    QString saveFileName(const ui::FileDialogSpec &dialogSpec) override;
+    QString openFileName(const ui::FileDialogSpec &dialogRequest) override;
+    QStringList openFileNames(const ui::FileDialogSpec &dialogRequest) override;
+    QString saveFileName(const ui::FileDialogSpec &dialogRequest) override;
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     std::optional<QColor> chooseColor(const QString &title, const QColor &initial) override;
     void beep() override;

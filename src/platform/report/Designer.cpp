@@ -198,11 +198,11 @@ void Designer::buildActions()
     connect(actOpen, &QAction::triggered, this, [this] {
         if (!askToSave())
             return;
-        ui::FileDialogSpec dialogSpec;
-        dialogSpec.title = QStringLiteral("Formular öffnen");
-        dialogSpec.directory = startFolder();
-        dialogSpec.filter = QStringLiteral("Formulare (*.fr3)");
-        const QString f = ui::Ui().openFileName(dialogSpec);
+        ui::FileDialogSpec dialogRequest;
+        dialogRequest.title = QStringLiteral("Formular öffnen");
+        dialogRequest.directory = startFolder();
+        dialogRequest.filter = QStringLiteral("Formulare (*.fr3)");
+        const QString f = ui::Ui().openFileName(dialogRequest);
         if (!f.isEmpty())
             openFile(f);
     });
@@ -804,12 +804,12 @@ bool Designer::saveAs()
 {
     if (!confirmVariables())
         return false;
-    ui::FileDialogSpec dialogSpec;
-    dialogSpec.title = QStringLiteral("Speichern unter");
-    dialogSpec.directory = m_model->fileName().isEmpty() ? startFolder() : m_model->fileName();
-    dialogSpec.filter = QStringLiteral("Formulare (*.fr3)");
-    dialogSpec.defaultSuffix = QStringLiteral("fr3");
-    QString f = ui::Ui().saveFileName(dialogSpec);
+    ui::FileDialogSpec dialogRequest;
+    dialogRequest.title = QStringLiteral("Speichern unter");
+    dialogRequest.directory = m_model->fileName().isEmpty() ? startFolder() : m_model->fileName();
+    dialogRequest.filter = QStringLiteral("Formulare (*.fr3)");
+    dialogRequest.defaultSuffix = QStringLiteral("fr3");
+    QString f = ui::Ui().saveFileName(dialogRequest);
     if (f.isEmpty())
         return false;
     if (QFileInfo(f).suffix().isEmpty())
@@ -948,11 +948,11 @@ bool Designer::pageSetupDialog()
 
 QByteArray Designer::pickPicture()
 {
-    ui::FileDialogSpec dialogSpec;
-    dialogSpec.title = QStringLiteral("Bild einfügen");
-    dialogSpec.directory = m_pictureDir.isEmpty() ? startFolder() : m_pictureDir;
-    dialogSpec.filter = QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp)");
-    const QString f = ui::Ui().openFileName(dialogSpec);
+    ui::FileDialogSpec dialogRequest;
+    dialogRequest.title = QStringLiteral("Bild einfügen");
+    dialogRequest.directory = m_pictureDir.isEmpty() ? startFolder() : m_pictureDir;
+    dialogRequest.filter = QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp)");
+    const QString f = ui::Ui().openFileName(dialogRequest);
     if (f.isEmpty())
         return QByteArray();
     QByteArray data;

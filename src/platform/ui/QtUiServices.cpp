@@ -39,9 +39,9 @@ void QtUiServices::message(const QString &text, const QString &title)
                              displayText(text));
 }
 
-int QtUiServices::taskDialog(const TaskDialogSpec &dialogSpec)
+int QtUiServices::taskDialog(const TaskDialogSpec &dialogRequest)
 {
-    widgets::TaskDialog dlg(dialogSpec, QApplication::activeWindow());
+    widgets::TaskDialog dlg(dialogRequest, QApplication::activeWindow());
     return dlg.execute();
 }
 
@@ -114,25 +114,25 @@ std::optional<QString> QtUiServices::promptPassword(const PasswordRequest &reque
     return s;
 }
 
-QString QtUiServices::openFileName(const FileDialogSpec &dialogSpec)
+QString QtUiServices::openFileName(const FileDialogSpec &dialogRequest)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialogSpec.title,
-                                        dialogSpec.directory, dialogSpec.filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialogRequest.title,
+                                        dialogRequest.directory, dialogRequest.filter);
 }
 
-QStringList QtUiServices::openFileNames(const FileDialogSpec &dialogSpec)
+QStringList QtUiServices::openFileNames(const FileDialogSpec &dialogRequest)
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), dialogSpec.title,
-                                         dialogSpec.directory, dialogSpec.filter);
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), dialogRequest.title,
+                                         dialogRequest.directory, dialogRequest.filter);
 }
 
-QString QtUiServices::saveFileName(const FileDialogSpec &dialogSpec)
+QString QtUiServices::saveFileName(const FileDialogSpec &dialogRequest)
 {
-    QFileDialog dlg(QApplication::activeWindow(), dialogSpec.title, dialogSpec.directory,
-                    dialogSpec.filter);
+    QFileDialog dlg(QApplication::activeWindow(), dialogRequest.title, dialogRequest.directory,
+                    dialogRequest.filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    if (!dialogSpec.defaultSuffix.isEmpty())
-        dlg.setDefaultSuffix(dialogSpec.defaultSuffix);
+    if (!dialogRequest.defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(dialogRequest.defaultSuffix);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().constFirst();

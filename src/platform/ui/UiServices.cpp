@@ -29,13 +29,13 @@ void setUiServices(UiServices *services)
 int showTask(const QString &title, const QString &instruction, const QString &content, Icon icon,
              int commonButtons)
 {
-    TaskDialogSpec dialogSpec;
-    dialogSpec.title = title;
-    dialogSpec.instruction = instruction;
-    dialogSpec.content = content;
-    dialogSpec.icon = icon;
-    dialogSpec.commonButtons = commonButtons;
-    return Ui().taskDialog(dialogSpec);
+    TaskDialogSpec dialogRequest;
+    dialogRequest.title = title;
+    dialogRequest.instruction = instruction;
+    dialogRequest.content = content;
+    dialogRequest.icon = icon;
+    dialogRequest.commonButtons = commonButtons;
+    return Ui().taskDialog(dialogRequest);
 }
 
 namespace {

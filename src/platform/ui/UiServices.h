@@ -2,7 +2,7 @@
 // Every message, question, prompt, file dialog and sound of the program goes through this seam,
 // so that database and bulk operations run headless in tests with their exact texts checked.
 
-#include "platform/widgets/TaskDialogSpec.h"
+#include "platform/widgets/DialogTypes.h"
 
 #include <QColor>
 #include <QString>
@@ -43,7 +43,7 @@ public:
     // Plain message box with an OK button (caption = program name when title is empty).
     virtual void message(const QString &text, const QString &title = QString()) = 0;
     // Task dialog; returns the Result of the pressed button (ResultCancel when closed).
-    virtual int taskDialog(const TaskDialogSpec &dialogSpec) = 0;
+    virtual int taskDialog(const TaskDialogSpec &dialogRequest) = 0;
     // Simple yes/no question; true on "Ja".
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
     // Yes/No/Cancel question; returns ResultYes, ResultNo or ResultCancel.
@@ -54,9 +54,9 @@ public:
     // Password prompt; nullopt on cancel.
     virtual std::optional<QString> promptPassword(const PasswordRequest &request) = 0;
     // File and folder dialogs; empty text on cancel.
-    virtual QString openFileName(const FileDialogSpec &dialogSpec) = 0;
-    virtual QStringList openFileNames(const FileDialogSpec &dialogSpec) = 0;
-    virtual QString saveFileName(const FileDialogSpec &dialogSpec) = 0;
+    virtual QString openFileName(const FileDialogSpec &dialogRequest) = 0;
+    virtual QStringList openFileNames(const FileDialogSpec &dialogRequest) = 0;
+    virtual QString saveFileName(const FileDialogSpec &dialogRequest) = 0;
     virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
     // Colour dialog starting at initial; nullopt on cancel.
     virtual std::optional<QColor> chooseColor(const QString &title, const QColor &initial) = 0;

@@ -39,24 +39,25 @@ QString toHtml(const QString &content)
 }
 } // namespace
 
-int TaskDialog::defaultResultOf(const ui::TaskDialogSpec &dialogSpec)
+int TaskDialog::defaultResultOf(const ui::TaskDialogSpec &dialogRequest)
 {
-    if (dialogSpec.defaultResult >= 0)
-        return dialogSpec.defaultResult;
-    if (dialogSpec.customButtons.size() >= 2)
+    if (dialogRequest.defaultResult >= 0)
+        return dialogRequest.defaultResult;
+    if (dialogRequest.customButtons.size() >= 2)
         return ui::ResultCustom2;
-    if (dialogSpec.customButtons.size() == 1)
+    if (dialogRequest.customButtons.size() == 1)
         return ui::ResultCustom1;
     for (const Common &c : kCommon)
-        if (dialogSpec.commonButtons & c.flag)
+        if (dialogRequest.commonButtons & c.flag)
             return c.result;
     return ui::ResultOk;
 }
 
-TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : QDialog(parent)
+TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogRequest, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TaskDialog"));
-    setWindowTitle(dialogSpec.title.isEmpty() ? QApplication::applicationName() : dialogSpec.title);
+    setWindowTitle(dialogRequest.title.isEmpty() ? QApplication::applicationName()
+                                                 : dialogRequest.title);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *outer = new QVBoxLayout(this);
@@ -64,7 +65,7 @@ TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : 
     outer->addLayout(top);
 
     QStyle::StandardPixmap sp = QStyle::SP_CustomBase;
-    switch (dialogSpec.icon) {
+    switch (dialogRequest.icon) {
     case ui::Icon::Information: sp = QStyle::SP_MessageBoxInformation; break;
     case ui::Icon::Warning: sp = QStyle::SP_MessageBoxWarning; break;
     case ui::Icon::Error: sp = QStyle::SP_MessageBoxCritical; break;
@@ -76,7 +77,7 @@ TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : 
         auto *icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("lbIcon"));
         QIcon ic = style()->standardIcon(sp, nullptr, this);
-        if (ic.isNull() && dialogSpec.icon == ui::Icon::Shield)
+        if (ic.isNull() && dialogRequest.icon == ui::Icon::Shield)
             ic = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this);
         icon->setPixmap(ic.pixmap(32, 32));
         icon->setAlignment(Qt::AlignTop);
@@ -85,7 +86,7 @@ TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : 
 
     auto *texts = new QVBoxLayout;
     top->addLayout(texts, 1);
-    auto *instruction = new QLabel(dialogSpec.instruction, this);
+    auto *instruction = new QLabel(dialogRequest.instruction, this);
     instruction->setObjectName(QStringLiteral("lbInstruction"));
     instruction->setTextFormat(Qt::PlainText);
     instruction->setWordWrap(true);
@@ -93,17 +94,17 @@ TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : 
     f.setPointSizeF(f.pointSizeF() * 1.35);
     instruction->setFont(f);
     instruction->setStyleSheet(QStringLiteral("color: #003399;"));
-    instruction->setVisible(!dialogSpec.instruction.isEmpty());
+    instruction->setVisible(!dialogRequest.instruction.isEmpty());
     texts->addWidget(instruction);
 
-    m_content = new QLabel(toHtml(dialogSpec.content), this);
+    m_content = new QLabel(toHtml(dialogRequest.content), this);
     m_content->setObjectName(QStringLiteral("lbContent"));
     m_content->setTextFormat(Qt::RichText);
     m_content->setWordWrap(true);
     m_content->setOpenExternalLinks(false);
     m_content->setTextInteractionFlags(Qt::TextBrowserInteraction);
     m_content->setMinimumWidth(360);
-    m_content->setVisible(!dialogSpec.content.isEmpty());
+    m_content->setVisible(!dialogRequest.content.isEmpty());
     connect(m_content, &QLabel::linkActivated, this,
             [](const QString &link) { os::openUrlText(link); });
     texts->addWidget(m_content);
@@ -111,28 +112,28 @@ TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : 
     // Custom buttons: command links below the text, or ordinary buttons in the button row.
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    for (int i = 0; i < dialogSpec.customButtons.size(); ++i) {
+    for (int i = 0; i < dialogRequest.customButtons.size(); ++i) {
         QAbstractButton *b = nullptr;
-        if (dialogSpec.commandLinks) {
-            auto *link = new QCommandLinkButton(dialogSpec.customButtons.at(i), this);
+        if (dialogRequest.commandLinks) {
+            auto *link = new QCommandLinkButton(dialogRequest.customButtons.at(i), this);
             texts->addWidget(link);
             b = link;
         } else {
-            b = new QPushButton(dialogSpec.customButtons.at(i), this);
+            b = new QPushButton(dialogRequest.customButtons.at(i), this);
             row->addWidget(b);
         }
         b->setObjectName(QStringLiteral("btnCustom%1").arg(i + 1));
         addButton(b, ui::ResultCustom1 + i);
     }
     for (const Common &c : kCommon) {
-        if (!(dialogSpec.commonButtons & c.flag))
+        if (!(dialogRequest.commonButtons & c.flag))
             continue;
         auto *b = new QPushButton(QString::fromUtf8(c.text), this);
         b->setObjectName(QString::fromLatin1(c.name));
         row->addWidget(b);
         addButton(b, c.result);
     }
-    if (m_buttons.isEmpty() && dialogSpec.customButtons.isEmpty()) {
+    if (m_buttons.isEmpty() && dialogRequest.customButtons.isEmpty()) {
         auto *b = new QPushButton(QStringLiteral("OK"), this);
         b->setObjectName(QStringLiteral("btnOk"));
         row->addWidget(b);
@@ -140,8 +141,8 @@ TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : 
     }
     outer->addLayout(row);
 
-    if (!dialogSpec.footer.isEmpty()) {
-        auto *footer = new QLabel(toHtml(dialogSpec.footer), this);
+    if (!dialogRequest.footer.isEmpty()) {
+        auto *footer = new QLabel(toHtml(dialogRequest.footer), this);
         footer->setObjectName(QStringLiteral("lbFooter"));
         footer->setTextFormat(Qt::RichText);
         footer->setWordWrap(true);
@@ -150,7 +151,7 @@ TaskDialog::TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent) : 
         outer->addWidget(footer);
     }
 
-    const int def = defaultResultOf(dialogSpec);
+    const int def = defaultResultOf(dialogRequest);
     for (const auto &b : m_buttons)
         if (b.second == def) {
             m_default = b.first;

@@ -4,7 +4,7 @@
 // return 100, 101, ... . Buttons carry object names for tests: "btnCustom1", "btnCustom2", ...,
 // "btnOk", "btnYes", "btnNo", "btnCancel", "btnRetry", "btnClose".
 
-#include "platform/widgets/TaskDialogSpec.h"
+#include "platform/widgets/DialogTypes.h"
 
 #include <QDialog>
 #include <QList>
@@ -17,7 +17,7 @@ namespace widgets {
 class TaskDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TaskDialog(const ui::TaskDialogSpec &dialogSpec, QWidget *parent = nullptr);
+    explicit TaskDialog(const ui::TaskDialogSpec &dialogRequest, QWidget *parent = nullptr);
 
     // Shows the dialog modally; the Result of the pressed button, ResultCancel when closed.
     int execute();
@@ -28,7 +28,7 @@ public:
 
     // Picks the default result by the usual rule (the second, cancelling custom button
     // when there are two or more, unless the caller named one).
-    static int defaultResultOf(const ui::TaskDialogSpec &dialogSpec);
+    static int defaultResultOf(const ui::TaskDialogSpec &dialogRequest);
 
 protected:
     void reject() override;
