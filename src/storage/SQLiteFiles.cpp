@@ -3,7 +3,6 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "storage/Data.h"
-#include "platform/db/FileProbe.h"
 #include "platform/os/Resources.h"
 #include "platform/ui/UiServices.h"
 
@@ -47,25 +46,6 @@ QString programCaption()
 }
 
 } // namespace
-
-QString GetSQLiteFilePassword(const QString &fileName)
-{
-    return GetSQLiteFilePassword(fileName, programCaption());
-}
-
-QString GetSQLiteFilePassword(const QString &fileName, const QString &programName)
-{
-    try {
-        // An empty file holds no data that a key could protect.
-        const db::FileKind kind = db::probeFile(fileName);
-        if (kind == db::FileKind::Plain || kind == db::FileKind::Empty)
-            return QString();
-    } catch (const db::Error &) {
-        // Not readable at the moment: asked for like an encrypted file; the caller's open then
-        // reports the cause.
-    }
-    return AskSQLiteFilePassword(fileName, programName);
-}
 
 QString AskSQLiteFilePassword(const QString &fileName)
 {

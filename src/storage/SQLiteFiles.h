@@ -21,14 +21,9 @@ void RunSQLResource(db::Query &query, const QString &resourceName);
 // The same on the data module's general query Qy (the open competition database).
 void RunSQLResource(const QString &resourceName);
 
-// "" when the file opens without a key (or is empty); otherwise the prompt's answer: the typed
-// password or "***Cancel***". A missing file is not created and leads to the prompt as well.
-QString GetSQLiteFilePassword(const QString &fileName, const QString &programName);
-// The same with the program name of Prog as the prompt's caption.
-QString GetSQLiteFilePassword(const QString &fileName);
-
-// The prompt alone, for a caller that has already probed the file and found it encrypted: the
-// typed password or "***Cancel***", with the program name of Prog as the caption.
+// The password prompt for an encrypted SQLite file the caller has already probed (see
+// OpenForeignDatabase): the typed password or "***Cancel***", with programName (without it the
+// program name of Prog) as the caption. The file itself is not touched.
 QString AskSQLiteFilePassword(const QString &fileName, const QString &programName);
 QString AskSQLiteFilePassword(const QString &fileName);
 

@@ -14,7 +14,6 @@ class TestSQLiteFiles : public QObject {
 private Q_SLOTS:
     void settingsScriptTwiceLeavesOneTable();
     void missingResourceThrows();
-    void plainFileNeedsNoPassword();
     void encryptedFileAsksAndCancel_data();
     void encryptedFileAsksAndCancel();
     void missingFileIsNotCreated();
@@ -55,20 +54,6 @@ void TestSQLiteFiles::missingResourceThrows()
     QVERIFY(!q.Active());
 }
 
-void TestSQLiteFiles::plainFileNeedsNoPassword()
-{
-    QTemporaryDir dir;
-    const QString f = dir.filePath(QStringLiteral("austausch.vlkdat"));
-    {
-        db::Connection c;
-        c.open(f);
-        c.exec(QStringLiteral("CREATE TABLE Schueler (x INTEGER)"));
-    }
-    testsupport::ScriptedUi ui;
-    QCOMPARE(GetSQLiteFilePassword(f, QStringLiteral("VLK Pistomatikum")), QString());
-    QVERIFY(ui.calls.isEmpty());
-}
-
 void TestSQLiteFiles::encryptedFileAsksAndCancel_data()
 {
     QTest::addColumn<QVariant>("answer");
@@ -93,7 +78,7 @@ void TestSQLiteFiles::encryptedFileAsksAndCancel()
     }
     testsupport::ScriptedUi ui;
     ui.answer(answer);
-    QCOMPARE(GetSQLiteFilePassword(f, QStringLiteral("VLK Pistomatikum")), expected);
+    QCOMPARE(AskSQLiteFilePassword(f, QStringLiteral("VLK Pistomatikum")), expected);
     QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 1);
     const auto *call = ui.last(QStringLiteral("password"));
     QCOMPARE(call->password.kind, ui::PasswordKind::File);
@@ -107,7 +92,7 @@ void TestSQLiteFiles::missingFileIsNotCreated()
     const QString f = dir.filePath(QStringLiteral("fehlt.vlkdat"));
     testsupport::ScriptedUi ui;
     ui.answer(QVariant());
-    QCOMPARE(GetSQLiteFilePassword(f, QStringLiteral("P")), QStringLiteral("***Cancel***"));
+    QCOMPARE(AskSQLiteFilePassword(f, QStringLiteral("P")), QStringLiteral("***Cancel***"));
     QVERIFY(!QFile::exists(f));
 }
 
