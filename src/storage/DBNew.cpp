@@ -1,5 +1,6 @@
 #include "storage/DBNew.h"
 
+#include "platform/os/DateTime.h"
 #include "platform/widgets/TitleLabel.h"
 
 #include <QComboBox>
@@ -45,7 +46,9 @@ TfrmDBNew::TfrmDBNew(QWidget *owner) : QDialog(owner)
     cbJahr->setObjectName(QStringLiteral("cbJahr"));
     cbJahr->setEditable(false);
     cbJahr->setMaxVisibleItems(15);
-    for (int y = 2008; y <= 2024; ++y)
+    // A competition is often prepared in the year before it takes place: the coming year too.
+    const int lastYear = os::currentDateTime().date().year() + 1;
+    for (int y = 2008; y <= lastYear; ++y)
         cbJahr->addItem(QString::number(y));
     cbJahr->setCurrentIndex(-1);
     lbJahr->setBuddy(cbJahr);

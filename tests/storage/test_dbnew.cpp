@@ -1,4 +1,5 @@
 #include "storage/DBNew.h"
+#include "support/Clock.h"
 #include "support/ModalDriver.h"
 #include "support/TestMain.h"
 
@@ -11,14 +12,24 @@ using testsupport::ModalDriver;
 class TestDBNew : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void controlsAndTexts_data()
+    {
+        QTest::addColumn<int>("thisYear");
+        QTest::newRow("2024") << 2024;
+        QTest::newRow("December 2026 prepares 2027") << 2026;
+    }
+
     void controlsAndTexts()
     {
+        QFETCH(int, thisYear);
+        testsupport::FixedClock clock(thisYear, 12, 13);
         TfrmDBNew dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Neue Wettkampfdatenbank anlegen"));
         QCOMPARE(dlg.edName->maxLength(), 40);
-        QCOMPARE(dlg.cbJahr->count(), 17);
+        // From 2008 to the coming year.
+        QCOMPARE(dlg.cbJahr->count(), thisYear + 1 - 2008 + 1);
         QCOMPARE(dlg.cbJahr->itemText(0), QStringLiteral("2008"));
-        QCOMPARE(dlg.cbJahr->itemText(16), QStringLiteral("2024"));
+        QCOMPARE(dlg.cbJahr->itemText(dlg.cbJahr->count() - 1), QString::number(thisYear + 1));
         QVERIFY(!dlg.cbJahr->isEditable());
         QCOMPARE(dlg.cbJahr->maxVisibleItems(), 15);
         dlg.edName->setText(QString(60, QLatin1Char('x')));

@@ -184,21 +184,34 @@ private Q_SLOTS:
         dmData->DBSelect();
         QCOMPARE(proposedName, QStringLiteral("Sportfest 2025"));
         QCOMPARE(proposedDate, QStringLiteral("14.06.2025"));
-        QCOMPARE(proposedYear, QString()); // 2025 is not in the list
+        QCOMPARE(proposedYear, QStringLiteral("2025"));
         QVERIFY(Prog->DBOpen);
         QCOMPARE(Prog->AFileName(), QStringLiteral("Sportfest 2025"));
         const QString file = fx.dataDir() + QStringLiteral("Sportfest 2025/wettkampfdaten.dat");
         dmData->DBClose();
-        // No year picked from the list: the current year.
+        // The year left as proposed: the current year.
         QCOMPARE(setting(file, QStringLiteral("Wettkampfjahr"), QStringLiteral("VI")).toInt(),
                  2025);
         QCOMPARE(setting(file, QStringLiteral("Wettkampftag1"), QStringLiteral("VDT")).toDouble(),
                  os::fromQDate(QDate(2025, 6, 14)));
     }
 
+    void pickedYearAndTypedDateAreStored_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QDate>("typed");
+        QTest::newRow("last year") << QDate(2023, 3, 1) << 2022 << QDate(2022, 9, 21);
+        QTest::newRow("the coming year in December")
+            << QDate(2026, 12, 13) << 2027 << QDate(2027, 6, 12);
+    }
+
     void pickedYearAndTypedDateAreStored()
     {
-        testsupport::FixedClock clock(2023, 3, 1);
+        QFETCH(QDate, today);
+        QFETCH(int, picked);
+        QFETCH(QDate, typed);
+        testsupport::FixedClock clock(today.year(), today.month(), today.day());
         testsupport::ScriptedUi sui;
         testsupport::DataFixture fx;
         QDir().mkpath(fx.dataDir() + QStringLiteral("X"));
@@ -207,11 +220,12 @@ private Q_SLOTS:
         ModalDriver::when(QStringLiteral("frmDBSelect"), [&](QWidget *w) {
             ModalDriver::when(QStringLiteral("frmDBNew"), [&](QWidget *n) {
                 auto *year = child<QComboBox>(n, QStringLiteral("cbJahr"));
-                QCOMPARE(year->currentText(), QStringLiteral("2023"));
-                year->setCurrentIndex(year->findText(QStringLiteral("2022")));
+                QCOMPARE(year->currentText(), QString::number(today.year()));
+                year->setCurrentIndex(year->findText(QString::number(picked)));
+                QCOMPARE(year->currentText(), QString::number(picked));
                 QCOMPARE(child<QLineEdit>(n, QStringLiteral("eWettkampfdatum"))->text(), QString());
                 child<QLineEdit>(n, QStringLiteral("eWettkampfdatum"))
-                    ->setText(QStringLiteral("21.09.2022"));
+                    ->setText(typed.toString(QStringLiteral("dd.MM.yyyy")));
                 child<QLineEdit>(n, QStringLiteral("edName"))->setText(QStringLiteral("Herbst"));
                 child<QPushButton>(n, QStringLiteral("btnOK"))->click();
             });
@@ -221,9 +235,9 @@ private Q_SLOTS:
         QVERIFY(!dlg.execute());
         const QString file = fx.dataDir() + QStringLiteral("Herbst/wettkampfdaten.dat");
         QCOMPARE(setting(file, QStringLiteral("Wettkampfjahr"), QStringLiteral("VI")).toInt(),
-                 2022);
+                 picked);
         QCOMPARE(setting(file, QStringLiteral("Wettkampftag1"), QStringLiteral("VDT")).toDouble(),
-                 os::fromQDate(QDate(2022, 9, 21)));
+                 os::fromQDate(typed));
     }
 
     void existingNameInAnyCaseIsRefused_data()
