@@ -5,7 +5,6 @@
 #include "support/FailingWriter.h"
 #include "support/TestMain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -400,8 +399,7 @@ private Q_SLOTS:
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
             QSKIP("python3 is not installed");
-        // Lexically: the test-data folder need not exist.
-        const QString root = QDir::cleanPath(QStringLiteral(PISTO_TEST_DATA "/../.."));
+        const QString root = QStringLiteral(PISTO_SOURCE_DIR);
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("gen.dat"));
         QProcess p;

@@ -31,7 +31,7 @@ QStringList readBack(const QString &file)
 {
     QProcess p;
     p.start(QStringLiteral("python3"),
-            {QDir::cleanPath(QStringLiteral(PISTO_TEST_DATA "/../exchange/read_dbf.py")), file});
+            {QStringLiteral(PISTO_SOURCE_DIR "/tests/exchange/read_dbf.py"), file});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {QStringLiteral("<reader failed: %1 %2>")
                     .arg(p.errorString(), QString::fromUtf8(p.readAllStandardError()))};
