@@ -62,6 +62,7 @@ int rawListing(const QString &root)
 
 int main(int argc, char **argv)
 {
+    benchsupport::refuseBadParticipantCount();
     QTemporaryDir home;
     testsupport::prepareTestEnvironment(home);
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // and all four points tables, through the catalogue as the recalculation calls it.
 
 #include "competition/vlWettkampf.h"
+#include "support/BenchCompetition.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ struct Result {
 
 int main(int argc, char **argv)
 {
+    benchsupport::refuseBadParticipantCount();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     InitializeCompetitionModel();

@@ -5,6 +5,7 @@
 // parent sees from starting the process to that moment.
 
 #include "frame/VLProg.h"
+#include "support/BenchCompetition.h"
 #include "ui/Startup.h"
 #include "ui/fmain.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
     if (argc > 1 && QByteArray(argv[1]) == "--child")
         return runChild(argc, argv);
 
+    benchsupport::refuseBadParticipantCount();
     QCoreApplication app(argc, argv);
     const int runs = 15;
     std::vector<double> inner, wall;

@@ -105,6 +105,7 @@ void measure(const char *what, const QString &file, int runs, bool decodePicture
 
 int main(int argc, char **argv)
 {
+    benchsupport::refuseBadParticipantCount();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString installed = largestInstalledCertificate();

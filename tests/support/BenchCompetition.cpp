@@ -12,26 +12,41 @@
 
 namespace benchsupport {
 
+namespace {
+
+int countFromEnvironment()
+{
+    constexpr int Default = 10000;
+    const QByteArray text = qgetenv("PISTO_BENCH_N").trimmed();
+    bool ok = true;
+    const int n = text.isEmpty() ? Default : text.toInt(&ok);
+    if (!ok || n <= 0) {
+        std::fprintf(stderr,
+                     "PISTO_BENCH_N must be a positive whole number of participants (e.g. 100000), "
+                     "not \"%s\"\n",
+                     text.constData());
+        std::exit(2);
+    }
+    return n;
+}
+
+} // namespace
+
 int participantCount()
 {
     static const int count = [] {
-        constexpr int Default = 10000;
-        const QByteArray text = qgetenv("PISTO_BENCH_N").trimmed();
-        bool ok = true;
-        const int n = text.isEmpty() ? Default : text.toInt(&ok);
-        if (!ok || n <= 0) {
-            std::fprintf(
-                stderr,
-                "PISTO_BENCH_N must be a positive whole number of participants (e.g. 100000), "
-                "not \"%s\"\n",
-                text.constData());
-            std::exit(2);
-        }
-        std::printf("participants: %d (PISTO_BENCH_N%s)\n", n, text.isEmpty() ? " not set" : "");
+        const int n = countFromEnvironment();
+        std::printf("participants: %d (PISTO_BENCH_N%s)\n", n,
+                    qEnvironmentVariableIsEmpty("PISTO_BENCH_N") ? " not set" : "");
         std::fflush(stdout);
         return n;
     }();
     return count;
+}
+
+void refuseBadParticipantCount()
+{
+    countFromEnvironment();
 }
 
 int scaled(int countAt10000)

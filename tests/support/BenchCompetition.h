@@ -21,6 +21,9 @@ namespace benchsupport {
 // set. The first call prints the count; a value that is not a positive whole number ends the
 // benchmark with a message and exit status 2, which tells the bench runner to stop.
 int participantCount();
+// The same refusal for a benchmark that generates no competition: a mistyped PISTO_BENCH_N
+// stops it too, instead of a run whose figures look like the large case's.
+void refuseBadParticipantCount();
 // A count that stands to participantCount() as countAt10000 stands to 10,000 (at least 1): a
 // class, a selection or a batch that grows with the competition.
 int scaled(int countAt10000);
