@@ -2,7 +2,6 @@
 
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
-#include "platform/formats/SemicolonText.h"
 #include "platform/os/ImportFile.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/UiServices.h"
@@ -55,7 +54,7 @@ bool isHeading(const QStringList &f)
 
 } // namespace
 
-QList<Line> ParseParticipantText(const QString &text)
+QList<Line> ParseParticipantText(const QString &text, formats::StrayQuote *stray)
 {
     QList<Line> out;
     formats::SemicolonReader reader(text);
@@ -80,10 +79,12 @@ QList<Line> ParseParticipantText(const QString &text)
             l.members.append(f.at(m).trimmed());
         out.append(l);
     }
+    if (stray)
+        *stray = reader.strayQuote();
     return out;
 }
 
-void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines)
+Counts ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines)
 {
     importrun::RowIndex keys(c, QStringLiteral("Jahrgang"),
                              [](const QString &n, const QString &v, const QVariant &y) {
@@ -124,7 +125,32 @@ void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> 
             keys.add(key, tb.currentRowId());
     }
     run.commit();
+    return {run.inserted(), run.updated()};
 }
+
+namespace {
+
+// Read on, such a quotation mark would join lines that are participants of their own into one
+// participant, or the rest of the file into one field.
+QString strayQuoteMessage(const QString &shownName, const formats::StrayQuote &quote)
+{
+    const QString where =
+        quote.closeLine > 0
+            ? QStringLiteral("wird erst in Zeile %1 geschlossen. Die Zeilen %2 bis %1 würden so zu "
+                             "einem einzigen Teilnehmer zusammengezogen.")
+                  .arg(quote.closeLine)
+                  .arg(quote.openLine)
+            : QStringLiteral("wird bis zum Ende der Datei nicht geschlossen.");
+    return QStringLiteral(
+               "Die Datei %1 kann so nicht eingelesen werden: Das Anführungszeichen, mit "
+               "dem in Zeile %2 ein Feld beginnt, %3 Bitte entfernen Sie das "
+               "überzählige Anführungszeichen oder ergänzen Sie das fehlende.")
+        .arg(shownName)
+        .arg(quote.openLine)
+        .arg(where);
+}
+
+} // namespace
 
 void DBImportTeilnehmerTXT()
 {
@@ -161,7 +187,10 @@ void DBImportTeilnehmerTXT()
                                "keinem Text vorkommen.")
                     .arg(shownName)
                     .arg(decoded.badLine));
-        lines = textimport::ParseParticipantText(decoded.text);
+        formats::StrayQuote stray;
+        lines = textimport::ParseParticipantText(decoded.text, &stray);
+        if (stray.openLine > 0)
+            throw platform::Error(strayQuoteMessage(shownName, stray));
         if (lines.isEmpty())
             throw platform::Error(
                 QStringLiteral("Die Datei %1 enthält keine Teilnehmerdaten.").arg(shownName));
@@ -170,15 +199,20 @@ void DBImportTeilnehmerTXT()
         return;
     }
 
+    Counts stored;
     try {
-        ImportParticipantLines(*dmData->tbDaten, dmData->DataBase, lines);
+        stored = ImportParticipantLines(*dmData->tbDaten, dmData->DataBase, lines);
     } catch (const std::exception &e) {
         ui::showError(
             QStringLiteral(
                 "Die Teilnehmerdaten wurden nicht eingelesen; die Wettkampfdaten sind unverändert."),
             e);
+        dmData->DBFlushBuffers();
+        return;
     }
     dmData->DBFlushBuffers();
+    ui::Ui().beep();
+    ui::Ui().message(importrun::countsMessage(stored.inserted, stored.updated));
 }
 
 } // namespace textimport

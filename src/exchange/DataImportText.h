@@ -4,6 +4,7 @@
 // file is read and checked whole first; DBImportTeilnehmerTXT then writes every line in one
 // transaction.
 
+#include "platform/formats/SemicolonText.h"
 #include "storage/ImportRun.h"
 
 #include <QList>
@@ -34,18 +35,26 @@ QString SexOfField(const QString &field);
 // The participants of a decoded text, one a record as formats::SemicolonReader reads them (a
 // quoted field may hold ";" and line breaks), missing fields empty. A first line whose first two
 // fields are "Name" and "Vorname" (any case) names the columns and is left out, as is every
-// record with an empty first field.
-QList<Line> ParseParticipantText(const QString &text);
+// record with an empty first field. *stray, when given, receives the reader's stray quotation
+// mark: a file with one is no file to import.
+QList<Line> ParseParticipantText(const QString &text, formats::StrayQuote *stray = nullptr);
+
+// How many participants an import inserted and how many it updated.
+struct Counts {
+    int inserted = 0;
+    int updated = 0;
+};
 
 // Writes the lines through the cursor (which carries the row rules) in one run: a participant
 // of the same name, second field and year (without regard to case) is updated, any other line
 // appended. A line the row rules refuse stops the import: everything is rolled back and
 // platform::Error names the line and the reason.
-void ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines);
+Counts ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines);
 
 // The import command on the open competition: explains the format, asks for the file, reads and
-// checks it whole, then writes every line through dmData->tbDaten in one transaction; a line the
-// row rules refuse rolls everything back and is named.
+// checks it whole (a stray quotation mark refuses it, naming its lines), then writes every line
+// through dmData->tbDaten in one transaction and says how many participants it inserted and
+// updated; a line the row rules refuse rolls everything back and is named.
 void DBImportTeilnehmerTXT();
 
 } // namespace textimport

@@ -259,9 +259,7 @@ void TfrmImportData::Einlesen()
     dmData->DBFlushBuffers();
     dmData->tbDaten->First();
     ui::Ui().beep();
-    ui::Ui().message(QStringLiteral("Datenimport abgeschlossen:\r\n\r\n") + QString::number(zInsert)
-                     + QStringLiteral("  Datensätze eingefügt\r\n") + QString::number(zEdit)
-                     + QStringLiteral("  Datensätze aktualisiert\r\n") + QString::number(zFault)
+    ui::Ui().message(importrun::countsMessage(int(zInsert), int(zEdit)) + QString::number(zFault)
                      + QStringLiteral("  unbrauchbare Datensätze ausgelassen\r\n")
                      + importrun::refusalNote(result.refused, false));
 }

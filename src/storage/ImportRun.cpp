@@ -84,6 +84,13 @@ QString matchKey(const QString &name, const QString &vorname, qint64 third)
            + QString::number(third);
 }
 
+QString countsMessage(int inserted, int updated)
+{
+    return QStringLiteral("Datenimport abgeschlossen:\r\n\r\n") + QString::number(inserted)
+           + QStringLiteral("  Datensätze eingefügt\r\n") + QString::number(updated)
+           + QStringLiteral("  Datensätze aktualisiert\r\n");
+}
+
 QString refusalNote(const QList<RefusedRow> &rows, bool html)
 {
     if (rows.isEmpty())

@@ -77,6 +77,10 @@ private:
 // regard to case, and a third value (a year, a day number).
 QString matchKey(const QString &name, const QString &vorname, qint64 third);
 
+// The start of an import's end message for a message box: "Datenimport abgeschlossen:", then how
+// many participants were inserted and how many updated, each line ended by CR LF.
+QString countsMessage(int inserted, int updated);
+
 // What follows an import's end message when records were not taken: "<br><br>" + how many and
 // the first ten of them with their reasons (HTML); empty when every record was taken. With
 // html false the same as plain text lines for a message box, after an end message whose last

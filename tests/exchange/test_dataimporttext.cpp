@@ -1,7 +1,8 @@
 // The semicolon-separated participant text: its encodings, the year field, relay lines, quoted
-// fields and a heading line, a second import that updates, the program's own export read back,
-// a file with bytes no text holds, empty and special files, and a refused line that takes the
-// whole import back.
+// fields and a heading line, a second import that updates, the end message with how many
+// participants were inserted and updated, the program's own export read back, a file with bytes
+// no text holds, a stray quotation mark, empty and special files, and a refused line that takes
+// the whole import back.
 
 #include "competition/vlWettkampf.h"
 #include "exchange/DataExportText.h"
@@ -58,6 +59,14 @@ const QString Participants =
                    ";leer;M;2010\r\n"
                    "Staffel Süd;(Staffel);W;;TV Süd;7;Anna;Berta;Clara;Dora\r\n"
                    "Mustermann;Manfred;x;10.4.1998\r\n");
+
+QString endMessage(int inserted, int updated)
+{
+    return QStringLiteral("Datenimport abgeschlossen:\r\n\r\n%1  Datensätze eingefügt\r\n%2  "
+                          "Datensätze aktualisiert\r\n")
+        .arg(inserted)
+        .arg(updated);
+}
 
 } // namespace
 
@@ -220,8 +229,10 @@ void TestDataImportText::importsAndUpdates()
     QVERIFY(fx.openNew(QStringLiteral("Text")));
     const QString file = writeFile(dir, encoded(Participants, encoding));
     import(file);
-    QCOMPARE(sui.calls.size(), 2); // the format hint and the open dialog, no summary
     QCOMPARE(sui.calls.at(0).instruction, QStringLiteral("Teilnehmerdaten aus Textdatei einlesen"));
+    const testsupport::UiCall *end = sui.last(QStringLiteral("message"));
+    QVERIFY(end);
+    QCOMPARE(end->instruction, endMessage(4, 0));
     QCOMPARE(rows(), 4);
     QCOMPARE(value(u"Verein"_qs, u"Name='Müller'"_qs).toString(), QStringLiteral("TV Süd"));
     QCOMPARE(value(u"Geschlecht"_qs, u"Name='Müller'"_qs).toString(), QStringLiteral("M"));
@@ -238,6 +249,9 @@ void TestDataImportText::importsAndUpdates()
     QString again = Participants;
     again.replace(u"Müller;Jörg;m;2012;TV Süd"_qs, u"MÜLLER;jörg;m;2012;SC Nord"_qs);
     import(writeFile(dir, encoded(again, encoding)));
+    end = sui.last(QStringLiteral("message"));
+    QVERIFY(end);
+    QCOMPARE(end->instruction, endMessage(0, 4));
     QCOMPARE(rows(), 4);
     QCOMPARE(value(u"Verein"_qs, u"Name='MÜLLER'"_qs).toString(), QStringLiteral("SC Nord"));
 }
@@ -260,6 +274,27 @@ void TestDataImportText::refusedFiles_data()
                "Adler;Anna;W;2012\r\nBerg;Ben;M;2011\r\nZukunft;Zoe;W;2030\r\nDach;Dora;W;2012\r\n")
         << "Zeile 3 der Datei kann nicht gespeichert werden:\nZukunft;Zoe;W;2030\n\nDer Jahrgang 2030 liegt nach dem "
            "Wettkampfjahr 2024.\nBitte korrigieren Sie das Feld 'Jahrgang'.";
+    QTest::newRow("stray quote closed many lines later")
+        << QByteArray("Adler;Anna;W;2012;TV;;;;;\r\nBerg;Ben;M;2011;TV;;;;;\r\n"
+                      "M\xC3\xBCller;Anna;W;2012;\"Blau-Wei\xC3\x9F;;;;;\r\n")
+               + QByteArray("Kind;Kai;M;2011;TV;;;;;\r\n").repeated(46) + "SV \"Adler\"\r\n"
+               + QByteArray("Dach;Dora;W;2012;TV;;;;;\r\n").repeated(9)
+        << "Die Datei \"teilnehmer.txt\" kann so nicht eingelesen werden: Das Anführungszeichen, "
+           "mit dem in Zeile 3 ein Feld beginnt, wird erst in Zeile 50 geschlossen. Die Zeilen 3 "
+           "bis 50 würden so zu einem einzigen Teilnehmer zusammengezogen. Bitte entfernen Sie das "
+           "überzählige Anführungszeichen oder ergänzen Sie das fehlende.";
+    QTest::newRow("stray quote closed by the next line's quoted club")
+        << QByteArray("\"Offen;Anna;W;2012;TV;;;;;\r\n")
+               + QByteArray("Lauf;Kind;M;2012;\"TV\";;;;;\r\n").repeated(5)
+        << "Die Datei \"teilnehmer.txt\" kann so nicht eingelesen werden: Das Anführungszeichen, "
+           "mit dem in Zeile 1 ein Feld beginnt, wird erst in Zeile 2 geschlossen. Die Zeilen 1 "
+           "bis 2 würden so zu einem einzigen Teilnehmer zusammengezogen. Bitte entfernen Sie das "
+           "überzählige Anführungszeichen oder ergänzen Sie das fehlende.";
+    QTest::newRow("quote never closed")
+        << QByteArray("Adler;Anna;W;2012;TV\r\nBerg;Ben;M;2011;\"TV Nord\r\nDach;Dora;W;2012\r\n")
+        << "Die Datei \"teilnehmer.txt\" kann so nicht eingelesen werden: Das Anführungszeichen, "
+           "mit dem in Zeile 2 ein Feld beginnt, wird bis zum Ende der Datei nicht geschlossen. "
+           "Bitte entfernen Sie das überzählige Anführungszeichen oder ergänzen Sie das fehlende.";
 }
 
 void TestDataImportText::refusedFiles()

@@ -33,9 +33,12 @@ qsizetype afterBreak(const QString &t, qsizetype end)
 }
 
 // One record starting at from with its quoted fields. *end is the line break that ends the
-// record, *breaks the line breaks inside it. False when a quoted field is not closed before the
-// end of the text.
-bool readQuoted(const QString &t, qsizetype from, QStringList *fields, qsizetype *end, int *breaks)
+// record, *breaks the line breaks inside it. False with *opened and *closed, the line breaks
+// before the opening and the closing quotation mark (-1 when none closes), when a quoted field
+// is not meant as one: it is not closed before the end of the text, or it runs over a line break
+// into text holding a separator and is not closed before a separator, a line break or the end.
+bool readQuoted(const QString &t, qsizetype from, QStringList *fields, qsizetype *end, int *breaks,
+                int *opened, int *closed)
 {
     fields->clear();
     *breaks = 0;
@@ -52,9 +55,15 @@ bool readQuoted(const QString &t, qsizetype from, QStringList *fields, qsizetype
             continue;
         }
         if (c == Quote && fieldStart) {
+            *opened = *breaks;
+            // Text after a line break that holds a separator would be a line of its own.
+            bool broken = false;
+            bool separatorAfterBreak = false;
             for (++p;; ++p) {
-                if (p >= t.size())
+                if (p >= t.size()) {
+                    *closed = -1;
                     return false;
+                }
                 if (t[p] == Quote) {
                     if (p + 1 < t.size() && t[p + 1] == Quote) {
                         field += Quote;
@@ -62,6 +71,11 @@ bool readQuoted(const QString &t, qsizetype from, QStringList *fields, qsizetype
                         continue;
                     }
                     ++p;
+                    if (separatorAfterBreak && p < t.size() && t[p] != Separator
+                        && !isBreak(t[p])) {
+                        *closed = *breaks;
+                        return false;
+                    }
                     break;
                 }
                 // CR LF counts once, at its LF.
@@ -69,6 +83,10 @@ bool readQuoted(const QString &t, qsizetype from, QStringList *fields, qsizetype
                     || (t[p] == QLatin1Char('\r')
                         && !(p + 1 < t.size() && t[p + 1] == QLatin1Char('\n'))))
                     ++*breaks;
+                if (isBreak(t[p]))
+                    broken = true;
+                else if (t[p] == Separator && broken)
+                    separatorAfterBreak = true;
                 field += t[p];
             }
             fieldStart = false;
@@ -92,8 +110,13 @@ bool SemicolonReader::next(SemicolonRecord *record)
         return false;
     qsizetype end = 0;
     int breaks = 0;
-    if (quotedFields && !readQuoted(t, pos, &record->fields, &end, &breaks))
+    int opened = 0;
+    int closed = 0;
+    if (quotedFields && !readQuoted(t, pos, &record->fields, &end, &breaks, &opened, &closed)) {
         quotedFields = false;
+        stray.openLine = line + opened;
+        stray.closeLine = closed < 0 ? 0 : line + closed;
+    }
     if (!quotedFields) {
         end = lineEnd(t, pos);
         record->fields = t.mid(pos, end - pos).remove(Quote).split(Separator);
