@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -123,6 +124,22 @@ QString noPrinterText()
         "Systems einen Drucker ein.");
 }
 
+QString serviceSilentText()
+{
+    return QStringLiteral("Der Druckdienst des Systems antwortet nicht. Es kann zurzeit nichts "
+                          "gedruckt werden; prüfen Sie, ob der Druckdienst läuft.");
+}
+
+// What stands in the way of printing before the print dialog: no queue, or a service that does
+// not answer; empty when a printer can be chosen.
+QString noPrintingText()
+{
+    const std::optional<QStringList> queues = os::printService().queues();
+    if (!queues)
+        return serviceSilentText();
+    return queues->isEmpty() ? noPrinterText() : QString();
+}
+
 void sayNotAccepting(const QString &queue)
 {
     ui::Ui().beep();
@@ -146,6 +163,110 @@ void sayStopped(const QString &queue)
         ui::Icon::Warning);
 }
 
+void sayQueueGone(const QString &queue)
+{
+    ui::Ui().beep();
+    ui::showTask(programTitle(), QStringLiteral("Der Drucker ist nicht mehr eingerichtet"),
+                 QStringLiteral("Den Drucker <b>%1</b> gibt es beim Druckdienst des Systems nicht "
+                                "mehr. Es wurde nichts gedruckt.<br><br>Wählen Sie einen anderen "
+                                "Drucker.")
+                     .arg(queue.toHtmlEscaped()),
+                 ui::Icon::Warning);
+}
+
+enum class Sent { No, Maybe };
+
+// Whether anything came out is unknown once the job went on its way: the user has to look at
+// the printer before printing again, or may get it twice.
+void saySilent(const QString &queue, Sent sent)
+{
+    ui::Ui().beep();
+    const QString content =
+        sent == Sent::No
+            ? QStringLiteral("Der Druckdienst des Systems antwortet nicht. Der Ausdruck wurde "
+                             "nicht an den Drucker <b>%1</b> gesendet, es wurde nichts "
+                             "gedruckt.<br><br>Prüfen Sie, ob der Druckdienst läuft, und drucken "
+                             "Sie dann noch einmal.")
+            : QStringLiteral("Der Ausdruck wurde an den Drucker <b>%1</b> gesendet, aber der "
+                             "Druckdienst des Systems antwortet nicht mehr. Möglicherweise wurde "
+                             "nichts gedruckt.<br><br>Prüfen Sie am Drucker, ob der Ausdruck "
+                             "vollständig ist, bevor Sie noch einmal drucken.");
+    ui::showTask(programTitle(), QStringLiteral("Der Druckdienst antwortet nicht"),
+                 content.arg(queue.toHtmlEscaped()), ui::Icon::Warning);
+}
+
+// What became of a job some time after it was sent; nothing while it waits, prints or is done.
+// A job halted in a queue already said to be stopped is not said again.
+void sayWhatBecameOf(const QString &queue, const QString &document, const os::PrintJobState &job,
+                     bool queueStopped)
+{
+    using Phase = os::PrintJobState::Phase;
+    if (!job.answered) {
+        saySilent(queue, Sent::Maybe);
+        return;
+    }
+    const QString name =
+        document.isEmpty() ? QString() : QStringLiteral(" „%1“").arg(document.toHtmlEscaped());
+    const QString notPrinted = QStringLiteral(" Er wurde nicht oder nicht vollständig gedruckt.");
+    QString instruction;
+    QString content;
+    switch (job.phase) {
+    case Phase::Aborted:
+        instruction = QStringLiteral("Der Druckauftrag ist fehlgeschlagen");
+        content = QStringLiteral("Der Drucker <b>%1</b> hat den Druckauftrag%2 abgebrochen.")
+                  + notPrinted;
+        break;
+    case Phase::Canceled:
+        instruction = QStringLiteral("Der Druckauftrag wurde gelöscht");
+        content = QStringLiteral("Der Druckauftrag%2 wurde aus der Warteschlange des Druckers "
+                                 "<b>%1</b> gelöscht.")
+                  + notPrinted;
+        break;
+    case Phase::Held:
+        instruction = QStringLiteral("Der Druckauftrag wird zurückgehalten");
+        content = QStringLiteral("Der Druckauftrag%2 wartet in der Warteschlange des Druckers "
+                                 "<b>%1</b> und wird erst gedruckt, wenn er dort freigegeben "
+                                 "wird.");
+        break;
+    case Phase::Stopped:
+        if (queueStopped)
+            return;
+        instruction = QStringLiteral("Der Druckauftrag ist angehalten");
+        content = QStringLiteral("Der Druckauftrag%2 wurde auf dem Drucker <b>%1</b> angehalten. "
+                                 "Er wird weitergedruckt, sobald der Drucker wieder freigegeben "
+                                 "ist.");
+        break;
+    default: return;
+    }
+    content = content.arg(queue.toHtmlEscaped(), name);
+    // Appended, not filled in: the names above may hold a % of their own.
+    if (!job.reason.isEmpty())
+        content += QStringLiteral("<br><br>Der Drucker meldet: <i>") + job.reason.toHtmlEscaped()
+                   + QStringLiteral("</i>");
+    if (job.phase == Phase::Aborted || job.phase == Phase::Canceled)
+        ui::Ui().beep();
+    ui::showTask(programTitle(), instruction, content, ui::Icon::Warning);
+}
+
+// A job's fate shows only after the service has handed it on, and the window that printed must
+// not wait for it: the job is looked at once more a little later. A preview closes after its
+// print and is freed, and the dialog it was opened from may close too, so the look belongs to
+// the outermost window the print was started in (the main window); it goes with that window and
+// never reports into a closed program.
+void lookAtJobLater(QWidget *parent, const QString &queue, int job, const QString &document,
+                    bool queueStopped)
+{
+    if (!parent)
+        return;
+    QWidget *owner = parent->window();
+    while (owner->parentWidget())
+        owner = owner->parentWidget()->window();
+    QTimer::singleShot(
+        os::printService().jobSettleTime(), owner, [queue, job, document, queueStopped] {
+            sayWhatBecameOf(queue, document, os::printService().job(queue, job), queueStopped);
+        });
+}
+
 // A file name for the PDF offered in place of a print: the document's name without the
 // characters no file name may hold.
 QString pdfNameFor(const QString &documentName)
@@ -160,13 +281,14 @@ QString pdfNameFor(const QString &documentName)
 
 namespace {
 
-// Without a printer the print dialog offers only a file, and "Drucken" pressed out of habit
-// would write a PDF somewhere in the home folder: say so first and offer the PDF export.
-bool offerPdfWithoutPrinter(const report::PreparedReport &prepared, QWidget *parent,
-                            const QString &documentName)
+// Without a printer, or without a print service that answers, the print dialog offers only a
+// file, and "Drucken" pressed out of habit would write a PDF somewhere in the home folder: say so
+// first and offer the PDF export.
+bool offerPdfInstead(const QString &why, const report::PreparedReport &prepared, QWidget *parent,
+                     const QString &documentName)
 {
     if (!ui::Ui().askYesNo(programTitle(),
-                           noPrinterText()
+                           why
                                + QStringLiteral("\n\nMöchten Sie den Ausdruck stattdessen als "
                                                 "PDF-Datei speichern?")))
         return false;
@@ -175,30 +297,47 @@ bool offerPdfWithoutPrinter(const report::PreparedReport &prepared, QWidget *par
 }
 
 // Qt hands the job over and reports success whatever the queue does with it: the queue's state
-// is asked before, and the job looked for after.
-PrintOutcome sendToQueue(QPrinter &printer, const std::function<bool(QPrinter &)> &print)
+// is asked before, the job looked for after, and looked at once more later. A service that does
+// not answer leaves the print in doubt, which is said rather than taken for a good print.
+PrintOutcome sendToQueue(QPrinter &printer, QWidget *parent,
+                         const std::function<bool(QPrinter &)> &print)
 {
     os::PrintService &service = os::printService();
     const QString queue = service.queueOf(printer);
     if (queue.isEmpty())
         return print(printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
     const os::PrintQueueState state = service.state(queue);
-    if (state.known && !state.accepting) {
+    if (!state.answered) {
+        saySilent(queue, Sent::No);
+        return PrintOutcome::Declined;
+    }
+    if (!state.known) {
+        sayQueueGone(queue);
+        return PrintOutcome::Declined;
+    }
+    if (!state.accepting) {
         sayNotAccepting(queue);
         return PrintOutcome::Declined;
     }
     const int before = service.newestJob(queue);
+    if (before < 0) {
+        saySilent(queue, Sent::No);
+        return PrintOutcome::Declined;
+    }
     if (!print(printer))
         return PrintOutcome::Failed;
-    if (before >= 0) {
-        const int after = service.newestJob(queue);
-        if (after >= 0 && after <= before) {
-            sayNotAccepting(queue);
-            return PrintOutcome::Declined;
-        }
+    const int after = service.newestJob(queue);
+    if (after < 0) {
+        saySilent(queue, Sent::Maybe);
+        return PrintOutcome::Declined;
     }
-    if (state.known && state.stopped)
+    if (after <= before) {
+        sayNotAccepting(queue);
+        return PrintOutcome::Declined;
+    }
+    if (state.stopped)
         sayStopped(queue);
+    lookAtJobLater(parent, queue, after, printer.docName(), state.stopped);
     return PrintOutcome::Printed;
 }
 
@@ -218,8 +357,8 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
 {
     if (prepared.pageCount() == 0)
         return false;
-    if (os::printerNames().isEmpty())
-        return offerPdfWithoutPrinter(prepared, parent, documentName);
+    if (const QString why = noPrintingText(); !why.isEmpty())
+        return offerPdfInstead(why, prepared, parent, documentName);
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
     printer.setFromTo(1, prepared.pageCount());
@@ -229,7 +368,7 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return sendToQueue(printer,
+    return sendToQueue(printer, parent,
                        [&prepared](QPrinter &p) { return report::printReport(prepared, p); })
            == PrintOutcome::Printed;
 }
@@ -239,21 +378,21 @@ PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared,
 {
     if (prepared.pageCount() == 0)
         return PrintOutcome::Failed;
-    if (os::printerNames().isEmpty()) {
-        offerPdfWithoutPrinter(prepared, parent, documentName);
+    if (const QString why = noPrintingText(); !why.isEmpty()) {
+        offerPdfInstead(why, prepared, parent, documentName);
         return PrintOutcome::Declined;
     }
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
-    return sendToQueue(printer,
+    return sendToQueue(printer, parent,
                        [&prepared](QPrinter &p) { return report::printReport(prepared, p); });
 }
 
 bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
                              const std::function<bool(QPrinter &)> &print)
 {
-    if (os::printerNames().isEmpty()) {
-        ui::Ui().message(noPrinterText());
+    if (const QString why = noPrintingText(); !why.isEmpty()) {
+        ui::Ui().message(why);
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -262,7 +401,7 @@ bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return sendToQueue(printer, print) == PrintOutcome::Printed;
+    return sendToQueue(printer, parent, print) == PrintOutcome::Printed;
 }
 
 bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *parent,

@@ -48,13 +48,19 @@ struct PreviewParts {
                 QToolButton *extra = nullptr) const;
 };
 
-// Asks for the printer and prints; false when there are no pages or the dialog was cancelled.
+// Printing on a queue: what the print service says of the queue and of the job is said, and a
+// few seconds later what became of the job (aborted, cancelled, held, stopped); that look belongs
+// to the outermost window parent was opened from, as parent itself may be gone by then.
+
+// Asks for the printer and prints; false when there are no pages, the dialog was cancelled, or
+// the print did not go out for certain (which was said).
 bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent,
                          const QString &documentName);
 
 enum class PrintOutcome {
     Printed,
-    Declined, // nothing printed, and the user was told why (no printer, a queue taking no jobs)
+    Declined, // nothing printed, or in doubt, and the user was told why (no printer, a queue
+              // taking no jobs, a print service that does not answer)
     Failed,   // the pages could not be handed to the printer
 };
 

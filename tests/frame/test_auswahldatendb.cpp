@@ -208,6 +208,8 @@ void TestAuswahldatenDB::settingsPrintSaysWhatTheQueueDid_data()
     QTest::newRow("refusing") << Queue::Refusing << "Der Drucker nimmt keine Druckaufträge an"
                               << true;
     QTest::newRow("stopped") << Queue::Stopped << "Der Drucker ist angehalten" << false;
+    QTest::newRow("service stops while sending")
+        << Queue::DownOnSend << "Der Druckdienst antwortet nicht" << true;
 }
 
 void TestAuswahldatenDB::settingsPrintSaysWhatTheQueueDid()

@@ -278,7 +278,8 @@ private Q_SLOTS:
     }
 
     // The information box prints through the same checks as every report: a queue that takes
-    // no jobs, or no printer at all, is said instead of looking printed.
+    // no jobs, no printer at all, or a print service that does not answer, is said instead of
+    // looking printed.
     void informationBoxSaysWhatTheQueueDid_data()
     {
         using Queue = testsupport::PrintQueues::Queue;
@@ -290,6 +291,10 @@ private Q_SLOTS:
                                   << "Der Drucker nimmt keine Druckaufträge an" << true;
         QTest::newRow("no printer") << Queue::None << "message"
                                     << "Es ist kein Drucker eingerichtet. " << false;
+        QTest::newRow("service down") << Queue::Down << "message"
+                                      << "Der Druckdienst des Systems antwortet nicht. " << false;
+        QTest::newRow("service stops while sending") << Queue::DownOnSend << "task"
+                                                     << "Der Druckdienst antwortet nicht" << true;
     }
     void informationBoxSaysWhatTheQueueDid()
     {

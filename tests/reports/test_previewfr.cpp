@@ -520,25 +520,40 @@ private Q_SLOTS:
     }
 
     // What the queue does with the job decides what the user is told and whether the preview
-    // stays for another try.
+    // stays for another try. A service that stops answering on the way leaves the print in doubt.
     void printerStates_data()
     {
         using Queue = testsupport::PrintQueues::Queue;
         QTest::addColumn<Queue>("queue");
-        QTest::addColumn<QString>("said"); // the instruction shown, empty for none
+        QTest::addColumn<QString>("said");   // the instruction shown, empty for none
+        QTest::addColumn<QString>("detail"); // a part of what is said
         QTest::addColumn<bool>("stays");
         QTest::addColumn<bool>("sent");
         const QString refused = QStringLiteral("Der Drucker nimmt keine Druckaufträge an");
-        QTest::newRow("accepting") << Queue::Accepting << QString() << false << true;
-        QTest::newRow("refusing") << Queue::Refusing << refused << true << false;
+        const QString takesNone = QStringLiteral("nimmt zurzeit keine Druckaufträge an");
+        const QString silent = QStringLiteral("Der Druckdienst antwortet nicht");
+        QTest::newRow("accepting") << Queue::Accepting << QString() << QString() << false << true;
+        QTest::newRow("refusing") << Queue::Refusing << refused << takesNone << true << false;
         QTest::newRow("stopped") << Queue::Stopped << QStringLiteral("Der Drucker ist angehalten")
-                                 << false << true;
-        QTest::newRow("job lost") << Queue::Losing << refused << true << false;
+                                 << QStringLiteral("wartet in seiner Warteschlange") << false
+                                 << true;
+        QTest::newRow("job lost") << Queue::Losing << refused << takesNone << true << false;
+        QTest::newRow("queue deleted")
+            << Queue::Deleted << QStringLiteral("Der Drucker ist nicht mehr eingerichtet")
+            << QStringLiteral("Es wurde nichts gedruckt.") << true << false;
+        QTest::newRow("service stops before sending")
+            << Queue::DownBeforeSend << silent
+            << QStringLiteral("wurde nicht an den Drucker <b>Schulkopierer</b> gesendet") << true
+            << false;
+        QTest::newRow("service stops while sending")
+            << Queue::DownOnSend << silent
+            << QStringLiteral("Möglicherweise wurde nichts gedruckt.") << true << false;
     }
     void printerStates()
     {
         QFETCH(testsupport::PrintQueues::Queue, queue);
         QFETCH(QString, said);
+        QFETCH(QString, detail);
         QFETCH(bool, stays);
         QFETCH(bool, sent);
         testsupport::ScriptedUi ui;
@@ -560,25 +575,120 @@ private Q_SLOTS:
         QCOMPARE(task ? task->instruction : QString(), said);
         if (task) {
             QVERIFY(task->content.contains(QStringLiteral("<b>Schulkopierer</b>")));
+            QVERIFY2(task->content.contains(detail), qPrintable(task->content));
             QCOMPARE(task->icon, ui::Icon::Warning);
         }
+        QVERIFY(ui.callsOf(QStringLiteral("yesno")).isEmpty());
+        QVERIFY(ui.callsOf(QStringLiteral("message")).isEmpty());
         // A refused job is never sent: nothing waits to come out later.
         if (queue == testsupport::PrintQueues::Queue::Refusing)
             QVERIFY(!QFile::exists(out));
     }
 
-    // Without a printer the print dialog is not shown: the user is told and may save a PDF.
+    // A few seconds after the print the job is looked at once more: what became of it is said
+    // although the preview has closed and is gone by then, with the queue's own words.
+    void jobLookedAtAfterThePrint_data()
+    {
+        using Queue = testsupport::PrintQueues::Queue;
+        using Job = testsupport::PrintQueues::Job;
+        QTest::addColumn<Queue>("queue");
+        QTest::addColumn<Job>("job");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("said"); // the instruction said after the look, empty for none
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("printed") << Queue::Accepting << Job::Prints << QString() << QString()
+                                 << QString();
+        QTest::newRow("aborted") << Queue::Accepting << Job::Aborted
+                                 << QStringLiteral("Filter failed")
+                                 << QStringLiteral("Der Druckauftrag ist fehlgeschlagen")
+                                 << QStringLiteral(
+                                        "hat den Druckauftrag „Meldeliste“ abgebrochen.");
+        QTest::newRow("canceled without a reason")
+            << Queue::Accepting << Job::Canceled << QString()
+            << QStringLiteral("Der Druckauftrag wurde gelöscht")
+            << QStringLiteral("nicht oder nicht vollständig gedruckt.");
+        QTest::newRow("held") << Queue::Accepting << Job::Held
+                              << QStringLiteral("Freigabe am Gerät mit <PIN>")
+                              << QStringLiteral("Der Druckauftrag wird zurückgehalten")
+                              << QStringLiteral("<i>Freigabe am Gerät mit &lt;PIN&gt;</i>");
+        QTest::newRow("stopped") << Queue::Accepting << Job::Stopped
+                                 << QStringLiteral("Papierstau in Fach 2")
+                                 << QStringLiteral("Der Druckauftrag ist angehalten")
+                                 << QStringLiteral("<i>Papierstau in Fach 2</i>");
+        // A queue already said to be stopped is not said again for its job.
+        QTest::newRow("stopped queue")
+            << Queue::Stopped << Job::Stopped << QStringLiteral("Papierstau in Fach 2") << QString()
+            << QString();
+        QTest::newRow("service gone by then")
+            << Queue::DownAfterSend << Job::Prints << QString()
+            << QStringLiteral("Der Druckdienst antwortet nicht")
+            << QStringLiteral("Möglicherweise wurde nichts gedruckt.");
+    }
+    void jobLookedAtAfterThePrint()
+    {
+        QFETCH(testsupport::PrintQueues::Queue, queue);
+        QFETCH(testsupport::PrintQueues::Job, job);
+        QFETCH(QString, reason);
+        QFETCH(QString, said);
+        QFETCH(QString, detail);
+        testsupport::ScriptedUi ui;
+        testsupport::PrintQueues queues(queue);
+        queues.jobEnds = job;
+        queues.jobReason = reason;
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(1);
+        // The preview opened from a dialog over the main window; both are gone before the look.
+        QWidget main;
+        main.show();
+        auto *dialog = new QDialog(&main);
+        auto *w = new TfrmPreviewFR(dialog);
+        QVERIFY(w->prepareRows(file, QString(), data.get()));
+        w->show();
+        const QString out = m_dir.filePath(QStringLiteral("Spaeter.pdf"));
+        QFile::remove(out);
+        testsupport::answerPrintDialog(w, out);
+        w->btnDrucken->click();
+        QVERIFY(!w->isVisible());
+        QVERIFY(queues.received());
+        // The print does not wait for the look.
+        QCOMPARE(queues.jobAsked, 0);
+        const qsizetype saidAtOnce = ui.callsOf(QStringLiteral("task")).size();
+        delete dialog;
+        QTRY_COMPARE(queues.jobAsked, 1);
+        const QList<testsupport::UiCall> tasks = ui.callsOf(QStringLiteral("task"));
+        QCOMPARE(tasks.size(), saidAtOnce + (said.isEmpty() ? 0 : 1));
+        if (said.isEmpty())
+            return;
+        const testsupport::UiCall &task = tasks.last();
+        QCOMPARE(task.instruction, said);
+        QVERIFY2(task.content.contains(detail), qPrintable(task.content));
+        QVERIFY(task.content.contains(QStringLiteral("<b>Schulkopierer</b>")));
+        QCOMPARE(task.content.contains(QStringLiteral("Der Drucker meldet")), !reason.isEmpty());
+        QCOMPARE(task.icon, ui::Icon::Warning);
+    }
+
+    // Without a printer, or without a print service that answers, the print dialog is not
+    // shown: the user is told which of the two it is and may save a PDF.
     void noPrinterOffersThePdf_data()
     {
+        using Queue = testsupport::PrintQueues::Queue;
+        QTest::addColumn<Queue>("queue");
+        QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("savePdf");
-        QTest::newRow("declined") << false;
-        QTest::newRow("PDF saved") << true;
+        const QString none = QStringLiteral("Es ist kein Drucker eingerichtet. ");
+        const QString silent = QStringLiteral("Der Druckdienst des Systems antwortet nicht. ");
+        QTest::newRow("declined") << Queue::None << none << false;
+        QTest::newRow("PDF saved") << Queue::None << none << true;
+        QTest::newRow("service down, declined") << Queue::Down << silent << false;
+        QTest::newRow("service down, PDF saved") << Queue::Down << silent << true;
     }
     void noPrinterOffersThePdf()
     {
+        QFETCH(testsupport::PrintQueues::Queue, queue);
+        QFETCH(QString, said);
         QFETCH(bool, savePdf);
         testsupport::ScriptedUi ui;
-        testsupport::PrintQueues queues(testsupport::PrintQueues::Queue::None);
+        testsupport::PrintQueues queues(queue);
         QList<QUrl> opened;
         os::setShellHandler([&opened](const QUrl &url) {
             opened << url;
@@ -600,8 +710,9 @@ private Q_SLOTS:
         QVERIFY(!*sawDialog);
         const auto *question = ui.last(QStringLiteral("yesno"));
         QVERIFY(question);
-        QVERIFY(
-            question->instruction.startsWith(QStringLiteral("Es ist kein Drucker eingerichtet. ")));
+        QVERIFY2(question->instruction.startsWith(said), qPrintable(question->instruction));
+        QCOMPARE(question->instruction.contains(QStringLiteral("kein Drucker")),
+                 queue == testsupport::PrintQueues::Queue::None);
         QVERIFY(question->instruction.contains(QStringLiteral("PDF-Datei speichern")));
         QCOMPARE(queues.stateAsked, 0);
         QCOMPARE(w.isVisible(), !savePdf);

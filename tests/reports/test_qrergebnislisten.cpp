@@ -817,7 +817,8 @@ private Q_SLOTS:
     }
 
     // A list printed without a preview goes to the queue without a dialog: a queue that takes
-    // no jobs, or no printer at all, is said before anything is sent, as from the preview.
+    // no jobs, no printer at all, or a print service that does not answer, is said before
+    // anything is sent, as from the preview.
     void directPrintSaysWhatTheQueueDid_data()
     {
         using Queue = testsupport::PrintQueues::Queue;
@@ -828,6 +829,10 @@ private Q_SLOTS:
                                   << "Der Drucker nimmt keine Druckaufträge an";
         QTest::newRow("no printer") << Queue::None << "yesno"
                                     << "Es ist kein Drucker eingerichtet. ";
+        QTest::newRow("service down") << Queue::Down << "yesno"
+                                      << "Der Druckdienst des Systems antwortet nicht. ";
+        QTest::newRow("service stops before sending") << Queue::DownBeforeSend << "task"
+                                                      << "Der Druckdienst antwortet nicht";
     }
     void directPrintSaysWhatTheQueueDid()
     {

@@ -8,6 +8,11 @@
 
 namespace testsupport {
 
+namespace {
+// The id of the user's newest job before this print: older ones, printed long ago.
+constexpr int kOlderJob = 41;
+} // namespace
+
 PrintQueues::PrintQueues(Queue queue, const QString &name) : m_queue(queue), m_name(name)
 {
     os::setPrintService(this);
@@ -18,9 +23,23 @@ PrintQueues::~PrintQueues()
     os::setPrintService(nullptr);
 }
 
-QStringList PrintQueues::queues()
+bool PrintQueues::answers() const
 {
-    return m_queue == Queue::None ? QStringList() : QStringList{m_name};
+    switch (m_queue) {
+    case Queue::Down: return false;
+    case Queue::DownBeforeSend: return stateAsked == 0;
+    case Queue::DownOnSend: return m_jobFile.isEmpty() || QFileInfo(m_jobFile).size() == 0;
+    default: return true;
+    }
+}
+
+std::optional<QStringList> PrintQueues::queues()
+{
+    if (!answers())
+        return std::nullopt;
+    if (m_queue == Queue::None)
+        return QStringList();
+    return QStringList{m_name};
 }
 
 QString PrintQueues::queueOf(const QPrinter &printer)
@@ -31,26 +50,53 @@ QString PrintQueues::queueOf(const QPrinter &printer)
 
 os::PrintQueueState PrintQueues::state(const QString &queue)
 {
-    ++stateAsked;
     os::PrintQueueState s;
-    s.known = queue == m_name && m_queue != Queue::None;
+    s.answered = answers();
+    s.known = s.answered && queue == m_name && m_queue != Queue::None && m_queue != Queue::Deleted;
     s.accepting = m_queue != Queue::Refusing;
     s.stopped = m_queue == Queue::Stopped;
+    ++stateAsked;
     return s;
 }
 
 bool PrintQueues::received() const
 {
-    const bool takes = m_queue == Queue::Accepting || m_queue == Queue::Stopped;
+    const bool takes =
+        m_queue == Queue::Accepting || m_queue == Queue::Stopped || m_queue == Queue::DownAfterSend;
     return takes && !m_jobFile.isEmpty() && QFileInfo(m_jobFile).size() > 0;
 }
 
 int PrintQueues::newestJob(const QString &queue)
 {
-    if (queue != m_name || m_queue == Queue::None)
+    if (queue != m_name || m_queue == Queue::None || m_queue == Queue::Deleted || !answers())
         return -1;
-    // Older jobs of the user, printed long ago.
-    return 41 + (received() ? 1 : 0);
+    return kOlderJob + (received() ? 1 : 0);
+}
+
+os::PrintJobState PrintQueues::job(const QString &queue, int id)
+{
+    using Phase = os::PrintJobState::Phase;
+    ++jobAsked;
+    os::PrintJobState s;
+    s.answered = m_queue != Queue::DownAfterSend && answers();
+    if (!s.answered || queue != m_name || id != kOlderJob + 1 || !received())
+        return s;
+    switch (jobEnds) {
+    case Job::Prints:
+        s.phase = m_queue == Queue::Stopped ? Phase::Waiting : Phase::Completed;
+        break;
+    case Job::Aborted: s.phase = Phase::Aborted; break;
+    case Job::Canceled: s.phase = Phase::Canceled; break;
+    case Job::Held: s.phase = Phase::Held; break;
+    case Job::Stopped: s.phase = Phase::Stopped; break;
+    }
+    s.reason = jobReason;
+    return s;
+}
+
+std::chrono::milliseconds PrintQueues::jobSettleTime() const
+{
+    return std::chrono::milliseconds(0);
 }
 
 std::shared_ptr<bool> answerPrintDialog(QObject *context, const QString &pdfFile)

@@ -173,6 +173,8 @@ void TestBerechnungsformeln::printSaysWhatTheQueueDid_data()
                               << true;
     QTest::newRow("stopped") << Queue::Stopped << "Der Drucker ist angehalten" << true;
     QTest::newRow("no printer") << Queue::None << "Es ist kein Drucker eingerichtet. " << false;
+    QTest::newRow("service down") << Queue::Down << "Der Druckdienst des Systems antwortet nicht. "
+                                  << false;
 }
 
 void TestBerechnungsformeln::printSaysWhatTheQueueDid()
