@@ -96,12 +96,16 @@ QUrl postUrl(const QString &server);
 QByteArray postData(const QString &programName, const QString &version);
 
 // How long the downloads may take. The control file is small: it arrives within a fixed time
-// or not at all. A file may take a fixed time plus its size (as the server announces it, else
-// the largest a file may be) at the slowest speed still accepted.
+// or not at all. A file may take a fixed time plus its size, as the server announces it, at the
+// slowest speed still accepted; a file whose size the server does not announce gets the fixed
+// time alone. All files of one update together end after updateSeconds: even at the slowest
+// speed an hour brings more than a hundred megabytes, several times the program with its
+// libraries, while a hundred files each trickled near that speed would keep the window for days.
 struct Deadlines {
     int controlSeconds = 60;
     int fileSeconds = 60;
     qint64 slowestBytesPerSecond = 32 * 1024;
+    int updateSeconds = 60 * 60;
 };
 
 // A downloaded and checked file beside the place it goes to.

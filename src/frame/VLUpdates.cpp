@@ -2,6 +2,7 @@
 
 #include "frame/VLProg.h"
 #include "frame/VLUpdateControl.h"
+#include "frame/VLUtils.h"
 #include "platform/net/HttpFetch.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/EscapeWatcher.h"
@@ -9,6 +10,7 @@
 #include "platform/widgets/ScreenPlacement.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +58,14 @@ void showFailure(const QString &instruction, const QString &content)
 QString html(const QString &s)
 {
     return s.toHtmlEscaped();
+}
+
+// "60 Minuten", "90 Sekunden": a span of time as the user reads it.
+QString durationText(int seconds)
+{
+    return seconds > 0 && seconds % 60 == 0
+               ? PluralText(seconds / 60, QStringLiteral("Minute"), QStringLiteral("Minuten"))
+               : PluralText(seconds, QStringLiteral("Sekunde"), QStringLiteral("Sekunden"));
 }
 
 // What the user is told when an address gave no usable answer.
@@ -360,6 +370,8 @@ void TfrmUpdates::RunUpdate()
     };
 
     QString programCopy;
+    // From here on the files share one bound, however many the control file names.
+    const QDeadlineTimer updateEnd(std::chrono::seconds(Deadlines.updateSeconds));
     for (const update::File &f : std::as_const(c.files)) {
         const QString path = update::storagePath(f.targetPath, programFile);
         // Checked again just before writing: a folder may have become a link since the check.
@@ -397,6 +409,7 @@ void TfrmUpdates::RunUpdate()
         get.timeoutSeconds = 60;
         get.deadlineSeconds = Deadlines.fileSeconds;
         get.deadlineBytesPerSecond = Deadlines.slowestBytesPerSecond;
+        get.endBy = updateEnd;
         get.receive = [&](const char *data, qint64 n) {
             sum.addData(QByteArrayView(data, n));
             if (file.write(data, n) == n)
@@ -408,6 +421,16 @@ void TfrmUpdates::RunUpdate()
         const net::HttpResult r = net::httpFetch(get, progress);
         if (r.outcome == net::HttpOutcome::WriteFailed) {
             storeFailure(path, writeReason);
+            return;
+        }
+        if (r.outcome != net::HttpOutcome::Done && r.outcome != net::HttpOutcome::Cancelled
+            && updateEnd.hasExpired()) {
+            showFailure(QStringLiteral("Fehler beim Download des Updates"),
+                        QStringLiteral("Das Herunterladen der Dateien des Updates wurde nach ")
+                            + durationText(Deadlines.updateSeconds)
+                            + QStringLiteral(" beendet: länger darf ein Update nicht dauern. "
+                                             "Versuchen Sie es später noch einmal.")
+                            + nothingStored);
             return;
         }
         if (r.outcome != net::HttpOutcome::Done) {

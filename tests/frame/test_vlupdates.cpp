@@ -452,23 +452,28 @@ private Q_SLOTS:
     }
 
     // A server that trickles ends the download at its deadline, for the control file and for a
-    // file of the update; the user is told the server sent too slowly, and nothing is stored.
+    // file of the update, also one whose length the server does not announce (the largest file
+    // allowed would take minutes at the slowest speed); the user is told the server sent too
+    // slowly, and nothing is stored.
     void tricklingServerEndsAtTheDeadline_data()
     {
         QTest::addColumn<bool>("controlFile");
-        QTest::newRow("control file") << true;
-        QTest::newRow("file of the update") << false;
+        QTest::addColumn<bool>("announce");
+        QTest::newRow("control file") << true << true;
+        QTest::newRow("file of the update") << false << true;
+        QTest::newRow("file of the update without its length") << false << false;
     }
     void tricklingServerEndsAtTheDeadline()
     {
         QFETCH(bool, controlFile);
+        QFETCH(bool, announce);
         const QByteArray body(400, 'x');
         const QByteArray control = ::controlFile("99.0", {{"x.txt", "{DATADIR}x.txt", sha(body)}});
         if (controlFile) {
             m_server->serveSlowly(ControlPath, control, 2, 100);
         } else {
             m_server->serve(ControlPath, control);
-            m_server->serveSlowly(QStringLiteral("/updates/x.txt"), body, 2, 100);
+            m_server->serveSlowly(QStringLiteral("/updates/x.txt"), body, 2, 100, announce);
         }
         m_ui->answer(int(ui::ResultCustom1));
         runUpdate([](TfrmUpdates &w) {
@@ -479,6 +484,28 @@ private Q_SLOTS:
         const QString content = m_ui->last("task")->content;
         QVERIFY2(content.contains("zu langsam"), qPrintable(content));
         QCOMPARE(instructions().last(), QString("Fehler beim Download des Updates"));
+        QCOMPARE(filesIn(m_fx->dataDir()), QStringList());
+    }
+
+    // Files that each arrive within their own deadline still end when the update as a whole
+    // takes longer than it may; the user is told so, and nothing is stored.
+    void wholeUpdateEndsAtItsBound()
+    {
+        const QByteArray body(20, 'x'); // a second each
+        QList<QStringList> files;
+        for (const QString name : {"a.txt", "b.txt", "c.txt"}) {
+            m_server->serveSlowly("/updates/" + name, body, 2, 100);
+            files.append({name, "{DATADIR}" + name, sha(body)});
+        }
+        m_server->serve(ControlPath, controlFile("99.0", files));
+        m_ui->answer(int(ui::ResultCustom1));
+        runUpdate([](TfrmUpdates &w) { w.Deadlines.updateSeconds = 2; });
+        QCOMPARE(instructions(),
+                 (QStringList{"Neue Version verfügbar", "Fehler beim Download des Updates"}));
+        QCOMPARE(m_ui->last("task")->content,
+                 QString("Das Herunterladen der Dateien des Updates wurde nach 2 Sekunden "
+                         "beendet: länger darf ein Update nicht dauern. Versuchen Sie es später "
+                         "noch einmal.<br><br>Es wurde nichts gespeichert."));
         QCOMPARE(filesIn(m_fx->dataDir()), QStringList());
     }
 

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -66,23 +67,33 @@ private Q_SLOTS:
     }
 
     // A server that trickles its answer ends the transfer: by the whole transfer's deadline,
-    // which grows with the size announced (or the limit, when none is), and by the minimum speed.
+    // which grows with the size announced (an answer that announces none gets the fixed part
+    // alone, however long the limit would take), by the caller's end of several transfers, and
+    // by the minimum speed.
     void deadlineAndMinimumSpeed_data()
     {
         QTest::addColumn<bool>("announce");
         QTest::addColumn<int>("deadline");
         QTest::addColumn<qint64>("bytesPerSecond");
         QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("endByMs"); // -1: none
         QTest::addColumn<bool>("done");
         // 400 bytes, 20 every 100 ms: two seconds.
-        QTest::newRow("fixed deadline") << true << 1 << qint64(0) << 30 << false;
-        QTest::newRow("announced size too slow") << true << 1 << qint64(1000) << 30 << false;
-        QTest::newRow("announced size in time") << true << 1 << qint64(50) << 30 << true;
-        QTest::newRow("nothing announced: from the limit")
-            << false << 1 << qint64(2000) << 30 << false;
-        QTest::newRow("nothing announced, limit allows") << false << 1 << qint64(200) << 30 << true;
+        QTest::newRow("fixed deadline") << true << 1 << qint64(0) << 30 << -1 << false;
+        QTest::newRow("announced size too slow") << true << 1 << qint64(1000) << 30 << -1 << false;
+        QTest::newRow("announced size in time") << true << 1 << qint64(50) << 30 << -1 << true;
+        QTest::newRow("nothing announced: the fixed part alone")
+            << false << 1 << qint64(2000) << 30 << -1 << false;
+        // The limit of 1000 bytes would take five seconds.
+        QTest::newRow("nothing announced: no time for the limit")
+            << false << 1 << qint64(200) << 30 << -1 << false;
+        QTest::newRow("nothing announced, within the fixed part")
+            << false << 6 << qint64(200) << 30 << -1 << true;
+        QTest::newRow("the caller's end comes first")
+            << true << 1 << qint64(50) << 30 << 1000 << false;
+        QTest::newRow("the caller's end has passed") << true << 1 << qint64(50) << 30 << 0 << false;
         // 200 bytes a second keeps the transfer moving, but below the minimum speed.
-        QTest::newRow("below the minimum speed") << true << 0 << qint64(0) << 1 << false;
+        QTest::newRow("below the minimum speed") << true << 0 << qint64(0) << 1 << -1 << false;
     }
     void deadlineAndMinimumSpeed()
     {
@@ -90,6 +101,7 @@ private Q_SLOTS:
         QFETCH(int, deadline);
         QFETCH(qint64, bytesPerSecond);
         QFETCH(int, timeout);
+        QFETCH(int, endByMs);
         QFETCH(bool, done);
         testsupport::HttpServer server;
         QVERIFY(server.start());
@@ -101,6 +113,8 @@ private Q_SLOTS:
         r.deadlineSeconds = deadline;
         r.deadlineBytesPerSecond = bytesPerSecond;
         r.timeoutSeconds = timeout;
+        if (endByMs >= 0)
+            r.endBy = QDeadlineTimer(endByMs);
         const net::HttpResult answer = net::httpFetch(r);
         QCOMPARE(answer.outcome, done ? net::HttpOutcome::Done : net::HttpOutcome::TooSlow);
         QCOMPARE(answer.body, done ? body : QByteArray());

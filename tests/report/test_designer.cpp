@@ -5,6 +5,7 @@
 #include "platform/report/Picture.h"
 #include "platform/report/Renderer.h"
 #include "support/BrokenFiles.h"
+#include "support/ForgedPictures.h"
 #include "platform/report/Preview.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -970,6 +971,11 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             le32(0);
         bomb.append(QByteArray(64, '\x7f'));
+        // 16 x 16 pixels by its header, a frame of 1000 x 1000 inside.
+        QTest::newRow("GIF größer als angegeben")
+            << testsupport::ForgedPictures::gif(QSize(16, 16), QSize(1000, 1000))
+            << QStringLiteral("Die Datei ist beschädigt: Die Größe des Bildes stimmt nicht mit "
+                              "der Angabe in seinem Dateikopf überein.");
         QTest::newRow("zu viele Bildpunkte")
             << bomb
             << QStringLiteral(

@@ -1,5 +1,6 @@
 #include "platform/report/Document.h"
 #include "support/FailingWriter.h"
+#include "support/ForgedPictures.h"
 #include "support/TestMain.h"
 
 #include <QBuffer>
@@ -545,6 +546,44 @@ private Q_SLOTS:
                                     "brauchen sie zusammen mehr als 256 MB Speicher. Bitte "
                                     "verkleinern Sie die Bilder.")
                          .arg(file));
+        }
+    }
+
+    // Every bound on a picture is set by its header, so a picture whose pixels are not what its
+    // header says is refused by name: a GIF whose frame is larger than the logical screen its
+    // header gives (the decoder walks all of the frame and keeps the screen's part: seconds for
+    // a few KB, at every preview), or reaches beyond its edge; an icon whose picture is larger
+    // than its directory says. A GIF whose frame lies within its screen opens.
+    void picturesMustBeWhatTheirHeaderSays_data()
+    {
+        using testsupport::ForgedPictures;
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("GIF frame the size of its screen")
+            << ForgedPictures::gif(QSize(300, 200), QSize(300, 200)) << true;
+        QTest::newRow("GIF frame within its screen")
+            << ForgedPictures::gif(QSize(300, 200), QSize(100, 100), QPoint(200, 100)) << true;
+        QTest::newRow("GIF frame larger than its screen")
+            << ForgedPictures::gif(QSize(16, 16), QSize(1000, 1000)) << false;
+        QTest::newRow("GIF frame beyond its screen's edge")
+            << ForgedPictures::gif(QSize(16, 16), QSize(16, 16), QPoint(8, 0)) << false;
+        QTest::newRow("icon larger than its directory says")
+            << ForgedPictures::icon(QSize(16, 16), ForgedPictures::png(QSize(300, 200))) << false;
+    }
+    void picturesMustBeWhatTheirHeaderSays()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(bool, accepted);
+        try {
+            Document doc = Document::fromXml(pictureTemplate(picture));
+            QVERIFY(accepted);
+            QCOMPARE(doc.findItem(QStringLiteral("Logo"))->picture, picture);
+        } catch (const ReportError &e) {
+            QVERIFY2(!accepted, qPrintable(e.message()));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Fehler im Formular (Zeile 2): Das Bild \"Logo\" ist "
+                                    "beschädigt: Seine Größe stimmt nicht mit der Angabe in "
+                                    "seinem Dateikopf überein."));
         }
     }
 

@@ -1,11 +1,13 @@
 #include "platform/report/Engine.h"
 #include "platform/report/Renderer.h"
 #include "platform/report/TextMeasure.h"
+#include "support/ForgedPictures.h"
 #include "support/ReportItems.h"
 #include "support/TestMain.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 using namespace report;
 
@@ -721,6 +723,39 @@ private Q_SLOTS:
         const std::vector<int> c = code128Modules(QStringLiteral("1234"));
         QCOMPARE(c.size(), size_t(6 * 4 + 7));
         QVERIFY(code128Modules(QStringLiteral("Ä")).empty());
+    }
+
+    // A template's pictures are decoded once, as it is read: every preparation of it (each
+    // preview and print) and every row draws that image instead of decoding the bytes again.
+    void picturesDecodedOnceWithTheTemplate()
+    {
+        Document built;
+        Page p;
+        Band master = band(BandKind::MasterData, QStringLiteral("Teilnehmer"), 25);
+        Item logo;
+        logo.kind = ItemKind::Picture;
+        logo.name = QStringLiteral("Logo");
+        logo.width = 20;
+        logo.height = 15;
+        logo.picture = testsupport::ForgedPictures::png(QSize(40, 30));
+        master.items.push_back(logo);
+        p.bands.push_back(master);
+        built.pages.push_back(p);
+        const Document doc = Document::fromXml(built.toXml());
+        Rows rows;
+        rows.table.addRow({QStringLiteral("Erste"), QStringLiteral("M12"), QString()});
+        rows.table.addRow({QStringLiteral("Zweite"), QStringLiteral("M12"), QString()});
+        QSet<const QImage *> images;
+        for (int run = 0; run < 2; ++run) {
+            const PreparedReport prepared = Engine::prepare(doc, &rows.table, rows.provider());
+            for (const PreparedItem &it : prepared.pages.at(0).items)
+                if (it.name == QLatin1String("Logo")) {
+                    QVERIFY(it.picture);
+                    QCOMPARE(it.picture->size(), QSize(40, 30));
+                    images.insert(it.picture.get());
+                }
+        }
+        QCOMPARE(images.size(), 1);
     }
 
     void renderingPaintsSomething()

@@ -54,21 +54,25 @@ size_t headerLine(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-// The whole transfer's deadline in ms: the fixed part and the size announced (or the limit) at
-// the slowest speed still accepted; 0 for none.
-qint64 deadlineMs(const HttpRequest &request, qint64 announced, qint64 maxBytes)
+// The whole transfer's deadline in ms from its start: the fixed part, and the size announced at
+// the slowest speed still accepted; -1 for none. Without an announced size (0) the fixed part
+// stands alone.
+qint64 deadlineMs(const HttpRequest &request, qint64 announced)
 {
+    if (request.deadlineSeconds <= 0 && request.deadlineBytesPerSecond <= 0)
+        return -1;
     qint64 ms = qint64(request.deadlineSeconds) * 1000;
-    if (request.deadlineBytesPerSecond > 0)
-        ms += (announced > 0 ? announced : maxBytes) * 1000 / request.deadlineBytesPerSecond;
+    if (request.deadlineBytesPerSecond > 0 && announced > 0)
+        ms += announced * 1000 / request.deadlineBytesPerSecond;
     return ms;
 }
 
 int onProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto *r = static_cast<Receive *>(user);
-    const qint64 limit = deadlineMs(*r->request, qint64(total), r->maxBytes);
-    if (limit > 0 && r->clock.elapsed() > limit) {
+    // Until the answer's header has come, nothing is announced and the fixed part holds.
+    const qint64 limit = deadlineMs(*r->request, qint64(total));
+    if ((limit >= 0 && r->clock.elapsed() > limit) || r->request->endBy.hasExpired()) {
         r->tooSlow = true;
         return 1;
     }
@@ -86,6 +90,11 @@ HttpResult httpFetch(const HttpRequest &request,
                      const std::function<bool(const HttpProgress &)> &progress)
 {
     HttpResult result;
+    if (request.endBy.hasExpired()) {
+        result.outcome = HttpOutcome::TooSlow;
+        result.detail = QStringLiteral("the caller's end had passed before the transfer began");
+        return result;
+    }
     char errorText[CURL_ERROR_SIZE] = {};
     const curl::Easy easy = curl::newEasy(errorText, request.timeoutSeconds);
     if (!easy) {
@@ -123,9 +132,14 @@ HttpResult httpFetch(const HttpRequest &request,
     r.callback = &progress;
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, headerLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
-    // The longest the transfer may take whatever the server announces; the progress function
-    // ends it earlier once the announced size is known.
-    if (const qint64 limit = deadlineMs(request, 0, r.maxBytes); limit > 0)
+    // The longest the transfer may take whatever size the server announces (no more than
+    // maxBytes is taken); the progress function ends it earlier by the size it announced.
+    qint64 limit = deadlineMs(request, r.maxBytes);
+    if (!request.endBy.isForever()) {
+        const qint64 left = qMax<qint64>(1, request.endBy.remainingTime());
+        limit = limit < 0 ? left : qMin(limit, left);
+    }
+    if (limit > 0)
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(limit));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeChunk);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);

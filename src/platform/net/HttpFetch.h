@@ -6,6 +6,7 @@
 // ends the transfer instead of filling the memory or the disk.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -22,10 +23,14 @@ struct HttpRequest {
     // speed of every transfer (net/Curl.h).
     int timeoutSeconds = 30;
     // The whole transfer ends within this many seconds, plus the time the size the server
-    // announces (or maxBytes, when it announces none) takes at deadlineBytesPerSecond; 0 and 0:
-    // no deadline.
+    // announces takes at deadlineBytesPerSecond; 0 and 0: no deadline. An answer that announces
+    // no size gets the seconds alone, as a small file would: nothing says how long it has to
+    // take, and a server trickling it must not hold the caller for hours.
     int deadlineSeconds = 0;
     qint64 deadlineBytesPerSecond = 0;
+    // The transfer ends (TooSlow) at this moment at the latest, whatever the deadline above
+    // still allows: a caller's bound over several transfers.
+    QDeadlineTimer endBy = QDeadlineTimer(QDeadlineTimer::Forever);
     // Certificates to trust in place of the system's (a PEM file); empty: the system's.
     QString caFile;
     // Where the answer goes as it arrives, instead of into the body; false from it ends the

@@ -201,6 +201,8 @@ std::shared_ptr<const QImage> DesignerCanvas::picture(const Item &item) const
 {
     if (item.kind != ItemKind::Picture || item.picture.isEmpty())
         return nullptr;
+    if (auto decoded = item.decodedPicture())
+        return decoded;
     auto &img = m_pictures[item.picture.constData()];
     if (!img)
         img = std::make_shared<const QImage>(QImage::fromData(item.picture));

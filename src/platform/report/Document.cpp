@@ -144,6 +144,15 @@ const Item *Band::findItem(const QString &itemName) const
     return const_cast<Band *>(this)->findItem(itemName);
 }
 
+std::shared_ptr<const QImage> Item::decodedPicture() const
+{
+    // The decoded bytes are still held here, so no other bytes can have taken their place.
+    if (decoded && !picture.isEmpty() && decodedFrom.constData() == picture.constData()
+        && decodedFrom.size() == picture.size())
+        return decoded;
+    return nullptr;
+}
+
 QSizeF Page::sizeMm() const
 {
     const QSizeF s = paperSizeMm(paper);

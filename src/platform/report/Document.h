@@ -14,7 +14,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QImage;
 
 namespace report {
 
@@ -132,6 +135,13 @@ struct Item {
     // Picture: the image file's bytes (PNG or JPEG), kept inside the template.
     QByteArray picture;
     bool keepAspect = true;
+    // The picture as reading the template decoded it, with the bytes it came from. Every copy of
+    // the item shares it, so preparing and drawing the template decode nothing again; bytes
+    // replaced since (in the designer) no longer match, and are decoded where they are drawn.
+    QByteArray decodedFrom;
+    std::shared_ptr<const QImage> decoded;
+    // The decoded picture when it is that of the bytes in picture; null otherwise.
+    std::shared_ptr<const QImage> decodedPicture() const;
 
     // Check box: state and group tag (boxes of one band with the same positive tag exclude
     // each other in the preview).

@@ -819,6 +819,10 @@ private:
     {
         if (it.picture.isEmpty())
             return nullptr;
+        // Decoded once when the template was read.
+        if (auto img = it.decodedPicture())
+            return img;
+        // A picture set in code is decoded once per item while preparing.
         if (&templ == &it || templ.picture.constData() == it.picture.constData()) {
             auto found = m_pictures.constFind(&templ);
             if (found != m_pictures.constEnd())

@@ -2,11 +2,8 @@
 
 #include "platform/report/Document.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 
 namespace report {
 
@@ -19,34 +16,87 @@ bool jpegIsWhole(const QByteArray &bytes)
         --end;
     return end >= 4 && uchar(bytes[end - 2]) == 0xFF && uchar(bytes[end - 1]) == 0xD9;
 }
+
+// Whether every frame of a GIF lies within the logical screen its header gives. Qt's decoder
+// keeps only the part of a frame within the screen, yet unpacks all of it first. The blocks are
+// walked without decoding; where the file ends early, the decoder finds out for itself.
+bool gifFramesWithinScreen(const QByteArray &b)
+{
+    const auto byte = [&b](qsizetype i) { return i < b.size() ? int(uchar(b[i])) : 0; };
+    const auto word = [&byte](qsizetype i) { return byte(i) | (byte(i + 1) << 8); };
+    // Skips a chain of data blocks (a length byte, then as many bytes; a zero length ends it).
+    const auto skipBlocks = [&b, &byte](qsizetype i) {
+        while (i < b.size()) {
+            const int n = byte(i);
+            i += 1 + n;
+            if (n == 0)
+                break;
+        }
+        return i;
+    };
+    const int screenWidth = word(6), screenHeight = word(8);
+    const auto colourTable = [](int flags) { return flags & 0x80 ? 3 << ((flags & 7) + 1) : 0; };
+    qsizetype i = 13 + colourTable(byte(10));
+    while (i < b.size()) {
+        if (byte(i) == 0x21) { // an extension: its label, then data blocks
+            i = skipBlocks(i + 2);
+        } else if (byte(i) == 0x2C) { // a frame: its place and size, colours, then data blocks
+            if (i + 10 > b.size())
+                return true;
+            if (word(i + 1) + word(i + 5) > screenWidth || word(i + 3) + word(i + 7) > screenHeight)
+                return false;
+            i = skipBlocks(i + 10 + colourTable(byte(i + 9)) + 1);
+        } else { // the trailer, or what the decoder stops at as well
+            break;
+        }
+    }
+    return true;
+}
 } // namespace
 
-qint64 decodedPictureBytes(const QByteArray &bytes)
+PictureReader::PictureReader(const QByteArray &bytes) : m_bytes(bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    m_buffer.setData(m_bytes);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_reader.setDevice(&m_buffer);
+    // Asked first: once the header has been read, the reader no longer recognises the format.
+    m_format = m_reader.format();
+    m_size = m_reader.size();
+    if (m_size.isEmpty())
+        m_size = QSize();
+}
+
+qint64 PictureReader::decodedBytes() const
+{
+    if (!m_size.isValid())
         return -1;
     // Pictures of more than 8 bits a channel decode into 64-bit pixels; every other one into 32.
-    const QImage::Format format = reader.imageFormat();
+    const QImage::Format format = m_reader.imageFormat();
     const int bits = format == QImage::Format_Invalid
                          ? 32
                          : qMax(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
-    return qint64(size.width()) * size.height() * (bits / 8);
+    return qint64(m_size.width()) * m_size.height() * (bits / 8);
 }
 
-bool isReadableImage(const QByteArray &bytes)
+QImage PictureReader::read(Outcome *outcome)
 {
-    // Decoded in full: a valid header followed by broken data prints nothing either. Qt's image
-    // allocation limit refuses pictures too large to print as well.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return !reader.read().isNull();
+    *outcome = Outcome::SizeDiffers;
+    if (m_format == "gif" && !gifFramesWithinScreen(m_bytes))
+        return QImage();
+    QImage image = m_reader.read();
+    if (image.isNull()) {
+        *outcome = Outcome::Unreadable;
+        return QImage();
+    }
+    if (m_size.isValid() && image.size() != m_size)
+        return QImage();
+    *outcome = Outcome::Decoded;
+    return image;
+}
+
+qint64 decodedPictureBytes(const QByteArray &bytes)
+{
+    return PictureReader(bytes).decodedBytes();
 }
 
 QByteArray readPictureFile(const QString &fileName)
@@ -68,10 +118,7 @@ QByteArray readPictureFile(const QString &fileName)
     if (file.error() != QFileDevice::NoError || bytes.size() != file.size())
         refuse(QStringLiteral("Die Datei lässt sich nicht lesen."));
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    PictureReader reader(bytes);
     const QByteArray format = reader.format();
     if (format.isEmpty())
         refuse(
@@ -86,7 +133,11 @@ QByteArray readPictureFile(const QString &fileName)
                        .arg(kMaxPicturePixels / 1'000'000));
     };
     checkPixels(reader.size());
-    const QImage image = reader.read();
+    PictureReader::Outcome outcome;
+    const QImage image = reader.read(&outcome);
+    if (outcome == PictureReader::Outcome::SizeDiffers)
+        refuse(QStringLiteral("Die Datei ist beschädigt: Die Größe des Bildes stimmt nicht mit "
+                              "der Angabe in seinem Dateikopf überein."));
     if (image.isNull() || (format == "jpeg" && !jpegIsWhole(bytes)))
         refuse(QStringLiteral("Die Datei ist beschädigt oder unvollständig."));
     checkPixels(image.size());

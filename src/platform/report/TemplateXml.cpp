@@ -4,9 +4,8 @@
 #include "platform/report/Document.h"
 #include "platform/report/Picture.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImageReader>
+#include <QImage>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -402,7 +401,8 @@ private:
                 break;
             // Bounded before anything is unpacked: a picture that does not give its size in its
             // header cannot be, and is refused like one that does not decode.
-            const qint64 decoded = decodedPictureBytes(it.picture);
+            PictureReader reader(it.picture);
+            const qint64 decoded = reader.decodedBytes();
             if (decoded < 0)
                 fail(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(it.name));
             m_pictureBytes += decoded;
@@ -414,9 +414,19 @@ private:
                           " enthält zu große Bilder: entpackt brauchen sie zusammen mehr "
                           "als %1 MB Speicher. Bitte verkleinern Sie die Bilder.")
                           .arg(kMaxTemplatePictureBytes / (1024 * 1024)));
+            // Decoded here once for every preview and print of the template. The bound above
+            // holds for the decoded pictures because their size must be the header's.
+            PictureReader::Outcome outcome;
+            QImage image = reader.read(&outcome);
+            if (outcome == PictureReader::Outcome::SizeDiffers)
+                fail(QStringLiteral("Das Bild \"%1\" ist beschädigt: Seine Größe stimmt nicht mit "
+                                    "der Angabe in seinem Dateikopf überein.")
+                         .arg(it.name));
             // A picture that does not decode would print as an empty box without a word.
-            if (!isReadableImage(it.picture))
+            if (image.isNull())
                 fail(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(it.name));
+            it.decodedFrom = it.picture;
+            it.decoded = std::make_shared<const QImage>(std::move(image));
             break;
         }
         default:
