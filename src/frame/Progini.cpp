@@ -20,6 +20,27 @@ QString regKey(const QString &section)
     return Prog->RegKeyUser + QLatin1Char('\\') + section;
 }
 
+const QString Datei = QStringLiteral("Datei");
+
+// The entries of "Datei" that a save writes, with this instance's values: in portable mode the
+// two the program's INI file keeps, otherwise the four of the settings store.
+QList<QPair<QString, QString>> progSettings()
+{
+    QList<QPair<QString, QString>> s;
+    if (!Prog->PPortableVersion) {
+        s.append({QStringLiteral("DO"), Prog->DataDirCode});
+        s.append({QStringLiteral("DatenordnerA"), Prog->DataDirA()});
+    }
+    s.append({QStringLiteral("Datenbank"), Prog->AFileName()});
+    s.append({QStringLiteral("Backupordner"), Prog->BackupDir()});
+    return s;
+}
+
+void remember(const QString &name, const QString &value)
+{
+    Prog->ProgSettingsKnown.insert(name, value);
+}
+
 } // namespace
 
 QString DataDirForCode(const QString &code)
@@ -40,7 +61,7 @@ void LoadProgSettings()
     {
         os::RegistryKey programm(regKey(QStringLiteral("Programm")));
         Prog->AutoBackup = programm.readBool(QStringLiteral("AutoBackup"), true);
-        os::RegistryKey datei(regKey(QStringLiteral("Datei")));
+        os::RegistryKey datei(regKey(Datei));
         Prog->DataDirCode = datei.readString(QStringLiteral("DO"));
         Prog->SetDataDirA(datei.readString(QStringLiteral("DatenordnerA")));
         Prog->SetAFileName(datei.readString(QStringLiteral("Datenbank")));
@@ -53,16 +74,18 @@ void LoadProgSettings()
         Prog->DataDirCode = QStringLiteral("P");
         try {
             os::IniFile ini(Prog->ProgIniFile());
-            Prog->SetAFileName(
-                ini.readString(QStringLiteral("Datei"), QStringLiteral("Datenbank")));
+            Prog->SetAFileName(ini.readString(Datei, QStringLiteral("Datenbank")));
             Prog->AutoBackup =
                 ini.readBool(QStringLiteral("Programm"), QStringLiteral("AutoBackup"), true);
-            Prog->SetBackupDir(
-                ini.readString(QStringLiteral("Datei"), QStringLiteral("Backupordner")));
+            Prog->SetBackupDir(ini.readString(Datei, QStringLiteral("Backupordner")));
         } catch (const std::exception &) {
             // An unreadable INI file leaves the defaults.
         }
     }
+
+    // What was just read is what this instance holds: only a later change of it is saved.
+    for (const auto &[name, value] : progSettings())
+        remember(name, value);
 
     Prog->SetDataDir(DataDirForCode(Prog->DataDirCode));
     // A folder that cannot be created is found missing later by CheckDataDir, which keeps
@@ -77,25 +100,38 @@ void LoadProgSettings()
 
 void SaveProgSettings()
 {
+    // Only what this instance changed since it last read or wrote it: another instance may have
+    // saved a choice of its own meanwhile (a data folder, a backup folder), and that stays. Each
+    // write leaves the file's other entries as they are on disk.
+    QList<QPair<QString, QString>> changed;
+    for (const auto &[name, value] : progSettings()) {
+        const auto known = Prog->ProgSettingsKnown.constFind(name);
+        if (known == Prog->ProgSettingsKnown.constEnd() || *known != value)
+            changed.append({name, value});
+    }
+    if (changed.isEmpty())
+        return;
     if (Prog->PPortableVersion) {
         try {
             os::IniFile ini(Prog->ProgIniFile());
-            ini.writeString(QStringLiteral("Datei"), QStringLiteral("Datenbank"),
-                            Prog->AFileName());
-            ini.writeString(QStringLiteral("Datei"), QStringLiteral("Backupordner"),
-                            Prog->BackupDir());
+            for (const auto &[name, value] : changed)
+                if (ini.writeString(Datei, name, value))
+                    remember(name, value);
         } catch (const std::exception &) {
             // A program folder without write access keeps the settings of this run only.
         }
         return;
     }
-    os::RegistryKey datei(regKey(QStringLiteral("Datei")));
-    datei.writeString(QStringLiteral("DO"), Prog->DataDirCode);
-    datei.writeString(QStringLiteral("DatenordnerA"), Prog->DataDirA());
-    datei.writeString(QStringLiteral("Datenbank"), Prog->AFileName());
-    datei.writeString(QStringLiteral("Backupordner"), Prog->BackupDir());
+    os::RegistryKey datei(regKey(Datei));
+    for (const auto &[name, value] : changed)
+        datei.writeString(name, value);
     QString reason;
-    ReportSettingsSaved(datei.sync(&reason), reason);
+    const bool saved = datei.sync(&reason);
+    // What could not be saved stays a change, for the next save to try again.
+    if (saved)
+        for (const auto &[name, value] : changed)
+            remember(name, value);
+    ReportSettingsSaved(saved, reason);
 }
 
 void LoadDBOptions()

@@ -6,6 +6,7 @@
 #include "platform/os/DateTime.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,10 @@ public:
     void SetAFileName(const QString &v) { FAFileName = v; }
     QString AFileSignatur() const { return FAFileSignatur; }
     void SetAFileSignatur(const QString &v) { FAFileSignatur = v; }
+
+    // The program settings (entry of section "Datei" -> value) as this instance last read or
+    // wrote them: a save writes only what differs, so another instance's save stays.
+    QHash<QString, QString> ProgSettingsKnown;
 
     // ---- Operations ----
     // Creates the data folder with its parents; whether it exists.

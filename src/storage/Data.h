@@ -10,7 +10,9 @@
 #include "platform/db/Table.h"
 #include "platform/os/DateTime.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -131,11 +133,20 @@ public:
         qint64 readable = 0;
     };
     ReadableRows DBReadableRows(const QString &sDataBase);
+    // What a rescue wrote, and what it could not read: participants, and rows of the settings
+    // table with the category and name of each lost one where the file still tells them.
+    struct RescuedRows {
+        qint64 participants = 0;
+        qint64 participantsLost = 0;
+        qint64 settings = 0;
+        qint64 settingsLost = 0;
+        QList<QPair<QString, QString>> lostSettings;
+    };
     // Writes every row that can still be read, the settings and the other tables included,
     // into a new "wettkampfdaten.dat", which is checked whole before it takes the damaged file's
     // place; the damaged file stays in the folder under a name of its own (its name in keptAs).
-    // Returns the participants written. Errors reach the caller, and nothing changes then.
-    qint64 DBRescueReadableRows(const QString &sDataBase, QString *keptAs);
+    // Errors reach the caller, and nothing changes then.
+    RescuedRows DBRescueReadableRows(const QString &sDataBase, QString *keptAs);
     // Deletes every participant of the current database, opened exclusively, in one
     // transaction; false when that failed (nothing is deleted then).
     bool DBEmptyTable();

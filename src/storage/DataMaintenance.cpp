@@ -19,7 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
+
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -759,45 +762,113 @@ QString TdmData::DBRepairFault(const QString &sDataBase)
 
 namespace {
 
-// The row ids of a table, as far as its pages can be walked; a damaged page ends the list.
-QVector<qint64> rowIdsOf(db::Connection &c, const QString &table)
+const QString SettingsTable = QStringLiteral("Einstellungen");
+
+// The indexes of a table in the main file.
+QStringList indexesOf(db::Connection &c, const QString &table)
 {
-    QVector<qint64> ids;
-    try {
-        db::Statement st(c, QStringLiteral("SELECT rowid FROM main.%1").arg(quoteIdent(table)));
-        while (st.step())
-            ids << st.columnInt64(0);
-    } catch (const db::Error &) {
-        // the rows before the damaged page are the ones that can be reached
-        return ids;
-    }
-    return ids;
+    QStringList names;
+    db::Statement st(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' "
+                                       "AND tbl_name = ? COLLATE NOCASE"));
+    st.bind(1, table);
+    while (st.step())
+        names << st.column(0).toString();
+    return names;
 }
 
-// Reads each row of the table whole, one at a time, and hands the readable ones to `each`
-// (which may copy them); returns how many could be read.
-qint64 forEachReadableRow(db::Connection &c, const QString &table, const QVector<qint64> &ids,
-                          const std::function<void(qint64)> &each)
+// The row ids of a table, as far as they can be found: its own pages walked in order, where a
+// damaged page ends the walk, and the ids each of its indexes holds, which name the rows on a
+// damaged page of the table too. Rows that are lost must be counted as well.
+QVector<qint64> rowIdsOf(db::Connection &c, const QString &table)
 {
+    std::set<qint64> ids;
+    const auto collect = [&c, &ids](const QString &sql) {
+        try {
+            db::Statement st(c, sql);
+            while (st.step())
+                ids.insert(st.columnInt64(0));
+        } catch (const db::Error &) {
+            // the ids before the damaged page are the ones this walk reaches
+        }
+    };
+    collect(QStringLiteral("SELECT rowid FROM main.%1 NOT INDEXED").arg(quoteIdent(table)));
+    for (const QString &index : indexesOf(c, table))
+        collect(QStringLiteral("SELECT rowid FROM main.%1 INDEXED BY %2")
+                    .arg(quoteIdent(table), quoteIdent(index)));
+    return QVector<qint64>(ids.begin(), ids.end());
+}
+
+// The rows of a table as far as they could be read whole, and the ids of those that could not.
+struct RowsRead {
     qint64 readable = 0;
+    QVector<qint64> unreadable;
+};
+
+// Reads each row of the table whole, one at a time, and hands the readable ones to `each`
+// (which may copy them). An id an index holds for a row the table does not have is no row.
+RowsRead forEachReadableRow(db::Connection &c, const QString &table, const QVector<qint64> &ids,
+                            const std::function<void(qint64)> &each)
+{
+    RowsRead r;
     db::Statement st(
         c, QStringLiteral("SELECT * FROM main.%1 WHERE rowid = ?").arg(quoteIdent(table)));
     for (const qint64 id : ids) {
         try {
             st.bindInt64(1, id);
-            if (st.step())
+            const bool present = st.step();
+            if (present)
                 for (int i = 0; i < st.columnCount(); ++i)
                     st.value(i);
             st.reset();
+            if (!present)
+                continue;
             if (each)
                 each(id);
-            ++readable;
+            ++r.readable;
         } catch (const db::Error &) {
-            // an unreadable row is left behind; the caller counts what is missing
+            // an unreadable row is left behind and counted as lost
             st.reset();
+            r.unreadable << id;
         }
     }
-    return readable;
+    return r;
+}
+
+// Category and name of the settings rows of the given ids, as far as the file still tells them:
+// from an index that holds both (a damaged page of the table leaves its index readable), else
+// from the row itself, whose first columns may read where the whole row does not.
+QList<QPair<QString, QString>> settingNames(db::Connection &c, const QVector<qint64> &ids)
+{
+    QHash<qint64, QPair<QString, QString>> known;
+    for (const QString &index : indexesOf(c, SettingsTable)) {
+        try {
+            db::Statement st(c, QStringLiteral("SELECT rowid, Kategorie, Name FROM main.%1 "
+                                               "INDEXED BY %2")
+                                    .arg(quoteIdent(SettingsTable), quoteIdent(index)));
+            while (st.step())
+                known.insert(st.columnInt64(0), {st.column(1).toString(), st.column(2).toString()});
+        } catch (const db::Error &) {
+            // an index without both columns reads the table, which ends at its damaged page
+        }
+    }
+    QList<QPair<QString, QString>> names;
+    for (const qint64 id : ids) {
+        if (!known.contains(id)) {
+            try {
+                db::Statement st(c, QStringLiteral("SELECT Kategorie, Name FROM main.%1 NOT "
+                                                   "INDEXED WHERE rowid = ?")
+                                        .arg(quoteIdent(SettingsTable)));
+                st.bindInt64(1, id);
+                if (st.step())
+                    known.insert(id, {st.column(0).toString(), st.column(1).toString()});
+            } catch (const db::Error &) {
+                // neither index nor row tells it: the row is counted without its name
+            }
+        }
+        if (known.contains(id))
+            names << known.value(id);
+    }
+    return names;
 }
 
 } // namespace
@@ -809,13 +880,14 @@ TdmData::ReadableRows TdmData::DBReadableRows(const QString &sDataBase)
     openForMaintenance(c, competitionFile(sDataBase));
     if (!c.tableExists(WettkampfdatenTable))
         return r;
-    const QVector<qint64> ids = rowIdsOf(c, WettkampfdatenTable);
-    r.total = ids.size();
-    r.readable = forEachReadableRow(c, WettkampfdatenTable, ids, {});
+    const RowsRead read =
+        forEachReadableRow(c, WettkampfdatenTable, rowIdsOf(c, WettkampfdatenTable), {});
+    r.readable = read.readable;
+    r.total = read.readable + read.unreadable.size();
     return r;
 }
 
-qint64 TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
+TdmData::RescuedRows TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
 {
     DBClose();
     const QString file = competitionFile(sDataBase);
@@ -825,20 +897,26 @@ qint64 TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
     const WorkFile work(file + QStringLiteral(".neu"));
     createEmptyWorkFile(work);
     attach(c, work.path(), QStringLiteral("neu"), key);
-    qint64 participants = 0;
+    RescuedRows rescued;
     {
         db::Transaction tr(c, db::TransactionMode::Immediate);
-        copyTablesRowByRow(c, QStringLiteral("neu"), [&c, &participants](const QString &name) {
+        copyTablesRowByRow(c, QStringLiteral("neu"), [&c, &rescued](const QString &name) {
             db::Statement copy(
                 c, QStringLiteral("INSERT INTO neu.%1 SELECT * FROM main.%1 WHERE rowid = ?")
                        .arg(quoteIdent(name)));
-            const qint64 copied =
+            const RowsRead read =
                 forEachReadableRow(c, name, rowIdsOf(c, name), [&copy](qint64 id) {
                     copy.bindInt64(1, id);
                     copy.execute();
                 });
-            if (name.compare(WettkampfdatenTable, Qt::CaseInsensitive) == 0)
-                participants = copied;
+            if (name.compare(WettkampfdatenTable, Qt::CaseInsensitive) == 0) {
+                rescued.participants = read.readable;
+                rescued.participantsLost = read.unreadable.size();
+            } else if (name.compare(SettingsTable, Qt::CaseInsensitive) == 0) {
+                rescued.settings = read.readable;
+                rescued.settingsLost = read.unreadable.size();
+                rescued.lostSettings = settingNames(c, read.unreadable);
+            }
         });
         tr.commit();
     }
@@ -866,7 +944,7 @@ qint64 TdmData::DBRescueReadableRows(const QString &sDataBase, QString *keptAs)
     }
     if (keptAs)
         *keptAs = QFileInfo(kept).fileName();
-    return participants;
+    return rescued;
 }
 
 bool TdmData::DBEmptyTable()

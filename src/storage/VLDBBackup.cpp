@@ -89,6 +89,43 @@ QString html(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// The end of the rescue's account of lost settings rows: what the user knows by name among them,
+// as the options window names it, after ": " when that is all of them, else after ", darunter ".
+QString lostSettingsByName(const TdmData::RescuedRows &r)
+{
+    struct Named {
+        const char *kategorie;
+        const char *name;
+        const char *words;
+    };
+    static const Named named[] = {
+        {"WETTKAMPF", "Bezeichnung", "die Bezeichnung der Veranstaltung"},
+        {"WETTKAMPF", "Wettkampftag1", "das Veranstaltungsdatum"},
+        {"WETTKAMPF", "Wettkampftag2", "das Veranstaltungsdatum"},
+        {"WETTKAMPF", "Punkteberechnung1", "die Punkteberechnung Mehrkampf"},
+        {"WETTKAMPF", "Punkteberechnung2", "die Punkteberechnung Mehrkampf"},
+        {"DATEI", "PWAdmin", "das Administratorkennwort"},
+    };
+    QStringList words;
+    qint64 rows = 0;
+    for (const Named &n : named) {
+        for (const auto &[kategorie, name] : r.lostSettings) {
+            if (kategorie.compare(QLatin1String(n.kategorie), Qt::CaseInsensitive) != 0
+                || name.compare(QLatin1String(n.name), Qt::CaseInsensitive) != 0)
+                continue;
+            ++rows;
+            if (!words.contains(QLatin1String(n.words)))
+                words << QString::fromUtf8(n.words);
+        }
+    }
+    if (words.isEmpty())
+        return QString();
+    const QString last = words.takeLast();
+    const QString list =
+        words.isEmpty() ? last : words.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+    return (rows == r.settingsLost ? QStringLiteral(": ") : QStringLiteral(", darunter ")) + list;
+}
+
 // Folder names of the data folder that hold no competition.
 bool isOtherFolder(const QString &name)
 {
@@ -879,23 +916,41 @@ void TfrmVLDBBackup::repairFailed(const QString &name, const QString &folder, co
     if (ui::Ui().taskDialog(d) != ui::ResultCustom1)
         return;
     QString keptAs;
-    qint64 written = 0;
+    TdmData::RescuedRows r;
     try {
-        written = dmData->DBRescueReadableRows(folder, &keptAs);
+        r = dmData->DBRescueReadableRows(folder, &keptAs);
     } catch (const std::exception &e) {
         ui::showError(QStringLiteral("Die lesbaren Daten konnten nicht gerettet werden"), e);
         return;
     }
-    ui::showTask(
-        Prog->PName, QStringLiteral("Lesbare Daten gerettet"),
-        QStringLiteral("%1 Teilnehmer und die Einstellungen des Wettkampfs <i>").arg(written)
+    // What could not be read is said exactly, the settings as well as the participants.
+    QString content;
+    if (r.settingsLost == 0) {
+        content =
+            QStringLiteral("%1 Teilnehmer und die Einstellungen des Wettkampfs <i>")
+                .arg(r.participants)
             + html(name)
             + QStringLiteral(
                   "</i> wurden in eine neue Datenbankdatei geschrieben; %1 Teilnehmer konnten nicht "
-                  "gelesen werden.<br><br>Die beschädigte Datei liegt als <i>")
-                  .arg(rows.total - written)
-            + html(keptAs) + QStringLiteral("</i> im Ordner des Wettkampfs."),
-        ui::Icon::Information);
+                  "gelesen werden.")
+                  .arg(r.participantsLost);
+    } else {
+        content = QStringLiteral("%1 Teilnehmer und %2 von ").arg(r.participants).arg(r.settings)
+                  + PluralText(int(r.settings + r.settingsLost), QStringLiteral("Einstellung"),
+                               QStringLiteral("Einstellungen"))
+                  + QStringLiteral(" des Wettkampfs <i>") + html(name)
+                  + QStringLiteral("</i> wurden in eine neue Datenbankdatei geschrieben; %1 "
+                                   "Teilnehmer und ")
+                        .arg(r.participantsLost)
+                  + PluralText(int(r.settingsLost), QStringLiteral("Einstellung"),
+                               QStringLiteral("Einstellungen"))
+                  + QStringLiteral(" konnten nicht gelesen werden") + html(lostSettingsByName(r))
+                  + QLatin1Char('.');
+    }
+    ui::showTask(Prog->PName, QStringLiteral("Lesbare Daten gerettet"),
+                 content + QStringLiteral("<br><br>Die beschädigte Datei liegt als <i>")
+                     + html(keptAs) + QStringLiteral("</i> im Ordner des Wettkampfs."),
+                 ui::Icon::Information);
 }
 
 void TfrmVLDBBackup::btnLoeschenClick()

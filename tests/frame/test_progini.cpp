@@ -32,6 +32,21 @@ private:
         k.sync();
     }
 
+    // Makes p a frame object as the start of another instance of the program makes it, over the
+    // same program file and settings file.
+    static void startAnother(TVLProg &p)
+    {
+        p.SetProgFile(Prog->ProgFile());
+        p.GetVersionInfo();
+        p.PPortableVersion = p.CheckPPortableVersion();
+    }
+    // p is Prog while the guard lives: what runs then runs in that instance.
+    struct AsInstance {
+        TVLProg *before = Prog;
+        explicit AsInstance(TVLProg &p) { Prog = &p; }
+        ~AsInstance() { Prog = before; }
+    };
+
 private Q_SLOTS:
     void firstStartCreatesStandardFolder()
     {
@@ -179,6 +194,76 @@ private Q_SLOTS:
         QVERIFY(Prog->AutoBackup);
         QVERIFY(Prog->AFileName().isEmpty());
         QCOMPARE(Prog->DataDir(), fx.progDir() + u"Daten/"_qs);
+    }
+
+    // Two instances over one settings file. B starts first; A chooses another data folder and
+    // backup folder and opens another competition, saves and ends; B ends later. B's end writes
+    // only what B changed: A's choices are there at the next start. Where both changed an entry,
+    // the later end wins.
+    void exitWritesOnlyWhatThisInstanceChanged_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<QString>("changedByB"); // the entry B changes too; empty: none
+        QTest::newRow("B ändert nichts") << false << "";
+        QTest::newRow("B öffnet einen anderen Wettkampf") << false << "Datenbank";
+        QTest::newRow("B wählt einen Sicherungsordner") << false << "Backupordner";
+        QTest::newRow("tragbar, B ändert nichts") << true << "";
+        QTest::newRow("tragbar, B öffnet einen anderen Wettkampf") << true << "Datenbank";
+    }
+    void exitWritesOnlyWhatThisInstanceChanged()
+    {
+        QFETCH(bool, portable);
+        QFETCH(QString, changedByB);
+        testsupport::FrameFixture fx(false);
+        clearStore();
+        if (portable) {
+            fx.writeSetupIni(1);
+            fx.reinitFrame();
+        }
+        const QString alt = fx.root() + u"/alt/"_qs;
+        const QString neu = fx.root() + u"/neu/"_qs;
+        // What both find at their start: the standard data folder.
+        writeDatei(u"Datenbank"_qs, u"Sportfest"_qs);
+        writeDatei(u"Backupordner"_qs, alt + u"Sicherung/"_qs);
+        if (portable) {
+            os::IniFile ini(Prog->ProgIniFile());
+            ini.writeString(u"Datei"_qs, u"Datenbank"_qs, u"Sportfest"_qs);
+            ini.writeString(u"Datei"_qs, u"Backupordner"_qs, alt + u"Sicherung/"_qs);
+        }
+        LoadProgSettings(); // B
+        TVLProg a;
+        startAnother(a);
+        {
+            AsInstance in(a);
+            LoadProgSettings();
+            QCOMPARE(Prog->BackupDir(), alt + u"Sicherung/"_qs);
+            // The backup window saves a data folder at once, the rest is saved at the end.
+            Prog->DataDirCode = u"A"_qs;
+            Prog->SetDataDirA(neu + u"Daten/"_qs);
+            SaveProgSettings();
+            Prog->SetBackupDir(neu + u"Sicherung/"_qs);
+            Prog->SetAFileName(u"Kreismeisterschaft"_qs);
+            SaveProgSettings();
+        }
+        if (changedByB == u"Datenbank"_qs)
+            Prog->SetAFileName(u"Stadtmeisterschaft"_qs);
+        if (changedByB == u"Backupordner"_qs)
+            Prog->SetBackupDir(fx.root() + u"/B/Sicherung/"_qs);
+        SaveProgSettings();
+
+        TVLProg next;
+        startAnother(next);
+        AsInstance in(next);
+        LoadProgSettings();
+        if (!portable) {
+            QCOMPARE(Prog->DataDirCode, u"A"_qs);
+            QCOMPARE(Prog->DataDir(), neu + u"Daten/"_qs);
+        }
+        QCOMPARE(Prog->BackupDir(), changedByB == u"Backupordner"_qs
+                                        ? fx.root() + u"/B/Sicherung/"_qs
+                                        : neu + u"Sicherung/"_qs);
+        QCOMPARE(Prog->AFileName(), changedByB == u"Datenbank"_qs ? u"Stadtmeisterschaft"_qs
+                                                                  : u"Kreismeisterschaft"_qs);
     }
 
     // A settings file that cannot be written whole stays as it was, and the user hears it

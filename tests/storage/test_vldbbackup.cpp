@@ -6,6 +6,7 @@
 // competitions names them all; the tabs for write-protected and missing folders; deleting,
 // repairing, the password and the data-folder choice.
 
+#include "competition/vlWettkampf.h"
 #include "frame/VLDirBackupZIP.h"
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
@@ -179,6 +180,8 @@ private Q_SLOTS:
     void repairOfAFolderWithoutDatabase();
     void repairThatCannotMendOffersTheReadableRows_data();
     void repairThatCannotMendOffersTheReadableRows();
+    void rescueSaysWhichSettingsAreLost_data();
+    void rescueSaysWhichSettingsAreLost();
     void passwordSetThroughTheTab();
     void choosingAnotherDataFolder();
     void screens();
@@ -706,6 +709,131 @@ void TestVLDBBackup::repairThatCannotMendOffersTheReadableRows()
              QStringLiteral("ok"));
     dmData->DBClose();
     QCOMPARE(dmData->DBRepairFault(folder), QString());
+}
+
+namespace {
+
+// Every row of the settings table: category, name and value, in the order of their ids.
+QStringList settingRows(const QString &file)
+{
+    db::Connection c;
+    c.open(file);
+    QStringList rows;
+    db::Statement st(c, QStringLiteral("SELECT Kategorie, Name, coalesce(VS, VI, VB, VDT) FROM "
+                                       "Einstellungen ORDER BY ID"));
+    while (st.step())
+        rows << st.column(0).toString() + QLatin1Char('/') + st.column(1).toString()
+                    + QLatin1Char('=') + st.column(2).toString();
+    return rows;
+}
+
+} // namespace
+
+void TestVLDBBackup::rescueSaysWhichSettingsAreLost_data()
+{
+    QTest::addColumn<bool>("wholePage");
+    // the row that is damaged, or whose page is
+    QTest::addColumn<QString>("kategorie");
+    QTest::addColumn<QString>("name");
+    // what the end says; %1 stands for the rows of the settings table, %2 for one fewer
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Seite der Einstellungen")
+        << true << "DATEI"
+        << "PWAdmin"
+        << "20 Teilnehmer und 0 von %1 Einstellungen des Wettkampfs <i>Sportfest 2025</i> wurden "
+           "in eine neue Datenbankdatei geschrieben; 0 Teilnehmer und %1 Einstellungen konnten "
+           "nicht gelesen werden, darunter die Bezeichnung der Veranstaltung, das "
+           "Veranstaltungsdatum, die Punkteberechnung Mehrkampf und das Administratorkennwort.";
+    QTest::newRow("Zeile der Bezeichnung")
+        << false << "WETTKAMPF"
+        << "Bezeichnung"
+        << "20 Teilnehmer und %2 von %1 Einstellungen des Wettkampfs <i>Sportfest 2025</i> "
+           "wurden in eine neue Datenbankdatei geschrieben; 0 Teilnehmer und 1 Einstellung "
+           "konnten nicht gelesen werden: die Bezeichnung der Veranstaltung.";
+    QTest::newRow("Zeile des Administratorkennworts")
+        << false << "DATEI"
+        << "PWAdmin"
+        << "20 Teilnehmer und %2 von %1 Einstellungen des Wettkampfs <i>Sportfest 2025</i> "
+           "wurden in eine neue Datenbankdatei geschrieben; 0 Teilnehmer und 1 Einstellung "
+           "konnten nicht gelesen werden: das Administratorkennwort.";
+    QTest::newRow("Zeile ohne eigenen Namen")
+        << false << "PROGRAMM"
+        << "Farbmuster"
+        << "20 Teilnehmer und %2 von %1 Einstellungen des Wettkampfs <i>Sportfest 2025</i> "
+           "wurden in eine neue Datenbankdatei geschrieben; 0 Teilnehmer und 1 Einstellung "
+           "konnten nicht gelesen werden.";
+}
+
+void TestVLDBBackup::rescueSaysWhichSettingsAreLost()
+{
+    QFETCH(bool, wholePage);
+    QFETCH(QString, kategorie);
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    // A competition as the program keeps it, with the competition's own settings.
+    InitializeCompetitionModel();
+    struct Done {
+        ~Done() { FinalizeCompetitionModel(); }
+    } model;
+    makeCompetition();
+    const QString folder = m_fx->competitionDir(Name);
+    const QString file = folder + WettkampfdatenFile;
+    qint64 id = 0;
+    {
+        db::Connection c;
+        c.open(file);
+        for (int i = 1; i <= 20; ++i)
+            c.scalar(QStringLiteral("INSERT INTO wettkampfdaten (Startnummer, Name) VALUES (?, ?)"),
+                     {i, QStringLiteral("Teilnehmer %1").arg(i)});
+        c.exec(QStringLiteral("UPDATE Einstellungen SET VS = 'Geheim-Admin' WHERE Kategorie = "
+                              "'DATEI' AND Name = 'PWAdmin'"));
+        c.exec(QStringLiteral("UPDATE Einstellungen SET VS = 'Kreissportfest' WHERE Kategorie = "
+                              "'WETTKAMPF' AND Name = 'Bezeichnung'"));
+        id = c.scalar(
+                  QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = ? AND Name = ?"),
+                  {kategorie, name})
+                 .toLongLong();
+    }
+    QVERIFY(id > 0);
+    const QStringList before = settingRows(file);
+    for (const QString &row :
+         {u"DATEI/PWAdmin=Geheim-Admin"_qs, u"WETTKAMPF/Bezeichnung=Kreissportfest"_qs})
+        QVERIFY2(before.contains(row), qPrintable(before.join(u'|')));
+    for (const QString &setting : {u"WETTKAMPF/Wettkampftag1="_qs, u"WETTKAMPF/Wettkampftag2="_qs,
+                                   u"WETTKAMPF/Punkteberechnung1="_qs,
+                                   u"WETTKAMPF/Punkteberechnung2="_qs, u"PROGRAMM/Farbmuster="_qs})
+        QVERIFY2(!before.filter(setting).isEmpty(), qPrintable(setting));
+    const QString damaged = kategorie + QLatin1Char('/') + name + QLatin1Char('=');
+    QStringList after = before;
+    if (wholePage) {
+        testsupport::BrokenFiles::breakPageOfRow(file, QStringLiteral("Einstellungen"), id);
+        after.clear();
+    } else {
+        testsupport::BrokenFiles::breakRow(file, QStringLiteral("Einstellungen"), id);
+        after.removeIf([&](const QString &row) { return row.startsWith(damaged); });
+    }
+    QCOMPARE(after.size(), wholePage ? 0 : before.size() - 1);
+
+    auto d = dialog(QString());
+    d->tvRepair->topLevelItem(0)->setSelected(true);
+    QCOMPARE(d->RepairDataBaseName, Name);
+    m_ui->answers({int(ui::ResultCustom1), int(ui::ResultCustom1), int(ui::ResultOk)});
+    d->btnReparierenClick();
+    const testsupport::UiCall *done = m_ui->last(QStringLiteral("task"));
+    QVERIFY(done);
+    QCOMPARE(done->instruction, QStringLiteral("Lesbare Daten gerettet"));
+    const QStringList kept =
+        QDir(folder).entryList({QStringLiteral("wettkampfdaten-beschaedigt-*.dat")});
+    QCOMPARE(kept.size(), 1);
+    said.replace(u"%1"_qs, QString::number(before.size()))
+        .replace(u"%2"_qs, QString::number(before.size() - 1));
+    QCOMPARE(done->content, said + QStringLiteral("<br><br>Die beschädigte Datei liegt als <i>")
+                                + kept.first() + QStringLiteral("</i> im Ordner des Wettkampfs."));
+    // The new file holds every settings row that could be read, and the damaged one stays.
+    QCOMPARE(settingRows(file), after);
+    db::Connection c;
+    c.open(file);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 20);
 }
 
 void TestVLDBBackup::passwordSetThroughTheTab()

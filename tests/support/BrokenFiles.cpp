@@ -200,7 +200,101 @@ quint64 readVarint(const QByteArray &p, int &pos)
     return v;
 }
 
+// Cell i of a table's leaf page p (its b-tree header at hdr): the row id, how many columns its
+// record names, and where in the page the last column's type is, when that is one byte after
+// another one-byte type (-1 otherwise): a byte that can be changed to claim more than the row
+// holds.
+struct LeafCell {
+    qint64 rowid = 0;
+    int types = 0;
+    int lastType = -1;
+};
+LeafCell leafCell(const QByteArray &p, int hdr, int i)
+{
+    LeafCell cell;
+    int pos = qFromBigEndian<quint16>(p.constData() + hdr + 8 + 2 * i);
+    readVarint(p, pos); // payload size
+    cell.rowid = qint64(readVarint(p, pos));
+    const int start = pos;
+    const int headerSize = int(readVarint(p, pos));
+    while (pos < start + headerSize && pos < p.size()) {
+        readVarint(p, pos);
+        ++cell.types;
+    }
+    if (pos == start + headerSize && quint8(p.at(pos - 1)) < 0x80 && quint8(p.at(pos - 2)) < 0x80)
+        cell.lastType = pos - 1;
+    return cell;
+}
+
+// The page (0-based) and the file offset of the last column's type byte of a row of a table,
+// found by walking the table's b-tree from its root; page -1 when the row is not found.
+struct RowPlace {
+    qint64 page = -1;
+    qint64 lastType = -1;
+};
+RowPlace findRow(const QString &file, const QString &table, qint64 rowid)
+{
+    RowPlace place;
+    qint64 root = 0;
+    {
+        db::Connection c;
+        c.open(file);
+        root = c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' "
+                                       "AND name = ? COLLATE NOCASE"),
+                        {table})
+                   .toLongLong();
+    }
+    const int size = BrokenFiles::pageSize(file);
+    QFile f(file);
+    if (root <= 0 || size <= 0 || !f.open(QIODevice::ReadOnly))
+        return place;
+    QList<qint64> pages{root}; // numbered from 1, as SQLite numbers them
+    while (!pages.isEmpty()) {
+        const qint64 page = pages.takeFirst();
+        f.seek((page - 1) * size);
+        const QByteArray p = f.read(size);
+        const int hdr = page == 1 ? 100 : 0;
+        if (p.size() != size)
+            continue;
+        const int count = qFromBigEndian<quint16>(p.constData() + hdr + 3);
+        if (quint8(p.at(hdr)) == 0x05) { // interior: a child per cell, and the right-most one
+            for (int i = 0; i < count; ++i) {
+                const int cell = qFromBigEndian<quint16>(p.constData() + hdr + 12 + 2 * i);
+                pages << qFromBigEndian<quint32>(p.constData() + cell);
+            }
+            pages << qFromBigEndian<quint32>(p.constData() + hdr + 8);
+        } else if (quint8(p.at(hdr)) == 0x0d) {
+            for (int i = 0; i < count; ++i) {
+                const LeafCell cell = leafCell(p, hdr, i);
+                if (cell.rowid != rowid)
+                    continue;
+                place.page = page - 1;
+                place.lastType = cell.lastType < 0 ? -1 : (page - 1) * size + cell.lastType;
+                return place;
+            }
+        }
+    }
+    return place;
+}
+
 } // namespace
+
+void BrokenFiles::breakPageOfRow(const QString &file, const QString &table, qint64 rowid)
+{
+    const RowPlace place = findRow(file, table, rowid);
+    QVERIFY2(place.page >= 0, qPrintable(QStringLiteral("%1: Zeile %2").arg(table).arg(rowid)));
+    breakPage(file, place.page);
+}
+
+void BrokenFiles::breakRow(const QString &file, const QString &table, qint64 rowid)
+{
+    const RowPlace place = findRow(file, table, rowid);
+    QVERIFY2(place.lastType >= 0, qPrintable(QStringLiteral("%1: Zeile %2").arg(table).arg(rowid)));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(place.lastType));
+    f.write("\x7f", 1); // a text of 57 bytes
+}
 
 int BrokenFiles::breakRecords(const QString &file, int rows)
 {
@@ -219,20 +313,9 @@ int BrokenFiles::breakRecords(const QString &file, int rows)
             continue;
         const int count = qFromBigEndian<quint16>(p.constData() + hdr + 3);
         for (int i = 0; i < count; ++i) {
-            int pos = qFromBigEndian<quint16>(p.constData() + hdr + 8 + 2 * i);
-            readVarint(p, pos); // payload size
-            readVarint(p, pos); // row id
-            const int start = pos;
-            const int headerSize = int(readVarint(p, pos));
-            int types = 0;
-            while (pos < start + headerSize && pos < p.size()) {
-                readVarint(p, pos);
-                ++types;
-            }
-            // the last type a single byte of its own: NULL or a small value
-            if (types >= 300 && pos == start + headerSize && quint8(p.at(pos - 1)) < 0x80
-                && quint8(p.at(pos - 2)) < 0x80)
-                cells << qMakePair(page * size + pos - 1, int(page));
+            const LeafCell cell = leafCell(p, hdr, i);
+            if (cell.types >= 300 && cell.lastType >= 0)
+                cells << qMakePair(page * size + cell.lastType, int(page));
         }
     }
     if (cells.isEmpty() || rows <= 0)

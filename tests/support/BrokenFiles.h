@@ -78,6 +78,12 @@ public:
     // names a text longer than the row holds. A page check (quick_check) still finds every page
     // whole, but those rows can no longer be read. Returns how many rows were damaged.
     static int breakRecords(const QString &competitionFile, int rows);
+    // Damages the page of a plain SQLite file's table that holds the row of that row id, as
+    // breakPage does: every row of that page is lost, and a table of one page with it.
+    static void breakPageOfRow(const QString &file, const QString &table, qint64 rowid);
+    // Damages the row of that row id of a plain SQLite file's table as breakRecords does: every
+    // page stays whole, the row can no longer be read whole.
+    static void breakRow(const QString &file, const QString &table, qint64 rowid);
     // The page size of an SQLite file from its header; 0 when it has none.
     static int pageSize(const QString &file);
 
