@@ -88,6 +88,10 @@ void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     auto *edit = qobject_cast<widgets::MaskEdit *>(editor);
     if (!edit)
         return QStyledItemDelegate::setModelData(editor, model, index);
+    // The grid takes the key that ends the entry (Return, Tab, a click elsewhere, closing the
+    // window) before the editor sees it: the group being typed is closed here, so that "9" in a
+    // sprint is 9 seconds and not 90.
+    edit->finishEntry();
     // Leaving a cell without typing keeps its text and, with it, the stored value.
     if (!edit->isModified())
         return;

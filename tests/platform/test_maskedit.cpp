@@ -2,7 +2,9 @@
 #include "support/TestMain.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 using widgets::EditMask;
 using widgets::MaskEdit;
@@ -177,6 +179,51 @@ private Q_SLOTS:
         QTest::newRow("too many digits") << "!9,99;1;_"
                                          << "5001"
                                          << "5,00" << 1;
+        // A point stands for the separator after the group being typed: ":" after the minutes,
+        // "," after the seconds or the metres.
+        QTest::newRow("point after two-digit minutes") << "!99:99,99;1;_"
+                                                       << "4.35,50"
+                                                       << " 4:35,50" << 1;
+        QTest::newRow("point after full minutes") << "!99:99,9;1;_"
+                                                  << "12.05,3"
+                                                  << "12:05,3" << 1;
+        QTest::newRow("point after one-digit minutes") << "!9:99,99;1;_"
+                                                       << "2.28,40"
+                                                       << "2:28,40" << 1;
+        QTest::newRow("point in a relay") << "99:99,9;1;_"
+                                          << "1.02,3"
+                                          << " 1:02,3" << 1;
+        QTest::newRow("point after the hours") << "!9:99:99,9;1;_"
+                                               << "1.02.03,4"
+                                               << "1:02:03,4" << 1;
+        QTest::newRow("point for the comma of a sprint") << "!99,9;1;_"
+                                                         << "9.8"
+                                                         << " 9,8" << 1;
+        QTest::newRow("point for the comma of a throw") << "!99,99;1;_"
+                                                        << "2.5"
+                                                        << " 2,5 " << 0;
+        QTest::newRow("point for the comma of a jump") << "!9,99;1;_"
+                                                       << "4.5"
+                                                       << "4,5 " << 0;
+        // Digits typed on without a separator fill the whole-number groups from the right.
+        QTest::newRow("minutes and seconds without colon") << "!99:99,99;1;_"
+                                                           << "435,00"
+                                                           << " 4:35,00" << 1;
+        QTest::newRow("minutes and seconds into a relay") << "99:99,9;1;_"
+                                                          << "435,0"
+                                                          << " 4:35,0" << 1;
+        QTest::newRow("minutes and seconds into hours") << "!9:99:99,9;1;_"
+                                                        << "3512,3"
+                                                        << " :35:12,3" << 1;
+        QTest::newRow("minutes before a colon into hours") << "!9:99:99,99;1;_"
+                                                           << "35:12,34"
+                                                           << " :35:12,34" << 1;
+        QTest::newRow("hours typed out") << "!9:99:99,99;1;_"
+                                         << "1:02:03,45"
+                                         << "1:02:03,45" << 1;
+        QTest::newRow("seconds after the hours") << "!9:99:99,9;1;_"
+                                                 << "1:234,5"
+                                                 << "1: 2:34,5" << 0;
     }
     void typing()
     {
@@ -196,6 +243,80 @@ private Q_SLOTS:
         QVERIFY(e.isModified());
     }
 
+    // The entry ends with the group being typed closed as its separator closes it: the digits
+    // typed into a group are its last digits. Only digits typed last are moved; a stored value
+    // left alone and a fraction stay as they are.
+    void endingTheEntryClosesTheGroup_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("value");
+        const struct {
+            const char *name;
+            const char *mask;
+            const char *stored;
+            const char *keys;
+            const char *value;
+        } cases[] = {
+            {"sprint, one digit", "!99,9;1;_", "", "9", " 9, "},
+            {"sprint, seconds and tenths", "!99,99;1;_", "", "9,8", " 9,8 "},
+            {"throw, one digit", "!99,99;1;_", "", "2", " 2,  "},
+            {"jump, one digit", "!9,99;1;_", "", "2", "2,  "},
+            {"1500m, minutes and seconds", "!99:99,99;1;_", "", "435", " 4:35,  "},
+            {"1500m, one digit", "!99:99,99;1;_", "", "4", " 4:  ,  "},
+            {"1500m, point", "!99:99,9;1;_", "", "4.3", " 4: 3, "},
+            {"800m, seconds", "!9:99,99;1;_", "", "49", " :49,  "},
+            {"10000m, minutes", "!9:99:99,9;1;_", "", "35", " :35:  , "},
+            {"relay, one digit", "99:99,9;1;_", "", "5", " 5:  , "},
+            {"fraction open", "!99,99;1;_", "", "12,3", "12,3 "},
+            {"stored value left alone", "!99,99;1;_", "12,3", "", "12,3 "},
+        };
+        for (const char *end : {"Return", "Enter", "Tab", "Down", "focus", "read"})
+            for (const auto &c : cases)
+                QTest::addRow("%s, %s", c.name, end)
+                    << c.mask << c.stored << c.keys << end << c.value;
+    }
+    void endingTheEntryClosesTheGroup()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, stored);
+        QFETCH(QString, keys);
+        QFETCH(QString, end);
+        QFETCH(QString, value);
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *e = new MaskEdit(&form);
+        auto *other = new QLineEdit(&form);
+        layout->addWidget(e);
+        layout->addWidget(other);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        e->setFocus();
+        e->setEditMask(mask);
+        e->setValue(stored);
+        e->selectAll();
+        QTest::keyClicks(e, keys);
+        if (end == QLatin1String("Return")) {
+            QTest::keyClick(e, Qt::Key_Return);
+        } else if (end == QLatin1String("Enter")) {
+            QTest::keyClick(e, Qt::Key_Enter, Qt::KeypadModifier);
+        } else if (end == QLatin1String("Tab")) {
+            QTest::keyClick(e, Qt::Key_Tab);
+            QVERIFY(other->hasFocus());
+        } else if (end == QLatin1String("Down")) {
+            QTest::keyClick(e, Qt::Key_Down);
+        } else if (end == QLatin1String("focus")) {
+            other->setFocus();
+            QVERIFY(!e->hasFocus());
+        } else {
+            // A grid reads the value for storing before the editor sees the key that ended it.
+            e->finishEntry();
+        }
+        QCOMPARE(e->value(), value);
+    }
+
     void overwritingAStoredValue()
     {
         MaskEdit e;
@@ -211,6 +332,14 @@ private Q_SLOTS:
         QTest::keyClicks(&e, QStringLiteral("3,12"));
         QCOMPARE(e.value(), QStringLiteral("13,12"));
         QCOMPARE(spy.count(), 1);
+        // So does a separator: ",5" over it is five tenths, and "." stands for that comma.
+        for (const QString &keys : {QStringLiteral(",5"), QStringLiteral(".5")}) {
+            e.setValue(QStringLiteral("13,12"));
+            e.selectAll();
+            QTest::keyClicks(&e, keys);
+            QCOMPARE(e.value(), QStringLiteral("  ,5 "));
+        }
+        e.setValue(QStringLiteral("13,12"));
         // One digit overwritten in place: the value stays complete, no second signal.
         e.setCursorPosition(1);
         QTest::keyClick(&e, Qt::Key_4);

@@ -1,5 +1,6 @@
 #include "support/ParticipantRows.h"
 
+#include "competition/vlWettkampf.h"
 #include "platform/db/Table.h"
 #include "storage/Data.h"
 #include "storage/Wettkampfdaten.h"
@@ -24,6 +25,30 @@ QVariant stored(int nr, const QString &field)
         QStringLiteral("SELECT \"%1\" FROM wettkampfdaten WHERE Startnummer=%2")
             .arg(field)
             .arg(nr));
+}
+
+double storedResult(int nr, const QString &code)
+{
+    const QVariant v = stored(nr, DisciplineColumn(code, DisciplineField::Value));
+    if (v.isNull())
+        return -1;
+    return IsTimeResultCode(code) ? msOf(v.toDouble()) / 1000.0 : v.toDouble();
+}
+
+bool pointsMatchStoredResults(int nr, const QStringList &codes)
+{
+    const QString sex = stored(nr, QStringLiteral("Geschlecht")).toString();
+    const int age = stored(nr, QStringLiteral("Alter")).toInt();
+    int total = 0;
+    for (const QString &code : codes) {
+        const QVariant w = stored(nr, DisciplineColumn(code, DisciplineField::Value));
+        const int points =
+            w.isNull() ? 0 : DisciplineCatalog->GetPunkte(code, sex, age, w.toDouble());
+        if (stored(nr, DisciplineColumn(code, DisciplineField::Points)).toInt() != points)
+            return false;
+        total += points;
+    }
+    return stored(nr, QStringLiteral("SUMPunkte")).toInt() == total;
 }
 
 void dropParticipantColumn(const QString &column)

@@ -24,6 +24,14 @@ double msOf(TDateTime t);
 // The column of the participant with start number nr, as the database holds it.
 QVariant stored(int nr, const QString &field);
 
+// The stored result of the discipline: seconds to the whole millisecond for a time, metres
+// otherwise; -1 when none is stored.
+double storedResult(int nr, const QString &code);
+
+// True when the stored points of each discipline are what the catalogue gives its stored result
+// for the participant's sex and age, and the stored total is their sum.
+bool pointsMatchStoredResults(int nr, const QStringList &codes);
+
 // Rebuilds the participant table without the column, rows kept (this platform's SQLite drops no
 // column itself): a damaged table for the error paths of the jobs that read it.
 void dropParticipantColumn(const QString &column);

@@ -10,6 +10,7 @@
 #include "storage/Wettkampfdaten.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
+#include "support/ModalDriver.h"
 #include "support/ParticipantRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
@@ -201,6 +202,62 @@ private Q_SLOTS:
         QVERIFY(f->SaveResults());
         QCOMPARE(msOf(stored(nr, QStringLiteral("D") + code + QStringLiteral("_W")).toDouble()),
                  std::round(seconds * 1000));
+    }
+
+    // Results typed into every kind of mask and ended every way are stored as typed: the
+    // digits typed into a group are its last digits, a point stands for the separator after
+    // the group, digits typed on without one fill the groups from the right.
+    void typedResultsAreStoredAsTyped_data() { testsupport::typedResultRows(); }
+    void typedResultsAreStoredAsTyped()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, electronic);
+        QFETCH(QString, keys);
+        QFETCH(int, end);
+        QFETCH(double, stored);
+        Competition->EMessung = electronic;
+        // A second discipline below, so that the keys that end an entry have a row to go to.
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), 14, {code, QStringLiteral("Klettern")}});
+        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr));
+        TfrmLeistungen f;
+        const bool closedByTheEnd = testsupport::typeIntoWindow(
+            QStringLiteral("frmLeistungen"), [&] { QVERIFY(f.execute()); }, keys,
+            testsupport::EntryEnd(end));
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(closedByTheEnd, testsupport::EntryEnd(end) == testsupport::EntryEnd::Close);
+        QCOMPARE(testsupport::storedResult(nr, code), stored);
+        QCOMPARE(testsupport::storedResult(nr, QStringLiteral("Klettern")), -1.0);
+    }
+
+    // As the results were met: "9" and Return in the sprint, "4.35,50" and Return in the 1500 m,
+    // "2" in the ball throw and the window closed.
+    void sprintRunAndThrowTypedAsTheyWereMet()
+    {
+        const QStringList codes{QStringLiteral("100m"), QStringLiteral("1500m"),
+                                QStringLiteral("Ball80")};
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, codes});
+        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr));
+        TfrmLeistungen f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
+            testsupport::typeKeys(w, QStringLiteral("9"));
+            testsupport::endEntry(w, testsupport::EntryEnd::Return);
+            testsupport::typeKeys(w, QStringLiteral("4.35,50"));
+            testsupport::endEntry(w, testsupport::EntryEnd::Return);
+            testsupport::typeKeys(w, QStringLiteral("2"));
+            testsupport::screenshot(w, QStringLiteral("leistungen_getippt"));
+            testsupport::endEntry(w, testsupport::EntryEnd::Close);
+            if (w->isVisible())
+                w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(testsupport::storedResult(nr, QStringLiteral("100m")), 9.0);
+        QCOMPARE(testsupport::storedResult(nr, QStringLiteral("1500m")), 275.5);
+        QCOMPARE(testsupport::storedResult(nr, QStringLiteral("Ball80")), 2.0);
+        QVERIFY(stored(nr, QStringLiteral("D100m_P")).toInt() > 0);
+        QVERIFY(stored(nr, QStringLiteral("D1500m_P")).toInt() > 0);
+        QVERIFY(testsupport::pointsMatchStoredResults(nr, codes));
     }
 
     void statusDisqualified()

@@ -587,6 +587,76 @@ private Q_SLOTS:
         }
     }
 
+    // Results typed into every kind of mask and ended every way are stored as typed on their own
+    // participant; the next one stays empty.
+    void typedResultsAreStoredAsTyped_data() { testsupport::typedResultRows(); }
+    void typedResultsAreStoredAsTyped()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, electronic);
+        QFETCH(QString, keys);
+        QFETCH(int, end);
+        QFETCH(double, stored);
+        Competition->EMessung = electronic;
+        const int first =
+            add(QStringLiteral("Adam"), QStringLiteral("M"), 14, {code}, QStringLiteral("M14"));
+        const int second =
+            add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, {code}, QStringLiteral("M14"));
+        ResultTableDiscipline = code;
+        TfrmLeistungenListe f;
+        const bool closedByTheEnd = testsupport::typeIntoWindow(
+            QStringLiteral("frmLeistungenListe"), [&] { QVERIFY(f.execute()); }, keys,
+            testsupport::EntryEnd(end));
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(closedByTheEnd, testsupport::EntryEnd(end) == testsupport::EntryEnd::Close);
+        QCOMPARE(testsupport::storedResult(first, code), stored);
+        QCOMPARE(testsupport::storedResult(second, code), -1.0);
+    }
+
+    // As the results were met: "4.30,00" in the 1500 m, "9" and Return in the sprint, "2" in the
+    // ball throw and the window closed.
+    void runSprintAndThrowTypedAsTheyWereMet()
+    {
+        const QStringList codes{QStringLiteral("100m"), QStringLiteral("1500m"),
+                                QStringLiteral("Ball80")};
+        const int first =
+            add(QStringLiteral("Adam"), QStringLiteral("M"), 14, codes, QStringLiteral("M14"));
+        const int second =
+            add(QStringLiteral("Bernd"), QStringLiteral("M"), 14, codes, QStringLiteral("M14"));
+        const struct {
+            const char *code;
+            const char *keys;
+            testsupport::EntryEnd end;
+        } typed[] = {{"1500m", "4.30,00", testsupport::EntryEnd::Return},
+                     {"100m", "9", testsupport::EntryEnd::Return},
+                     {"Ball80", "2", testsupport::EntryEnd::Close}};
+        for (const auto &t : typed) {
+            ResultTableDiscipline = QString::fromUtf8(t.code);
+            TfrmLeistungenListe f;
+            testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+                const QString picture =
+                    QStringLiteral("leistungenliste_") + QString::fromUtf8(t.code);
+                testsupport::typeKeys(w, QString::fromUtf8(t.keys));
+                testsupport::screenshot(w, picture + QStringLiteral("_getippt"));
+                testsupport::endEntry(w, t.end);
+                if (w->isVisible()) {
+                    testsupport::screenshot(w, picture + QStringLiteral("_beendet"));
+                    w->close();
+                }
+            });
+            QVERIFY(f.execute());
+            QVERIFY(testsupport::ModalDriver::allDone());
+        }
+        QCOMPARE(testsupport::storedResult(first, QStringLiteral("1500m")), 270.0);
+        QCOMPARE(testsupport::storedResult(first, QStringLiteral("100m")), 9.0);
+        QCOMPARE(testsupport::storedResult(first, QStringLiteral("Ball80")), 2.0);
+        for (const QString &code : codes)
+            QCOMPARE(testsupport::storedResult(second, code), -1.0);
+        QVERIFY(stored(first, QStringLiteral("D1500m_P")).toInt() > 0);
+        QVERIFY(stored(first, QStringLiteral("D100m_P")).toInt() > 0);
+        QVERIFY(testsupport::pointsMatchStoredResults(first, codes));
+    }
+
     // On the last row the filled mask has nowhere to go: the digit after it must not start the
     // row anew over the time just typed.
     void lastRowKeepsItsTimeAfterASurplusDigit()

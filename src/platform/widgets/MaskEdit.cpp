@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 namespace widgets {
@@ -341,51 +342,54 @@ void MaskEdit::typeDigit(QChar digit)
     m_runEnd = cursorPosition();
 }
 
-void MaskEdit::takeRunIntoGroup(int start, int literal)
+bool MaskEdit::typingRun() const
 {
-    // Only a run that began before the group, ended at the comma and fits into the group; more
-    // digits than that were meant for the positions they went to ("105," is 1:05).
-    if (m_runEnd < 0 || cursorPosition() != m_runEnd || m_runStart >= start || m_runEnd > literal
-        || m_runDigits > literal - start)
-        return;
+    return m_runEnd >= 0 && !hasSelectedText() && cursorPosition() == m_runEnd;
+}
+
+int MaskEdit::literalAfterGroup(int slot) const
+{
+    int i = slot;
+    while (m_mask.isSlot(i))
+        ++i;
+    return i > slot && i < m_mask.length() ? i : -1;
+}
+
+bool MaskEdit::fillGroupsFromRight(int start, int literal)
+{
+    // Only a run that began before the group and ended in front of the separator; what it typed
+    // goes to the last positions before the separator, the rest of its groups become blanks.
+    if (!typingRun() || m_runStart >= start)
+        return false;
+    const int last = m_mask.previousSlot(m_runEnd);
+    if (last < 0 || last >= literal)
+        return false;
     const QString t = text();
     QString digits;
-    for (int i = m_runStart; i < m_runEnd; ++i)
+    for (int i = m_runStart; i <= last; ++i)
         if (m_mask.isSlot(i) && t.at(i).isDigit())
             digits += t.at(i);
     if (digits.size() != m_runDigits)
-        return;
+        return false;
     QString part = t.mid(m_runStart, literal - m_runStart);
-    for (int i = m_runStart; i < literal; ++i)
+    qsizetype k = digits.size();
+    for (int i = literal - 1; i >= m_runStart; --i)
         if (m_mask.isSlot(i))
-            part[i - m_runStart] = m_mask.blankChar();
-    for (int j = 0; j < digits.size(); ++j)
-        part[literal - digits.size() + j - m_runStart] = digits.at(j);
-    setSelection(m_runStart, literal - m_runStart);
-    insert(part);
+            part[i - m_runStart] = k > 0 ? digits.at(--k) : m_mask.blankChar();
+    if (part != t.mid(m_runStart, literal - m_runStart)) {
+        setSelection(m_runStart, literal - m_runStart);
+        insert(part);
+    }
+    return true;
 }
 
-void MaskEdit::typeSeparator(QChar sep)
+void MaskEdit::closeGroup(int literal)
 {
-    if (hasSelectedText())
-        setCursorPosition(selectionStart());
-    int literal = -1;
-    for (int i = cursorPosition(); i < m_mask.length(); ++i) {
-        if (!m_mask.isSlot(i) && m_mask.literalAt(i) == sep) {
-            literal = i;
-            break;
-        }
-    }
-    if (literal < 0)
-        return;
-    // Close the group before the separator: its digits move to the right, the gaps become
-    // leading blanks.
     int start = literal;
     while (start > 0 && m_mask.isSlot(start - 1))
         --start;
-    if (sep == QLatin1Char(',') && start < literal)
-        takeRunIntoGroup(start, literal);
-    if (start < literal) {
+    // The digits of the group move to the right, the gaps become leading blanks.
+    if (start < literal && !fillGroupsFromRight(start, literal)) {
         const QString t = text();
         QString digits;
         for (int i = start; i < literal; ++i)
@@ -398,6 +402,54 @@ void MaskEdit::typeSeparator(QChar sep)
         }
     }
     setCursorPosition(literal + 1);
+}
+
+void MaskEdit::typeSeparator(QChar sep, bool anySeparator)
+{
+    // Right after a digit the separator belongs to that digit's group, even where a filled group
+    // has already moved the cursor on into the next one.
+    int literal = -1;
+    if (typingRun()) {
+        const int after = literalAfterGroup(m_mask.previousSlot(m_runEnd));
+        if (after >= 0 && (anySeparator || m_mask.literalAt(after) == sep))
+            literal = after;
+        else if (anySeparator)
+            return;
+    }
+    if (literal < 0) {
+        // Typed over a selection (a stored value the editor opened with) it starts a new entry,
+        // as a digit does.
+        if (hasSelectedText()) {
+            const int s = selectionStart();
+            blankRange(s, s + int(selectedText().size()));
+        }
+        for (int i = cursorPosition(); i < m_mask.length(); ++i) {
+            if (!m_mask.isSlot(i) && (anySeparator || m_mask.literalAt(i) == sep)) {
+                literal = i;
+                break;
+            }
+        }
+    }
+    if (literal >= 0)
+        closeGroup(literal);
+}
+
+void MaskEdit::finishEntry()
+{
+    if (m_mask.isEmpty() || isReadOnly() || !typingRun())
+        return;
+    const int literal = literalAfterGroup(m_mask.previousSlot(m_runEnd));
+    if (literal >= 0)
+        closeGroup(literal);
+    m_runEnd = -1;
+}
+
+void MaskEdit::focusOutEvent(QFocusEvent *event)
+{
+    // A menu over the field or another window coming to the front leaves the entry open.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        finishEntry();
+    QLineEdit::focusOutEvent(event);
 }
 
 void MaskEdit::afterUserEdit(bool wasComplete)
@@ -417,7 +469,8 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
     const bool digitKey =
         typed.size() == 1 && typed.at(0).isDigit()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    // Any key but a digit or the comma that closes it ends a run of typed digits.
+    // Any key but a digit ends a run of typed digits; a separator or the end of the entry reads
+    // it first.
     struct EndRun {
         MaskEdit *edit;
         bool keep;
@@ -427,6 +480,9 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
                 edit->m_runEnd = -1;
         }
     } endRun{this, digitKey};
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)
+        finishEntry();
     if (event->matches(QKeySequence::Paste)) {
         const QString formatted = m_mask.format(QApplication::clipboard()->text());
         selectAll();
@@ -444,7 +500,6 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const int key = event->key();
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (hasSelectedText()) {
             const int s = selectionStart();
@@ -481,7 +536,9 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
                 }
             }
         } else if (m_mask.blankText().contains(c) && c != m_mask.blankChar()) {
-            typeSeparator(c);
+            typeSeparator(c, false);
+        } else if (c == QLatin1Char('.')) {
+            typeSeparator(c, true);
         }
         // Any other character has no place in the mask.
         afterUserEdit(wasComplete);

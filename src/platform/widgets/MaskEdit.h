@@ -11,9 +11,16 @@
 // positions come back as blanks, never squeezed out: "12,_4" stays "12, 4", which the time
 // parser reads as 12,04 and not as 12,4.
 //
-// A decimal comma typed after digits that ran on from before the group in front of the comma
-// takes those digits into that group when they fit: "49," in "9:99,99" gives 0:49, not 4:09,
-// because nobody types a time's minutes without their ":".
+// The separator closes the group the last digit went into, also when the cursor has already
+// moved on past it ("1:" in "9:99:99" closes the hours, not the minutes). Digits typed on
+// without a separator fill the groups in front of it from the right: "435," in "99:99,99"
+// gives 4:35 and "49," in "9:99,99" gives 0:49, because nobody types a time's minutes without
+// their ":". A "." stands for the separator after the group being typed: ":" after minutes, ","
+// after seconds or metres.
+//
+// Ending the entry (Return, Enter, Down, the focus leaving, or finishEntry() where a grid takes
+// the key first) closes the group being typed as its separator would: "9" in "99,9" reads 9,0
+// and not 90,0, for the digits typed into a group are its last digits.
 
 #include <QLineEdit>
 #include <QValidator>
@@ -98,6 +105,9 @@ public:
     // Shows a text fitted into the mask; clears the modified flag.
     void setValue(const QString &text);
     bool isComplete() const;
+    // Ends the entry: the group the digits were just typed into is closed as its separator
+    // would close it. Nothing happens when no digit was the last thing typed.
+    void finishEntry();
 
 Q_SIGNALS:
     // Typing has just filled the last open position of the mask.
@@ -105,14 +115,21 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void replaceAt(int pos, QChar c);
     void blankRange(int from, int to);
     void typeDigit(QChar digit);
-    void typeSeparator(QChar sep);
+    // A separator typed; with anySeparator the one after the group being typed, whatever it is.
+    void typeSeparator(QChar sep, bool anySeparator);
     void afterUserEdit(bool wasComplete);
-    void takeRunIntoGroup(int start, int literal);
+    // True while the last keys were digits and the cursor stands where the last one left it.
+    bool typingRun() const;
+    // The literal right after the group holding the digit position (-1: none follows).
+    int literalAfterGroup(int slot) const;
+    void closeGroup(int literal);
+    bool fillGroupsFromRight(int start, int literal);
 
     EditMask m_mask;
     // The digits typed one after the other without another key between them: where the first
