@@ -17,11 +17,6 @@ namespace {
 // participant file and would only fill the memory.
 constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 
-QString dialogTitle()
-{
-    return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
-}
-
 } // namespace
 
 int YearOfField(const QString &field)
@@ -158,7 +153,7 @@ void DBImportTeilnehmerTXT()
         || (Prog && Prog->ReadOnly))
         return;
     ui::showTask(
-        textimport::dialogTitle(), QStringLiteral("Teilnehmerdaten aus Textdatei einlesen"),
+        ProgramName(), QStringLiteral("Teilnehmerdaten aus Textdatei einlesen"),
         QStringLiteral(
             "Über diese Funktion können Sie vorhandene Teilnehmerdaten aus einer Datei im Textformat "
             "einlesen.<br><br>Die Datei muss folgendes Format besitzen:<br><br><b>Name;Vorname;Geschlecht;"

@@ -44,11 +44,6 @@ struct Registration {
 // reading its records would only fill the memory.
 constexpr qint64 MaxForeignFileBytes = qint64(256) * 1024 * 1024;
 
-QString programName()
-{
-    return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
-}
-
 bool hasColumn(db::Connection &c, const QString &table, const QString &column)
 {
     for (const db::FieldDef &d : c.columns(table))
@@ -133,7 +128,7 @@ void fillDerived(db::Table &tb, const Columns &col, const rowrules::CompetitionF
 void showResult(const importrun::ImportRun &run)
 {
     ui::showTask(
-        programName(), QStringLiteral("Teilnehmerdaten eingelesen"),
+        ProgramName(), QStringLiteral("Teilnehmerdaten eingelesen"),
         QStringLiteral("Aus der ausgewählten Datendatei wurden Teilnehmerdaten eingelesen.<br><br>")
             + QString::number(run.inserted())
             + QStringLiteral(" Teilnehmer wurden neu eingefügt<br>")
@@ -153,7 +148,7 @@ void showFailure(const std::exception &e)
 void showRefusedFile(const platform::Error &e)
 {
     ui::Ui().beep();
-    ui::Ui().message(e.message(), programName());
+    ui::Ui().message(e.message(), ProgramName());
 }
 
 // An open competition that may be written.

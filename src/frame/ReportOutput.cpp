@@ -112,11 +112,6 @@ void PreviewParts::layOut(QDialog *window, std::initializer_list<QToolButton *> 
 
 namespace {
 
-QString programTitle()
-{
-    return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
-}
-
 QString noPrinterText()
 {
     return QStringLiteral(
@@ -143,7 +138,7 @@ QString noPrintingText()
 void sayNotAccepting(const QString &queue)
 {
     ui::Ui().beep();
-    ui::showTask(programTitle(), QStringLiteral("Der Drucker nimmt keine Druckaufträge an"),
+    ui::showTask(ProgramName(), QStringLiteral("Der Drucker nimmt keine Druckaufträge an"),
                  QStringLiteral(
                      "Der Drucker <b>%1</b> nimmt zurzeit keine Druckaufträge an. Es wurde nichts "
                      "gedruckt.<br><br>Der Drucker wurde vermutlich vom Administrator gesperrt. "
@@ -155,7 +150,7 @@ void sayNotAccepting(const QString &queue)
 void sayStopped(const QString &queue)
 {
     ui::showTask(
-        programTitle(), QStringLiteral("Der Drucker ist angehalten"),
+        ProgramName(), QStringLiteral("Der Drucker ist angehalten"),
         QStringLiteral("Der Drucker <b>%1</b> ist angehalten (zum Beispiel nach einem Papierstau). "
                        "Der Druckauftrag wartet in seiner Warteschlange und wird gedruckt, sobald "
                        "der Drucker wieder freigegeben ist.")
@@ -166,7 +161,7 @@ void sayStopped(const QString &queue)
 void sayQueueGone(const QString &queue)
 {
     ui::Ui().beep();
-    ui::showTask(programTitle(), QStringLiteral("Der Drucker ist nicht mehr eingerichtet"),
+    ui::showTask(ProgramName(), QStringLiteral("Der Drucker ist nicht mehr eingerichtet"),
                  QStringLiteral("Den Drucker <b>%1</b> gibt es beim Druckdienst des Systems nicht "
                                 "mehr. Es wurde nichts gedruckt.<br><br>Wählen Sie einen anderen "
                                 "Drucker.")
@@ -191,7 +186,7 @@ void saySilent(const QString &queue, Sent sent)
                              "Druckdienst des Systems antwortet nicht mehr. Möglicherweise wurde "
                              "nichts gedruckt.<br><br>Prüfen Sie am Drucker, ob der Ausdruck "
                              "vollständig ist, bevor Sie noch einmal drucken.");
-    ui::showTask(programTitle(), QStringLiteral("Der Druckdienst antwortet nicht"),
+    ui::showTask(ProgramName(), QStringLiteral("Der Druckdienst antwortet nicht"),
                  content.arg(queue.toHtmlEscaped()), ui::Icon::Warning);
 }
 
@@ -245,7 +240,7 @@ void sayWhatBecameOf(const QString &queue, const QString &document, const os::Pr
                    + QStringLiteral("</i>");
     if (job.phase == Phase::Aborted || job.phase == Phase::Canceled)
         ui::Ui().beep();
-    ui::showTask(programTitle(), instruction, content, ui::Icon::Warning);
+    ui::showTask(ProgramName(), instruction, content, ui::Icon::Warning);
 }
 
 // A job's fate shows only after the service has handed it on, and the window that printed must
@@ -287,7 +282,7 @@ namespace {
 bool offerPdfInstead(const QString &why, const report::PreparedReport &prepared, QWidget *parent,
                      const QString &documentName)
 {
-    if (!ui::Ui().askYesNo(programTitle(),
+    if (!ui::Ui().askYesNo(ProgramName(),
                            why
                                + QStringLiteral("\n\nMöchten Sie den Ausdruck stattdessen als "
                                                 "PDF-Datei speichern?")))
@@ -437,7 +432,7 @@ bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *pa
     progress.setMinimumDuration(500);
     QString error;
     const bool ok = report::exportPdf(
-        prepared, fileName, Prog ? Prog->PName : QString(), title,
+        prepared, fileName, ProgramName(), title,
         [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
@@ -455,7 +450,7 @@ bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *pa
     const QString saved = QDir::toNativeSeparators(target.absoluteFilePath());
     if (!os::openUrl(QUrl::fromLocalFile(target.absoluteFilePath())))
         ui::showTask(
-            programTitle(), QStringLiteral("Die PDF-Datei wurde gespeichert"),
+            ProgramName(), QStringLiteral("Die PDF-Datei wurde gespeichert"),
             QStringLiteral("Die PDF-Datei konnte nicht geöffnet werden, weil kein Programm zum "
                            "Anzeigen von PDF-Dateien gestartet werden konnte.<br><br>Sie wurde "
                            "gespeichert unter:<br><br><b>%1</b>")

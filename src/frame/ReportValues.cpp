@@ -15,7 +15,7 @@ std::optional<QString> ProgramReportValue(const QString &name)
     if (name.compare(QLatin1String("Monat"), Qt::CaseInsensitive) == 0)
         return today.toString(QStringLiteral("MM"));
     if (name.compare(QLatin1String("PName"), Qt::CaseInsensitive) == 0)
-        return Prog ? Prog->PName : QString();
+        return ProgramName();
     if (name.compare(QLatin1String("PVersion"), Qt::CaseInsensitive) == 0)
         return Prog ? Prog->PVersion : QString();
     return std::nullopt;

@@ -116,7 +116,7 @@ std::optional<QString> TfrmVLAuswahldatenDBPrint::frxReport1GetValue(const QStri
             || VarName.compare(QLatin1String("Datei"), Qt::CaseInsensitive) == 0)
             return Prog ? QFileInfo(Prog->AFileName()).fileName() : QString();
         if (VarName.compare(QLatin1String("Titel"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("Einstellungen ") + (Prog ? Prog->PName : QString());
+            return QStringLiteral("Einstellungen ") + (ProgramName());
     } catch (const std::exception &) {
         // a value that cannot be read prints as an empty field; the report goes on
         return QString();

@@ -54,10 +54,6 @@ const MessageCode kMessageCodes[] = {
      "Funktion nicht ausführen.<br><br>Bitte wenden Sie sich an den Administrator."},
 };
 
-QString programName()
-{
-    return Prog ? Prog->PName : QCoreApplication::applicationName();
-}
 } // namespace
 
 // ---- Free routines ----
@@ -84,10 +80,15 @@ void ShowMessageByCode(int code)
         if (m.code != code)
             continue;
         ui::Ui().beep();
-        ui::showTask(programName(), QString::fromUtf8(m.instruction), QString::fromUtf8(m.content),
+        ui::showTask(ProgramName(), QString::fromUtf8(m.instruction), QString::fromUtf8(m.content),
                      ui::Icon::Warning);
         return;
     }
+}
+
+QString ProgramName()
+{
+    return Prog ? Prog->PName : os::productName();
 }
 
 QString IfThenText(bool flag, const QString &a, const QString &b)

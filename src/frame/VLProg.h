@@ -161,6 +161,10 @@ private:
 
 extern TVLProg *Prog;
 
+// The program's name for titles and messages: Prog's, or the product's where no Prog is made
+// (the start before it, a unit test of one window).
+QString ProgramName();
+
 // Prog's wait box, with the hourglass, for the life of a bulk operation; both go when it ends,
 // before any message the operation shows. follow() names the record at hand at most every
 // 40 ms: a repaint per record would cost more than the record.

@@ -470,7 +470,7 @@ QRect rememberedPicker;
 
 void setInfo(const QString &instruction, const QString &content)
 {
-    ui::showTask(Prog ? Prog->PName : QString(), instruction, content, ui::Icon::Information);
+    ui::showTask(ProgramName(), instruction, content, ui::Icon::Information);
 }
 
 } // namespace

@@ -313,7 +313,7 @@ std::optional<QString> TfrmTBPreviewFR::value(const QString &name) const
     if (n == QLatin1String("MONAT"))
         return today.toString(QStringLiteral("MM"));
     if (n == QLatin1String("PNAME"))
-        return Prog ? Prog->PName : QString();
+        return ProgramName();
     if (n == QLatin1String("PVERSION"))
         return Prog ? Prog->PVersion : QString();
     if (n == QLatin1String("TBGRUPPENBEZEICHNUNG"))

@@ -32,15 +32,10 @@ namespace {
 
 constexpr int MarkedRole = Qt::UserRole + 1;
 
-QString programName()
-{
-    return Prog ? Prog->PName : QString();
-}
-
 int confirm(const QString &instruction, const QString &content, const QString &yes, ui::Icon icon)
 {
     ui::TaskDialogSpec request;
-    request.title = programName();
+    request.title = ProgramName();
     request.instruction = instruction;
     request.content = content;
     request.icon = icon;
@@ -113,7 +108,7 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *parent) : QDialog(parent)
                                    &TfrmTBTabelle::schnelleingabe);
     mnImport->addAction(QStringLiteral("Textbausteine aus anderen VLK-Programmen"), this, [] {
         ui::showTask(
-            programName(), QStringLiteral("Textbausteine aus anderen VLK-Programmen"),
+            ProgramName(), QStringLiteral("Textbausteine aus anderen VLK-Programmen"),
             QStringLiteral(
                 "Die Schulprogramme von VLK verwenden ein gemeinsames Format für "
                 "Textbausteine.<br><br>Exportieren Sie eine Sammlung über "
@@ -377,7 +372,7 @@ void TfrmTBTabelle::refresh()
     sbStatus->panel(0)->setText(
         PluralText(n, QStringLiteral(" Textbaustein"), QStringLiteral(" Textbausteine"))
         + QStringLiteral("     [Bausteinsammlung Nr. ") + QString::number(tb.ASammlungID)
-        + QStringLiteral("]   ") + programName());
+        + QStringLiteral("]   ") + ProgramName());
     sgTB->resizeColumnToContents(0);
     sgTB->resizeColumnToContents(2);
     sgTB->resizeRowsToContents();
@@ -523,7 +518,7 @@ void TfrmTBTabelle::verschieben()
     if (!Prog->CheckPWAdmin())
         return;
     ui::TaskDialogSpec request;
-    request.title = programName();
+    request.title = ProgramName();
     request.instruction = QStringLiteral("Textbausteine in anderen Fachbereich verschieben?");
     request.content = QStringLiteral(
         "<b>Möchten Sie alle mit einem gelben Stern markierten Bausteine einem anderen Fachbereich "

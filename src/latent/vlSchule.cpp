@@ -482,7 +482,7 @@ void TVLSchule::SaveDataXML(const QString &AFileName)
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("VLK-Schuldaten"));
     auto isoDate = [](TDateTime value) { return os::toQDateTime(value).toString(Qt::ISODate); };
-    xml.writeTextElement(QStringLiteral("Programm"), Prog ? Prog->PName : QString());
+    xml.writeTextElement(QStringLiteral("Programm"), ProgramName());
     xml.writeTextElement(QStringLiteral("Programmversion"), Prog ? Prog->PVersion : QString());
     xml.writeTextElement(QStringLiteral("Datum"), isoDate(Now()));
     xml.writeTextElement(QStringLiteral("Schuljahr"), Schuljahr);

@@ -135,8 +135,7 @@ bool TQRListe::Print(db::DataSet *Qy, QPrinter &printer)
 
 bool TQRListe::ExportPdf(db::DataSet *Qy, const QString &fileName, QString *error)
 {
-    return report::exportPdf(Prepare(Qy), fileName, Prog ? Prog->PName : QString(), Title(), {},
-                             error);
+    return report::exportPdf(Prepare(Qy), fileName, ProgramName(), Title(), {}, error);
 }
 
 void TQRListe::SetCompetitionTitles()

@@ -185,8 +185,7 @@ QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::Op
         if (typed) {
             ui::Ui().beep();
             ui::showTask(
-                Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"),
-                QStringLiteral("Falsches Datenbankkennwort"),
+                ProgramName(), QStringLiteral("Falsches Datenbankkennwort"),
                 QStringLiteral("Das eingegebene Kennwort passt nicht zur Datenbank %1. Bitte "
                                "geben Sie das Kennwort erneut ein; Groß- und Kleinschreibung "
                                "werden unterschieden.")

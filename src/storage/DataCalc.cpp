@@ -617,8 +617,7 @@ void closeWaitBox()
 void notice(const QString &content)
 {
     PlayResourceSound(QStringLiteral("FEHLER"));
-    ui::showTask(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"), QStringLiteral("Hinweis"),
-                 content, ui::Icon::Information);
+    ui::showTask(ProgramName(), QStringLiteral("Hinweis"), content, ui::Icon::Information);
 }
 
 } // namespace

@@ -14,11 +14,6 @@ namespace rowrules {
 
 namespace {
 
-QString dialogTitle()
-{
-    return Prog ? Prog->PName : QCoreApplication::applicationName();
-}
-
 // Where the columns the rules touch sit in the cursor's field list. Looked up once per layout:
 // a repaired table may carry further columns, so the lookup is redone when the count changes.
 struct RuleFields {
@@ -117,7 +112,7 @@ void beforePostWith(db::Table &tb, const CompetitionFacts &facts, RuleFields &rf
 int askRetry(const QString &text)
 {
     ui::TaskDialogSpec dialogRequest;
-    dialogRequest.title = dialogTitle();
+    dialogRequest.title = ProgramName();
     dialogRequest.content = text;
     dialogRequest.icon = ui::Icon::Warning;
     dialogRequest.commonButtons = ui::ButtonYes | ui::ButtonNo;
@@ -128,7 +123,7 @@ int askRetry(const QString &text)
 void showError(const QString &text)
 {
     ui::Ui().beep();
-    ui::showTask(dialogTitle(), QString(), text, ui::Icon::Error);
+    ui::showTask(ProgramName(), QString(), text, ui::Icon::Error);
 }
 
 } // namespace
@@ -149,7 +144,7 @@ namespace {
 // Another user saved the row since it was read: it is shown as they saved it.
 void rowChanged(db::Table &tb)
 {
-    ui::showTask(dialogTitle(), QString(),
+    ui::showTask(ProgramName(), QString(),
                  QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. "
                                 "Die Daten werden jetzt aktualisiert."),
                  ui::Icon::Warning);
@@ -403,7 +398,7 @@ QString refusalLines(const QList<RefusedRow> &rows, int limit)
 void showRefusals(const QString &instruction, const QString &lead, const QList<RefusedRow> &rows)
 {
     ui::Ui().beep();
-    ui::showTask(dialogTitle(), instruction, lead + QStringLiteral("<br><br>") + refusalLines(rows),
+    ui::showTask(ProgramName(), instruction, lead + QStringLiteral("<br><br>") + refusalLines(rows),
                  ui::Icon::Error);
 }
 

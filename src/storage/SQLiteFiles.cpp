@@ -38,18 +38,11 @@ void RunSQLResource(const QString &resourceName)
     RunSQLResource(*dmData->Qy, resourceName);
 }
 
-namespace {
-
-QString programCaption()
-{
-    return Prog ? Prog->PName : QString();
-}
-
-} // namespace
+namespace {} // namespace
 
 QString AskSQLiteFilePassword(const QString &fileName)
 {
-    return AskSQLiteFilePassword(fileName, programCaption());
+    return AskSQLiteFilePassword(fileName, ProgramName());
 }
 
 QString AskSQLiteFilePassword(const QString &fileName, const QString &programName)

@@ -39,7 +39,7 @@ QPushButton *row(QGroupBox *group, const QString &label, const QString &buttonTe
 
 void frame(QWidget *dialog, QVBoxLayout *layout, const QString &title)
 {
-    dialog->setWindowTitle(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"));
+    dialog->setWindowTitle(ProgramName());
     layout->addWidget(widgets::titleLabel(title, dialog));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/ResultEntry.h"
 
 #include "competition/vlWettkampf.h"
+#include "frame/VLProg.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ImageList.h"
@@ -110,7 +111,7 @@ void markStored(QTableWidgetItem *value, const QVariant &stored)
 
 bool askDiscardUnsaved()
 {
-    return ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"),
+    return ui::Ui().askYesNo(ProgramName(),
                              QStringLiteral("Die eingegebenen Leistungen konnten nicht gespeichert "
                                             "werden.\r\n\r\nMöchten Sie die Eingaben verwerfen und "
                                             "das Fenster schließen?"));

@@ -13,6 +13,7 @@
 #include "latent/vlTextbausteine.h"
 #include "latent/vlWeb.h"
 #include "latent/vlbundesjugendspiele.h"
+#include "platform/os/Version.h"
 #include "reports/PrintState.h"
 #include "storage/Data.h"
 #include "ui/VLFTPOptions.h"
@@ -29,7 +30,7 @@ void PrepareApplication(QApplication &app)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Velka Software"));
     // The application title.
-    QCoreApplication::setApplicationName(QStringLiteral("VLK Pistomatikum"));
+    QCoreApplication::setApplicationName(os::productName());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pistomatikum.svg")));
     // Qt's own dialogs (file dialogs, standard buttons) speak German.
     auto *translator = new QTranslator(&app);

@@ -27,8 +27,7 @@ bool checkWettkampfdatum()
     if (Competition && Competition->Wettkampfdatum >= 2.0)
         return true;
     ui::showTask(
-        Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"),
-        QStringLiteral("Zunächst Wettkampfdaten eintragen"),
+        ProgramName(), QStringLiteral("Zunächst Wettkampfdaten eintragen"),
         QStringLiteral(
             "Bitte tragen Sie vor der Eingabe der Teilnehmerdaten zunächst über den Menüpunkt "
             "<b>Extras>Einstellungen</b> das richtige Veranstaltungsdatum und weitere wichtige "

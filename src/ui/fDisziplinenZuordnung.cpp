@@ -40,7 +40,7 @@ const QString NotAll = QStringLiteral("Die Disziplinen wurden nicht allen Teilne
 TfrmDisziplinenZuordnung::TfrmDisziplinenZuordnung(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDisziplinenZuordnung"));
-    setWindowTitle(QStringLiteral("VLK Pistomatikum"));
+    setWindowTitle(ProgramName());
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);

@@ -387,7 +387,7 @@ void TfrmLeistungen::DeleteAllResults()
         + ATable->FieldByName(QStringLiteral("NameVorname")).AsString()
         + QStringLiteral("\" wirklich löschen?\r\n\r\n(Klicken Sie auf NEIN, wenn Sie "
                          "abbrechen möchten)");
-    if (!ui::Ui().askYesNo(QStringLiteral("VLK Pistomatikum"), text))
+    if (!ui::Ui().askYesNo(ProgramName(), text))
         return;
     for (int r = 0; r < sg->rowCount(); ++r) {
         if (!sg->item(r, ColCode) || sg->item(r, ColCode)->text().isEmpty())
@@ -464,8 +464,7 @@ bool TfrmLeistungen::SaveResults()
     } catch (const std::exception &e) {
         ok = false;
         ui::Ui().beep();
-        ui::showTask(QStringLiteral("VLK Pistomatikum"),
-                     QStringLiteral("Leistungen konnten nicht gespeichert werden"),
+        ui::showTask(ProgramName(), QStringLiteral("Leistungen konnten nicht gespeichert werden"),
                      QStringLiteral("Die eingegebenen Leistungen von <b>")
                          + t.FieldByName(QStringLiteral("NameVorname")).AsString().toHtmlEscaped()
                          + QStringLiteral("</b> wurden nicht gespeichert:<br><br>")

@@ -540,8 +540,7 @@ bool TfrmLeistungenListe::SaveList()
     if (!error.isEmpty()) {
         ui::Ui().beep();
         ui::showTask(
-            QStringLiteral("VLK Pistomatikum"),
-            QStringLiteral("Leistungen konnten nicht gespeichert werden"),
+            ProgramName(), QStringLiteral("Leistungen konnten nicht gespeichert werden"),
             QStringLiteral("Die Liste wurde nicht gespeichert; die Eingaben bleiben in der Tabelle "
                            "erhalten.<br><br>")
                 + error.toHtmlEscaped(),

@@ -25,11 +25,6 @@ namespace {
 
 constexpr int DataRows = 99;
 
-QString programName()
-{
-    return Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum");
-}
-
 // Exactly these three values, letter case included: the quick entry finds a participant as typed.
 QString exactKey(const QString &name, const QString &vorname, int jahrgang)
 {
@@ -248,7 +243,7 @@ void TfrmSchnelleingabeSchueler::VereinFuerAlle()
 void TfrmSchnelleingabeSchueler::Hilfe()
 {
     ui::showTask(
-        programName(), QStringLiteral("Schnelleingabe Teilnehmerdaten"),
+        ProgramName(), QStringLiteral("Schnelleingabe Teilnehmerdaten"),
         QStringLiteral(
             "Tragen Sie die Teilnehmer Zeile für Zeile in die Tabelle ein; mit der Eingabetaste "
             "oder der Tabulatortaste gelangen Sie in die nächste Zelle.<br><br>Daten aus einem "
@@ -322,7 +317,7 @@ void TfrmSchnelleingabeSchueler::Uebernehmen()
         run.commit();
         if (!run.refused().isEmpty()) {
             ui::Ui().beep();
-            ui::showTask(programName(), QStringLiteral("Nicht alle Teilnehmer wurden übernommen"),
+            ui::showTask(ProgramName(), QStringLiteral("Nicht alle Teilnehmer wurden übernommen"),
                          QStringLiteral("Die übrigen Teilnehmer wurden übernommen.")
                              + importrun::refusalNote(run.refused()),
                          ui::Icon::Warning);

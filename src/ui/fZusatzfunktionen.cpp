@@ -37,7 +37,7 @@ int FirstStartNumberOf(const QString &entry)
 TfrmZusatzfunktionen::TfrmZusatzfunktionen(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZusatzfunktionen"));
-    setWindowTitle(Prog ? Prog->PName : QStringLiteral("VLK Pistomatikum"));
+    setWindowTitle(ProgramName());
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);

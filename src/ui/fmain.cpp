@@ -296,7 +296,7 @@ void TfrmMain::buildTitle()
     pal.setColor(QPalette::WindowText, Qt::white);
     pnTitle->setPalette(pal);
 
-    lbProgName = new QLabel(QStringLiteral("VLK Pistomatikum"), pnTitle);
+    lbProgName = new QLabel(ProgramName(), pnTitle);
     lbProgName->setObjectName(QStringLiteral("lbProgName"));
     lbProgName->setFont(arialPixels(20));
 
@@ -517,7 +517,7 @@ bool TfrmMain::FormCreate()
 {
     // Caption = program name; the title panel names the program.
     setWindowTitle(Prog->PName);
-    lbProgName->setText(QStringLiteral("VLK Pistomatikum"));
+    lbProgName->setText(ProgramName());
     lbProgName->adjustSize();
     // Placement of the last run.
     LoadWindowPlacement(this, PlacementKey());

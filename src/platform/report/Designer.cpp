@@ -1,5 +1,6 @@
 #include "platform/report/Designer.h"
 
+#include "platform/os/Version.h"
 #include "platform/report/BandDialog.h"
 #include "platform/report/DesignerForms.h"
 #include "platform/report/PageSetupDialog.h"
@@ -46,11 +47,6 @@ namespace report {
 
 namespace {
 
-QString programName()
-{
-    return QCoreApplication::applicationName();
-}
-
 // Runs a step on the document; a report error is shown to the user and reads as false.
 template <class Step>
 bool reported(Step step)
@@ -58,7 +54,7 @@ bool reported(Step step)
     try {
         step();
     } catch (const ReportError &e) {
-        ui::Ui().message(e.message(), programName());
+        ui::Ui().message(e.message(), os::productName());
         return false;
     }
     return true;
@@ -836,7 +832,7 @@ bool Designer::confirmVariables()
     if (unknown.size() > kListed)
         list += QStringLiteral("und %1 weitere\n").arg(unknown.size() - kListed);
     return ui::Ui().askYesNo(
-        programName(),
+        os::productName(),
         QStringLiteral("Das Formular verwendet Variablen, die das Programm nicht kennt:\n\n%1\n"
                        "Sie bleiben beim Drucken leer. Bitte prüfen Sie die Schreibweise.\n\n"
                        "Möchten Sie das Formular trotzdem speichern?")
@@ -850,7 +846,7 @@ bool Designer::askToSave()
     const QString name = m_model->fileName().isEmpty() ? QStringLiteral("Neues Formular")
                                                        : QFileInfo(m_model->fileName()).fileName();
     const int r = ui::Ui().askYesNoCancel(
-        programName(),
+        os::productName(),
         QStringLiteral(
             "Das Formular \"%1\" wurde geändert.\n\nMöchten Sie die Änderungen speichern?")
             .arg(name));
@@ -920,7 +916,7 @@ bool Designer::insertBandDialog()
                                    .arg(kMaxChildBandDepth)
                              : QStringLiteral("Ein Unterband braucht ein Band, unter dem es steht. "
                                               "Bitte wählen Sie zuerst dieses Band aus."),
-                         programName());
+                         os::productName());
         return false;
     }
     return true;
@@ -966,7 +962,7 @@ QByteArray Designer::pickPicture()
                                         "wäre das Formular größer als %2 MB.")
                              .arg(QFileInfo(f).fileName())
                              .arg(kMaxTemplateBytes / (1024 * 1024)),
-                         programName());
+                         os::productName());
         return QByteArray();
     }
     // Nor may its pictures together unpack into more than a template may hold.
@@ -988,7 +984,7 @@ QByteArray Designer::pickPicture()
                            "Speicher.")
                 .arg(QFileInfo(f).fileName())
                 .arg(kMaxTemplatePictureBytes / (1024 * 1024)),
-            programName());
+            os::productName());
         return QByteArray();
     }
     return data;
