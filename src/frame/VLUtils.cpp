@@ -603,7 +603,7 @@ bool CreateShellShortcut(const QString &target, const QString &workingFolder, co
 
     if (!desktop.isEmpty() && QDir::cleanPath(desktop) != QDir::cleanPath(folder)) {
         if (ui::Ui().askYesNo(
-                QCoreApplication::applicationName(),
+                os::productName(),
                 QStringLiteral("Möchten Sie auch ein Symbol auf dem Desktop einfügen?"))) {
             const QString second =
                 saveWithRetries(desktop, linkName, target, workingFolder, linkName);

@@ -2,8 +2,8 @@
 #include "platform/ui/QtUiServices.h"
 
 #include "platform/Error.h"
+#include "platform/os/Version.h"
 
-#include <QCoreApplication>
 
 namespace ui {
 
@@ -42,7 +42,7 @@ namespace {
 void showErrorText(const QString &instruction, const QString &text)
 {
     Ui().beep();
-    showTask(QCoreApplication::applicationName(), instruction, text.toHtmlEscaped(), Icon::Error);
+    showTask(os::productName(), instruction, text.toHtmlEscaped(), Icon::Error);
 }
 } // namespace
 
