@@ -5,6 +5,8 @@
 #include "platform/ui/UiServices.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QRegularExpression>
 
@@ -25,6 +27,21 @@ QString topFolder(const archive::Entry &e)
     const QStringList parts = pathElements(e.name);
     const int folders = e.isDir ? int(parts.size()) : int(parts.size()) - 1;
     return folders > 0 ? parts.first() : QString();
+}
+
+// The competitions whose files an interrupted restore moved: the first folder below the data
+// folder of each path.
+QStringList touchedCompetitions(const archive::InterruptedSwap &swap, const QString &dataDir)
+{
+    QStringList names;
+    const QDir data(dataDir);
+    for (const QString &path : swap.paths) {
+        const QString name = data.relativeFilePath(swap.target + QLatin1Char('/') + path)
+                                 .section(QLatin1Char('/'), 0, 0);
+        if (!name.isEmpty() && name != QLatin1String("..") && !names.contains(name))
+            names << name;
+    }
+    return names;
 }
 
 } // namespace
@@ -131,4 +148,81 @@ void ShowZipBackupCancelled(const QString &reason)
         content += QStringLiteral("<br><br>") + reason.toHtmlEscaped();
     ui::showTask(Prog->PName, QStringLiteral("Fehler: Datensicherung abgebrochen"), content,
                  ui::Icon::Warning);
+}
+
+void FinishInterruptedRestores(const QString &dataDir)
+{
+    if (dataDir.isEmpty() || !QFileInfo(dataDir).isDir())
+        return;
+    for (const archive::InterruptedSwap &swap : archive::finishInterruptedSwaps(dataDir))
+        ReportInterruptedRestore(swap, dataDir);
+}
+
+void ReportInterruptedRestore(const archive::InterruptedSwap &swap, const QString &dataDir)
+{
+    const QStringList names = touchedCompetitions(swap, dataDir);
+    QStringList shownNames;
+    for (const QString &name : names)
+        shownNames << QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>");
+    const QString which =
+        names.isEmpty()
+            ? QString()
+            : (names.size() == 1 ? QStringLiteral("Datenbank: ") : QStringLiteral("Datenbanken: "))
+                  + shownNames.join(QStringLiteral(", ")) + QStringLiteral("<br><br>");
+    const QString folder = QStringLiteral("<b>")
+                           + QDir::toNativeSeparators(swap.stagingFolder).toHtmlEscaped()
+                           + QStringLiteral("</b>");
+    const QString cutShort =
+        QStringLiteral("Eine Wiederherstellung aus einer Sicherungsdatei wurde unterbrochen, ");
+    switch (swap.outcome) {
+    case archive::InterruptedSwap::NewKept:
+        ui::showTask(
+            Prog->PName, QStringLiteral("Unterbrochene Wiederherstellung abgeschlossen"),
+            which + cutShort
+                + QStringLiteral(
+                    "als alle Dateien der Sicherungsdatei schon an ihrem Platz waren. Sie wurde "
+                    "jetzt abgeschlossen: Die Datenbank enthält die Daten der Sicherungsdatei, die "
+                    "ersetzten bisherigen Dateien wurden gelöscht."),
+            ui::Icon::Information);
+        break;
+    case archive::InterruptedSwap::OldPutBack:
+        ui::showTask(
+            Prog->PName, QStringLiteral("Unterbrochene Wiederherstellung rückgängig gemacht"),
+            which + cutShort
+                + QStringLiteral(
+                    "bevor alle Dateien der Sicherungsdatei an ihrem Platz waren. Sie wurde "
+                    "rückgängig gemacht: Alle bisherigen Dateien sind wieder an ihrem Platz, die "
+                    "Datenbank ist so wie vor der Wiederherstellung.<br><br>Wiederholen Sie die "
+                    "Wiederherstellung, wenn Sie die Daten der Sicherungsdatei benötigen."),
+            ui::Icon::Warning);
+        break;
+    case archive::InterruptedSwap::NotPutBack: {
+        QStringList stuck;
+        for (const QString &file : swap.stuck)
+            stuck << QDir::toNativeSeparators(file).toHtmlEscaped();
+        ui::showTask(
+            Prog->PName, QStringLiteral("Unterbrochene Wiederherstellung nicht rückgängig gemacht"),
+            which + cutShort
+                + QStringLiteral(
+                    "bevor alle Dateien der Sicherungsdatei an ihrem Platz waren. An diesen "
+                    "Stellen konnte der bisherige Stand nicht wiederhergestellt werden:<br><br>")
+                + stuck.join(QStringLiteral("<br>"))
+                + QStringLiteral("<br><br>Die bisherigen Dateien liegen noch im Ordner ") + folder
+                + QStringLiteral(". Beim nächsten Start des Programms und beim nächsten Öffnen "
+                                 "der Datenbank wird es erneut versucht."),
+            ui::Icon::Warning);
+        break;
+    }
+    case archive::InterruptedSwap::Unusable:
+        ui::showTask(
+            Prog->PName, QStringLiteral("Unterbrochene Wiederherstellung gefunden"),
+            QStringLiteral("Im Datenordner liegt der Ordner ") + folder
+                + QStringLiteral(
+                    " einer unterbrochenen Wiederherstellung. Seine Aufzeichnung der Dateien kann "
+                    "nicht gelesen werden, daher wurde nichts verändert.<br><br>Der Ordner kann "
+                    "bisherige Dateien einer Datenbank enthalten: Löschen Sie ihn erst, wenn Sie "
+                    "diese nicht mehr benötigen."),
+            ui::Icon::Warning);
+        break;
+    }
 }

@@ -55,3 +55,11 @@ archive::Callbacks ZipProgressCallbacks(QProgressBar *fileBar, QProgressBar *ove
 // The message of a backup that stored nothing, was cancelled or failed (warning icon, title the
 // program name); a failure adds its reason below the text.
 void ShowZipBackupCancelled(const QString &reason = QString());
+
+// Finishes or undoes every restore into the data folder that was cut short while it moved its
+// files (the program or the PC went down), and says for each what was found and done. A restore
+// still at work, on this PC or another one, is left alone.
+void FinishInterruptedRestores(const QString &dataDir);
+// What finishing one such restore found and did, said in a task dialog titled with the program
+// name: the competitions it touched, and whether their old files are back or the archive's kept.
+void ReportInterruptedRestore(const archive::InterruptedSwap &swap, const QString &dataDir);

@@ -5,6 +5,7 @@
 #include "frame/VLEinstellungen.h"
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
+#include "frame/VLZipBackup.h"
 #include "storage/CompetitionSchema.h"
 #include "storage/DataRowRules.h"
 #include "storage/SQLiteFiles.h"
@@ -303,6 +304,11 @@ bool TdmData::DBOpen(bool DBExclusiv)
         return false;
     // Whatever is open is closed first, with its settings saved.
     DBClose();
+    // A restore cut short while it moved files is finished or undone before anything is read,
+    // and said; a participant file that a restore has set aside is not replaced by a new one.
+    FinishInterruptedRestores(Prog->DataDir());
+    if (participantFileSetAside())
+        return false;
     // The session the open belongs to.
     Prog->DBSessionName = QStringLiteral("Session_1");
     // Files left read-only by a copy from a CD or a backup become writable where possible
@@ -342,6 +348,33 @@ bool TdmData::competitionFolderAccepted()
         Prog->SetAFileName(QString());
         return false;
     }
+    return true;
+}
+
+bool TdmData::participantFileSetAside()
+{
+    const QFileInfo file(DBFile());
+    if (file.exists() || file.isSymLink())
+        return false;
+    const QString copy = archive::setAsideCopy(Prog->DataDir(), Prog->AFileName() + QLatin1Char('/')
+                                                                    + WettkampfdatenFile);
+    if (copy.isEmpty())
+        return false;
+    // The name stays: once the restore is done, the next start opens the competition again.
+    ui::Ui().beep();
+    ui::showTask(
+        Prog->PName, QStringLiteral("Datenbank konnte nicht geöffnet werden"),
+        QStringLiteral("Im Ordner der Datenbank <b>") + Prog->AFileName().toHtmlEscaped()
+            + QStringLiteral("</b> fehlt die Datei ") + WettkampfdatenFile
+            + QStringLiteral(". Eine Wiederherstellung aus einer Sicherungsdatei hat sie "
+                             "beiseitegelegt:<br><br><b>")
+            + QDir::toNativeSeparators(copy).toHtmlEscaped()
+            + QStringLiteral(
+                "</b><br><br>Die Wiederherstellung läuft noch, auch an einem anderen PC, oder "
+                "konnte nicht abgeschlossen werden. Damit keine Teilnehmer verloren gehen, wird "
+                "keine neue, leere Datenbank angelegt.<br><br>Öffnen Sie die Datenbank erneut, "
+                "sobald die Wiederherstellung beendet ist."),
+        ui::Icon::Warning);
     return true;
 }
 

@@ -226,6 +226,9 @@ private:
     // The parts of DBOpen in their order. Whether the named folder may be opened at all (a name
     // that leads elsewhere is forgotten).
     bool competitionFolderAccepted();
+    // Whether the participant file is missing because a restore set it aside (still at work, or
+    // cut short and not yet undone); said, and then no new file is created in its place.
+    bool participantFileSetAside();
     // The file connected, checked, upgraded and the participant cursor open; a failure ends in
     // failOpen with the error 200 dialog, and false.
     bool connectCompetition(bool exclusive);

@@ -696,6 +696,10 @@ int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir,
                      archive::Callbacks callbacks)
 {
     const QStringList folders = ZipBackupFolders(reader);
+    // A restore cut short before is finished or undone first, and said.
+    callbacks.recovered = [&dataDir](const archive::InterruptedSwap &swap) {
+        ReportInterruptedRestore(swap, dataDir);
+    };
     callbacks.staged = [&folders](const QString &stage) {
         for (const QString &folder : folders) {
             const QString file =

@@ -5,6 +5,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLUpdates.h"
 #include "frame/VLUtils.h"
+#include "frame/VLZipBackup.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/DateTime.h"
@@ -531,6 +532,10 @@ bool TfrmMain::FormCreate()
     }
     attachGrid();
     RefreshView();
+    // A restore cut short while it moved files (the program or the PC went down) is finished or
+    // undone before any competition is opened, and said.
+    if (Prog->CheckDataDir(false))
+        FinishInterruptedRestores(Prog->DataDir());
     // The last database. DBOpen reports a database it cannot open itself; anything else that
     // goes wrong is shown here, and the window starts all the same.
     if (dmData) {

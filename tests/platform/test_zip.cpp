@@ -1,7 +1,8 @@
 // ZIP archives: hostile and damaged archives are refused with nothing written, a good one
 // round-trips with its comment, a cancel leaves nothing behind, a file that cannot be replaced
-// puts every old file back, a large entry is unpacked without being held in memory, and only
-// our own old leftovers of a killed run are cleared away.
+// puts every old file back, no file moves before the moves are written down, a large entry is
+// unpacked without being held in memory, and only our own old leftovers of a killed run are
+// cleared away: never a folder that merely looks like ours, nor one a run is still working in.
 
 #include "platform/archive/Zip.h"
 #include "support/FailingWriter.h"
@@ -9,11 +10,12 @@
 #include "support/ZipFiles.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <utime.h>
 
 using archive::Error;
@@ -45,22 +47,6 @@ void age(const QString &path, qint64 seconds)
     utimbuf times{t, t};
     QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
-
-// A file the system will not let anyone rename or replace, root included, while the guard
-// lives; false where the file system has no such attribute.
-struct Immutable {
-    QString path;
-    bool set = false;
-    explicit Immutable(const QString &p) : path(p)
-    {
-        set = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-    }
-    ~Immutable()
-    {
-        if (set)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
-    }
-};
 
 // The memory a process has held at its peak since the mark was reset, in bytes (/proc).
 qint64 statusBytes(const char *key)
@@ -98,8 +84,11 @@ private Q_SLOTS:
     void fileThatCannotBeReplacedPutsEveryOldFileBack_data();
     void fileThatCannotBeReplacedPutsEveryOldFileBack();
     void stagedFilesAreCheckedBeforeAnythingMoves();
+    void noFileMovesWithoutItsWriteDown();
     void largeEntryIsStreamed();
     void onlyOldLeftoversOfOursAreCleared();
+    void cleanUpLeavesWhatIsNotOurs_data();
+    void cleanUpLeavesWhatIsNotOurs();
 };
 
 void TestZip::refusedWithNothingWritten_data()
@@ -380,7 +369,7 @@ void TestZip::fileThatCannotBeReplacedPutsEveryOldFileBack()
     writeAll(target + QStringLiteral("/eigene.txt"), "eigene");
     const QStringList before = snapshot(target);
     {
-        const Immutable guard(target + QLatin1Char('/') + locked);
+        const testsupport::Immutable guard(target + QLatin1Char('/') + locked);
         if (!guard.set)
             QSKIP("chattr +i is not available here");
         try {
@@ -417,6 +406,31 @@ void TestZip::stagedFilesAreCheckedBeforeAnythingMoves()
     };
     QVERIFY_THROWS_EXCEPTION(Error, archive::ZipReader(zipFile).extractAll(target, cb));
     QCOMPARE(seen, QStringLiteral("Inhalt der Liste"));
+    QCOMPARE(snapshot(root.path()), before);
+}
+
+void TestZip::noFileMovesWithoutItsWriteDown()
+{
+    // The moves are written down before the first of them: when that cannot be written (a full
+    // disk once everything is unpacked), the job ends with every file where it was.
+    QTemporaryDir root;
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), GoodItems);
+    const QString target = root.filePath(QStringLiteral("Ziel"));
+    QVERIFY(QDir().mkpath(target));
+    writeAll(target + QStringLiteral("/Liste.fr3"), "alt");
+    const QStringList before = snapshot(root.path());
+    std::optional<testsupport::FailingSafeWrites> full;
+    archive::Callbacks cb;
+    cb.staged = [&full](const QString &) { full.emplace(0); };
+    try {
+        archive::ZipReader(zipFile).extractAll(target, cb);
+        QFAIL("extracted without writing its moves down");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), Error::Io);
+        QVERIFY2(e.message().endsWith(QStringLiteral("Es wurde nichts verändert.")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(full->attempts(), 1);
     QCOMPARE(snapshot(root.path()), before);
 }
 
@@ -461,7 +475,14 @@ void TestZip::onlyOldLeftoversOfOursAreCleared()
         QVERIFY(QDir().mkpath(d + QStringLiteral("/Wettkampf")));
         writeAll(d + QStringLiteral("/Wettkampf/wettkampfdaten.dat"), "halb");
     }
+    QStringList marks;
+    for (const QString &d : {mine, running}) {
+        marks = testsupport::markAsStaging(d);
+        QVERIFY(!marks.isEmpty());
+    }
     // the age of a folder is that of the newest thing in it
+    for (const QString &mark : std::as_const(marks))
+        age(mine + QLatin1Char('/') + mark, 2 * 3600);
     for (const QString &d : {mine, foreign}) {
         age(d + QStringLiteral("/Wettkampf/wettkampfdaten.dat"), 2 * 3600);
         age(d + QStringLiteral("/Wettkampf"), 2 * 3600);
@@ -491,6 +512,74 @@ void TestZip::onlyOldLeftoversOfOursAreCleared()
     QVERIFY(!QFile::exists(killed));
     QVERIFY(QFile::exists(writing));
     QVERIFY(QFile::exists(other));
+}
+
+void TestZip::cleanUpLeavesWhatIsNotOurs_data()
+{
+    // Each folder is two hours old and holds the participants of a competition.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("marked");     // the marks a real extraction gives its staging folder
+    QTest::addColumn<QString>("special"); // "at work", "link" (to the folder), "marker link"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours") << ".pisto-entpacken-Ab12Cd" << true << "" << true;
+    QTest::newRow("ours, a run still at work in it")
+        << ".pisto-entpacken-Cd34Ef" << true << "at work" << false;
+    QTest::newRow("the user's, a name of its own") << ".pisto-entpacken-x" << false << "" << false;
+    QTest::newRow("the user's, in capitals") << ".PISTO-ENTPACKEN-y" << false << "" << false;
+    QTest::newRow("in capitals, though marked") << ".PISTO-ENTPACKEN-Gh56Ij" << true << "" << false;
+    QTest::newRow("our name without the marker")
+        << ".pisto-entpacken-Kl78Mn" << false << "" << false;
+    QTest::newRow("a link to a marked folder")
+        << ".pisto-entpacken-Op90Qr" << true << "link" << false;
+    QTest::newRow("the marker a link")
+        << ".pisto-entpacken-St12Uv" << true << "marker link" << false;
+}
+
+void TestZip::cleanUpLeavesWhatIsNotOurs()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, marked);
+    QFETCH(QString, special);
+    QFETCH(bool, removed);
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("Daten"));
+    const QString folder = data + QLatin1Char('/') + name;
+    // where the folder's content lies: elsewhere when the folder is a link to it
+    const QString content = special == u"link" ? root.filePath(QStringLiteral("woanders")) : folder;
+    const QString participants = content + QStringLiteral("/alt/Sportfest/wettkampfdaten.dat");
+    QVERIFY(QDir().mkpath(QFileInfo(participants).absolutePath()));
+    QVERIFY(QDir().mkpath(data));
+    writeAll(participants, "Teilnehmer");
+    if (marked) {
+        const QStringList marks = testsupport::markAsStaging(content);
+        QVERIFY(!marks.isEmpty());
+        if (special == u"marker link") {
+            for (const QString &mark : marks) {
+                const QString real = root.filePath(mark);
+                QVERIFY(QFile::rename(content + QLatin1Char('/') + mark, real));
+                QVERIFY(QFile::link(real, content + QLatin1Char('/') + mark));
+            }
+        }
+    }
+    if (special == u"link")
+        QVERIFY(QFile::link(content, folder));
+    std::optional<testsupport::StagingAtWork> atWork;
+    if (special == u"at work") {
+        atWork.emplace(folder);
+        QVERIFY(atWork->holds());
+    }
+    QDirIterator it(content, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        age(it.next(), 2 * 3600);
+    age(content, 2 * 3600);
+
+    const QString zipFile = writeZip(root.filePath(QStringLiteral("a.zip")), GoodItems);
+    archive::ZipReader(zipFile).extractAll(data);
+    archive::waitForRemovals();
+    QCOMPARE(QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(), !removed);
+    if (!removed)
+        QCOMPARE(readAll(participants), QByteArray("Teilnehmer"));
 }
 
 PISTO_TEST_MAIN(TestZip)

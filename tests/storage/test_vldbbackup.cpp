@@ -22,6 +22,7 @@
 #include "support/Clock.h"
 #include "support/CompetitionGenerator.h"
 #include "support/DataFixture.h"
+#include "support/FailingWriter.h"
 #include "support/HostileSchema.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedUi.h"
@@ -33,7 +34,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,22 +117,6 @@ void changeAfterBackup(const QString &folder)
               "<vlreport>geändert</vlreport>");
     writeFile(folder + QStringLiteral("eigene Notiz.txt"), "bleibt");
 }
-
-// A file nobody may rename or replace, root included, while the guard lives.
-struct Immutable {
-    QString path;
-    bool set = false;
-    explicit Immutable(const QString &p = QString()) : path(p)
-    {
-        set = !p.isEmpty()
-              && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-    }
-    ~Immutable()
-    {
-        if (set)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
-    }
-};
 
 QStringList visibleTabs(const TfrmVLDBBackup &d)
 {
@@ -374,7 +358,7 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
     changeAfterBackup(folder);
     const QStringList before = testsupport::snapshot(QDir::cleanPath(m_fx->dataDir()));
     {
-        const Immutable guard(locked ? folder + WettkampfdatenFile : QString());
+        const testsupport::Immutable guard(locked ? folder + WettkampfdatenFile : QString());
         if (locked && !guard.set)
             QSKIP("chattr +i is not available here");
         auto d = dialog();

@@ -3,6 +3,7 @@
 #include "platform/os/SafeWrite.h"
 #include "support/SmallDisk.h"
 
+#include <QProcess>
 #include <QTest>
 
 namespace testsupport {
@@ -88,6 +89,18 @@ void FailingDisk::fail()
         m_disk->fill();
     else
         m_writes = std::make_unique<FailingSafeWrites>(3, FailingWriter::Failure(m_failure));
+}
+
+Immutable::Immutable(const QString &p) : path(p)
+{
+    set = !p.isEmpty()
+          && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+}
+
+Immutable::~Immutable()
+{
+    if (set)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
 }
 
 } // namespace testsupport

@@ -84,4 +84,15 @@ private:
     QString m_skipReason;
 };
 
+// A file or folder that nobody may change, rename or replace, root included, while the guard
+// lives (chattr +i); set is false where the file system has no such attribute, or for no path.
+struct Immutable {
+    QString path;
+    bool set = false;
+    explicit Immutable(const QString &p = QString());
+    ~Immutable();
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+};
+
 } // namespace testsupport

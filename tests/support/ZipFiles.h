@@ -24,5 +24,30 @@ QString writeZip(const QString &path, const QVector<ZipItem> &items,
 // Every path below the folder, hidden ones included, with the content of each file: equal
 // snapshots mean nothing was written, moved or left behind.
 QStringList snapshot(const QString &folder);
+// The same with a hash of each file's content in place of the content, and paths relative to
+// the folder: for folders of large files.
+QStringList hashedSnapshot(const QString &folder);
+
+// The staging folders that extractions left in folder (".pisto-entpacken-" in any letter case).
+QStringList stagingFolders(const QString &folder);
+// Gives folder the marks a real extraction gives its staging folder as it makes it, copied from
+// one; returns the names of the files copied.
+QStringList markAsStaging(const QString &folder);
+
+// While alive, holds the lock a running extraction holds in its staging folder, as the run on
+// another PC that is still at work there would.
+class StagingAtWork {
+public:
+    explicit StagingAtWork(const QString &stagingFolder);
+    ~StagingAtWork() { release(); }
+    StagingAtWork(const StagingAtWork &) = delete;
+    StagingAtWork &operator=(const StagingAtWork &) = delete;
+    // Whether a lock is held.
+    bool holds() const { return !m_fds.isEmpty(); }
+    void release();
+
+private:
+    QVector<int> m_fds;
+};
 
 } // namespace testsupport

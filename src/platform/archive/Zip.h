@@ -6,12 +6,19 @@
 // is a symbolic link; it unpacks into a fresh temporary folder (each entry streamed, never held
 // in memory) and moves the files into place only when every entry was read with a correct
 // checksum: the old files it replaces are set aside first and all put back when any file cannot
-// be moved. A failure or a cancel leaves the target folder as it was. Our own leftovers of a
-// killed run (staging folders, libzip's work file beside an archive) go when an hour old.
+// be moved. A failure or a cancel leaves the target folder as it was.
+//
+// The staging folder lies beside the target (".pisto-entpacken-" and six letters or digits),
+// holds a marker file written as it is made, and a lock on that marker while its run lives. Before
+// the first file moves, the run writes down (synced) what it is about to move and where; a run
+// that dies in the middle of its moves is thus finished or undone by the next one that looks
+// (finishInterruptedSwaps). Leftovers of ours (marked staging folders, libzip's work file beside
+// an archive) go when an hour old; anything else, whatever its name, is never touched.
 
 #include "platform/Error.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -44,6 +51,8 @@ struct Entry {
     bool isSymlink = false; // a Unix symbolic link (external attributes)
 };
 
+struct InterruptedSwap;
+
 // Callbacks of the long operations; each may be left empty.
 struct Callbacks {
     // Per cent of the current entry and of the whole job.
@@ -56,7 +65,61 @@ struct Callbacks {
     // target) and nothing has moved yet. Whatever it throws ends the job with the target
     // unchanged: the place to refuse staged content that would not serve.
     std::function<void(const QString &stagingFolder)> staged;
+    // Extraction only: before anything is unpacked, an earlier extraction into the same folder
+    // was found cut short in the middle of its moves and was finished or undone (see
+    // InterruptedSwap); called once for each.
+    std::function<void(const InterruptedSwap &swap)> recovered;
 };
+
+// An extraction whose process ended while it moved its files into place, as the next run found
+// it and what that run did.
+struct InterruptedSwap {
+    enum Outcome {
+        // Not every new file had reached its place: those that had went back to the staging
+        // folder, and every old file is at its place again.
+        OldPutBack,
+        // Every new file was at its place already: the extraction is complete, the old files it
+        // had set aside are removed.
+        NewKept,
+        // Some places could not be put back as they were (stuck): their old files still wait
+        // in the staging folder, and the next run tries again.
+        NotPutBack,
+        // The write-down of the moves cannot be read or names places outside its folders: nothing
+        // was touched.
+        Unusable,
+    };
+    Outcome outcome = Unusable;
+    QString stagingFolder;
+    QString target;    // the folder the files were moving into
+    QStringList paths; // every path the extraction moved, relative to target, "/" between parts
+    QStringList stuck; // NotPutBack: the places not as they were before, full paths
+};
+
+// Finishes or undoes every extraction into the folder (or a folder below it) that was cut short
+// while it moved its files, as its write-down in a staging folder of the folder says: when every
+// new file is in place it is kept, else every old file goes back. Each step is a rename that the
+// next run can repeat, so that a run cut short itself is finished by the next one. A staging
+// folder whose run still lives (its lock is held, on this PC or another one sharing the folder)
+// is left alone; where the file system keeps no locks, only a write-down untouched for an hour
+// counts as abandoned.
+QVector<InterruptedSwap> finishInterruptedSwaps(const QString &folder);
+
+// A copy of the file at relPath (below folder, "/" between parts) that an extraction set aside in
+// one of its staging folders in folder and has not put back or removed yet, or empty when there
+// is none. A staging folder of an older program without a marker counts as well.
+QString setAsideCopy(const QString &folder, const QString &relPath);
+
+// Test seam: the steps of moving an extraction into place and of putting an interrupted one
+// back, told as each is done, so that a test can end the process at any of them. done counts
+// the files of the step so far, of total.
+enum class SwapStep {
+    Recorded,   // the moves are written down; nothing has moved
+    SetAside,   // one more old file is set aside
+    MovedIn,    // one more new file is in place
+    AllMovedIn, // every new file is in place; the write-down and the old files are still there
+    PutBack,    // putting an interrupted extraction back: one more file done
+};
+void setSwapStepHook(std::function<void(SwapStep step, int done, int total)> hook);
 
 // An archive opened for reading. A path starting with ":" is read from the program's
 // resources. Throws Error::Damaged for a file that is no consistent ZIP archive (a truncated
@@ -82,6 +145,8 @@ public:
     // of the same name are replaced, other files stay. All or nothing across files: returns the
     // number of files extracted, or throws with the target folder unchanged. The old files it
     // replaced are removed in the background once every new one is in place (waitForRemovals).
+    // An earlier extraction into the same place that was cut short is finished or undone first
+    // (told through callbacks.recovered); while one of them cannot be, nothing is extracted.
     int extractAll(const QString &targetFolder, const Callbacks &callbacks = {}) const;
 
 private:
