@@ -316,6 +316,7 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
         db::Connection src;
         if (!OpenForeignDatabase(src, fileName, rules))
             return;
+        ForeignRowBound bound(fileName);
         try {
             // The file's description, looked up by category and name without regard to case.
             FFileInfo = FileInfo();
@@ -328,6 +329,7 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
                                         .arg(values.join(u',')));
             db::Statement::Resetter infoReset(info);
             while (info.step()) {
+                bound.count();
                 const QString kategorie = info.column(0).toString().toUpper();
                 const QString name = info.column(1).toString().toUpper();
                 if (kategorie == u"DATEI") {
@@ -352,6 +354,7 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
                                       + QStringLiteral(" FROM Schueler"));
             db::Statement::Resetter reset(st);
             while (st.step()) {
+                bound.count();
                 Pupil p;
                 p.name = textAt(st, 0);
                 p.vorname = textAt(st, 1);
@@ -423,6 +426,7 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
         rules.refusal = failMessage;
         db::Connection src;
         OpenForeignDatabase(src, fileName, rules);
+        ForeignRowBound bound(fileName);
         const bool withDate =
             hasColumn(src, QStringLiteral("Anmeldungen"), QStringLiteral("Meldedatum"));
         columns << (withDate ? QStringLiteral("Meldedatum") : QStringLiteral("NULL"));
@@ -431,6 +435,7 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
                                       + QStringLiteral(" FROM Anmeldungen"));
             db::Statement::Resetter reset(st);
             while (st.step()) {
+                bound.count();
                 Registration r;
                 r.name = textAt(st, 0);
                 r.vorname = textAt(st, 1);

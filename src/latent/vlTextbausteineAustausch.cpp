@@ -337,10 +337,13 @@ bool TVLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, i
     if (!OpenForeignDatabase(src, aFilename, rules))
         return false;
     std::vector<TVLTextbaustein> modules;
+    ForeignRowBound bound(aFilename);
     try {
+        // One row more than the file can hold tells a file that yields more.
         db::Query q(&src);
-        q.SQLAdd(QStringLiteral("SELECT * FROM Textbausteine"));
+        q.SQLAdd(QStringLiteral("SELECT * FROM Textbausteine LIMIT %1").arg(bound.limit() + 1));
         q.Open();
+        bound.count(q.RecordCount());
         for (const ExportRow &r : selectedRows(q))
             modules.push_back(r.b);
         // The mark is not taken over.

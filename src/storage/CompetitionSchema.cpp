@@ -2,6 +2,7 @@
 
 #include "storage/Wettkampfdaten.h"
 #include "platform/db/Field.h"
+#include "platform/db/Schema.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Resources.h"
 
@@ -18,98 +19,8 @@ using db::quoteIdent;
 
 // ---- Reading SQL text without running it ------------------------------------------------------
 
-struct Token {
-    enum Kind { Word, Quoted, Number, String, Punct, Comment };
-    Kind kind;
-    QString text;
-    // The token as definitions are compared: keywords in capitals, quoted texts marked.
-    QString normal() const
-    {
-        switch (kind) {
-        case Word: return text.toUpper();
-        case Quoted: return QLatin1Char('"') + text + QLatin1Char('"');
-        case String: return QLatin1Char('\'') + text + QLatin1Char('\'');
-        case Comment: return QStringLiteral("/**/");
-        default: return text;
-        }
-    }
-    bool is(const char *word) const
-    {
-        return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-    }
-    bool isPunct(char c) const
-    {
-        return kind == Punct && text.size() == 1 && text.at(0) == QLatin1Char(c);
-    }
-    bool isName() const { return kind == Word || kind == Quoted || kind == String; }
-};
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')
-           || c.unicode() > 127;
-}
-
-QVector<Token> tokenize(const QString &sql)
-{
-    QVector<Token> tokens;
-    const int n = int(sql.size());
-    int i = 0;
-    // A quoted text up to its closing mark; a doubled mark stands for one.
-    const auto quoted = [&](QChar close) {
-        QString text;
-        ++i;
-        while (i < n) {
-            if (sql.at(i) == close) {
-                if (close != QLatin1Char(']') && i + 1 < n && sql.at(i + 1) == close) {
-                    text += close;
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            text += sql.at(i++);
-        }
-        return text;
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-            tokens.push_back({Token::Comment, QString()});
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            tokens.push_back({Token::Comment, QString()});
-        } else if (c == QLatin1Char('"')) {
-            tokens.push_back({Token::Quoted, quoted(QLatin1Char('"'))});
-        } else if (c == QLatin1Char('`')) {
-            tokens.push_back({Token::Quoted, quoted(QLatin1Char('`'))});
-        } else if (c == QLatin1Char('[')) {
-            tokens.push_back({Token::Quoted, quoted(QLatin1Char(']'))});
-        } else if (c == QLatin1Char('\'')) {
-            tokens.push_back({Token::String, quoted(QLatin1Char('\''))});
-        } else if (c.isDigit()) {
-            const int start = i;
-            while (i < n && (isWordChar(sql.at(i)) || sql.at(i) == QLatin1Char('.')))
-                ++i;
-            tokens.push_back({Token::Number, sql.mid(start, i - start)});
-        } else if (isWordChar(c)) {
-            const int start = i;
-            while (i < n && isWordChar(sql.at(i)))
-                ++i;
-            tokens.push_back({Token::Word, sql.mid(start, i - start)});
-        } else {
-            tokens.push_back({Token::Punct, QString(c)});
-            ++i;
-        }
-    }
-    return tokens;
-}
+using db::sqltext::Token;
+using db::sqltext::tokenize;
 
 QString normalText(const QVector<Token> &tokens, int from, int to)
 {
@@ -406,7 +317,7 @@ QVector<Master> tablesOf(db::Connection &c)
 
 bool isVirtual(const QString &sql)
 {
-    return sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+    return db::parseCreateHead(sql).kind == db::CreateHead::VirtualTable;
 }
 
 QStringList columnFaults(const TableShape &shape, const QString &table, const QString &sql)

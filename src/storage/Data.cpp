@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/archive/Zip.h"
 #include "platform/db/FileProbe.h"
+#include "platform/db/Schema.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Resources.h"
 #include "platform/os/SafeWrite.h"
@@ -51,8 +52,30 @@ const BuiltInTemplate BuiltInTemplates[7] = {
 TVLDBStatus::TVLDBStatus() : DBType(QStringLiteral("Datenbank"))
 {}
 
+namespace {
+
+// SQLite refuses a new row whose counter is spent as if the disk were full; the user learns what
+// is wrong and what mends it.
+QString counterAtEndText(const QString &table, const QString &column)
+{
+    const QString repair =
+        QStringLiteral("Die Reparatur unter Datei>Datensicherung>Reparieren (\"Datenbank "
+                       "reparieren\") setzt ihn auf die höchste vergebene %1 zurück.");
+    if (db::sameName(table, WettkampfdatenTable))
+        return QStringLiteral("Es kann keine neue Startnummer vergeben werden: der Zähler der "
+                              "Startnummern steht an seinem Ende. ")
+               + repair.arg(QStringLiteral("Startnummer"));
+    return QStringLiteral("Der Zähler für %1 der Tabelle %2 steht an seinem Ende: es kann kein "
+                          "neuer Eintrag mehr angelegt werden. ")
+               .arg(column, table)
+           + repair.arg(QStringLiteral("Nummer"));
+}
+
+} // namespace
+
 void InitDataUnit()
 {
+    db::setCounterAtEndText(counterAtEndText);
     if (!DBStatus) {
         DBStatus = new TVLDBStatus;
         DBStatus->DBType = QStringLiteral("Wettkampf");
@@ -68,6 +91,7 @@ void InitDataUnit()
 
 void DoneDataUnit()
 {
+    db::setCounterAtEndText(nullptr);
     delete DBStatus;
     DBStatus = nullptr;
     for (QStringList **l : {&ClubList, &SquadList, &ClassList, &AgeGroupList, &BirthYearList}) {
@@ -216,25 +240,14 @@ void TdmData::openConnection(const QString &file, bool readOnly, bool exclusive)
 
 void CheckCompetitionFile(db::Connection &c)
 {
-    // Nothing but tables and indexes: the program creates no triggers and no views, and one
-    // that a file brings along would run unseen inside every change (an endless one hangs the
-    // recalculation).
-    QStringList foreign;
-    {
-        db::Statement st(
-            c,
-            QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
-                           "ORDER BY rowid"));
-        while (st.step())
-            foreign << (st.column(0).toString() == u"view" ? QStringLiteral("die Sicht %1")
-                                                           : QStringLiteral("den Trigger %1"))
-                           .arg(st.column(1).toString());
-    }
-    if (!foreign.isEmpty())
-        throw db::Error(
-            QStringLiteral("Die Datenbank enthält %1, nicht von diesem Programm angelegt.")
-                .arg(foreign.mid(0, 3).join(QStringLiteral(", "))),
-            db::NotADatabase);
+    // Every object as the engine builds it, from its own text: nothing but tables and indexes,
+    // each in a row that says what it is. The program creates no triggers and no views, and one
+    // that a file brings along, under its own kind or another, would run unseen inside every
+    // change (an endless one hangs the recalculation); a table under another table's name would
+    // be checked in place of the one the program writes to.
+    const QStringList rows = db::schemaRowFaultMessages(c);
+    if (!rows.isEmpty())
+        throw db::Error(rows.mid(0, 3).join(QLatin1Char(' ')), db::NotADatabase);
     // The program's own tables in no shape but the program's: a default expression, a rule, a
     // sort order or an index of a file's own would run inside every new or changed row.
     const QStringList faults = CompetitionSchemaFaults(c);

@@ -10,6 +10,7 @@
 #include "storage/Wettkampfdaten.h"
 #include "storage/WorkFile.h"
 #include "platform/db/FileProbe.h"
+#include "platform/db/Schema.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SafeWrite.h"
@@ -244,11 +245,10 @@ BackupInfo readBackupInfo(db::Connection &c)
     auto refuse = [](const QString &why) { return db::Error(why, db::NotADatabase); };
     if (c.scalar(QStringLiteral("PRAGMA application_id")).toInt() != BackupApplicationId)
         throw refuse(QStringLiteral("Die Datei ist keine Datenbanksicherung dieses Programms."));
-    if (c.scalar(
-             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
-            .toInt()
-        > 0)
-        throw refuse(QStringLiteral("Die Datenbanksicherung enthält Trigger oder Sichten."));
+    // Every object as the engine builds it from its text; no trigger and no view.
+    const QStringList rows = db::schemaRowFaultMessages(c);
+    if (!rows.isEmpty())
+        throw refuse(rows.mid(0, 3).join(QLatin1Char(' ')));
     const QString check = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
     if (check != u"ok")
         throw refuse(QStringLiteral("Die Datenbanksicherung ist beschädigt (%1).").arg(check));
@@ -567,6 +567,38 @@ void repairParticipantTable(db::Connection &c)
     tr.commit();
 }
 
+// A counter that has left the range of the numbers its table hands out goes back to the highest
+// number in use: at SQLite's own end every new row fails as if the disk were full, and below it a
+// new row would get a number its column cannot hold. No kept row ever had a number beyond that
+// range, so none is given twice.
+void setBackSpentCounters(db::Connection &c)
+{
+    if (!schemaHasTable(c, QStringLiteral("main"), QStringLiteral("sqlite_sequence")))
+        return;
+    QStringList spent;
+    {
+        db::Statement st(c, QStringLiteral("SELECT name FROM main.sqlite_sequence WHERE seq >= ?"));
+        st.bind(1, db::valueRange(FieldType::AutoInc)->max);
+        while (st.step())
+            spent << st.column(0).toString();
+    }
+    if (spent.isEmpty())
+        return;
+    db::Transaction tr(c, db::TransactionMode::Immediate);
+    for (const QString &table : spent) {
+        // The counter stands for the table's key, which SQLite keeps as the row id.
+        const qint64 top =
+            c.tableExists(table)
+                ? c.scalar(QStringLiteral("SELECT IFNULL(max(rowid), 0) FROM main.%1")
+                               .arg(quoteIdent(table)))
+                      .toLongLong()
+                : 0;
+        c.scalar(QStringLiteral("UPDATE main.sqlite_sequence SET seq = ? WHERE name = ?"),
+                 {top, table});
+    }
+    tr.commit();
+}
+
 void repairSettingsColumns(db::Connection &c)
 {
     try {
@@ -689,6 +721,14 @@ void TdmData::DBRepair(const QString &sDataBase)
     WaitCursor cursor;
     db::Connection c;
     const QString key = openForMaintenance(c, file);
+    // Before anything is written: every row of the schema says what its text makes. A trigger
+    // or view goes, whatever its row says, before it could run inside the repair's own changes;
+    // a table or index under another kind or name is named as the engine knows it, with its
+    // rows. The connection then reads the schema anew.
+    if (db::mendSchemaRows(c) > 0) {
+        c.close();
+        openForMaintenance(c, file);
+    }
     // A file with a damaged page is written anew first: an index whose pages are damaged can
     // neither be rebuilt nor dropped where it lies, but the rows of its table can be read.
     try {
@@ -717,6 +757,7 @@ void TdmData::DBRepair(const QString &sDataBase)
         }
     }
     repairSettingsColumns(c);
+    setBackSpentCounters(c);
     if (c.tableExists(WettkampfdatenTable))
         repairParticipantTable(c);
     c.close();

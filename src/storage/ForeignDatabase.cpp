@@ -1,9 +1,11 @@
 #include "storage/ForeignDatabase.h"
 
 #include "platform/db/FileProbe.h"
+#include "platform/db/Schema.h"
 #include "platform/os/ImportFile.h"
 #include "storage/SQLiteFiles.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -42,6 +44,11 @@ bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
             throw platform::Error(rules.refusal);
         }
         connection.open(fileName, o);
+        // Every object as the engine builds it from its text, before any table is read: a view
+        // or trigger under a table's name would run its own query in place of the rows.
+        const QStringList rows = db::schemaRowFaultMessages(connection);
+        if (!rows.isEmpty())
+            throw platform::Error(rules.refusal + QLatin1Char(' ') + rows.first());
         for (const ForeignTable &table : rules.tables)
             if (!holdsColumns(connection, table))
                 throw platform::Error(rules.refusal);
@@ -49,4 +56,18 @@ bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
     } catch (const db::Error &) {
         throw platform::Error(rules.refusal);
     }
+}
+
+ForeignRowBound::ForeignRowBound(const QString &fileName)
+    : m_fileName(fileName), m_limit(QFileInfo(fileName).size() / 4)
+{}
+
+void ForeignRowBound::count(qint64 rows)
+{
+    m_read += rows;
+    if (m_read > m_limit)
+        throw platform::Error(
+            QStringLiteral("Die Datei \"%1\" liefert mehr Datensätze, als eine Datei ihrer Größe "
+                           "enthalten kann; sie wird nicht eingelesen.")
+                .arg(QFileInfo(m_fileName).fileName()));
 }

@@ -34,6 +34,26 @@ struct ForeignFileRules {
 // cancelled the password prompt. A name that is no regular file
 // or too large throws os::checkImportFile's message; every other file the import cannot use (a
 // missing or empty one, a damaged one, no database, a wrong password, a table or a column
-// missing) throws platform::Error with rules.refusal.
+// missing) throws platform::Error with rules.refusal. A file whose schema rows disagree with
+// their texts, or that holds a trigger or a view (db::schemaRowFaults), is refused the same way,
+// its first such object named after the refusal.
 bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
                          const ForeignFileRules &rules);
+
+// What an import reads from a foreign database file is bounded by the file's size: every row of a
+// table takes a few bytes of a page, so a file cannot hold more rows than a quarter of its bytes.
+// A file that yields more is read no further.
+class ForeignRowBound {
+public:
+    explicit ForeignRowBound(const QString &fileName);
+    // The most rows the file can hold.
+    qint64 limit() const { return m_limit; }
+    // Counts rows read from the file; throws platform::Error naming the file once they are
+    // more than it can hold.
+    void count(qint64 rows = 1);
+
+private:
+    QString m_fileName;
+    qint64 m_limit;
+    qint64 m_read = 0;
+};

@@ -109,6 +109,8 @@ private Q_SLOTS:
     void hostileRegistrationFilesRefused();
     void specialFilesRefused_data();
     void specialFilesRefused();
+    void filesYieldingMoreRowsThanTheyHoldRefused_data();
+    void filesYieldingMoreRowsThanTheyHoldRefused();
 };
 
 void TestVLKDatenaustausch::foreignDates_data()
@@ -384,6 +386,57 @@ void TestVLKDatenaustausch::specialFilesRefused()
     QCOMPARE(m->instruction, u"Die Datei \""_qs + name
                                  + u"\" ist keine gewöhnliche Datei (sondern ein Ordner, ein Gerät "
                                    "oder eine Pipe) und wird nicht eingelesen."_qs);
+    QVERIFY(!f.result());
+    QCOMPARE(rows(), 0);
+}
+
+void TestVLKDatenaustausch::filesYieldingMoreRowsThanTheyHoldRefused_data()
+{
+    QTest::addColumn<bool>("registrations");
+    QTest::addColumn<testsupport::Endless>("endless");
+    QTest::addColumn<QString>("says");
+    for (const bool registrations : {false, true}) {
+        const QString table = registrations ? u"Anmeldungen"_qs : u"Schueler"_qs;
+        const QString name = registrations ? u"anmeldung.db"_qs : u"schule.vlkdat"_qs;
+        for (const auto kind : testsupport::BrokenFiles::allEndless())
+            QTest::newRow(qPrintable((registrations ? u"registrations "_qs : u"exchange file "_qs)
+                                     + testsupport::BrokenFiles::name(kind)))
+                << registrations << kind
+                << (kind == testsupport::Endless::ViewAsTable
+                        ? u"Die Datenbank enthält die Sicht "_qs + table
+                              + u", eingetragen als Tabelle "_qs + table
+                        : u"Die Datei \""_qs + name
+                              + u"\" liefert mehr Datensätze, als eine Datei ihrer Größe "
+                                "enthalten kann; sie wird nicht eingelesen."_qs);
+    }
+}
+
+// A file of a few KB whose table yields rows without end is read no further than the file can
+// hold, and refused with a word naming it.
+void TestVLKDatenaustausch::filesYieldingMoreRowsThanTheyHoldRefused()
+{
+    QFETCH(bool, registrations);
+    QFETCH(testsupport::Endless, endless);
+    QFETCH(QString, says);
+    Fixture f;
+    testsupport::BrokenFiles broken;
+    if (registrations) {
+        const QString file = broken.endless(u"anmeldung.db"_qs, endless, u"Anmeldungen"_qs,
+                                            {u"Name"_qs, u"Vorname"_qs, u"Geburtsjahr"_qs,
+                                             u"Geschlecht"_qs, u"EMail"_qs, u"Verein"_qs, u"S1"_qs,
+                                             u"S2"_qs, u"S3"_qs, u"S4"_qs, u"Wettkampf"_qs});
+        f.module.ImportOnlineAnmeldungen(file);
+    } else {
+        const QString file =
+            broken.endless(u"schule.vlkdat"_qs, endless, u"Schueler"_qs,
+                           {u"Name"_qs, u"Vorname"_qs, u"Geschlecht"_qs, u"Strasse"_qs, u"PLZ"_qs,
+                            u"Ort"_qs, u"Telefon"_qs, u"EMail"_qs, u"Geburtsdatum"_qs},
+                           Settings);
+        f.module.ImportAustauschdatei(file);
+    }
+    const testsupport::UiCall *m = f.ui.last(QStringLiteral("message"));
+    QVERIFY(m);
+    QVERIFY2(m->instruction.contains(says), qPrintable(m->instruction));
     QVERIFY(!f.result());
     QCOMPARE(rows(), 0);
 }

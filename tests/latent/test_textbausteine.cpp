@@ -507,6 +507,34 @@ private slots:
         QCOMPARE(tableRows(), before);
     }
 
+    // A file whose table yields rows without end is read no further than the file can hold.
+    void endlessFilesRefused_data()
+    {
+        QTest::addColumn<testsupport::Endless>("endless");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("endless view in a row of a table")
+            << testsupport::Endless::ViewAsTable
+            << QString("Die Datenbank enthält die Sicht Textbausteine, eingetragen als Tabelle "
+                       "Textbausteine");
+        QTest::newRow("rows beside the file")
+            << testsupport::Endless::RowsBesideTheFile
+            << QString("Die Datei \"fremd.vltbs\" liefert mehr Datensätze, als eine Datei ihrer "
+                       "Größe enthalten kann");
+    }
+    void endlessFilesRefused()
+    {
+        QFETCH(testsupport::Endless, endless);
+        QFETCH(QString, says);
+        testsupport::BrokenFiles broken;
+        const QString file =
+            broken.endless("fremd.vltbs", endless, "Textbausteine", {"KZ", "Text"});
+        tb->AddTBString("BLEIBT", "Schon da", "Sport", 0);
+        const QStringList before = tableRows();
+        const QString message = refusal([&] { tb->ImportFileWith(file, 0, "", false); });
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QCOMPARE(tableRows(), before);
+    }
+
     void memoPastTheMemoFileRefused()
     {
         fillExchange();

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void germanMessages();
     void engineErrorsCarryTheirColumn_data();
     void engineErrorsCarryTheirColumn();
+    void spentCounterIsNoFullDisk();
     void rollbackAfterEngineRollbackKeepsTheFirstError();
     void zeroedJournalIsRemoved_data();
     void zeroedJournalIsRemoved();
@@ -338,6 +339,29 @@ void TestDbFailures::engineErrorsCarryTheirColumn()
         if (!field.isEmpty())
             QVERIFY2(e.message().contains(QLatin1Char('\'') + field + QLatin1Char('\'')),
                      qPrintable(e.message()));
+    }
+}
+
+// SQLite refuses a new row whose AUTOINCREMENT counter is spent as if the disk were full: the
+// error says that the counter is at its end, with the table's key as its column, and counts as a
+// fault of the file, which ends a bulk job.
+void TestDbFailures::spentCounterIsNoFullDisk()
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("z.dat")), quick());
+    c.exec(QStringLiteral("CREATE TABLE z (Nr INTEGER PRIMARY KEY AUTOINCREMENT, N TEXT); "
+                          "INSERT INTO z (Nr) VALUES (9223372036854775807)"));
+    try {
+        c.exec(QStringLiteral("INSERT INTO z (N) VALUES ('neu')"));
+        QFAIL("a row was added past the counter's end");
+    } catch (const Error &e) {
+        QCOMPARE(e.engineCode(), int(CounterAtEnd));
+        QCOMPARE(e.field(), QStringLiteral("Nr"));
+        QVERIFY(isFileFault(e));
+        QVERIFY2(e.message().contains(QStringLiteral("Zähler")) && e.message().contains(u'z')
+                     && !e.message().contains(engineMessage(SQLITE_FULL)),
+                 qPrintable(e.message()));
     }
 }
 

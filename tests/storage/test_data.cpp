@@ -558,7 +558,8 @@ void TestData::hostileContentGivesError200()
 
 void TestData::foreignShapeGivesError200_data()
 {
-    testsupport::HostileSchema::addRows();
+    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Shapes
+                                        | testsupport::HostileSchema::Disguises);
 }
 
 void TestData::foreignShapeGivesError200()

@@ -1,6 +1,7 @@
 // Table maintenance: the upgrade of an older participant table, the database password, the
 // engine backup and its restore, emptying, optimising and deleting a competition.
 
+#include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
@@ -198,6 +199,9 @@ private Q_SLOTS:
     void repairMendsDamagedIndex();
     void repairRebuildsForeignShapes_data();
     void repairRebuildsForeignShapes();
+    void repairMendsDisguisedSchema_data();
+    void repairMendsDisguisedSchema();
+    void spentStartNumberCounterIsSaidAndSetBack();
     void passwordSetChangedRemoved();
     void failedPasswordChangeKeepsOldPassword();
     void passwordOnAFullDisk();
@@ -382,6 +386,101 @@ void TestDataMaintenance::repairRebuildsForeignShapes()
     QMap<int, QString> after = participants(file);
     after.remove(after.lastKey());
     QCOMPARE(after, rows);
+}
+
+void TestDataMaintenance::repairMendsDisguisedSchema_data()
+{
+    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Disguises);
+}
+
+void TestDataMaintenance::repairMendsDisguisedSchema()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, edit);
+    // The row rules count a changed participant's age in the competition's year.
+    const bool ownModel = !Competition;
+    if (ownModel)
+        InitializeCompetitionModel();
+    const auto finalize = qScopeGuard([ownModel] {
+        if (ownModel)
+            FinalizeCompetitionModel();
+    });
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Fremd"));
+    const QString file = testsupport::HostileSchema::write(folder, sql, edit);
+    const QMap<int, QString> rows = participants(file);
+    Prog->SetAFileName(QStringLiteral("Fremd"));
+    QVERIFY_THROWS_NO_EXCEPTION(dmData->DBRepair(folder));
+    // Done is said only of a file that passes every check the open makes, and the whole
+    // integrity check.
+    QCOMPARE(dmData->DBRepairFault(folder), QString());
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Fremd")));
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    Competition->Wettkampfjahr = 2024; // the generated participants' year
+    // Neither a new participant nor a changed one touches any other participant, and a new one
+    // gets no club it was not given.
+    db::Table *t = dmData->tbDaten;
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    t->Post();
+    QCOMPARE(t->RecordCount(), rows.size() + 1);
+    QVERIFY(t->Locate(QStringLiteral("Startnummer"), rows.firstKey()));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Geändert"));
+    t->Post();
+    QCOMPARE(dmData->DataBase
+                 .scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten WHERE Verein = "
+                                        "'Fremd' OR (Name = 'Neu' AND Verein IS NOT NULL)"))
+                 .toInt(),
+             0);
+    dmData->DBClose();
+    QMap<int, QString> after = participants(file);
+    after.remove(after.lastKey());
+    QCOMPARE(after, rows);
+}
+
+void TestDataMaintenance::spentStartNumberCounterIsSaidAndSetBack()
+{
+    // SQLite refuses every new row whose counter stands at its end as if the disk were full.
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Zaehler"));
+    testsupport::GenerateCompetition(folder, 30);
+    const QString file = fileOf(fx, QStringLiteral("Zaehler"));
+    {
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("DELETE FROM wettkampfdaten WHERE Startnummer > 20"));
+        c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name "
+                              "= 'wettkampfdaten'"));
+    }
+    QVERIFY(fx.open(QStringLiteral("Zaehler")));
+    db::Table *t = dmData->tbDaten;
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    QVERIFY_THROWS_EXCEPTION(db::Abort, t->Post());
+    const auto *said = ui.last(QStringLiteral("task"));
+    QVERIFY(said);
+    QVERIFY2(said->content.contains(QStringLiteral("der Zähler der Startnummern steht an seinem "
+                                                   "Ende"))
+                 && said->content.contains(QStringLiteral("Datenbank reparieren"))
+                 && !said->content.contains(QStringLiteral("Datenträger ist voll")),
+             qPrintable(said->content));
+    t->Cancel();
+    dmData->DBClose();
+
+    // The repair sets the counter back to the highest start number in use and says done.
+    dmData->DBRepair(folder);
+    QCOMPARE(dmData->DBRepairFault(folder), QString());
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Zaehler")));
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    t->Post();
+    QCOMPARE(t->FieldByName(QStringLiteral("Startnummer")).AsInteger(), 21);
+    QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
 }
 
 void TestDataMaintenance::passwordSetChangedRemoved()

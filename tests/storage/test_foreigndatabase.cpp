@@ -4,7 +4,9 @@
 
 #include "platform/db/FileProbe.h"
 #include "storage/ForeignDatabase.h"
+#include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
+#include "support/HostileSchema.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void opensOrRefuses_data();
     void opensOrRefuses();
     void encryptedFileIsLookedAtOnce();
+    void disguisedSchemaRefused_data();
+    void disguisedSchemaRefused();
 };
 
 void TestForeignDatabase::opensOrRefuses_data()
@@ -197,6 +201,37 @@ void TestForeignDatabase::encryptedFileIsLookedAtOnce()
     QVERIFY(OpenForeignDatabase(c, file, testRules(true)));
     c.close();
     QCOMPARE(opens.take(), oneLookAndOneOpen);
+}
+
+void TestForeignDatabase::disguisedSchemaRefused_data()
+{
+    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Disguises);
+}
+
+// A competition file taken for an import of its participants: refused before any table is read
+// when a row of its schema disguises what the engine builds, the object named.
+void TestForeignDatabase::disguisedSchemaRefused()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, edit);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString file =
+        testsupport::HostileSchema::write(dir.filePath(QStringLiteral("Fremd")), sql, edit);
+    const QByteArray before = testsupport::BrokenFiles::hashOf(file);
+    ForeignFileRules rules = testRules(false);
+    rules.maxBytes = 64 * 1024 * 1024;
+    rules.tables = {{WettkampfdatenTable, {QStringLiteral("Name"), QStringLiteral("Vorname")}}};
+    db::Connection c;
+    QString result = Opened;
+    try {
+        OpenForeignDatabase(c, file, rules);
+    } catch (const platform::Error &e) {
+        result = e.message();
+    }
+    QVERIFY2(result.startsWith(Refusal + QLatin1Char(' ')) && result.contains(named),
+             qPrintable(result));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
 }
 
 PISTO_TEST_MAIN(TestForeignDatabase)

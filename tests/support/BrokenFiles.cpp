@@ -117,6 +117,72 @@ void BrokenFiles::addSpecialRows()
         QTest::newRow(qPrintable(name(kind))) << kind;
 }
 
+QList<Endless> BrokenFiles::allEndless()
+{
+    return {Endless::ViewAsTable, Endless::RowsBesideTheFile};
+}
+
+QString BrokenFiles::name(Endless kind)
+{
+    switch (kind) {
+    case Endless::ViewAsTable: return QStringLiteral("endless view in a row of a table");
+    case Endless::RowsBesideTheFile: return QStringLiteral("rows beside the file");
+    }
+    return QString();
+}
+
+void BrokenFiles::addEndlessRows()
+{
+    QTest::addColumn<Endless>("endless");
+    for (const Endless kind : allEndless())
+        QTest::newRow(qPrintable(name(kind))) << kind;
+}
+
+QString BrokenFiles::endless(const QString &fileName, Endless kind, const QString &table,
+                             const QStringList &columns, const QString &sql, int rows)
+{
+    const QString path = m_dir.filePath(fileName);
+    QStringList values;
+    for (int i = 0; i < columns.size(); ++i)
+        values << QStringLiteral("'x' || i AS %1").arg(db::quoteIdent(columns.at(i)));
+    const QString endless =
+        QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r%1) SELECT "
+                       "%2 FROM r");
+    if (kind == Endless::ViewAsTable) {
+        db::Connection c;
+        c.open(path);
+        if (!sql.isEmpty())
+            c.exec(sql);
+        c.exec(QStringLiteral("CREATE VIEW %1 AS ").arg(db::quoteIdent(table))
+               + endless.arg(QString(), values.join(QStringLiteral(", "))));
+        c.scalar(QStringLiteral("PRAGMA writable_schema = 1"));
+        c.scalar(QStringLiteral("UPDATE sqlite_master SET type = 'table' WHERE name = ?"), {table});
+        c.scalar(QStringLiteral("PRAGMA writable_schema = 0"));
+        return path;
+    }
+    // The rows are written to the log of a file of its own; file and log are copied while its
+    // connection is still open, before a checkpoint could take the rows into the file.
+    const QString source = m_dir.filePath(fileName + QStringLiteral(".quelle"));
+    db::Connection c;
+    c.open(source);
+    c.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0"));
+    if (!sql.isEmpty())
+        c.exec(sql);
+    QStringList names;
+    for (const QString &column : columns)
+        names << db::quoteIdent(column);
+    c.exec(QStringLiteral("CREATE TABLE %1 (%2); INSERT INTO %1 ")
+               .arg(db::quoteIdent(table), names.join(QStringLiteral(", ")))
+           + endless.arg(QStringLiteral(" WHERE i < %1").arg(rows + 1),
+                         values.join(QStringLiteral(", "))));
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    if (!QFile::copy(source, path)
+        || !QFile::copy(source + QStringLiteral("-wal"), path + QStringLiteral("-wal")))
+        qFatal("BrokenFiles: the log cannot be copied");
+    return path;
+}
+
 QString BrokenFiles::special(const QString &fileName, Special kind)
 {
     const QString path = m_dir.filePath(fileName);

@@ -32,6 +32,12 @@ enum class Damage {
 // comes), a folder.
 enum class Special { LinkToDevZero, Fifo, Folder };
 
+// SQLite files of another program whose table yields more rows than the file holds: a view over
+// an endless recursive query in a schema row that says it is a table (a few KB that an import
+// would read until the memory is gone), and a table whose rows lie in the write-ahead log beside
+// the file, which SQLite reads along with it.
+enum class Endless { ViewAsTable, RowsBesideTheFile };
+
 class BrokenFiles {
 public:
     BrokenFiles();
@@ -87,6 +93,16 @@ public:
     // The page size of an SQLite file from its header; 0 when it has none.
     static int pageSize(const QString &file);
 
+    // Every endless kind, its row name, and one row per kind in the column "endless".
+    static QList<Endless> allEndless();
+    static QString name(Endless kind);
+    static void addEndlessRows();
+    // An SQLite file fileName in the temporary folder made by `sql`, with the table `table` of
+    // the given columns of that kind (every column a text); its path. `rows` rows lie beside the
+    // file (RowsBesideTheFile).
+    QString endless(const QString &fileName, Endless kind, const QString &table,
+                    const QStringList &columns, const QString &sql = QString(), int rows = 5000);
+
     // The temporary folder, with "/".
     QString dir() const;
 
@@ -99,3 +115,4 @@ private:
 
 Q_DECLARE_METATYPE(testsupport::Damage)
 Q_DECLARE_METATYPE(testsupport::Special)
+Q_DECLARE_METATYPE(testsupport::Endless)

@@ -10,11 +10,10 @@
 
 namespace testsupport::HostileSchema {
 
-void addRows()
+namespace {
+
+void addShapeRows()
 {
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QString>("named");
     const QString participants = QStringLiteral(
         "UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') WHERE name = 'wettkampfdaten'");
     QTest::newRow("default expression")
@@ -76,6 +75,80 @@ void addRows()
     QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE suche USING fts4(Name)"
                                    << ""
                                    << "suche";
+}
+
+void addDisguiseRows()
+{
+    // Empties the participant table at the first new participant, and rewrites every other
+    // participant's club at the first changed one.
+    const QString emptying =
+        QStringLiteral("CREATE TRIGGER leeren AFTER INSERT ON wettkampfdaten BEGIN "
+                       "DELETE FROM wettkampfdaten WHERE Startnummer <> NEW.Startnummer; END");
+    const QString rewriting = QStringLiteral(
+        "CREATE TRIGGER vereine AFTER UPDATE ON wettkampfdaten BEGIN "
+        "UPDATE wettkampfdaten SET Verein = 'Fremd' WHERE Startnummer <> NEW.Startnummer; END");
+    QTest::newRow("trigger in a row of an index")
+        << emptying << "UPDATE sqlite_master SET type = 'index' WHERE name = 'leeren'"
+        << "leeren";
+    QTest::newRow("trigger in a row of a table the program never reads")
+        << rewriting
+        << "UPDATE sqlite_master SET type = 'table', name = 'Notizen', tbl_name = 'Notizen' "
+           "WHERE name = 'vereine'"
+        << "vereine";
+    QTest::newRow("trigger behind a comment in a row of a view")
+        << emptying
+        << "UPDATE sqlite_master SET type = 'view', "
+           "sql = replace(sql, 'CREATE TRIGGER leeren', 'create /* view */ trigger \"leeren\"') "
+           "WHERE name = 'leeren'"
+        << "leeren";
+    QTest::newRow("view in a row of a table")
+        << "CREATE VIEW Liste AS SELECT * FROM wettkampfdaten"
+        << "UPDATE sqlite_master SET type = 'table' WHERE name = 'Liste'"
+        << "Liste";
+    // The row named wettkampfdaten holds the program's text of a decoy table; the participants
+    // sit in a row named Archiv whose text makes wettkampfdaten with a club of 2 MB by default.
+    QTest::newRow("participant table under another name")
+        << "CREATE TABLE Archiv (x)"
+        << "UPDATE sqlite_master SET sql = (SELECT replace(sql, 'CREATE TABLE \"wettkampfdaten\"', "
+           "'CREATE TABLE \"Archiv\"') FROM sqlite_master WHERE name = 'wettkampfdaten') "
+           "WHERE name = 'Archiv'; "
+           "UPDATE sqlite_master SET sql = replace(sql, '\"Verein\" VARCHAR(60)', "
+           "'\"Verein\" VARCHAR(60) DEFAULT (hex(zeroblob(1000000)))') WHERE name = 'wettkampfdaten'; "
+           "UPDATE sqlite_master SET name = CASE name WHEN 'Archiv' THEN 'wettkampfdaten' ELSE 'Archiv' END, "
+           "tbl_name = CASE name WHEN 'Archiv' THEN 'wettkampfdaten' ELSE 'Archiv' END "
+           "WHERE name IN ('wettkampfdaten', 'Archiv')"
+        << "Archiv";
+    QTest::newRow("table named behind a comment and in quotes")
+        << "CREATE TABLE Notizen (x)"
+        << "UPDATE sqlite_master SET sql = 'CREATE TABLE /* Notizen */ [Notizen alt] (x)' "
+           "WHERE name = 'Notizen'"
+        << "Notizen alt";
+    QTest::newRow("index of the participants in a row of the settings")
+        << ""
+        << "UPDATE sqlite_master SET tbl_name = 'Einstellungen' WHERE name = 'ixVerein'"
+        << "ixVerein";
+    QTest::newRow("settings table in a row of an index")
+        << ""
+        << "UPDATE sqlite_master SET type = 'index' WHERE name = 'Einstellungen'"
+        << "Einstellungen";
+    QTest::newRow("row without a text")
+        << ""
+        << "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
+           "VALUES ('table', 'Anmeldungen', 'Anmeldungen', 0, NULL)"
+        << "Anmeldungen";
+}
+
+} // namespace
+
+void addRows(int kinds)
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("named");
+    if (kinds & Shapes)
+        addShapeRows();
+    if (kinds & Disguises)
+        addDisguiseRows();
 }
 
 void createSettingsTable(db::Connection &c)

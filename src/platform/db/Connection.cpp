@@ -79,6 +79,32 @@ void fnMatch(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, ok ? 1 : 0);
 }
 
+// The table whose AUTOINCREMENT counter stands at SQLite's highest row id, and the table's key;
+// empty when there is none (or no counter at all).
+QPair<QString, QString> counterAtEnd(sqlite3 *db)
+{
+    QPair<QString, QString> found;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM main.sqlite_sequence WHERE seq >= 9223372036854775807",
+                           -1, &st, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        found.first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (found.first.isEmpty())
+        return found;
+    const QByteArray info = ("PRAGMA main.table_info(" + quoteIdent(found.first) + ")").toUtf8();
+    st = nullptr;
+    if (sqlite3_prepare_v2(db, info.constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            if (sqlite3_column_int(st, 5) != 0)
+                found.second =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return found;
+}
+
 } // namespace
 
 int compareDE(const QString &a, const QString &b)
@@ -150,6 +176,13 @@ void Connection::throwLastError(int rc, const QString &context) const
                 break;
             }
         }
+    }
+    // SQLite refuses a new row whose AUTOINCREMENT counter stands at its highest value as if the
+    // disk were full; then the counter is what is wrong, not the disk.
+    if ((ext & 0xff) == SQLITE_FULL && m_db) {
+        const auto [table, column] = counterAtEnd(m_db);
+        if (!table.isEmpty())
+            throw Error(counterAtEndMessage(table, column), CounterAtEnd, ext, column);
     }
     // A statement stopped on the user's wish is no failure to report.
     if ((ext & 0xff) == SQLITE_INTERRUPT && m_cancelled) {

@@ -34,6 +34,24 @@ bool isFileFault(const Error &e)
     }
 }
 
+namespace {
+CounterAtEndText counterText = nullptr;
+} // namespace
+
+void setCounterAtEndText(CounterAtEndText text)
+{
+    counterText = text;
+}
+
+QString counterAtEndMessage(const QString &table, const QString &column)
+{
+    if (counterText)
+        return counterText(table, column);
+    return QStringLiteral("Der Zähler für %1 der Tabelle %2 steht an seinem Ende: es kann kein "
+                          "neuer Datensatz mehr angelegt werden.")
+        .arg(column, table);
+}
+
 int engineCodeFor(int code)
 {
     switch (code) {

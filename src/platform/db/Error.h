@@ -20,6 +20,9 @@ enum EngineCode : int {
     ReadOnlyData = 11011, // writing to a read-only data set or database
     CannotOpen = 11012,   // file missing or not accessible
     FieldError = 11013,   // required field, range or conversion error
+    // An AUTOINCREMENT counter at its highest value: SQLite refuses every new row of the table
+    // as if the disk were full.
+    CounterAtEnd = 11014,
 };
 
 // The program's error with the engine code as its code.
@@ -54,6 +57,13 @@ public:
 // Whether the error lies with the file or the device rather than with the row being written: a
 // full disk, an I/O error, a damaged or foreign file, a file that cannot be opened, no memory.
 bool isFileFault(const Error &e);
+
+// The words for a table whose AUTOINCREMENT counter stands at its highest value: what the
+// program calls the counter (column is the table's key) and what sets it back. The program gives
+// them at start-up; without them, the message names the table and its key.
+using CounterAtEndText = QString (*)(const QString &table, const QString &column);
+void setCounterAtEndText(CounterAtEndText text);
+QString counterAtEndMessage(const QString &table, const QString &column);
 
 // Maps an SQLite result code to the engine code.
 int engineCodeFor(int sqliteExtendedCode);
