@@ -4,7 +4,6 @@
 #include "platform/Error.h"
 #include "platform/os/Version.h"
 
-
 namespace ui {
 
 namespace {
