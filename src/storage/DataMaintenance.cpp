@@ -1165,7 +1165,7 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         o.create = false;
         // The open has probed the file and found it encrypted: the prompt alone, no second probe.
         backupKey = OpenDatabaseFile(b, ABackupFile, o, [&] {
-            const QString entry = AskSQLiteFilePassword(ABackupFile);
+            const QString entry = GetSQLiteFilePassword(ABackupFile);
             return entry == SQLiteCancelMarker ? QString() : entry;
         });
         info = readBackupInfo(b);

@@ -37,7 +37,7 @@ bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
         o.readOnly = true;
         o.create = false;
         if (rules.mayBeEncrypted && kind == db::FileKind::Encrypted) {
-            o.key = AskSQLiteFilePassword(fileName);
+            o.key = GetSQLiteFilePassword(fileName);
             if (o.key == SQLiteCancelMarker)
                 return false;
         } else if (kind != db::FileKind::Plain) {

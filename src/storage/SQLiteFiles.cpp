@@ -40,12 +40,12 @@ void RunSQLResource(const QString &resourceName)
 
 namespace {} // namespace
 
-QString AskSQLiteFilePassword(const QString &fileName)
+QString GetSQLiteFilePassword(const QString &fileName)
 {
-    return AskSQLiteFilePassword(fileName, ProgramName());
+    return GetSQLiteFilePassword(fileName, ProgramName());
 }
 
-QString AskSQLiteFilePassword(const QString &fileName, const QString &programName)
+QString GetSQLiteFilePassword(const QString &fileName, const QString &programName)
 {
     ui::PasswordRequest req;
     req.kind = ui::PasswordKind::File;

@@ -21,11 +21,12 @@ void RunSQLResource(db::Query &query, const QString &resourceName);
 // The same on the data module's general query Qy (the open competition database).
 void RunSQLResource(const QString &resourceName);
 
-// The password prompt for an encrypted SQLite file the caller has already probed (see
-// OpenForeignDatabase): the typed password or "***Cancel***", with programName (without it the
-// program name of Prog) as the caption. The file itself is not touched.
-QString AskSQLiteFilePassword(const QString &fileName, const QString &programName);
-QString AskSQLiteFilePassword(const QString &fileName);
+// The password of an SQLite file from the user: the typed password or "***Cancel***", with
+// programName (without it the program name of Prog) as the caption. A file that opens without a
+// password needs no answer: the caller has probed the file already (OpenForeignDatabase does it
+// once) and asks only for an encrypted one, so this routine never touches the file.
+QString GetSQLiteFilePassword(const QString &fileName, const QString &programName);
+QString GetSQLiteFilePassword(const QString &fileName);
 
 // Whether the connection holds a table of that name (without regard to case).
 bool UniTableExists(db::Connection &connection, const QString &tableName);

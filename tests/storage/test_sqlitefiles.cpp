@@ -78,7 +78,7 @@ void TestSQLiteFiles::encryptedFileAsksAndCancel()
     }
     testsupport::ScriptedUi ui;
     ui.answer(answer);
-    QCOMPARE(AskSQLiteFilePassword(f, QStringLiteral("VLK Pistomatikum")), expected);
+    QCOMPARE(GetSQLiteFilePassword(f, QStringLiteral("VLK Pistomatikum")), expected);
     QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 1);
     const auto *call = ui.last(QStringLiteral("password"));
     QCOMPARE(call->password.kind, ui::PasswordKind::File);
@@ -92,7 +92,7 @@ void TestSQLiteFiles::missingFileIsNotCreated()
     const QString f = dir.filePath(QStringLiteral("fehlt.vlkdat"));
     testsupport::ScriptedUi ui;
     ui.answer(QVariant());
-    QCOMPARE(AskSQLiteFilePassword(f, QStringLiteral("P")), QStringLiteral("***Cancel***"));
+    QCOMPARE(GetSQLiteFilePassword(f, QStringLiteral("P")), QStringLiteral("***Cancel***"));
     QVERIFY(!QFile::exists(f));
 }
 
