@@ -421,7 +421,14 @@ bool TdmData::connectCheckedFile(const QString &file, bool exclusive, QString &r
     const bool fileExists = QFile::exists(file);
     const bool readOnly =
         !TestFolderWritable(DBDir(), false) || (fileExists && !QFileInfo(file).isWritable());
-    openConnection(file, readOnly, exclusive);
+    try {
+        openConnection(file, readOnly, exclusive);
+    } catch (const db::Error &e) {
+        // a schema the engine dies on is named like every other refused schema
+        if (e.engineCode() == db::SchemaKillsEngine)
+            refusal = e.message();
+        throw;
+    }
     // Only statements of many steps look for Escape: a poll lets queued window events
     // through, and the short statements of one saved row stay clear of that.
     DataBase.setCancelCheck(escapeDuringStatement, 1000000);

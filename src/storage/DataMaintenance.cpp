@@ -1174,8 +1174,11 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         // refused now, before the current participants are touched.
         columnFaults = upgradedColumnFaults(b);
         b.close();
-    } catch (const db::Error &) {
-        ui::Ui().message(NoUsableBackup);
+    } catch (const db::Error &e) {
+        // a schema the engine dies on is said, as nothing else tells the user what is wrong
+        ui::Ui().message(e.engineCode() == db::SchemaKillsEngine
+                             ? NoUsableBackup + QStringLiteral(": ") + e.message()
+                             : NoUsableBackup);
         return false;
     }
     if (!columnFaults.isEmpty()) {

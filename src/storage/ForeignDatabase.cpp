@@ -53,7 +53,11 @@ bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
             if (!holdsColumns(connection, table))
                 throw platform::Error(rules.refusal);
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The engine's words on other failures are no help to the user; a schema the engine
+        // dies on is named like the schema rows above.
+        if (e.engineCode() == db::SchemaKillsEngine)
+            throw platform::Error(rules.refusal + QLatin1Char(' ') + e.message());
         throw platform::Error(rules.refusal);
     }
 }

@@ -36,7 +36,8 @@ struct ForeignFileRules {
 // missing or empty one, a damaged one, no database, a wrong password, a table or a column
 // missing) throws platform::Error with rules.refusal. A file whose schema rows disagree with
 // their texts, or that holds a trigger or a view (db::schemaRowFaults), is refused the same way,
-// its first such object named after the refusal.
+// its first such object named after the refusal; so is a file whose schema the engine dies on,
+// with the reason after the refusal.
 bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
                          const ForeignFileRules &rules);
 

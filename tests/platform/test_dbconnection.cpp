@@ -39,6 +39,8 @@ private Q_SLOTS:
     void missingFileWithoutCreate();
     void textFileIsNoDatabase();
     void encryptedFile();
+    void schemaTheEngineDiesOnIsRefused_data();
+    void schemaTheEngineDiesOnIsRefused();
     void readOnlyOpen();
     void metadata();
     void nestedTransactions();
@@ -128,6 +130,83 @@ void TestDbConnection::encryptedFile()
     Connection c;
     c.open(f, opts(false, false, QStringLiteral("geheim")));
     QCOMPARE(c.scalar(QStringLiteral("SELECT Name FROM t")).toString(), QStringLiteral("Meier"));
+}
+
+void TestDbConnection::schemaTheEngineDiesOnIsRefused_data()
+{
+    QTest::addColumn<QString>("row");   // a CREATE text put into the schema by hand; empty: none
+    QTest::addColumn<QString>("key");   // the file's key
+    QTest::addColumn<QString>("given"); // the key the open is given
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("code"); // of the refusal; 0: the file opens
+    const QString query = QStringLiteral("CREATE TABLE Kopie AS SELECT * FROM t");
+    const QString values = QStringLiteral("create temp table Kopie as values (1)");
+    const int dies = SchemaKillsEngine;
+    QTest::newRow("table made by a query") << query << ""
+                                           << "" << false << dies;
+    QTest::newRow("table made by a query, read-only") << query << ""
+                                                      << "" << true << dies;
+    QTest::newRow("table made by a list of values") << values << ""
+                                                    << "" << false << dies;
+    QTest::newRow("encrypted, the right key") << query << "geheim"
+                                              << "geheim" << false << dies;
+    QTest::newRow("encrypted, the right key, read-only") << values << "geheim"
+                                                         << "geheim" << true << dies;
+    // without its key nothing of the schema can be read: the open says what it always said
+    QTest::newRow("encrypted, a wrong key") << query << "geheim"
+                                            << "falsch" << false << int(NotADatabase);
+    QTest::newRow("plain, no such row") << ""
+                                        << ""
+                                        << "" << false << 0;
+    QTest::newRow("encrypted, no such row") << ""
+                                            << "geheim"
+                                            << "geheim" << true << 0;
+}
+
+void TestDbConnection::schemaTheEngineDiesOnIsRefused()
+{
+    // The engine dies on such a row as soon as it reads the schema: the open refuses the file,
+    // the process goes on, and the file stays as it was.
+    QFETCH(QString, row);
+    QFETCH(QString, key);
+    QFETCH(QString, given);
+    QFETCH(bool, readOnly);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("a.dat"));
+    {
+        Connection c;
+        c.open(f, opts(false, true, key));
+        c.exec(
+            QStringLiteral("CREATE TABLE t (Name VARCHAR(40)); INSERT INTO t VALUES ('Meier');"));
+        if (!row.isEmpty())
+            c.exec(QStringLiteral("PRAGMA writable_schema = 1; INSERT INTO sqlite_master (type, "
+                                  "name, tbl_name, rootpage, sql) VALUES ('table', 'Kopie', "
+                                  "'Kopie', 0, %1); PRAGMA writable_schema = 0;")
+                       .arg(quoteText(row)));
+    }
+    auto bytes = [&f] {
+        QFile file(f);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    Connection c;
+    int refused = 0;
+    try {
+        c.open(f, opts(readOnly, false, given));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Name FROM t")).toString(),
+                 QStringLiteral("Meier"));
+    } catch (const Error &e) {
+        refused = e.engineCode();
+        if (refused == SchemaKillsEngine)
+            QCOMPARE(e.message(),
+                     QStringLiteral("Die Datenbank enthält einen Eintrag im Datenbankschema, an "
+                                    "dem das Datenbankprogramm scheitert."));
+    }
+    QCOMPARE(refused, code);
+    QCOMPARE(c.isOpen(), code == 0);
+    c.close();
+    QCOMPARE(bytes(), before);
 }
 
 void TestDbConnection::readOnlyOpen()

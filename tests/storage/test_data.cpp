@@ -214,6 +214,8 @@ private Q_SLOTS:
     void folderWithoutTableIsCreated();
     void readOnlyFolder();
     void encryptedDatabase();
+    void encryptedSchemaTheEngineDiesOnGivesError200_data();
+    void encryptedSchemaTheEngineDiesOnGivesError200();
     void needsUpgrade_data();
     void needsUpgrade();
     void olderTableWithoutUpgradeSteps();
@@ -559,7 +561,8 @@ void TestData::hostileContentGivesError200()
 void TestData::foreignShapeGivesError200_data()
 {
     testsupport::HostileSchema::addRows(testsupport::HostileSchema::Shapes
-                                        | testsupport::HostileSchema::Disguises);
+                                        | testsupport::HostileSchema::Disguises
+                                        | testsupport::HostileSchema::Crashes);
 }
 
 void TestData::foreignShapeGivesError200()
@@ -815,6 +818,35 @@ void TestData::encryptedDatabase()
     QVERIFY(fx.open(QStringLiteral("Geheim")));
     QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 1);
     QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+}
+
+void TestData::encryptedSchemaTheEngineDiesOnGivesError200_data()
+{
+    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Crashes);
+}
+
+void TestData::encryptedSchemaTheEngineDiesOnGivesError200()
+{
+    // The password fits, and the schema behind it is refused as a plain file's would be: not
+    // taken for a wrong password, and asked for once.
+    QFETCH(QString, sql);
+    QFETCH(QString, edit);
+    QFETCH(QString, named);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString file = testsupport::HostileSchema::write(
+        fx.competitionDir(QStringLiteral("Geheim")), sql, edit, 30, QStringLiteral("geheim"));
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    ui.answer(QStringLiteral("geheim"));
+    QVERIFY(!fx.open(QStringLiteral("Geheim")));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(ui.callsOf(QStringLiteral("password")).size(), 1);
+    QCOMPARE(taskCount(ui, QStringLiteral("Falsches Datenbankkennwort")), 0);
+    QCOMPARE(taskCount(ui, Error200), 1);
+    const QString content = ui.last(QStringLiteral("task"))->content;
+    QVERIFY2(content.contains(QStringLiteral("<b>Grund:</b> ")) && content.contains(named),
+             qPrintable(content));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
 }
 
 void TestData::needsUpgrade_data()

@@ -896,16 +896,23 @@ void TestDataMaintenance::restoreLeavesAnotherRunsWorkFile()
 void TestDataMaintenance::hostileBackupRefused_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
     for (const testsupport::Damage d : testsupport::BrokenFiles::all())
         QTest::newRow(qPrintable(testsupport::BrokenFiles::name(d)))
-            << testsupport::BrokenFiles::name(d);
-    QTest::newRow("a competition, not a backup") << "competition";
-    QTest::newRow("a backup without its information") << "no information";
+            << testsupport::BrokenFiles::name(d) << NoUsableBackup;
+    QTest::newRow("a competition, not a backup") << "competition" << NoUsableBackup;
+    QTest::newRow("a backup without its information") << "no information" << NoUsableBackup;
+    QTest::newRow("a backup whose schema the engine dies on")
+        << "dies"
+        << NoUsableBackup
+               + QStringLiteral(": Die Datenbank enthält einen Eintrag im Datenbankschema, an "
+                                "dem das Datenbankprogramm scheitert.");
 }
 
 void TestDataMaintenance::hostileBackupRefused()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, message);
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
     testsupport::FixedClock clock(2025, 7, 8, 14, 5);
@@ -922,6 +929,11 @@ void TestDataMaintenance::hostileBackupRefused()
         db::Connection c;
         c.open(file);
         c.exec(QStringLiteral("DROP TABLE Sicherung"));
+    } else if (kind == u"dies") {
+        file = broken.dir() + QStringLiteral("toedlich.bkp");
+        QVERIFY(QFile::copy(good, file));
+        testsupport::HostileSchema::change(file, QString(),
+                                           testsupport::HostileSchema::deadlyRowEdit());
     } else {
         for (const testsupport::Damage d : testsupport::BrokenFiles::all())
             if (testsupport::BrokenFiles::name(d) == kind)
@@ -933,7 +945,7 @@ void TestDataMaintenance::hostileBackupRefused()
     const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
     ui.clear();
     QVERIFY(!dmData->DataBaseRestore(file));
-    QCOMPARE(messages(ui), QStringList{NoUsableBackup});
+    QCOMPARE(messages(ui), QStringList{message});
     QCOMPARE(taskCount(ui, RestoreQuestion), 0);
     QCOMPARE(dataFolderEntries(fx), entries);
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);

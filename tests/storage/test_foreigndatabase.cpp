@@ -205,11 +205,13 @@ void TestForeignDatabase::encryptedFileIsLookedAtOnce()
 
 void TestForeignDatabase::disguisedSchemaRefused_data()
 {
-    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Disguises);
+    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Disguises
+                                        | testsupport::HostileSchema::Crashes);
 }
 
 // A competition file taken for an import of its participants: refused before any table is read
-// when a row of its schema disguises what the engine builds, the object named.
+// when a row of its schema disguises what the engine builds, the object named, or when the engine
+// dies on its schema, that named.
 void TestForeignDatabase::disguisedSchemaRefused()
 {
     QFETCH(QString, sql);

@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -331,16 +332,21 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld_data()
     QTest::addColumn<bool>("locked"); // the current participant file cannot be replaced
     QTest::addColumn<QVariantList>("asked"); // answers to the password prompt
     QTest::addColumn<bool>("restored");
+    QTest::addColumn<QString>("says"); // what a refusal names besides
     const QVariantList none;
-    QTest::newRow("good archive") << QByteArray("good") << false << none << true;
+    QTest::newRow("good archive") << QByteArray("good") << false << none << true << QString();
     // random bytes cannot be told from an encrypted file: only a password could open them
     QTest::newRow("random bytes, no password fits")
         << noise(64 * 1024, 7) << false << QVariantList{QStringLiteral("geheim"), QString()}
-        << false;
-    QTest::newRow("empty") << QByteArray() << false << none << false;
+        << false << QString();
+    QTest::newRow("empty") << QByteArray() << false << none << false << QString();
     QTest::newRow("text") << QByteArray("Name;Vorname;Verein\nMeier;Anna;TV Musterstadt\n") << false
-                          << none << false;
-    QTest::newRow("a file that cannot be replaced") << QByteArray("good") << true << none << false;
+                          << none << false << QString();
+    QTest::newRow("a file that cannot be replaced")
+        << QByteArray("good") << true << none << false << QString();
+    // "dies": the backup's competition with a row in its schema the engine dies on
+    QTest::newRow("a schema the engine dies on") << QByteArray("dies") << false << none << false
+                                                 << QStringLiteral("Eintrag im Datenbankschema");
 }
 
 void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
@@ -349,8 +355,14 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
     QFETCH(bool, locked);
     QFETCH(QVariantList, asked);
     QFETCH(bool, restored);
+    QFETCH(QString, says);
     makeCompetition();
     const QString folder = m_fx->competitionDir(Name);
+    if (participants == "dies") {
+        const QTemporaryDir made;
+        participants = readAll(testsupport::HostileSchema::write(
+            made.filePath(Name), QString(), testsupport::HostileSchema::deadlyRowEdit()));
+    }
     const QVector<ZipItem> items =
         backupItems(m_fx->dataDir(), participants == "good" ? nullptr : &participants);
     const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
@@ -372,7 +384,8 @@ void TestVLDBBackup::restoreIsWhollyTheArchiveOrWhollyTheOld()
                                                : QStringLiteral("Wiederherstellung abgebrochen"));
         // a refusal says why and that nothing changed
         if (!restored && asked.isEmpty())
-            QVERIFY2(result->content.contains(QStringLiteral("nichts verändert")),
+            QVERIFY2(result->content.contains(QStringLiteral("nichts verändert"))
+                         && result->content.contains(says),
                      qPrintable(result->content));
     }
     archive::waitForRemovals();

@@ -138,6 +138,17 @@ void addDisguiseRows()
         << "Anmeldungen";
 }
 
+void addCrashRows()
+{
+    const QString named = QStringLiteral("Eintrag im Datenbankschema");
+    QTest::newRow("table made by a query") << QString() << deadlyRowEdit() << named;
+    QTest::newRow("temporary table made by a list of values, in a row of an index")
+        << ""
+        << "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES ('index', "
+           "'ixKopie', 'wettkampfdaten', 0, 'create temp table Kopie as values (1)')"
+        << named;
+}
+
 } // namespace
 
 void addRows(int kinds)
@@ -149,6 +160,8 @@ void addRows(int kinds)
         addShapeRows();
     if (kinds & Disguises)
         addDisguiseRows();
+    if (kinds & Crashes)
+        addCrashRows();
 }
 
 void createSettingsTable(db::Connection &c)
@@ -158,10 +171,12 @@ void createSettingsTable(db::Connection &c)
     c.exec(QString::fromUtf8(f.readAll()));
 }
 
-void change(const QString &file, const QString &sql, const QString &edit)
+void change(const QString &file, const QString &sql, const QString &edit, const QString &key)
 {
     db::Connection c;
-    c.open(file);
+    db::OpenOptions o;
+    o.key = key;
+    c.open(file, o);
     if (!sql.isEmpty())
         c.exec(sql);
     if (!edit.isEmpty())
@@ -169,17 +184,27 @@ void change(const QString &file, const QString &sql, const QString &edit)
                + QStringLiteral("; PRAGMA writable_schema = 0"));
 }
 
-QString write(const QString &folder, const QString &sql, const QString &edit, int participants)
+QString write(const QString &folder, const QString &sql, const QString &edit, int participants,
+              const QString &key)
 {
-    GenerateCompetition(folder, participants);
+    GenerateCompetition(folder, participants, 20240510, key);
     const QString file = folder + QLatin1Char('/') + WettkampfdatenFile;
     {
         db::Connection c;
-        c.open(file);
+        db::OpenOptions o;
+        o.key = key;
+        c.open(file, o);
         createSettingsTable(c);
     }
-    change(file, sql, edit);
+    change(file, sql, edit, key);
     return file;
+}
+
+QString deadlyRowEdit()
+{
+    return QStringLiteral(
+        "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES ('table', "
+        "'Kopie', 'Kopie', 0, 'CREATE TABLE Kopie AS SELECT * FROM wettkampfdaten')");
 }
 
 } // namespace testsupport::HostileSchema

@@ -32,24 +32,33 @@ enum Kinds {
     // table empties it at the first new participant, or rewrites every other participant's club
     // at the first changed one.
     Disguises = 2,
+    // Schema rows the engine dies on while it builds the file's objects (a CREATE TABLE ... AS
+    // SELECT or AS VALUES, which SQLite never stores itself): a process that reads such a schema
+    // ends with a segmentation fault.
+    Crashes = 4,
 };
 
 // Adds the columns "sql" (statements run on the file), "edit" (a change of the stored
-// definitions, run with writable_schema), "named" (the object a refusal must name) and a row
-// per kind of the given kinds to the current test's data table.
+// definitions, run with writable_schema), "named" (the object a refusal must name; for a schema
+// the engine dies on, of which nothing can be read, the schema) and a row per kind of the given
+// kinds to the current test's data table.
 void addRows(int kinds = Shapes);
 
 // The settings table as the program's script creates it.
 void createSettingsTable(db::Connection &c);
 
 // Runs sql, then edit as a change of the stored definitions: what a file made elsewhere may bring
-// along, whatever the engine would have let it create.
-void change(const QString &file, const QString &sql, const QString &edit);
+// along, whatever the engine would have let it create. key opens an encrypted file.
+void change(const QString &file, const QString &sql, const QString &edit,
+            const QString &key = QString());
 
 // A competition folder with `participants` generated participants and the settings table, changed
-// by sql and edit; the path of its file.
-QString write(const QString &folder, const QString &sql, const QString &edit,
-              int participants = 30);
+// by sql and edit; the path of its file. With a key the file is encrypted.
+QString write(const QString &folder, const QString &sql, const QString &edit, int participants = 30,
+              const QString &key = QString());
+
+// The edit of the first row of Crashes: a table made by a query, which the engine dies on.
+QString deadlyRowEdit();
 
 } // namespace HostileSchema
 

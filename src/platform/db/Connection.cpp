@@ -2,6 +2,7 @@
 
 #include "platform/os/Folders.h"
 
+#include "platform/db/SchemaTrial.h"
 #include "platform/db/Table.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -241,6 +242,13 @@ void Connection::open(const QString &path, const OpenOptions &o)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     const QByteArray p = path.toUtf8();
+    const QByteArray k = o.key.toUtf8();
+    // The first statement below reads the file's schema, and a schema the engine dies on would
+    // end the program with it: a child process reads it first and dies in its place.
+    if (schemaKillsEngine(p, k, o.readOnly, o.busyTimeoutMs))
+        throw Error(QStringLiteral("Die Datenbank enthält einen Eintrag im Datenbankschema, an "
+                                   "dem das Datenbankprogramm scheitert."),
+                    SchemaKillsEngine);
     int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const int ext = db ? sqlite3_extended_errcode(db) : rc;
@@ -255,8 +263,7 @@ void Connection::open(const QString &path, const OpenOptions &o)
     m_readOnlyRequested = o.readOnly;
     m_columns.clear();
     try {
-        if (!o.key.isEmpty()) {
-            const QByteArray k = o.key.toUtf8();
+        if (!k.isEmpty()) {
             rc = sqlite3_key(m_db, k.constData(), int(k.size()));
             if (rc != SQLITE_OK)
                 throwLastError(rc, QStringLiteral("Schlüssel"));

@@ -74,7 +74,9 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens the file; the key is checked by a read at once (a wrong key or a file that is no
-    // database throws Error with engine code NotADatabase). Closes a connection open before.
+    // database throws Error with engine code NotADatabase). A file whose schema the engine dies on
+    // is refused before this process reads it, with engine code SchemaKillsEngine. Closes a
+    // connection open before.
     void open(const QString &path, const OpenOptions &options = {});
     // Closes every table and query on this connection first (their BeforeClose events run).
     void close();

@@ -30,7 +30,9 @@ bool isFileFault(const Error &e)
     case SQLITE_NOTADB:
     case SQLITE_NOMEM:
     case SQLITE_CANTOPEN: return true;
-    default: return e.engineCode() == NotADatabase || e.engineCode() == CannotOpen;
+    default:
+        return e.engineCode() == NotADatabase || e.engineCode() == CannotOpen
+               || e.engineCode() == SchemaKillsEngine;
     }
 }
 

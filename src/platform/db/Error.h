@@ -23,6 +23,9 @@ enum EngineCode : int {
     // An AUTOINCREMENT counter at its highest value: SQLite refuses every new row of the table
     // as if the disk were full.
     CounterAtEnd = 11014,
+    // A file whose schema the engine dies on while it builds the file's objects: refused before
+    // this process reads it (Connection::open).
+    SchemaKillsEngine = 11015,
 };
 
 // The program's error with the engine code as its code.

@@ -20,7 +20,8 @@ enum class FileKind {
 // and reads its schema: without a key for a plain file, with the key for an encrypted one.
 // readOnly false lets the probe roll back a journal left by a crash, as the caller's own
 // read-write open would. Throws db::Error when the file cannot be read at the moment (locked by
-// another program, no permission), which says nothing about its kind.
+// another program, no permission), which says nothing about its kind, and the refusal of a schema
+// the engine dies on (SchemaKillsEngine), which the open would meet just the same.
 FileKind probeFile(const QString &path, const QString &key = QString(), bool readOnly = true);
 
 } // namespace db
