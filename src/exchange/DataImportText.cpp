@@ -126,16 +126,20 @@ Counts ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line
 namespace {
 
 // Read on, such a quotation mark would join lines that are participants of their own into one
-// participant, or the rest of the file into one field.
+// participant, fields of one line into one field, or the rest of the file into one field.
 QString strayQuoteMessage(const QString &shownName, const formats::StrayQuote &quote)
 {
-    const QString where =
-        quote.closeLine > 0
-            ? QStringLiteral("wird erst in Zeile %1 geschlossen. Die Zeilen %2 bis %1 würden so zu "
-                             "einem einzigen Teilnehmer zusammengezogen.")
-                  .arg(quote.closeLine)
-                  .arg(quote.openLine)
-            : QStringLiteral("wird bis zum Ende der Datei nicht geschlossen.");
+    QString where;
+    if (quote.closeLine == 0)
+        where = QStringLiteral("wird bis zum Ende der Datei nicht geschlossen.");
+    else if (quote.closeLine == quote.openLine)
+        where = QStringLiteral("wird erst hinter weiteren Trennzeichen \";\" geschlossen. Mehrere "
+                               "Felder der Zeile würden so zu einem einzigen zusammengezogen.");
+    else
+        where = QStringLiteral("wird erst in Zeile %1 geschlossen. Die Zeilen %2 bis %1 würden so "
+                               "zu einem einzigen Teilnehmer zusammengezogen.")
+                    .arg(quote.closeLine)
+                    .arg(quote.openLine);
     return QStringLiteral(
                "Die Datei %1 kann so nicht eingelesen werden: Das Anführungszeichen, mit "
                "dem in Zeile %2 ein Feld beginnt, %3 Bitte entfernen Sie das "
