@@ -1,8 +1,9 @@
 // The semicolon-separated participant text: its encodings, the year field, relay lines, quoted
 // fields and a heading line, a second import that updates, the end message with how many
 // participants were inserted and updated, the program's own export read back, a file with bytes
-// no text holds, a stray quotation mark, empty and special files, and a refused line that takes
-// the whole import back.
+// no text holds, a stray quotation mark, files edited by hand with a quotation mark too many or
+// too few beside the files spreadsheet programs and our own export write, empty and special
+// files, and a refused line that takes the whole import back.
 
 #include "competition/vlWettkampf.h"
 #include "exchange/DataExportText.h"
