@@ -515,14 +515,10 @@ void rebuildTable(db::Connection &c, const TableShape &shape, const Master &m)
 
 QStringList CompetitionSchemaFaults(db::Connection &connection)
 {
-    QStringList faults;
+    QStringList faults = db::virtualTableMessages(connection);
     for (const Master &m : tablesOf(connection)) {
         if (isVirtual(m.sql)) {
-            faults
-                << QStringLiteral(
-                       "Die Datenbank enthält die virtuelle Tabelle %1, die nicht von diesem Programm "
-                       "stammt.")
-                       .arg(m.name);
+            continue;
         } else if (m.name.compare(SequenceTable, Qt::CaseInsensitive) == 0) {
             if (m.sql != SequenceSql)
                 faults << QStringLiteral(
@@ -532,6 +528,16 @@ QStringList CompetitionSchemaFaults(db::Connection &connection)
             faults += tableFaults(connection, *shape, m);
         }
     }
+    // A table the program never reads may be of any shape, but an index of it over an expression
+    // or of the rows a condition picks is evaluated for each row whenever it is built or checked:
+    // the repair's rebuild of every index would work through it (an index over
+    // hex(zeroblob(400000000 + length(a))) takes 800 MB a row). The program's own tables take no
+    // index but the program's (above).
+    for (const db::ComputedIndex &ix : db::computedIndexes(connection))
+        if (!shapeOf(ix.table))
+            faults << QStringLiteral("Der Index %1 der Tabelle %2 stammt nicht von diesem "
+                                     "Programm: er berechnet für jede Zeile einen Ausdruck.")
+                          .arg(ix.name, ix.table);
     return faults;
 }
 

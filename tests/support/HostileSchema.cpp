@@ -79,6 +79,19 @@ void addShapeRows()
     QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE suche USING fts4(Name)"
                                    << ""
                                    << "suche";
+    // A table the program never reads, with an index the engine evaluates for each row whenever
+    // it builds or checks it: 800 MB of text per row with 400000000 in place of 1000.
+    const QString notes = QStringLiteral(
+        "CREATE TABLE Notizen (a TEXT, b INTEGER); "
+        "INSERT INTO Notizen VALUES ('eins', 1), ('zwei', 2), ('drei', 3), ('vier', 4); ");
+    QTest::newRow("expression index of a table the program does not own")
+        << notes + "CREATE INDEX ixNotiz ON Notizen (hex(zeroblob(1000 + length(a))))"
+        << ""
+        << "ixNotiz";
+    QTest::newRow("partial index of a table the program does not own")
+        << notes + "CREATE INDEX ixTeil ON Notizen (b) WHERE length(hex(zeroblob(1000 + b))) > 0"
+        << ""
+        << "ixTeil";
 }
 
 void addDisguiseRows()
