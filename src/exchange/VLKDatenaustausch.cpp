@@ -359,9 +359,10 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
                 p.geburtsdatum = ForeignDate(st.column(8));
                 pupils.append(p);
             }
-        } catch (const db::Error &) {
-            // A damaged page found while reading: the file is refused as a whole.
-            throw platform::Error(failMessage);
+        } catch (const db::Error &e) {
+            // A damaged page found while reading, or the bound on the engine's work reached: the
+            // file is refused as a whole.
+            throw ForeignReadRefusal(e, failMessage);
         }
     } catch (const platform::Error &e) {
         showRefusedFile(e);
@@ -444,8 +445,8 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
                 r.meldedatum = ForeignDate(st.column(11));
                 registrations.append(r);
             }
-        } catch (const db::Error &) {
-            throw platform::Error(failMessage);
+        } catch (const db::Error &e) {
+            throw ForeignReadRefusal(e, failMessage);
         }
     } catch (const platform::Error &e) {
         showRefusedFile(e);
