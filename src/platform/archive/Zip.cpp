@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QStorageInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -860,8 +862,15 @@ ZipReader::ZipReader(const QString &zipFile) : m_name(zipFile)
         }
         Entry e;
         e.name = entryName(m_zip, zip_uint64_t(i), st.name);
-        e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-        e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+        // A ZIP64 size may exceed what a signed number holds; taken as it is it would count as
+        // negative and make a whole archive look small.
+        const auto declared = [](zip_uint64_t v) {
+            return v > zip_uint64_t(std::numeric_limits<qint64>::max())
+                       ? std::numeric_limits<qint64>::max()
+                       : qint64(v);
+        };
+        e.size = (st.valid & ZIP_STAT_SIZE) ? declared(st.size) : 0;
+        e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? declared(st.comp_size) : 0;
         e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
@@ -879,6 +888,25 @@ ZipReader::~ZipReader()
 {
     if (m_zip)
         zip_discard(m_zip);
+}
+
+qint64 ZipReader::unpackedSize() const
+{
+    constexpr qint64 Most = std::numeric_limits<qint64>::max();
+    qint64 whole = 0;
+    for (const Entry &e : m_entries)
+        if (!e.isDir)
+            whole = e.size > Most - whole ? Most : whole + e.size;
+    return whole;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr double MB = 1024.0 * 1024;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    if (bytes < 1024 * 1024 * 1024)
+        return german.toString(double(bytes) / MB, 'f', 1) + QStringLiteral(" MB");
+    return german.toString(double(bytes) / (1024 * MB), 'f', 1) + QStringLiteral(" GB");
 }
 
 QString ZipReader::comment() const
@@ -934,11 +962,14 @@ bool ZipReader::readEntry(int index, const std::function<bool(const char *, qint
         if (got == 0)
             break;
         total += got;
-        // more data than the directory announced: the sizes were forged
+        // More data than the directory announced: the sizes were forged, and not one byte beyond
+        // what was announced is handed on (an entry of a few KB may unpack to gigabytes).
         if (total > e.size)
             throw Error(Error::Damaged,
-                        QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                            .arg(e.name, shown(m_name)));
+                        QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt: "
+                                       "Entpackt ist er größer als die %3, die das Archiv für ihn "
+                                       "angibt.")
+                            .arg(e.name, shown(m_name), sizeText(e.size)));
         if (sink && !sink(buf.constData(), got))
             return false;
         step(got);
@@ -952,9 +983,7 @@ bool ZipReader::readEntry(int index, const std::function<bool(const char *, qint
 
 void ZipReader::testAll(const Callbacks &cb) const
 {
-    qint64 whole = 0;
-    for (const Entry &e : m_entries)
-        whole += e.isDir ? 0 : e.size;
+    const qint64 whole = unpackedSize();
     qint64 overall = 0;
     for (int i = 0; i < m_entries.size(); ++i) {
         checkCancel(cb);
@@ -974,59 +1003,9 @@ void ZipReader::testAll(const Callbacks &cb) const
     }
 }
 
-int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) const
+int ZipReader::unpackInto(const QString &stage, const QString &target, const Callbacks &cb) const
 {
-    // Every name is judged before anything is written: one bad entry refuses the archive.
-    qint64 whole = 0;
-    for (const Entry &e : m_entries) {
-        const QString why = refusal(e);
-        if (!why.isEmpty())
-            throw Error(
-                Error::Refused,
-                QStringLiteral("Das ZIP-Archiv \"%1\" enthält den unzulässigen Eintrag \"%2\" "
-                               "(%3) und wird nicht entpackt.")
-                    .arg(shown(m_name), e.name, why));
-        whole += e.isDir ? 0 : e.size;
-    }
-    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
-    // The staging folder sits on the target's disk, so that the files move by renaming.
-    const QString anchor = nearestExisting(target);
-    // An earlier extraction here that was cut short while it moved its files is finished or
-    // undone first; one that cannot be would be mixed up with this one's moves.
-    QString unfinished;
-    for (const InterruptedSwap &s : finishInterruptedSwaps(anchor)) {
-        if (cb.recovered)
-            cb.recovered(s);
-        if (s.outcome == InterruptedSwap::NotPutBack || s.outcome == InterruptedSwap::Unusable)
-            unfinished = s.stagingFolder;
-    }
-    if (!unfinished.isEmpty())
-        throw Error(Error::Io,
-                    QStringLiteral("Im Ordner \"%1\" liegen noch Dateien, die ein "
-                                   "abgebrochenes Entpacken beiseitegelegt hat und die nicht an "
-                                   "ihren Platz zurückgelegt werden konnten. Das ZIP-Archiv \"%2\" "
-                                   "wird erst entpackt, wenn das gelungen ist. Es wurde nichts "
-                                   "verändert.")
-                        .arg(shown(unfinished), shown(m_name)));
-    removeStaleStaging(anchor);
-    const QStorageInfo disk(anchor);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < whole)
-        throw Error(
-            Error::Io,
-            QStringLiteral("Im Ordner \"%1\" ist nicht genug Speicherplatz frei, um das ZIP-Archiv "
-                           "\"%2\" zu entpacken.")
-                .arg(shown(anchor), shown(m_name)));
-    StagingFolder staging(anchor);
-    // The new files go to "neu", the old ones they replace wait in "alt" until all are in place.
-    // In our own folders every folder made here is the user's alone from the start: a folder the
-    // target lacks moves in whole, with the folders below it.
-    const QString stage = staging.path() + QStringLiteral("/neu");
-    const QString aside = staging.path() + QStringLiteral("/alt");
-    if (!staging.isValid() || !os::makeFolder(stage))
-        throw Error(
-            Error::Io,
-            QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
-
+    const qint64 whole = unpackedSize();
     int files = 0;
     qint64 overall = 0;
     QStringList stagedFiles;
@@ -1090,6 +1069,72 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
     if (!os::syncPaths(stagedFiles, &failed, &reason))
         throw Error(Error::Io,
                     os::writeErrorMessage(shown(target + failed.mid(stage.size())), reason));
+    return files;
+}
+
+int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) const
+{
+    // Every name is judged before anything is written: one bad entry refuses the archive.
+    for (const Entry &e : m_entries) {
+        const QString why = refusal(e);
+        if (!why.isEmpty())
+            throw Error(
+                Error::Refused,
+                QStringLiteral("Das ZIP-Archiv \"%1\" enthält den unzulässigen Eintrag \"%2\" "
+                               "(%3) und wird nicht entpackt.")
+                    .arg(shown(m_name), e.name, why));
+    }
+    const qint64 whole = unpackedSize();
+    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    // The staging folder sits on the target's disk, so that the files move by renaming.
+    const QString anchor = nearestExisting(target);
+    // An earlier extraction here that was cut short while it moved its files is finished or
+    // undone first; one that cannot be would be mixed up with this one's moves.
+    QString unfinished;
+    for (const InterruptedSwap &s : finishInterruptedSwaps(anchor)) {
+        if (cb.recovered)
+            cb.recovered(s);
+        if (s.outcome == InterruptedSwap::NotPutBack || s.outcome == InterruptedSwap::Unusable)
+            unfinished = s.stagingFolder;
+    }
+    if (!unfinished.isEmpty())
+        throw Error(Error::Io,
+                    QStringLiteral("Im Ordner \"%1\" liegen noch Dateien, die ein "
+                                   "abgebrochenes Entpacken beiseitegelegt hat und die nicht an "
+                                   "ihren Platz zurückgelegt werden konnten. Das ZIP-Archiv \"%2\" "
+                                   "wird erst entpackt, wenn das gelungen ist. Es wurde nichts "
+                                   "verändert.")
+                        .arg(shown(unfinished), shown(m_name)));
+    removeStaleStaging(anchor);
+    const QStorageInfo disk(anchor);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < whole)
+        throw Error(
+            Error::Io,
+            QStringLiteral("Im Ordner \"%1\" ist nicht genug Speicherplatz frei, um das ZIP-Archiv "
+                           "\"%2\" zu entpacken: Seine Dateien brauchen %3, frei sind %4. Es "
+                           "wurde nichts verändert.")
+                .arg(shown(anchor), shown(m_name), sizeText(whole),
+                     sizeText(disk.bytesAvailable())));
+    StagingFolder staging(anchor);
+    // The new files go to "neu", the old ones they replace wait in "alt" until all are in place.
+    // In our own folders every folder made here is the user's alone from the start: a folder the
+    // target lacks moves in whole, with the folders below it.
+    const QString stage = staging.path() + QStringLiteral("/neu");
+    const QString aside = staging.path() + QStringLiteral("/alt");
+    if (!staging.isValid() || !os::makeFolder(stage))
+        throw Error(
+            Error::Io,
+            QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden.").arg(shown(anchor)));
+
+    int files = 0;
+    try {
+        files = unpackInto(stage, target, cb);
+    } catch (const Error &e) {
+        // Nothing has moved yet: the target is as it was, and the refusal says so.
+        if (e.kind() == Error::Cancelled)
+            throw;
+        throw Error(e.kind(), e.message() + QStringLiteral(" Es wurde nichts verändert."));
+    }
     checkCancel(cb);
     if (cb.staged)
         cb.staged(stage);

@@ -44,7 +44,9 @@ struct Entry {
     // As stored: UTF-8 where the entry carries the UTF-8 flag, else the DOS code page 850 that
     // Windows archivers write; "/" or "\" between folders.
     QString name;
-    qint64 size = 0; // uncompressed
+    // Uncompressed, as the archive declares it; a size beyond what qint64 holds counts as its
+    // largest value.
+    qint64 size = 0;
     qint64 compressedSize = 0;
     quint32 crc = 0;
     bool isDir = false;
@@ -132,6 +134,11 @@ public:
     ZipReader &operator=(const ZipReader &) = delete;
 
     const QVector<Entry> &entries() const { return m_entries; }
+    // The file as it was given, for messages.
+    QString fileName() const { return m_name; }
+    // What the files of all entries together declare to take unpacked (the largest qint64 when
+    // they add up to more).
+    qint64 unpackedSize() const;
     QString comment() const;
     // The first entry that extractAll would refuse (absolute path, drive letter, "..", a
     // symbolic link), or empty when every entry may be extracted.
@@ -143,13 +150,18 @@ public:
 
     // Extracts every entry with its folders below targetFolder (created when missing); files
     // of the same name are replaced, other files stay. All or nothing across files: returns the
-    // number of files extracted, or throws with the target folder unchanged. The old files it
+    // number of files extracted, or throws with the target folder unchanged. Before anything is
+    // written the declared sizes are checked against the free space, and no entry is written
+    // beyond the size it declares (one holding more is refused as damaged). The old files it
     // replaced are removed in the background once every new one is in place (waitForRemovals).
     // An earlier extraction into the same place that was cut short is finished or undone first
     // (told through callbacks.recovered); while one of them cannot be, nothing is extracted.
     int extractAll(const QString &targetFolder, const Callbacks &callbacks = {}) const;
 
 private:
+    // Unpacks every entry into the staging folder stage, laid out as target (named in messages),
+    // each file synced; returns the number of files.
+    int unpackInto(const QString &stage, const QString &target, const Callbacks &cb) const;
     // Reads the entry a chunk at a time into sink (may be empty); false when sink refused a
     // chunk, which ends the read.
     bool readEntry(int index, const std::function<bool(const char *, qint64)> &sink,
@@ -160,6 +172,9 @@ private:
     zip *m_zip = nullptr;
     QVector<Entry> m_entries;
 };
+
+// A size for messages, in German: MB below a gigabyte, else GB, with one decimal ("3,0 GB").
+QString sizeText(qint64 bytes);
 
 // A finished extraction removes the old files it replaced in the background; this waits until
 // every such removal is done (the end of the program waits by itself).
