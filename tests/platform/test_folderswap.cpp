@@ -340,6 +340,16 @@ void TestFolderSwap::swapCutShortIsFinishedOrUndone_data()
           "path through a link", "set-aside folder a link", "larger than any write-down"})
         QTest::newRow(damage) << MovedIn << 2 << damage << "kept" << qint64(0) << Unusable
                               << "untouched";
+    // A write-down that does not account for every file waiting in the staging folder would
+    // have the unlisted ones removed with it: the user's participants among them.
+    QTest::newRow("a moved file left out") << SetAside << 2 << "a moved file left out"
+                                           << "kept" << qint64(0) << Unusable << "untouched";
+    QTest::newRow("nothing listed") << SetAside << 2 << "nothing listed"
+                                    << "kept" << qint64(0) << Unusable << "untouched";
+    // What lies on the disk counts: an old file waiting aside goes back, whatever the
+    // write-down says of it.
+    QTest::newRow("a set-aside file denied") << SetAside << 2 << "a set-aside file denied"
+                                             << "kept" << qint64(0) << OldPutBack << "old";
 }
 
 void TestFolderSwap::swapCutShortIsFinishedOrUndone()

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -354,7 +355,8 @@ struct Move {
     QString rel;
     QString staged;
     QString dest;
-    QString aside; // where the old file waits; empty when there is none
+    QString aside;       // where the old file waits once set aside
+    bool hadOld = false; // an old file was there to set aside
 };
 
 void planMoves(const QString &from, const QString &to, const QString &asideRoot,
@@ -372,7 +374,7 @@ void planMoves(const QString &from, const QString &to, const QString &asideRoot,
             planMoves(child.absoluteFilePath(), dest, aside, rel, moves);
         } else {
             const bool occupied = existing.exists() || existing.isSymLink();
-            moves.append({rel, child.absoluteFilePath(), dest, occupied ? aside : QString()});
+            moves.append({rel, child.absoluteFilePath(), dest, aside, occupied});
         }
     }
 }
@@ -389,8 +391,8 @@ QByteArray recordBytes(const QString &relTarget, const QVector<Move> &moves)
 {
     QJsonArray files;
     for (const Move &m : moves)
-        files.append(QJsonObject{{QStringLiteral("pfad"), m.rel},
-                                 {QStringLiteral("alt"), !m.aside.isEmpty()}});
+        files.append(
+            QJsonObject{{QStringLiteral("pfad"), m.rel}, {QStringLiteral("alt"), m.hadOld}});
     return QJsonDocument(
                QJsonObject{{QStringLiteral("ziel"), relTarget}, {QStringLiteral("dateien"), files}})
         .toJson(QJsonDocument::Compact);
@@ -424,8 +426,37 @@ bool noLinkOnTheWay(const QString &root, const QString &rel)
     return true;
 }
 
+// Every file waiting in the staging folder, new ones in "neu" and old ones in "alt", is one the
+// moves name or lies in a folder they name: a file the write-down leaves out would go with the
+// staging folder once the swap is finished, the user's old participants perhaps among them.
+bool namesEveryWaitingFile(const QString &staging, const QVector<Move> &moves)
+{
+    QSet<QString> named;
+    for (const Move &m : moves)
+        named.insert(m.rel);
+    for (const QString &part : {QStringLiteral("/neu"), QStringLiteral("/alt")}) {
+        const QString root = staging + part;
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isPlainFolder(path))
+                continue;
+            QString rel = path.mid(root.size() + 1);
+            while (!named.contains(rel)) {
+                const qsizetype cut = rel.lastIndexOf(QLatin1Char('/'));
+                if (cut < 0)
+                    return false;
+                rel.truncate(cut);
+            }
+        }
+    }
+    return true;
+}
+
 // The moves a staging folder's write-down names, with their places as this PC sees them; false
-// when the write-down cannot be read or names a place that would leave its folder.
+// when the write-down cannot be read, names a place that would leave its folder, or leaves out a
+// file that waits in the staging folder.
 bool readRecord(const QString &staging, const QString &anchor, QString *target,
                 QVector<Move> *moves)
 {
@@ -454,11 +485,11 @@ bool readRecord(const QString &staging, const QString &anchor, QString *target,
             || !noLinkOnTheWay(staging, QStringLiteral("neu/") + rel)
             || !noLinkOnTheWay(staging, QStringLiteral("alt/") + rel))
             return false;
-        const bool replaces = v.toObject().value(QStringLiteral("alt")).toBool();
         moves->append({rel, stage + QLatin1Char('/') + rel, *target + QLatin1Char('/') + rel,
-                       replaces ? aside + QLatin1Char('/') + rel : QString()});
+                       aside + QLatin1Char('/') + rel,
+                       v.toObject().value(QStringLiteral("alt")).toBool()});
     }
-    return true;
+    return namesEveryWaitingFile(staging, *moves);
 }
 
 // Every new file in place: none is left in the staging folder and each place is taken.
@@ -468,12 +499,12 @@ bool allMovedIn(const QVector<Move> &moves)
                        [](const Move &m) { return !existsHere(m.staged) && existsHere(m.dest); });
 }
 
-// Puts every old file back, going by what lies where rather than by what this run remembers: a
-// move whose staged file is gone has its new file in place, which goes back to the staging
-// folder; an old file waiting aside returns to its place (over a new file that could not go
-// back, if need be). Each step is a rename that can be repeated, so that a run cut short here is
-// finished by the next. The places whose old file is still missing, or that keep a new file
-// where there was none.
+// Puts every old file back, going by what lies where rather than by what this run remembers or
+// the write-down says: a move whose staged file is gone has its new file in place, which goes
+// back to the staging folder; an old file waiting aside returns to its place (over a new file
+// that could not go back, if need be). Each step is a rename that can be repeated, so that a run
+// cut short here is finished by the next. The places whose old file is still missing, or that
+// keep a new file where there was none.
 QStringList putBack(const QVector<Move> &moves)
 {
     QStringList stuck;
@@ -482,8 +513,7 @@ QStringList putBack(const QVector<Move> &moves)
         const Move &m = moves.at(i);
         const bool newOut =
             existsHere(m.staged) || !existsHere(m.dest) || renameBack(m.dest, m.staged);
-        const bool oldBack =
-            m.aside.isEmpty() ? newOut : !existsHere(m.aside) || renameBack(m.aside, m.dest);
+        const bool oldBack = existsHere(m.aside) ? renameBack(m.aside, m.dest) : m.hadOld || newOut;
         if (!oldBack)
             stuck << shown(m.dest);
         step(SwapStep::PutBack, total - i, total);
@@ -497,7 +527,7 @@ QStringList foldersOf(const QVector<Move> &moves)
 {
     QStringList folders;
     for (const Move &m : moves)
-        for (const QString &path : {m.dest, m.staged, m.aside}) {
+        for (const QString &path : {m.dest, m.staged, m.hadOld ? m.aside : QString()}) {
             if (path.isEmpty())
                 continue;
             const QString folder = QFileInfo(path).absolutePath();
@@ -541,11 +571,11 @@ void swapIn(StagingFolder &staging, const QString &anchor, const QString &stage,
                 why));
     };
     try {
-        const int asides = int(std::count_if(moves.cbegin(), moves.cend(),
-                                             [](const Move &m) { return !m.aside.isEmpty(); }));
+        const int asides = int(
+            std::count_if(moves.cbegin(), moves.cend(), [](const Move &m) { return m.hadOld; }));
         int setAside = 0;
         for (const Move &m : moves) {
-            if (m.aside.isEmpty())
+            if (!m.hadOld)
                 continue;
             QString why;
             if (!os::makeFolder(QFileInfo(m.aside).absolutePath())
