@@ -161,6 +161,7 @@ private Q_SLOTS:
     void restoreCancelledMidwayKeepsTheOldCompetition();
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing_data();
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing();
+    void restoreBesideAnUnreadableWriteDownChangesNothing();
     void restoreOfSeveralCompetitionsNamesThemAll();
     void engineBackupGoesToTheEngineRestore();
     void tabsFollowWriteProtectionAndFolders_data();
@@ -552,6 +553,41 @@ void TestVLDBBackup::restoreBeyondAnyRealBackupOrTheDiskWritesNothing()
         QVERIFY2(result->content.contains(text), qPrintable(result->content));
     QCOMPARE(testsupport::snapshot(m_fx->dataDir()), before);
     QVERIFY(m_fx->open(Name));
+}
+
+void TestVLDBBackup::restoreBesideAnUnreadableWriteDownChangesNothing()
+{
+    // A staging folder of ours whose write-down of an interrupted swap cannot be read, with the
+    // participants it once set aside: nothing may touch them, the restore says what it found
+    // and waits until the folder is dealt with.
+    makeCompetition();
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
+                                                  backupItems(m_fx->dataDir()), Code.toUtf8());
+    const QString staging = m_fx->dataDir() + QStringLiteral(".pisto-entpacken-Ab12Cd");
+    QVERIFY(!testsupport::markAsStaging(staging).isEmpty());
+    writeFile(staging + QStringLiteral("/umzug.json"), "{\"ziel\": \"\", \"dateien\": [");
+    writeFile(staging + QStringLiteral("/alt/") + Name + QLatin1Char('/') + WettkampfdatenFile,
+              "die Teilnehmer von damals");
+    archive::waitForRemovals();
+    const QStringList before = testsupport::snapshot(m_fx->dataDir());
+
+    auto d = dialog();
+    m_ui->answers({zipFile, int(ui::ResultCustom1), int(ui::ResultOk), int(ui::ResultOk)});
+    d->btnWiederherstellenClick();
+    const QList<testsupport::UiCall> tasks = m_ui->callsOf(QStringLiteral("task"));
+    QCOMPARE(tasks.size(), 3); // the question, what was found, the result
+    QCOMPARE(tasks.at(1).instruction, QStringLiteral("Unterbrochene Wiederherstellung gefunden"));
+    QCOMPARE(tasks.at(1).content,
+             QStringLiteral("Im Datenordner liegt der Ordner <b>") + QDir::cleanPath(staging)
+                 + QStringLiteral(
+                     "</b> einer unterbrochenen Wiederherstellung. Seine Aufzeichnung der Dateien "
+                     "kann nicht gelesen werden, daher wurde nichts verändert.<br><br>Der Ordner "
+                     "kann bisherige Dateien einer Datenbank enthalten: Löschen Sie ihn erst, wenn "
+                     "Sie diese nicht mehr benötigen."));
+    QCOMPARE(tasks.at(2).instruction, QStringLiteral("Wiederherstellung abgebrochen"));
+    QVERIFY2(tasks.at(2).content.contains(QStringLiteral("nicht an ihren Platz zurückgelegt")),
+             qPrintable(tasks.at(2).content));
+    QCOMPARE(testsupport::snapshot(m_fx->dataDir()), before);
 }
 
 void TestVLDBBackup::restoreOfSeveralCompetitionsNamesThemAll()
