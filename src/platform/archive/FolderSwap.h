@@ -37,8 +37,8 @@ struct InterruptedSwap {
         // Some places could not be put back as they were (stuck): their old files still wait
         // in the staging folder, and the next run tries again.
         NotPutBack,
-        // The write-down of the moves cannot be read or names places outside its folders: nothing
-        // was touched.
+        // The write-down of the moves cannot be read, names places outside its folders or leaves
+        // out a file waiting in the staging folder: nothing was touched.
         Unusable,
     };
     Outcome outcome = Unusable;
