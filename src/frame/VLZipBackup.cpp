@@ -123,6 +123,21 @@ bool ZipBackupUsable(const archive::ZipReader &reader)
     return !ZipBackupDatabaseName(reader).isEmpty() && reader.refusedEntry().isEmpty();
 }
 
+QString ZipBackupSizeRefusal(const archive::ZipReader &reader)
+{
+    const qint64 whole = reader.unpackedSize();
+    if (whole <= ZipBackupMostBytes)
+        return QString();
+    return QStringLiteral(
+               "Die Sicherungsdatei \"%1\" wird nicht wiederhergestellt: Ihre Dateien "
+               "wären entpackt zusammen %2 groß. Eine Datensicherung ist entpackt "
+               "höchstens %3 groß: Selbst ein Wettkampf mit 100.000 Teilnehmern, deren "
+               "Felder ganz ausgefüllt sind, belegt keine 600 MB, ein Formular höchstens "
+               "8 MB. Es wurde nichts verändert.")
+        .arg(QDir::toNativeSeparators(reader.fileName()), archive::sizeText(whole),
+             archive::sizeText(ZipBackupMostBytes));
+}
+
 archive::Callbacks ZipProgressCallbacks(QProgressBar *fileBar, QProgressBar *overallBar,
                                         const bool *cancel, int *files)
 {

@@ -43,6 +43,19 @@ QStringList ZipBackupFolders(const archive::ZipReader &reader);
 // the data folder.
 bool ZipBackupUsable(const archive::ZipReader &reader);
 
+// The most the files of a backup may take unpacked, all together: no backup of a real
+// competition comes near it, while an archive of zeros packs a thousand to one (3 GB in 3 MB).
+// A competition's participant file takes some 570 bytes a participant, and 5.7 KB when every
+// field is filled to its width with characters of three bytes each: even 100,000 participants,
+// ten times the competitions the program is measured with, stay under 600 MB. A template holds
+// at most 8 MB (the program opens no larger one), the built-in ones 120 KB together. 2 GB leave
+// room for that and for the lists and pictures a user keeps in the folder.
+inline constexpr qint64 ZipBackupMostBytes = 2LL * 1024 * 1024 * 1024;
+// Why a restore refuses the archive before writing anything: its entries declare more than
+// ZipBackupMostBytes together (the message names the sum and the bound, in German); empty when
+// they fit.
+QString ZipBackupSizeRefusal(const archive::ZipReader &reader);
+
 class QProgressBar;
 
 // The callbacks of a ZIP job shown in a window: the per-file and overall per cent in the two

@@ -695,6 +695,11 @@ void TfrmVLDBBackup::btnWiederherstellenClick()
 int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir,
                      archive::Callbacks callbacks)
 {
+    // What no real backup holds is refused by what its entries declare, before anything is
+    // written; the extraction stops any entry that unpacks to more than it declared.
+    const QString tooLarge = ZipBackupSizeRefusal(reader);
+    if (!tooLarge.isEmpty())
+        throw archive::Error(archive::Error::Refused, tooLarge);
     const QStringList folders = ZipBackupFolders(reader);
     // A restore cut short before is finished or undone first, and said.
     callbacks.recovered = [&dataDir](const archive::InterruptedSwap &swap) {

@@ -8,8 +8,9 @@
 #include <QDialog>
 #include <QString>
 
-// Unpacks a ZIP backup into the data folder, all or nothing (platform/archive): before anything
-// moves, the participant file of every competition it brings must be one the open accepts
+// Unpacks a ZIP backup into the data folder, all or nothing (platform/archive): an archive whose
+// entries declare more than any real backup holds (ZipBackupSizeRefusal) is refused before
+// anything is written; before anything moves, the participant file of every competition it brings must be one the open accepts
 // (CheckRestoredCompetition); an archive without one is unpacked as it is. Returns the number of
 // files; throws archive::Error (Cancelled also when the user gave up at the password prompt)
 // with the data folder unchanged.

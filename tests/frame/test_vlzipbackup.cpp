@@ -117,6 +117,8 @@ private Q_SLOTS:
     void backupTakesExactlyTheMatchingFiles();
     void restoreReadsDatabaseAndFolders_data();
     void restoreReadsDatabaseAndFolders();
+    void restoreRefusesWhatNoRealBackupHolds_data();
+    void restoreRefusesWhatNoRealBackupHolds();
     void exitBackupThroughItsWindow();
     void exitBackupNotOffered_data();
     void exitBackupNotOffered();
@@ -219,6 +221,51 @@ void TestVLZipBackup::restoreReadsDatabaseAndFolders()
     QCOMPARE(ZipBackupDatabaseName(r), database);
     QCOMPARE(ZipBackupFolders(r), folders);
     QCOMPARE(ZipBackupUsable(r), usable);
+}
+
+void TestVLZipBackup::restoreRefusesWhatNoRealBackupHolds_data()
+{
+    // Only what the entries declare counts here, before anything is read: the bound holds for
+    // all of them together, and a size beyond any number is no way round it.
+    using testsupport::ZeroEntry;
+    QTest::addColumn<QVector<ZeroEntry>>("entries");
+    QTest::addColumn<QString>("sum"); // named by the refusal; empty: no refusal
+    constexpr quint64 Bound = ZipBackupMostBytes;
+    QTest::newRow("a real backup")
+        << QVector<ZeroEntry>{{"Sportfest/wettkampfdaten.dat", 600000, 600000},
+                              {"Sportfest/Formulare/a.fr3", 9000, 9000}}
+        << QString();
+    QTest::newRow("exactly the bound")
+        << QVector<ZeroEntry>{{"Sportfest/a.pdf", Bound - 100, 1}, {"Sportfest/b.txt", 100, 1}}
+        << QString();
+    QTest::newRow("a byte more") << QVector<ZeroEntry>{{"Sportfest/a.pdf", Bound - 100, 1},
+                                                       {"Sportfest/b.txt", 101, 1}}
+                                 << QStringLiteral("2,0 GB");
+    QTest::newRow("3 GB in one entry")
+        << QVector<ZeroEntry>{{"Sportfest/a.pdf", 3 * (Bound / 2), 1}} << QStringLiteral("3,0 GB");
+    QTest::newRow("sizes wrapping round to nothing")
+        << QVector<ZeroEntry>{{"Sportfest/a.pdf", 3 * (Bound / 2), 1},
+                              {"Sportfest/b.pdf", 0 - 3 * (Bound / 2), 1}}
+        << QStringLiteral("8.589.934.592,0 GB");
+}
+
+void TestVLZipBackup::restoreRefusesWhatNoRealBackupHolds()
+{
+    QFETCH(QVector<testsupport::ZeroEntry>, entries);
+    QFETCH(QString, sum);
+    QTemporaryDir dir;
+    const QString zipFile = dir.filePath(QStringLiteral("a.zip"));
+    const archive::ZipReader r(testsupport::writeZerosZip(zipFile, entries));
+    QCOMPARE(ZipBackupSizeRefusal(r),
+             sum.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Die Sicherungsdatei \"%1\" wird nicht wiederhergestellt: Ihre "
+                                  "Dateien wären entpackt zusammen %2 groß. Eine Datensicherung "
+                                  "ist entpackt höchstens 2,0 GB groß: Selbst ein Wettkampf mit "
+                                  "100.000 Teilnehmern, deren Felder ganz ausgefüllt sind, belegt "
+                                  "keine 600 MB, ein Formular höchstens 8 MB. Es wurde nichts "
+                                  "verändert.")
+                       .arg(zipFile, sum));
 }
 
 void TestVLZipBackup::exitBackupThroughItsWindow()

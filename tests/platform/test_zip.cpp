@@ -6,6 +6,7 @@
 
 #include "platform/archive/Zip.h"
 #include "support/FailingWriter.h"
+#include "support/SmallDisk.h"
 #include "support/TestMain.h"
 #include "support/ZipFiles.h"
 
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void stagedFilesAreCheckedBeforeAnythingMoves();
     void noFileMovesWithoutItsWriteDown();
     void largeEntryIsStreamed();
+    void sizesAreCheckedBeforeAnythingIsWritten_data();
+    void sizesAreCheckedBeforeAnythingIsWritten();
     void onlyOldLeftoversOfOursAreCleared();
     void cleanUpLeavesWhatIsNotOurs_data();
     void cleanUpLeavesWhatIsNotOurs();
@@ -461,6 +464,75 @@ void TestZip::largeEntryIsStreamed()
     QVERIFY2(peak - start < Allowed,
              qPrintable(QStringLiteral("%1 MB more at the peak").arg((peak - start) >> 20)));
     QCOMPARE(QFileInfo(root.filePath(QStringLiteral("Ziel/Wettkampf/gross.dat"))).size(), Size);
+}
+
+void TestZip::sizesAreCheckedBeforeAnythingIsWritten_data()
+{
+    // Entries of zeros, packed a thousand to one: what they declare is checked against the free
+    // space before the first byte is written, and an entry is never written beyond what it
+    // declares.
+    QTest::addColumn<QVector<testsupport::ZeroEntry>>("entries");
+    QTest::addColumn<qint64>("disk"); // a disk of this size for the target; 0: the usual one
+    QTest::addColumn<bool>("mayBeginToWrite"); // only a lying entry is found out while read
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("says");
+    constexpr quint64 MB = 1024 * 1024;
+    const QString noRoom = QStringLiteral("nicht genug Speicherplatz");
+    QTest::newRow("more than the disk holds")
+        << QVector<testsupport::ZeroEntry>{{"Wettkampf/gross.dat", 8 * MB, 8 * MB}}
+        << qint64(4 * MB) << false << int(Error::Io) << noRoom;
+    QTest::newRow("sizes adding up past what a number holds")
+        << QVector<testsupport::ZeroEntry>{{"Wettkampf/a.dat", 1ULL << 62, MB},
+                                           {"Wettkampf/b.dat", 1ULL << 62, MB}}
+        << qint64(0) << false << int(Error::Io) << noRoom;
+    // the second entry's size wraps round to minus the first's: together they would be nothing
+    QTest::newRow("a size beyond any number hiding another")
+        << QVector<testsupport::ZeroEntry>{{"Wettkampf/gross.dat", 8 * MB, 8 * MB},
+                                           {"Wettkampf/b.dat", 0 - 8 * MB, MB}}
+        << qint64(4 * MB) << false << int(Error::Io) << noRoom;
+    QTest::newRow("an entry inflating far beyond what it declares")
+        << QVector<testsupport::ZeroEntry>{{"Wettkampf/klein.dat", 100000, 3 * 1024 * MB}}
+        << qint64(0) << true << int(Error::Damaged) << QStringLiteral("klein.dat");
+}
+
+void TestZip::sizesAreCheckedBeforeAnythingIsWritten()
+{
+    QFETCH(QVector<testsupport::ZeroEntry>, entries);
+    QFETCH(qint64, disk);
+    QFETCH(bool, mayBeginToWrite);
+    QFETCH(int, kind);
+    QFETCH(QString, says);
+    QTemporaryDir root;
+    const QString zipFile = testsupport::writeZerosZip(root.filePath(QStringLiteral("a.zip")),
+                                                       entries, "VLK Pistomatikum");
+    const QString data = root.filePath(QStringLiteral("Daten"));
+    QVERIFY(QDir().mkpath(data));
+    std::optional<testsupport::SmallDisk> small;
+    if (disk > 0) {
+        small.emplace(disk, data);
+        if (!small->valid())
+            QSKIP(qPrintable(small->whyNot()));
+    }
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/Wettkampf")));
+    writeAll(data + QStringLiteral("/Wettkampf/gross.dat"), "alt");
+    const QStringList before = snapshot(root.path());
+    // Whatever writes more than it may is stopped by a cancel: a failing run must not write
+    // gigabytes either. A lying entry may write its first chunk (64 KB, within what it declares)
+    // before its second one gives it away; a hundred chunks are far beyond.
+    int written = 0;
+    archive::Callbacks cb;
+    cb.progress = [&written](int, int) { ++written; };
+    cb.cancel = [&] { return written > (mayBeginToWrite ? 100 : 0); };
+    try {
+        archive::ZipReader(zipFile).extractAll(data, cb);
+        QFAIL("extracted");
+    } catch (const Error &e) {
+        QVERIFY2(mayBeginToWrite || written == 0, "began to write the archive");
+        QCOMPARE(int(e.kind()), kind);
+        QVERIFY2(e.message().contains(says) && e.message().contains(QStringLiteral("a.zip")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(snapshot(root.path()), before);
 }
 
 void TestZip::onlyOldLeftoversOfOursAreCleared()

@@ -26,6 +26,7 @@
 #include "support/HostileSchema.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedUi.h"
+#include "support/SmallDisk.h"
 #include "support/TestMain.h"
 #include "support/ZipFiles.h"
 
@@ -42,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <optional>
 
 using testsupport::ModalDriver;
 using testsupport::ZipItem;
@@ -156,6 +159,9 @@ private Q_SLOTS:
     void restoreOfAnEncryptedCompetition_data();
     void restoreOfAnEncryptedCompetition();
     void restoreCancelledMidwayKeepsTheOldCompetition();
+    void restoreBeyondAnyRealBackupOrTheDiskWritesNothing_data();
+    void restoreBeyondAnyRealBackupOrTheDiskWritesNothing();
+    void restoreBesideAnUnreadableWriteDownChangesNothing();
     void restoreOfSeveralCompetitionsNamesThemAll();
     void engineBackupGoesToTheEngineRestore();
     void tabsFollowWriteProtectionAndFolders_data();
@@ -468,6 +474,120 @@ void TestVLDBBackup::restoreCancelledMidwayKeepsTheOldCompetition()
     QCOMPARE(testsupport::snapshot(m_fx->dataDir()), before);
     QVERIFY(d->btnSchliessen->isEnabled());
     QVERIFY(d->btnAbbrechen->isHidden());
+}
+
+void TestVLDBBackup::restoreBeyondAnyRealBackupOrTheDiskWritesNothing_data()
+{
+    // Archives of zeros packed a thousand to one (3 GB in 3 MB), all with the program's comment:
+    // the sizes their entries declare are checked before anything is written, and an entry that
+    // unpacks to more than it declares is stopped there.
+    using testsupport::ZeroEntry;
+    QTest::addColumn<QVector<ZeroEntry>>("entries");
+    QTest::addColumn<qint64>("disk"); // a data folder on a disk of this size; 0: the usual one
+    QTest::addColumn<bool>("mayBeginToWrite"); // only a lying entry is found out while read
+    QTest::addColumn<QStringList>("says");
+    constexpr quint64 MB = 1024 * 1024;
+    constexpr quint64 GB = 1024 * MB;
+    const QByteArray folder = Name.toUtf8() + '/';
+    const QString beyond = QStringLiteral("höchstens 2,0 GB");
+    QTest::newRow("one entry of 3 GB")
+        << QVector<ZeroEntry>{{folder + "Ergebnisse.pdf", 3 * GB, 3 * GB}} << qint64(0) << false
+        << QStringList{QStringLiteral("zusammen 3,0 GB"), beyond};
+    QTest::newRow("entries adding up beyond what a backup holds")
+        << QVector<ZeroEntry>{{folder + "a.pdf", 800 * MB, 800 * MB},
+                              {folder + "b.pdf", 800 * MB, 800 * MB},
+                              {folder + "c.pdf", 800 * MB, 800 * MB}}
+        << qint64(0) << false << QStringList{QStringLiteral("zusammen 2,3 GB"), beyond};
+    // the second size wraps round to minus the first: together they would be nothing
+    QTest::newRow("a size beyond any number hiding another")
+        << QVector<ZeroEntry>{{folder + "a.pdf", 3 * GB, 3 * GB},
+                              {folder + "b.pdf", 0 - 3 * GB, MB}}
+        << qint64(0) << false << QStringList{beyond};
+    QTest::newRow("the participants inflating far beyond what they declare")
+        << QVector<ZeroEntry>{{folder + WettkampfdatenFile.toUtf8(), 100000, 3 * GB}}
+        << qint64(16 * MB) << true
+        << QStringList{QStringLiteral("wettkampfdaten.dat"), QStringLiteral("beschädigt")};
+    QTest::newRow("more than the disk holds")
+        << QVector<ZeroEntry>{{folder + "Ergebnisse.pdf", 64 * MB, 64 * MB}} << qint64(16 * MB)
+        << false << QStringList{QStringLiteral("nicht genug Speicherplatz")};
+}
+
+void TestVLDBBackup::restoreBeyondAnyRealBackupOrTheDiskWritesNothing()
+{
+    QFETCH(QVector<testsupport::ZeroEntry>, entries);
+    QFETCH(qint64, disk);
+    QFETCH(bool, mayBeginToWrite);
+    QFETCH(QStringList, says);
+    std::optional<testsupport::SmallDisk> small;
+    if (disk > 0) {
+        small.emplace(disk, QDir::cleanPath(m_fx->dataDir()));
+        if (!small->valid())
+            QSKIP(qPrintable(small->whyNot()));
+    }
+    makeCompetition();
+    const QString zipFile = testsupport::writeZerosZip(
+        m_fx->root() + QStringLiteral("/sicherung.zip"), entries, Code.toUtf8());
+    archive::waitForRemovals(); // the unpacked templates' staging folder goes in the background
+    const QStringList before = testsupport::snapshot(m_fx->dataDir());
+
+    auto d = dialog();
+    // Writing that has begun is cancelled at once, as a user would who sees the bar move: a run
+    // that fails must not write gigabytes either. A lying entry may write its first chunk, within
+    // what it declares, before its next one gives it away.
+    bool wrote = false;
+    QObject::connect(d->pbDateiWiederherstellen, &QProgressBar::valueChanged, d->btnAbbrechen,
+                     [&](int v) {
+                         if (v <= 0 || mayBeginToWrite)
+                             return;
+                         wrote = true;
+                         if (!d->btnAbbrechen->isHidden())
+                             d->btnAbbrechen->click();
+                     });
+    m_ui->answers({zipFile, int(ui::ResultCustom1), int(ui::ResultOk)});
+    d->btnWiederherstellenClick();
+    QVERIFY2(!wrote, "the restore began to write the archive");
+    const testsupport::UiCall *result = m_ui->last(QStringLiteral("task"));
+    QVERIFY(result);
+    QCOMPARE(result->instruction, QStringLiteral("Wiederherstellung abgebrochen"));
+    for (const QString &text : says + QStringList{QStringLiteral("nichts verändert")})
+        QVERIFY2(result->content.contains(text), qPrintable(result->content));
+    QCOMPARE(testsupport::snapshot(m_fx->dataDir()), before);
+    QVERIFY(m_fx->open(Name));
+}
+
+void TestVLDBBackup::restoreBesideAnUnreadableWriteDownChangesNothing()
+{
+    // A staging folder of ours whose write-down of an interrupted swap cannot be read, with the
+    // participants it once set aside: nothing may touch them, the restore says what it found
+    // and waits until the folder is dealt with.
+    makeCompetition();
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
+                                                  backupItems(m_fx->dataDir()), Code.toUtf8());
+    const QString staging = m_fx->dataDir() + QStringLiteral(".pisto-entpacken-Ab12Cd");
+    QVERIFY(!testsupport::markAsStaging(staging).isEmpty());
+    writeFile(staging + QStringLiteral("/umzug.json"), "{\"ziel\": \"\", \"dateien\": [");
+    writeFile(staging + QStringLiteral("/alt/") + Name + QLatin1Char('/') + WettkampfdatenFile,
+              "die Teilnehmer von damals");
+    archive::waitForRemovals();
+    const QStringList before = testsupport::snapshot(m_fx->dataDir());
+
+    auto d = dialog();
+    m_ui->answers({zipFile, int(ui::ResultCustom1), int(ui::ResultOk), int(ui::ResultOk)});
+    d->btnWiederherstellenClick();
+    const QList<testsupport::UiCall> tasks = m_ui->callsOf(QStringLiteral("task"));
+    QCOMPARE(tasks.size(), 3); // the question, what was found, the result
+    QCOMPARE(tasks.at(1).instruction, QStringLiteral("Unterbrochene Wiederherstellung gefunden"));
+    QCOMPARE(tasks.at(1).content,
+             QStringLiteral("Im Datenordner liegt der Ordner <b>") + QDir::cleanPath(staging)
+                 + QStringLiteral(
+                     "</b> einer unterbrochenen Wiederherstellung. Seine Aufzeichnung der Dateien "
+                     "kann nicht gelesen werden, daher wurde nichts verändert.<br><br>Der Ordner "
+                     "kann bisherige Dateien einer Datenbank enthalten: Löschen Sie ihn erst, wenn "
+                     "Sie diese nicht mehr benötigen."));
+    QCOMPARE(tasks.at(2).instruction, QStringLiteral("Wiederherstellung abgebrochen"));
+    QVERIFY2(tasks.at(2).content.contains(QStringLiteral("nicht an ihren Platz zurückgelegt")),
+             qPrintable(tasks.at(2).content));
+    QCOMPARE(testsupport::snapshot(m_fx->dataDir()), before);
 }
 
 void TestVLDBBackup::restoreOfSeveralCompetitionsNamesThemAll()

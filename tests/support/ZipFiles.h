@@ -21,6 +21,22 @@ struct ZipItem {
 QString writeZip(const QString &path, const QVector<ZipItem> &items,
                  const QByteArray &comment = QByteArray());
 
+// An entry of zeros that really unpacks to `unpacked` bytes while its headers declare `declared`
+// (the same for an honest entry; fewer for one that lies about its size, more for one that
+// promises what it does not hold). Its data is one deflate block written by hand in which each
+// run of 258 zeros takes two bits: 3 GB pack into some 3 MB, made in milliseconds without
+// writing gigabytes. The checksum is that of the first min(declared, unpacked) zeros, so that
+// only the size tells a lying entry. Sizes from 4 GB on go into the ZIP64 extra field.
+struct ZeroEntry {
+    QByteArray name;
+    quint64 declared = 0;
+    quint64 unpacked = 0;
+};
+// Writes the archive of those entries (in that order, no folder entries) with the comment;
+// returns path.
+QString writeZerosZip(const QString &path, const QVector<ZeroEntry> &entries,
+                      const QByteArray &comment = QByteArray());
+
 // Every path below the folder, hidden ones included, with the content of each file: equal
 // snapshots mean nothing was written, moved or left behind.
 QStringList snapshot(const QString &folder);
