@@ -259,7 +259,7 @@ QString exportFolder(const QString &file)
 void writeExport(const QString &file, const QByteArray &bytes)
 {
     QString reason;
-    if (!os::writeFileSafely(file, bytes, &reason))
+    if (!os::writeFileSafely(file, bytes, &reason, os::FileOwner::User))
         throw platform::Error(os::writeErrorMessage(file, reason));
 }
 

@@ -3,6 +3,7 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "platform/os/Printers.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/os/Shell.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Renderer.h"
@@ -399,6 +400,19 @@ bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
     return sendToQueue(printer, parent, print) == PrintOutcome::Printed;
 }
 
+namespace {
+
+// The PDF file that could not be saved, and why where the cause is known.
+void showPdfNotSaved(const QString &fileName, const QString &reason)
+{
+    ui::Ui().beep();
+    ui::showTask(ProgramName(), QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden."),
+                 os::writeErrorMessage(QDir::toNativeSeparators(fileName), reason).toHtmlEscaped(),
+                 ui::Icon::Warning);
+}
+
+} // namespace
+
 bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *parent,
                              const QString &suggestedName, const QString &title,
                              const QString &progressCaption)
@@ -414,14 +428,11 @@ bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *pa
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".pdf");
 
-    const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
-    // The file is written beside itself and renamed; a write-protected file would otherwise be
-    // replaced, and a missing or read-only folder fails only at the end.
+    // The file is written beside itself and renamed: a write-protected file would otherwise be
+    // replaced, and a missing or write-protected folder would fail only after all the pages.
     const QFileInfo target(fileName);
-    const QFileInfo folder(target.absolutePath());
-    if ((target.exists() && (!target.isFile() || !target.isWritable())) || !folder.isDir()
-        || !folder.isWritable()) {
-        ui::Ui().message(failed);
+    if (const QString refusal = os::writeRefusal(fileName); !refusal.isEmpty()) {
+        showPdfNotSaved(fileName, refusal);
         return false;
     }
 
@@ -430,20 +441,22 @@ bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *pa
     progress.setWindowTitle(progressCaption);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    QString error;
-    const bool ok = report::exportPdf(
-        prepared, fileName, ProgramName(), title,
+    bool stopped = false;
+    const QByteArray pdf = report::renderPdf(
+        prepared, ProgramName(), title,
         [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
         },
-        &error);
+        &stopped);
     progress.reset();
-    if (!ok) {
-        // A stopped export keeps the window open without a message.
-        if (!progress.wasCanceled())
-            ui::Ui().message(failed);
+    // A stopped export keeps the window open without a message.
+    if (stopped)
+        return false;
+    QString reason;
+    if (pdf.isEmpty() || !os::writeFileSafely(fileName, pdf, &reason, os::FileOwner::User)) {
+        showPdfNotSaved(fileName, reason);
         return false;
     }
     // Without a program to show PDF files the user would not learn where the file went.

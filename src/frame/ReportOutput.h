@@ -76,7 +76,7 @@ bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
 
 // Asks for the file (suggested in the documents folder under suggestedName), writes it with a
 // progress window over parent and opens it. False when the user cancelled or stopped; a file that
-// cannot be written is reported and gives false too.
+// cannot be written is reported with its cause and gives false too.
 bool SavePreparedReportAsPdf(const report::PreparedReport &prepared, QWidget *parent,
                              const QString &suggestedName, const QString &title,
                              const QString &progressCaption);

@@ -1,11 +1,92 @@
 #include "frame/VLSplash.h"
 
+#include "platform/ui/UiServices.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+// Every message, question and prompt of the start first takes the splash off the screen, then
+// goes to the services that were in force before: a window always on top would lie over the
+// message, its text and its buttons.
+class SplashGivesWay : public ui::UiServices {
+public:
+    SplashGivesWay(QWidget *splash, ui::UiServices &inner) : m_splash(splash), m_inner(inner) {}
+    ui::UiServices &inner() const { return m_inner; }
+
+    void message(const QString &text, const QString &title) override
+    {
+        giveWay();
+        m_inner.message(text, title);
+    }
+    int taskDialog(const ui::TaskDialogSpec &dialogRequest) override
+    {
+        giveWay();
+        return m_inner.taskDialog(dialogRequest);
+    }
+    bool askYesNo(const QString &title, const QString &text) override
+    {
+        giveWay();
+        return m_inner.askYesNo(title, text);
+    }
+    int askYesNoCancel(const QString &title, const QString &text) override
+    {
+        giveWay();
+        return m_inner.askYesNoCancel(title, text);
+    }
+    std::optional<QString> promptText(const QString &title, const QString &label,
+                                      const QString &initial) override
+    {
+        giveWay();
+        return m_inner.promptText(title, label, initial);
+    }
+    std::optional<QString> promptPassword(const ui::PasswordRequest &request) override
+    {
+        giveWay();
+        return m_inner.promptPassword(request);
+    }
+    QString openFileName(const ui::FileDialogSpec &dialogRequest) override
+    {
+        giveWay();
+        return m_inner.openFileName(dialogRequest);
+    }
+    QStringList openFileNames(const ui::FileDialogSpec &dialogRequest) override
+    {
+        giveWay();
+        return m_inner.openFileNames(dialogRequest);
+    }
+    QString saveFileName(const ui::FileDialogSpec &dialogRequest) override
+    {
+        giveWay();
+        return m_inner.saveFileName(dialogRequest);
+    }
+    QString chooseFolder(const QString &title, const QString &startFolder) override
+    {
+        giveWay();
+        return m_inner.chooseFolder(title, startFolder);
+    }
+    std::optional<QColor> chooseColor(const QString &title, const QColor &initial) override
+    {
+        giveWay();
+        return m_inner.chooseColor(title, initial);
+    }
+    // Sounds show nothing; the splash may stay.
+    void beep() override { m_inner.beep(); }
+    void playSound(const QString &name, bool loop) override { m_inner.playSound(name, loop); }
+
+private:
+    void giveWay() { m_splash->hide(); }
+
+    QWidget *m_splash;
+    ui::UiServices &m_inner;
+};
+
+} // namespace
 
 TVLSplashFRM::TVLSplashFRM(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -53,8 +134,21 @@ TVLSplashFRM::TVLSplashFRM(QWidget *parent)
     texts->addWidget(lbInfo);
 }
 
+TVLSplashFRM::~TVLSplashFRM()
+{
+    // The services found at showing are in force again, unless others have been put in place
+    // since.
+    if (auto *givesWay = static_cast<SplashGivesWay *>(m_givesWay.get());
+        givesWay && &ui::Ui() == givesWay)
+        ui::setUiServices(&givesWay->inner());
+}
+
 void TVLSplashFRM::showNow()
 {
+    if (!m_givesWay) {
+        m_givesWay = std::make_unique<SplashGivesWay>(this, ui::Ui());
+        ui::setUiServices(m_givesWay.get());
+    }
     adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect area = s->availableGeometry();

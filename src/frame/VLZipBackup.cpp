@@ -158,7 +158,7 @@ void ShowZipBackupCancelled(const QString &reason)
     QString content = QStringLiteral(
         "Die Datensicherung wurde abgebrochen. Es wurde keine vollständige Sicherungsdatei "
         "erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder öffnen Sie den Datenordner "
-        "im Windows-Explorer und sichern Sie die Dateien von Hand");
+        "im Dateimanager und sichern Sie die Dateien von Hand");
     if (!reason.isEmpty())
         content += QStringLiteral("<br><br>") + reason.toHtmlEscaped();
     ui::showTask(Prog->PName, QStringLiteral("Fehler: Datensicherung abgebrochen"), content,

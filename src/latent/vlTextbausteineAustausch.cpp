@@ -219,7 +219,7 @@ QVector<ExportRow> selectedRows(db::Query &q)
 void writeWhole(const QString &fileName, const QByteArray &bytes, const QString &message)
 {
     QString reason;
-    if (!os::writeFileSafely(fileName, bytes, &reason))
+    if (!os::writeFileSafely(fileName, bytes, &reason, os::FileOwner::User))
         throw platform::Error(reason.isEmpty() ? message
                                                : message + QStringLiteral("\n\n") + reason);
 }
@@ -273,7 +273,7 @@ void TVLTextbausteine::TBS_SaveToFile(const QString &aFileName)
 {
     ForceFolder(QFileInfo(aFileName).absolutePath());
     QString reason;
-    if (!os::writeFileSafely(aFileName, TBS_Stream(Items), &reason)) {
+    if (!os::writeFileSafely(aFileName, TBS_Stream(Items), &reason, os::FileOwner::User)) {
         ui::Ui().beep();
         throw platform::Error(
             QStringLiteral("Die Textbausteindatei konnte nicht gespeichert werden!\r\r"

@@ -419,8 +419,10 @@ bool TdmData::connectCheckedFile(const QString &file, bool exclusive, QString &r
 {
     // A folder or file that stays write-protected is opened for reading.
     const bool fileExists = QFile::exists(file);
-    const bool readOnly =
-        !TestFolderWritable(DBDir(), false) || (fileExists && !QFileInfo(file).isWritable());
+    const bool folderWritable = TestFolderWritable(DBDir(), false);
+    // Why the folder takes no file is asked at once, while the disk is as the test found it.
+    m_fullDisk = !folderWritable && os::diskFull(DBDir());
+    const bool readOnly = !folderWritable || (fileExists && !QFileInfo(file).isWritable());
     try {
         openConnection(file, readOnly, exclusive);
     } catch (const db::Error &e) {
@@ -548,15 +550,34 @@ void TdmData::restoreSortOrder()
 
 void TdmData::showReadOnlyNotice()
 {
+    const QString lead = QStringLiteral(
+        "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen Daten "
+        "anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>");
+    // A full disk takes every file for reading only as well; no administrator and no rights
+    // are to blame then, and another data folder is not what helps first.
+    if (m_fullDisk) {
+        ui::showTask(
+            Prog->PName, QStringLiteral("Datenbank schreibgeschützt!"),
+            lead
+                + QStringLiteral(
+                    "Der Datenträger, auf dem die Datenbank liegt, ist voll: Es kann keine Datei "
+                    "mehr gespeichert werden.<br><br>Schaffen Sie auf dem Datenträger Platz, zum "
+                    "Beispiel indem Sie nicht mehr benötigte Dateien löschen, und öffnen Sie die "
+                    "Datenbank anschließend erneut. Sie können auch unter "
+                    "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> "
+                    "auswählen."),
+            ui::Icon::Warning);
+        return;
+    }
     ui::showTask(
         Prog->PName, QStringLiteral("Datenbank schreibgeschützt!"),
-        QStringLiteral(
-            "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen Daten "
-            "anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>Ein Schreibschutz kann "
-            "entstehen, weil der Administrator die Eingabe absichtlich gesperrt hat oder weil Sie unter "
-            "einem Benutzerkonto mit eingeschränkten Rechten arbeiten und keine Zugriffsrechte für dem "
-            "aktuellen Datenordner besitzen. In diesem Fall können Sie unter "
-            "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen."),
+        lead
+            + QStringLiteral(
+                "Ein Schreibschutz kann "
+                "entstehen, weil der Administrator die Eingabe absichtlich gesperrt hat oder weil Sie unter "
+                "einem Benutzerkonto mit eingeschränkten Rechten arbeiten und keine Zugriffsrechte für dem "
+                "aktuellen Datenordner besitzen. In diesem Fall können Sie unter "
+                "<i>Datei>Datensicherung>Speichern</i> einen anderen <i>Datenordner</i> auswählen."),
         ui::Icon::Shield);
 }
 

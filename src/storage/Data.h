@@ -224,6 +224,9 @@ private:
     QString FDBFilter;
     // Whether the open database's settings were read; unread ones are not saved at closing.
     bool FOptionsLoaded = false;
+    // Whether the last open found the competition's folder on a full disk (and so opened it for
+    // reading only).
+    bool m_fullDisk = false;
     void openConnection(const QString &file, bool readOnly, bool exclusive);
     // The parts of DBOpen in their order. Whether the named folder may be opened at all (a name
     // that leads elsewhere is forgotten).

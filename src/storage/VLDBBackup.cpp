@@ -5,7 +5,9 @@
 #include "frame/VLProg.h"
 #include "frame/VLUtils.h"
 #include "frame/VLZipBackup.h"
+#include "platform/db/Error.h"
 #include "platform/os/DateTime.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
 #include "platform/widgets/ModalWindow.h"
 #include "platform/widgets/PasswordDialogs.h"
@@ -833,6 +835,11 @@ void TfrmVLDBBackup::btnReparierenClick()
     d.customButtons = {QStringLiteral("Reparaturfunktion starten"), QStringLiteral("Abbrechen")};
     if (ui::Ui().taskDialog(d) != ui::ResultCustom1)
         return;
+    // The repair writes the file anew: on a full disk it cannot, and the file is left as it is.
+    if (os::diskFull(folder)) {
+        repairNeedsRoom(name);
+        return;
+    }
 
     btnReparieren->setEnabled(false);
     btnLoeschen->setEnabled(false);
@@ -844,6 +851,7 @@ void TfrmVLDBBackup::btnReparierenClick()
     // still mend what the first could not. What failed is told afterwards.
     QString failedStep;
     QString failure;
+    bool diskFull = false;
     {
         struct HideWaitBox {
             ~HideWaitBox() { Prog->HideWaitInfo(); }
@@ -859,6 +867,8 @@ void TfrmVLDBBackup::btnReparierenClick()
                 else
                     dmData->DBOptimize(folder);
             } catch (const std::exception &e) {
+                if (const auto *dbError = dynamic_cast<const db::Error *>(&e))
+                    diskFull = diskFull || db::isDiskFull(*dbError);
                 if (failure.isEmpty()) {
                     failedStep = steps.at(i);
                     failure = platform::messageOf(e);
@@ -869,6 +879,12 @@ void TfrmVLDBBackup::btnReparierenClick()
     btnReparieren->setEnabled(true);
     btnLoeschen->setEnabled(!Prog->ReadOnly);
     btnSchliessen->setEnabled(true);
+    // A disk that filled up during the repair is what stopped it, not damage of the file: a
+    // rescue into a new file could not work there either.
+    if (diskFull || (!failure.isEmpty() && os::diskFull(folder))) {
+        repairNeedsRoom(name);
+        return;
+    }
     // Done is said only of a file that now passes every check, the full integrity check included.
     const QString fault = dmData->DBRepairFault(folder);
     if (!fault.isEmpty()) {
@@ -883,6 +899,20 @@ void TfrmVLDBBackup::btnReparierenClick()
             + QStringLiteral("</i> repariert und neu geordnet.<br><br>")
             + QStringLiteral("Beenden Sie jetzt das Programm und starten Sie es anschließend neu."),
         ui::Icon::Information);
+}
+
+void TfrmVLDBBackup::repairNeedsRoom(const QString &name)
+{
+    ui::Ui().beep();
+    ui::showTask(
+        Prog->PName, QStringLiteral("Datenbankreparatur nicht möglich"),
+        QStringLiteral("Die Datenbank <i>") + html(name)
+            + QStringLiteral(
+                "</i> kann nicht repariert werden: Der Datenträger, auf dem sie liegt, ist voll. "
+                "Die Reparatur schreibt die Datenbankdatei neu und braucht dafür Platz.<br><br>"
+                "Schaffen Sie auf dem Datenträger Platz, zum Beispiel indem Sie nicht mehr "
+                "benötigte Dateien löschen, und starten Sie die Reparatur anschließend erneut."),
+        ui::Icon::Warning);
 }
 
 void TfrmVLDBBackup::repairFailed(const QString &name, const QString &folder, const QString &fault)

@@ -136,6 +136,8 @@ private:
     // A repair whose result is still damaged: says so, and offers to rescue the rows that can
     // still be read into a new competition file.
     void repairFailed(const QString &name, const QString &folder, const QString &fault);
+    // The repair stopped for want of room on the disk.
+    void repairNeedsRoom(const QString &name);
     // The busy state of a ZIP job: only "Abbrechen" usable, the bars of one tab shown.
     void setRunning(bool running, QProgressBar *fileBar, QProgressBar *overallBar);
     void openDataFolder(bool applyChoice);

@@ -100,7 +100,7 @@ void TfrmDatenexport::TXTExport()
         const QByteArray bytes =
             os::encodeTextForExchange(textexport::ParticipantText(*dmData->tbDaten));
         QString reason;
-        if (!os::writeFileSafely(file, bytes, &reason))
+        if (!os::writeFileSafely(file, bytes, &reason, os::FileOwner::User))
             throw platform::Error(os::writeErrorMessage(file, reason));
         ui::showTask(
             Prog->PName, QStringLiteral("Teilnehmerdatei erstellt"),

@@ -264,9 +264,11 @@ void TfrmZusatzfunktionen::DruckmarkierungenLoeschen()
 {
     if (!confirm(
             QStringLiteral("Alle Druckmarkierungen löschen?"),
+            // No print sets a mark; the user sets them from the main window's pop-up menu.
             QStringLiteral(
-                "Druckmarkierungen werden automatisch gesetzt, wenn eine Urkunde gedruckt wurde.<br>"
-                "In der Teilnehmerliste erscheint in der rechten Spalte ein kleines Druckersymbol. "
+                "Druckmarkierungen werden nicht beim Drucken gesetzt, sondern von Hand: Klicken Sie "
+                "im Hauptfenster den betreffenden Teilnehmer mit der rechten Maustaste an und "
+                "wählen Sie <i>Druckmarkierung setzen</i>.<br>In der Teilnehmerliste erscheint in der rechten Spalte ein kleines Druckersymbol. "
                 "Bei nachfolgenden Urkundendrucken wird dieser Teilnehmer nicht mehr "
                 "berücksichtigt.<br><br>Nach Entfernen der Druckmarkierungen, lassen sich Urkunden "
                 "erneut drucken.<br><br>(Druckmarkierungen einzelner Teilnehmer lassen sich auch "

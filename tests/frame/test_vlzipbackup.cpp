@@ -389,7 +389,7 @@ void TestVLZipBackup::exitBackupOfNothingOrCancelledLeavesNoArchive()
         shown->content,
         QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
                        "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
-                       "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
+                       "öffnen Sie den Datenordner im Dateimanager und sichern Sie die Dateien "
                        "von Hand"));
 }
 

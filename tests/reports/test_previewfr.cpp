@@ -1,6 +1,7 @@
 #include "frame/VLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/os/Folders.h"
 #include "platform/os/Shell.h"
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
@@ -8,9 +9,11 @@
 #include "reports/PreviewFR.h"
 #include "reports/PrintState.h"
 #include "reports/ReportVariables.h"
+#include "support/FailingWriter.h"
 #include "support/PrintQueues.h"
 #include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
+#include "support/SmallDisk.h"
 #include "support/TestMain.h"
 
 #include <QAction>
@@ -21,11 +24,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 using namespace report;
 
@@ -109,6 +115,21 @@ private:
         QFile::remove(f);
         d.save(f);
         return f;
+    }
+
+    // A three-page list in the preview, saved with "PDF" under the name the save dialog is
+    // answered with; whether the window stayed open.
+    bool savePdf(testsupport::ScriptedUi &ui, const QString &pdf)
+    {
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(3);
+        TfrmPreviewFR w;
+        if (!w.prepareRows(file, QString(), data.get()))
+            return true;
+        w.show();
+        ui.answer(pdf);
+        w.btnPDF->click();
+        return w.isVisible();
     }
 
 private Q_SLOTS:
@@ -449,7 +470,7 @@ private Q_SLOTS:
         ui.answer(m_dir.filePath(QStringLiteral("fehlt/Liste.pdf")));
         w.btnPDF->click();
         QVERIFY(w.isVisible());
-        QCOMPARE(ui.last(QStringLiteral("message"))->instruction,
+        QCOMPARE(ui.last(QStringLiteral("task"))->instruction,
                  QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden."));
         // A name that is taken by a folder is not replaced.
         const QString folder = m_dir.filePath(QStringLiteral("Ordner.pdf"));
@@ -457,7 +478,7 @@ private Q_SLOTS:
         ui.answer(folder);
         w.btnPDF->click();
         QVERIFY(w.isVisible());
-        QCOMPARE(ui.callsOf(QStringLiteral("message")).size(), 2);
+        QCOMPARE(ui.callsOf(QStringLiteral("task")).size(), 2);
         QVERIFY(QFileInfo(folder).isDir());
         QVERIFY(opened.isEmpty());
 
@@ -481,6 +502,117 @@ private Q_SLOTS:
                  qPrintable(meta));
         QVERIFY(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))));
         os::setShellHandler(nullptr);
+    }
+
+    // A PDF that cannot be saved says why, with the warning icon; the window stays and an old file
+    // of that name is left as it was.
+    void pdfNotSavedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "missing"
+                                        << "Der Ordner ist nicht vorhanden.";
+        QTest::newRow("name taken by a folder") << "folder"
+                                                << "Unter diesem Namen gibt es einen Ordner.";
+        QTest::newRow("write-protected folder") << "protected"
+                                                << "Es fehlt die Berechtigung zum Schreiben.";
+        QTest::newRow("full disk") << "full"
+                                   << "Auf dem Datenträger ist nicht genug Platz.";
+    }
+    void pdfNotSavedSaysWhy()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, reason);
+        testsupport::ScriptedUi ui;
+        QList<QUrl> opened;
+        os::setShellHandler([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        const auto shell = qScopeGuard([] { os::setShellHandler(nullptr); });
+        QTemporaryDir dir;
+        QString pdf = dir.filePath(QStringLiteral("Liste.pdf"));
+        std::unique_ptr<testsupport::Immutable> protect;
+        std::unique_ptr<testsupport::SmallDisk> disk;
+        if (place == u"missing") {
+            pdf = dir.filePath(QStringLiteral("fehlt/Liste.pdf"));
+        } else if (place == u"folder") {
+            QVERIFY(QDir().mkpath(pdf));
+        } else if (place == u"protected") {
+            protect = std::make_unique<testsupport::Immutable>(dir.path());
+            if (!protect->set)
+                QSKIP("the folder cannot be write-protected here");
+        } else {
+            disk = std::make_unique<testsupport::SmallDisk>(256 * 1024, dir.path());
+            if (!disk->valid())
+                QSKIP(qPrintable(disk->whyNot()));
+            disk->fill();
+        }
+        QVERIFY(savePdf(ui, pdf));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(ui.callsOf(QStringLiteral("message")).isEmpty());
+        const QList<testsupport::UiCall> tasks = ui.callsOf(QStringLiteral("task"));
+        QCOMPARE(tasks.size(), 1);
+        QCOMPARE(tasks.at(0).title, Prog->PName);
+        QCOMPARE(tasks.at(0).instruction,
+                 QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden."));
+        QCOMPARE(tasks.at(0).icon, ui::Icon::Warning);
+        QCOMPARE(tasks.at(0).content,
+                 QStringLiteral("Die Datei \"%1\" konnte nicht gespeichert werden. %2")
+                     .arg(QDir::toNativeSeparators(pdf), reason)
+                     .toHtmlEscaped());
+        QVERIFY(place != u"folder" || QFileInfo(pdf).isDir());
+        QVERIFY(place == u"folder" || !QFileInfo::exists(pdf));
+    }
+
+    // A PDF the user saves over an older one keeps that file's mode; a new one gets the mode the
+    // user's umask gives new files, as any program's would; also in the program's own data
+    // folder, whose files the program keeps to the user alone.
+    void savedPdfKeepsTheModeOfTheFileItReplaces_data()
+    {
+        QTest::addColumn<bool>("dataFolder");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("oldMode"); // -1: no file of that name yet
+        QTest::addColumn<int>("mode");
+        QTest::newRow("replaces 0644, umask 027") << false << 027 << 0644 << 0644;
+        QTest::newRow("replaces 0664, umask 077") << false << 077 << 0664 << 0664;
+        QTest::newRow("replaces 0600, umask 022") << false << 022 << 0600 << 0600;
+        QTest::newRow("new, umask 022") << false << 022 << -1 << 0644;
+        QTest::newRow("new, umask 027") << false << 027 << -1 << 0640;
+        QTest::newRow("data folder: replaces 0644") << true << 027 << 0644 << 0644;
+        QTest::newRow("data folder: new, umask 022") << true << 022 << -1 << 0644;
+    }
+    void savedPdfKeepsTheModeOfTheFileItReplaces()
+    {
+        QFETCH(bool, dataFolder);
+        QFETCH(int, umask);
+        QFETCH(int, oldMode);
+        QFETCH(int, mode);
+        testsupport::ScriptedUi ui;
+        os::setShellHandler([](const QUrl &) { return true; });
+        QTemporaryDir dir;
+        if (dataFolder)
+            os::setPrivateDataFolder(dir.path());
+        const mode_t before = ::umask(mode_t(umask));
+        const auto restore = qScopeGuard([before] {
+            ::umask(before);
+            os::setPrivateDataFolder(QString());
+            os::setShellHandler(nullptr);
+        });
+        const QString pdf = dir.filePath(QStringLiteral("Liste.pdf"));
+        QCOMPARE(os::isPrivatePath(pdf), dataFolder);
+        if (oldMode >= 0) {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("alt");
+            old.close();
+            QVERIFY(::chmod(QFile::encodeName(pdf).constData(), mode_t(oldMode)) == 0);
+        }
+        QVERIFY(!savePdf(ui, pdf));
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(pdf).constData(), &st) == 0);
+        QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8));
     }
 
     void printDialogCancelKeepsWindow()

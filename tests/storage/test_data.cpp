@@ -213,6 +213,7 @@ private Q_SLOTS:
     void missingFolderOrNameIsSilent();
     void folderWithoutTableIsCreated();
     void readOnlyFolder();
+    void fullDiskIsNamed();
     void encryptedDatabase();
     void encryptedSchemaTheEngineDiesOnGivesError200_data();
     void encryptedSchemaTheEngineDiesOnGivesError200();
@@ -766,6 +767,40 @@ void TestData::readOnlyFolder()
     QCOMPARE(
         Options->ReadDBInteger(QStringLiteral("WETTKAMPF"), QStringLiteral("Wettkampfjahr"), 0),
         2024);
+    QVERIFY(dmData->DBClose());
+}
+
+// A competition on a full disk is opened for reading only, as a write-protected one; the user
+// learns that the disk is full, not that an administrator has locked the input.
+void TestData::fullDiskIsNamed()
+{
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString folder = fx.competitionDir(QStringLiteral("Voll"));
+    QVERIFY(QDir().mkpath(folder));
+    testsupport::SmallDisk disk(2 * 1024 * 1024, folder);
+    if (!disk.valid())
+        QSKIP(qPrintable(disk.whyNot()));
+    QVERIFY(fx.openNew(QStringLiteral("Voll")));
+    QVERIFY(dmData->DBClose());
+    disk.fill();
+    ui.clear();
+    QVERIFY(fx.open(QStringLiteral("Voll")));
+    QVERIFY(Prog->ReadOnly);
+    const QList<testsupport::UiCall> tasks = ui.callsOf(QStringLiteral("task"));
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks.at(0).instruction, QStringLiteral("Datenbank schreibgeschützt!"));
+    QCOMPARE(tasks.at(0).icon, ui::Icon::Warning);
+    QCOMPARE(
+        tasks.at(0).content,
+        QStringLiteral(
+            "<b>Die ausgewählte Datenbank ist schreibgeschützt.<br>Sie können die vorhandenen "
+            "Daten anzeigen aber keine neuen Daten eingeben und speichern.</b><br><br>Der "
+            "Datenträger, auf dem die Datenbank liegt, ist voll: Es kann keine Datei mehr "
+            "gespeichert werden.<br><br>Schaffen Sie auf dem Datenträger Platz, zum Beispiel indem "
+            "Sie nicht mehr benötigte Dateien löschen, und öffnen Sie die Datenbank anschließend "
+            "erneut. Sie können auch unter <i>Datei>Datensicherung>Speichern</i> einen anderen "
+            "<i>Datenordner</i> auswählen."));
     QVERIFY(dmData->DBClose());
 }
 

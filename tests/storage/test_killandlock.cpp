@@ -460,6 +460,8 @@ void TestKillAndLock::killedRestore()
     QCOMPARE(told.at(0).instruction, instruction);
     QCOMPARE(told.at(0).content, content);
     QCOMPARE(told.at(0).icon, archives ? ui::Icon::Information : ui::Icon::Warning);
+    // At a start the message is not hidden under the start's splash.
+    QVERIFY(!told.at(0).splashShown);
 }
 
 void TestKillAndLock::openCreatesNoCompetitionBesideASetAsideCopy_data()

@@ -14,6 +14,7 @@
 #include "platform/archive/Zip.h"
 #include "platform/db/FileProbe.h"
 #include "platform/db/Statement.h"
+#include "platform/os/Shell.h"
 #include "platform/widgets/PasswordDialogs.h"
 #include "storage/Data.h"
 #include "storage/VLDBBackup.h"
@@ -39,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -162,6 +164,7 @@ private Q_SLOTS:
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing_data();
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing();
     void restoreBesideAnUnreadableWriteDownChangesNothing();
+    void backupCancelledOpensTheDataFolder();
     void restoreOfSeveralCompetitionsNamesThemAll();
     void engineBackupGoesToTheEngineRestore();
     void tabsFollowWriteProtectionAndFolders_data();
@@ -169,6 +172,8 @@ private Q_SLOTS:
     void deletingClearsTheCurrentCompetition();
     void repairRunsItsThreeSteps();
     void repairOfAFolderWithoutDatabase();
+    void repairOnAFullDiskSaysSo_data();
+    void repairOnAFullDiskSaysSo();
     void repairThatCannotMendOffersTheReadableRows_data();
     void repairThatCannotMendOffersTheReadableRows();
     void rescueSaysWhichSettingsAreLost_data();
@@ -590,6 +595,37 @@ void TestVLDBBackup::restoreBesideAnUnreadableWriteDownChangesNothing()
     QCOMPARE(testsupport::snapshot(m_fx->dataDir()), before);
 }
 
+// The cancelled backup sends the user to the data folder in the file manager, and opens it there.
+void TestVLDBBackup::backupCancelledOpensTheDataFolder()
+{
+    makeCompetition();
+    // enough data for many progress steps
+    writeFile(m_fx->competitionDir(Name) + QStringLiteral("Bild.jpg"), noise(16 * 1024 * 1024, 5));
+    QList<QUrl> opened;
+    os::setShellHandler([&opened](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    const auto shell = qScopeGuard([] { os::setShellHandler(nullptr); });
+    auto d = dialog();
+    QObject::connect(d->pbGesamtSichern, &QProgressBar::valueChanged, d->btnAbbrechen, [&d](int v) {
+        if (v >= 20 && v < 100 && !d->btnAbbrechen->isHidden())
+            d->btnAbbrechen->click();
+    });
+    m_ui->answer(backupDir() + QStringLiteral("PM_Sportfest 2025_20250708_1430.zip"));
+    d->btnSichernClick();
+    const testsupport::UiCall *result = m_ui->last(QStringLiteral("task"));
+    QVERIFY(result);
+    QCOMPARE(result->instruction, QStringLiteral("Fehler: Datensicherung abgebrochen"));
+    QCOMPARE(result->icon, ui::Icon::Warning);
+    QCOMPARE(result->content,
+             QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
+                            "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang "
+                            "oder öffnen Sie den Datenordner im Dateimanager und sichern Sie die "
+                            "Dateien von Hand"));
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(Prog->DataDir())});
+}
+
 void TestVLDBBackup::restoreOfSeveralCompetitionsNamesThemAll()
 {
     // The whole data folder packed without a prefix, as older exit backups were made.
@@ -756,6 +792,65 @@ void TestVLDBBackup::repairOfAFolderWithoutDatabase()
             "Die ausgewählte Datenbank existiert nicht und kann daher nicht repariert werden"));
     QVERIFY(m_ui->callsOf(QStringLiteral("task")).isEmpty());
     QVERIFY(!QFileInfo::exists(m_fx->competitionDir(QStringLiteral("Leer")) + WettkampfdatenFile));
+}
+
+// A repair writes the file anew; on a full disk it cannot, and that is no damage of the file: the
+// user learns that the disk is full, is offered no rescue that could not work there either, and
+// is never told that the repair was done.
+void TestVLDBBackup::repairOnAFullDiskSaysSo_data()
+{
+    QTest::addColumn<int>("room"); // bytes left on the disk
+    QTest::newRow("full") << 0;
+    QTest::newRow("full during the repair") << 64 * 1024;
+}
+
+void TestVLDBBackup::repairOnAFullDiskSaysSo()
+{
+    QFETCH(int, room);
+    const QString folder = m_fx->competitionDir(QStringLiteral("Voll"));
+    QVERIFY(QDir().mkpath(folder));
+    testsupport::SmallDisk disk(2 * 1024 * 1024, folder);
+    if (!disk.valid())
+        QSKIP(qPrintable(disk.whyNot()));
+    testsupport::GenerateCompetition(folder, 300);
+    const QString file = folder + WettkampfdatenFile;
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    disk.fill();
+    QFile filling(folder + QStringLiteral("fuellung.bin"));
+    QVERIFY(filling.resize(filling.size() - room));
+    auto d = dialog(QString());
+    d->tvRepair->topLevelItem(0)->setSelected(true);
+    QCOMPARE(d->RepairDataBaseName, QStringLiteral("Voll"));
+    m_ui->answers({int(ui::ResultCustom1), int(ui::ResultOk)});
+    d->btnReparierenClick();
+    const QList<testsupport::UiCall> tasks = m_ui->callsOf(QStringLiteral("task"));
+    QStringList said;
+    for (const testsupport::UiCall &c : tasks)
+        said << c.instruction + QLatin1Char(' ') + c.content;
+    QVERIFY2(tasks.size() == 2, qPrintable(said.join(u'|')));
+    QCOMPARE(tasks.at(1).instruction, QStringLiteral("Datenbankreparatur nicht möglich"));
+    QCOMPARE(tasks.at(1).icon, ui::Icon::Warning);
+    QVERIFY(tasks.at(1).buttons.isEmpty());
+    QCOMPARE(tasks.at(1).content,
+             QStringLiteral("Die Datenbank <i>Voll</i> kann nicht repariert werden: Der "
+                            "Datenträger, auf dem sie liegt, ist voll. Die Reparatur schreibt die "
+                            "Datenbankdatei neu und braucht dafür Platz.<br><br>Schaffen Sie auf "
+                            "dem Datenträger Platz, zum Beispiel indem Sie nicht mehr benötigte "
+                            "Dateien löschen, und starten Sie die Reparatur anschließend erneut."));
+    QVERIFY(!Prog->WaitInfo());
+    // Nothing lost: untouched where nothing could be written, whole where a step got through.
+    if (room == 0)
+        QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+    db::OpenOptions o;
+    o.readOnly = true;
+    o.create = false;
+    db::Connection c;
+    c.open(file, o);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt(), 300);
+    QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    c.close();
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("wettkampfdaten*")}),
+             QStringList{WettkampfdatenFile});
 }
 
 void TestVLDBBackup::repairThatCannotMendOffersTheReadableRows_data()

@@ -34,11 +34,16 @@ const UiCall *ScriptedUi::last(const QString &kind) const
 
 void ScriptedUi::record(UiCall c)
 {
-    // The wait box is a top-level window of its own; found by its name, so that the support
-    // library needs nothing of the frame.
-    for (const QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == QLatin1String("frmVLWaitInfo"))
+    // The wait box and the splash are top-level windows of their own; found by their names, so
+    // that the support library needs nothing of the frame.
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (w->objectName() == QLatin1String("frmVLWaitInfo"))
             c.waitBoxShown = true;
+        if (w->objectName() == QLatin1String("VLSplashFRM"))
+            c.splashShown = true;
+    }
     calls.append(c);
 }
 

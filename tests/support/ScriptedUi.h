@@ -21,6 +21,7 @@ struct UiCall {
     ui::PasswordRequest password;
     QString sound;             // sound name
     bool waitBoxShown = false; // the program's wait box was on screen when this was shown
+    bool splashShown = false;  // the start's splash window was on screen when this was shown
 };
 
 class ScriptedUi : public ui::UiServices {
@@ -61,7 +62,7 @@ public:
     void playSound(const QString &name, bool loop = false) override;
 
 private:
-    // Appends the call, noting whether the wait box was on screen.
+    // Appends the call, noting whether the wait box or the splash was on screen.
     void record(UiCall c);
     QVariant take(); // next answer, or an invalid QVariant when the script ran out
     QVariantList m_answers;

@@ -3,10 +3,12 @@
 
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
+#include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 #include "storage/Data.h"
 #include "support/DataFixture.h"
 #include "support/GridTyping.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 #include "ui/fDatenexport.h"
@@ -18,6 +20,8 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +58,8 @@ private Q_SLOTS:
     void clubForAll();
     void textExportReadsBack_data();
     void textExportReadsBack();
+    void exportKeepsTheModeOfTheFileItReplaces_data();
+    void exportKeepsTheModeOfTheFileItReplaces();
     void textAndDbaseImportNeedCompetitionDate();
     void screens();
 };
@@ -197,6 +203,74 @@ void TestDatenaustausch::textExportReadsBack()
     ui.answer(QVariant());
     w.TXTExport();
     QCOMPARE(ui.calls.size(), 1);
+}
+
+// An export the user saves over an older file keeps that file's mode, a new one gets the mode of
+// the user's umask, also in the program's own data folder (whose own files stay the user's
+// alone).
+void TestDatenaustausch::exportKeepsTheModeOfTheFileItReplaces_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("dataFolder");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("oldMode"); // -1: no file of that name yet
+    QTest::addColumn<int>("mode");
+    QTest::newRow("text, data folder, replaces 0644")
+        << "btnTXT"
+        << "Teilnehmer.txt" << true << 027 << 0644 << 0644;
+    QTest::newRow("dBase, data folder, replaces 0664")
+        << "btnDBF"
+        << "tndaten.dbf" << true << 022 << 0664 << 0664;
+    QTest::newRow("XML, data folder, new")
+        << "btnXMLTeilnehmer"
+        << "PMK_Teilnehmerdaten.xml" << true << 022 << -1 << 0644;
+    QTest::newRow("XML, elsewhere, new") << "btnXMLWettkampf"
+                                         << "PMK_Wettkampfdaten.xml" << false << 027 << -1 << 0640;
+    QTest::newRow("text, elsewhere, replaces 0600")
+        << "btnTXT"
+        << "Teilnehmer.txt" << false << 022 << 0600 << 0600;
+}
+
+void TestDatenaustausch::exportKeepsTheModeOfTheFileItReplaces()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, fileName);
+    QFETCH(bool, dataFolder);
+    QFETCH(int, umask);
+    QFETCH(int, oldMode);
+    QFETCH(int, mode);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Export")));
+    dmData->DataBase.exec(QStringLiteral(
+        "INSERT INTO wettkampfdaten (Startnummer, Name, Vorname, Geschlecht, Jahrgang) VALUES "
+        "(7, 'Adler', 'Anna', 'W', 2012)"));
+    dmData->tbDaten->Refresh();
+    QTemporaryDir elsewhere;
+    const QString folder =
+        dataFolder ? Prog->DefaultDataDir() + QStringLiteral("Ausgaben/") : elsewhere.path() + '/';
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(os::isPrivatePath(folder), dataFolder);
+    const QString file = folder + fileName;
+    const mode_t before = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    if (oldMode >= 0) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(oldMode)) == 0);
+    }
+    TfrmDatenexport w;
+    ui.answer(file);
+    testsupport::child<QPushButton>(&w, button)->click();
+    QVERIFY2(ui.last(QStringLiteral("task"))->icon == ui::Icon::Information,
+             qPrintable(ui.last(QStringLiteral("task"))->content));
+    QVERIFY(QFileInfo(file).size() > 3);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8));
 }
 
 void TestDatenaustausch::textAndDbaseImportNeedCompetitionDate()

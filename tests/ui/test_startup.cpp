@@ -1,3 +1,4 @@
+#include "frame/Progini.h"
 #include "frame/VLDate.h"
 #include "frame/VLProg.h"
 #include "frame/VLSplash.h"
@@ -8,8 +9,11 @@
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSettings>
+#include <QtTest>
 
 // Notes the texts of wait boxes as they are shown.
 class WaitBoxSpy : public QObject {
@@ -81,6 +85,46 @@ private Q_SLOTS:
         QVERIFY(startup::CreateModules());
         QVERIFY(!TerminateRequested());
         QVERIFY(frmMain->isVisible());
+        startup::FreeModules();
+    }
+
+    // The splash stays on top of every window; a message of the start under it could be neither
+    // read nor answered.
+    void startMessagesLieUnderNoSplash_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("kind"); // what the start shows
+        QTest::newRow("program password") << "password"
+                                          << "password";
+        QTest::newRow("last competition cannot be opened") << "damaged"
+                                                           << "task";
+    }
+    void startMessagesLieUnderNoSplash()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, kind);
+        testsupport::FrameFixture fx;
+        testsupport::ScriptedUi sui;
+        if (cause == u"password") {
+            fx.writePasswordFile("", "Start!");
+            sui.answer(QString("Start!"));
+        } else {
+            const QString folder = fx.dataDir() + QStringLiteral("Kaputt/");
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(folder + QStringLiteral("wettkampfdaten.dat"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+            file.close();
+            Prog->DataDirCode = QStringLiteral("A");
+            Prog->SetDataDirA(fx.dataDir());
+            Prog->SetAFileName(QStringLiteral("Kaputt"));
+            SaveProgSettings();
+        }
+        QVERIFY(startup::CreateModules());
+        QCOMPARE(sui.callsOf(kind).size(), 1);
+        for (const testsupport::UiCall &c : std::as_const(sui.calls))
+            QVERIFY2(!c.splashShown, qPrintable(c.kind + QStringLiteral(": ") + c.instruction));
+        QCOMPARE(visibleSplashes(), 0);
         startup::FreeModules();
     }
 

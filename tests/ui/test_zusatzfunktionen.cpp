@@ -354,6 +354,19 @@ private Q_SLOTS:
         w.btnDruckmarkierungen->click();
         QCOMPARE(ui.last(QStringLiteral("task"))->instruction,
                  QStringLiteral("Alle Druckmarkierungen löschen?"));
+        // No print sets a mark: the question says where the marks come from.
+        QCOMPARE(
+            ui.last(QStringLiteral("task"))->content,
+            QStringLiteral(
+                "Druckmarkierungen werden nicht beim Drucken gesetzt, sondern von Hand: Klicken "
+                "Sie im Hauptfenster den betreffenden Teilnehmer mit der rechten Maustaste an und "
+                "wählen Sie <i>Druckmarkierung setzen</i>.<br>In der Teilnehmerliste erscheint in "
+                "der rechten Spalte ein kleines Druckersymbol. Bei nachfolgenden Urkundendrucken "
+                "wird dieser Teilnehmer nicht mehr berücksichtigt.<br><br>Nach Entfernen der "
+                "Druckmarkierungen, lassen sich Urkunden erneut drucken.<br><br>"
+                "(Druckmarkierungen einzelner Teilnehmer lassen sich auch entferen, indem der "
+                "betreffende Teilnehmer im Hauptfenster mit der rechten Maustaste angeklickt "
+                "wird.)"));
         QCOMPARE(count(QStringLiteral("MDruck = 1")), marked);
         dmData->tbDaten->First();
         QCOMPARE(dmData->tbDaten->FieldByName(QStringLiteral("MDruck")).AsBoolean(), marked > 0);

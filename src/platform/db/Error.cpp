@@ -36,6 +36,11 @@ bool isFileFault(const Error &e)
     }
 }
 
+bool isDiskFull(const Error &e)
+{
+    return (e.sqliteCode() & 0xff) == SQLITE_FULL && e.engineCode() != CounterAtEnd;
+}
+
 namespace {
 CounterAtEndText counterText = nullptr;
 } // namespace

@@ -63,6 +63,9 @@ public:
 // Whether the error lies with the file or the device rather than with the row being written: a
 // full disk, an I/O error, a damaged or foreign file, a file that cannot be opened, no memory.
 bool isFileFault(const Error &e);
+// Whether the disk is full: SQLite's SQLITE_FULL, but not a spent counter that SQLite reports the
+// same way.
+bool isDiskFull(const Error &e);
 
 // The words for a table whose AUTOINCREMENT counter stands at its highest value: what the
 // program calls the counter (column is the table's key) and what sets it back. The program gives

@@ -52,6 +52,54 @@ void syncFolder(const QByteArray &folder)
 
 } // namespace
 
+QString writeRefusal(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return reasonFor(ENOENT);
+    if (::lstat(target.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return reasonFor(EISDIR);
+        // A write-protected file would otherwise be replaced by the rename, unasked.
+        if (S_ISREG(st.st_mode) && ::access(target.constData(), W_OK) != 0)
+            return reasonFor(errno);
+    }
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return reasonFor(errno);
+    return QString();
+}
+
+bool diskFull(const QString &folder)
+{
+    const QByteArray probe = QFile::encodeName(folder) + "/.platz-"
+                             + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+                             + ".tmp";
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == ENOSPC || errno == EDQUOT;
+    // One block, synced: a file system that takes the name may still have no block for it. A
+    // short write is followed by another, which says why it came up short.
+    const char block[4096] = {};
+    size_t done = 0;
+    int err = 0;
+    while (done < sizeof block && err == 0) {
+        const ssize_t n = ::write(fd, block + done, sizeof block - done);
+        if (n > 0)
+            done += size_t(n);
+        else
+            err = n < 0 ? errno : ENOSPC;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    const bool full = err == ENOSPC || err == EDQUOT;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return full;
+}
+
 QString withReason(const QString &message, const QString &reason)
 {
     return reason.isEmpty() ? message : message + QLatin1Char(' ') + reason;
@@ -93,7 +141,7 @@ void setSafeWriteDeviceWrap(SafeWriteDeviceWrap wrap)
 }
 
 bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill,
-                     QString *reason, SyncMode sync)
+                     QString *reason, SyncMode sync, FileOwner owner)
 {
     auto fail = [&](const QString &cause) {
         if (reason)
@@ -111,8 +159,9 @@ bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevi
     if (exists && S_ISDIR(old.st_mode))
         return fail(reasonFor(EISDIR));
 
-    // In the program's own folders the file is the user's alone from its first byte on.
-    const bool priv = isPrivatePath(info.absoluteFilePath());
+    // In the program's own folders the program's file is the user's alone from its first byte
+    // on; a file the user named is theirs to share, wherever it lies.
+    const bool priv = owner == FileOwner::Program && isPrivatePath(info.absoluteFilePath());
     const mode_t createMode = priv ? 0600 : 0666;
     // The temporary file sits beside the target so that the final rename cannot cross disks.
     QByteArray temp;
@@ -227,7 +276,8 @@ bool syncPaths(const QStringList &paths, QString *failed, QString *reason)
     return true;
 }
 
-bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason)
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason,
+                     FileOwner owner)
 {
     return writeFileSafely(
         fileName,
@@ -236,7 +286,7 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
                 return 0;
             return device.write(bytes) == bytes.size() ? bytes.size() : -1;
         },
-        reason);
+        reason, SyncMode::Now, owner);
 }
 
 } // namespace os

@@ -17,11 +17,18 @@ class QIODevice;
 
 namespace os {
 
+// Whose file a safe write makes. What the program writes for itself into its own folders is the
+// user's alone (isPrivatePath); a file the user named in a save dialog (a PDF, an export) is the
+// user's to share as any other program's output: it keeps the mode of the file it replaces, and
+// a new one gets the mode the umask gives, wherever it lies.
+enum class FileOwner { Program, User };
+
 // Writes bytes as the whole content of fileName. False when the file could not be written
 // completely; *reason then gets the German cause where one is known ("Auf dem Datenträger ist
 // nicht genug Platz."), else stays empty. A symbolic link at fileName is replaced by the file,
 // never followed: a planted link must not redirect a write elsewhere.
-bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr);
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr,
+                     FileOwner owner = FileOwner::Program);
 // When a safe write reaches the disk: at once, or when the caller syncs a whole batch of files
 // with syncPaths (a job writing many files, which moves them on only after that sync succeeded).
 enum class SyncMode { Now, ByCaller };
@@ -31,7 +38,8 @@ enum class SyncMode { Now, ByCaller };
 // have exactly that size. Whatever fill throws removes the temporary file and goes on to the
 // caller, the old file untouched.
 bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevice &)> &fill,
-                     QString *reason = nullptr, SyncMode sync = SyncMode::Now);
+                     QString *reason = nullptr, SyncMode sync = SyncMode::Now,
+                     FileOwner owner = FileOwner::Program);
 
 // Syncs the files and folders to the disk all at once (in parallel, so that the file system
 // commits them together instead of one by one). False when one failed, with *failed its path
@@ -45,6 +53,15 @@ bool replaceFile(const QString &completeFile, const QString &fileName, QString *
 // The same, its folder synced by the caller (syncPaths) once a whole batch has moved.
 bool replaceFileUnsynced(const QString &completeFile, const QString &fileName,
                          QString *reason = nullptr);
+
+// Why fileName cannot be written now, for a check before a long job makes the bytes: its folder
+// is missing, a folder has that name, the file or the folder may not be written (German, as the
+// causes above); empty when nothing speaks against it. A full disk shows only when writing.
+QString writeRefusal(const QString &fileName);
+
+// Whether the disk that holds folder has no room left for the user: a small file written there
+// (and removed again) is refused for want of space or quota.
+bool diskFull(const QString &folder);
 
 // A caller's German message with the cause added where one is known.
 QString withReason(const QString &message, const QString &reason);

@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -390,42 +391,46 @@ QByteArray writePdfInParts(const PreparedReport &report, int threads, const QStr
 
 } // namespace
 
+QByteArray renderPdf(const PreparedReport &report, const QString &creator, const QString &title,
+                     const ProgressFunc &progress, bool *stopped)
+{
+    bool stop = false;
+    const auto done = qScopeGuard([&] {
+        if (stopped)
+            *stopped = stop;
+    });
+    const int total = report.pageCount();
+    const int threads = std::min(int(std::thread::hardware_concurrency()), total / kPagesPerPart);
+    if (threads > 1) {
+        const QByteArray data = writePdfInParts(report, threads, creator, title, progress, &stop);
+        if (stop || !data.isEmpty())
+            return data;
+    }
+    // Made in memory and written in one piece, so a full disk cannot leave half a PDF.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    int page = 0;
+    const bool written = writePdf(report, 0, total, creator, title, file, [&] {
+        stop = progress && !progress(++page, total);
+        return !stop;
+    });
+    file.close();
+    return written ? file.data() : QByteArray();
+}
+
 bool exportPdf(const PreparedReport &report, const QString &fileName, const QString &creator,
                const QString &title, const ProgressFunc &progress, QString *error)
 {
     const QString failed = QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden.");
-    const int total = report.pageCount();
-    QByteArray data;
-    const int threads = std::min(int(std::thread::hardware_concurrency()), total / kPagesPerPart);
-    if (threads > 1) {
-        bool stopped = false;
-        data = writePdfInParts(report, threads, creator, title, progress, &stopped);
-        if (stopped) {
-            if (error)
-                *error = QStringLiteral("Der Export wurde abgebrochen.");
-            return false;
-        }
-    }
-    // Rendered into memory and written in one piece, so a full disk cannot leave half a PDF.
+    bool stopped = false;
+    const QByteArray data = renderPdf(report, creator, title, progress, &stopped);
     if (data.isEmpty()) {
-        QBuffer file;
-        file.open(QIODevice::WriteOnly);
-        int page = 0;
-        bool stopped = false;
-        const bool written = writePdf(report, 0, total, creator, title, file, [&] {
-            stopped = progress && !progress(++page, total);
-            return !stopped;
-        });
-        if (!written) {
-            if (error)
-                *error = stopped ? QStringLiteral("Der Export wurde abgebrochen.") : failed;
-            return false;
-        }
-        file.close();
-        data = file.data();
+        if (error)
+            *error = stopped ? QStringLiteral("Der Export wurde abgebrochen.") : failed;
+        return false;
     }
     QString reason;
-    if (!os::writeFileSafely(fileName, data, &reason)) {
+    if (!os::writeFileSafely(fileName, data, &reason, os::FileOwner::User)) {
         if (error)
             *error = os::withReason(failed, reason);
         return false;

@@ -33,8 +33,14 @@ std::vector<int> code128Modules(const QString &text);
 // one piece); returning false stops the output.
 using ProgressFunc = std::function<bool(int done, int total)>;
 
-// Writes the prepared pages as a PDF file (version 1.6, fonts embedded); a long report is written
-// in parts at the same time and joined. The file is written
+// The prepared pages as the bytes of a PDF file (version 1.6, fonts embedded), made in memory; a
+// long report is made in parts at the same time and joined. Empty when the pages could not be
+// made or the user stopped it (then *stopped is set).
+QByteArray renderPdf(const PreparedReport &report, const QString &creator,
+                     const QString &title = QString(), const ProgressFunc &progress = {},
+                     bool *stopped = nullptr);
+
+// Writes the prepared pages as a PDF file the user named (renderPdf); the file is written
 // through a temporary file, so a failed export leaves an existing file as it was. Returns false
 // and the reason in *error when the file cannot be written or the user stopped it.
 bool exportPdf(const PreparedReport &report, const QString &fileName, const QString &creator,

@@ -132,7 +132,7 @@ void SheetWriter::save(const QString &fileName)
     const QByteArray bytes = f.readAll();
     f.close();
     QString reason;
-    if (!os::writeFileSafely(fileName, bytes, &reason))
+    if (!os::writeFileSafely(fileName, bytes, &reason, os::FileOwner::User))
         throw platform::Error(os::writeErrorMessage(QDir::toNativeSeparators(fileName), reason));
 }
 
