@@ -107,6 +107,19 @@ int holdWriteLock(const QString &file)
     return 0;
 }
 
+// A program without its trial beside it: opens the file and says how that went.
+int openWithoutTrial(const QString &file)
+{
+    Connection c;
+    try {
+        c.open(file, options(QString(), true));
+        std::printf("geöffnet\n");
+    } catch (const Error &e) {
+        std::printf("%d %s\n", e.engineCode(), e.message().toUtf8().constData());
+    }
+    return 0;
+}
+
 QByteArray procFile(qint64 pid, const char *name)
 {
     QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
@@ -126,6 +139,7 @@ private Q_SLOTS:
     void lockedFileIsWaitedForOnce_data();
     void lockedFileIsWaitedForOnce();
     void trialRunsInAFreshProcessWithoutTheKey();
+    void withoutItsTrialNoFileIsOpened();
     void probeAndOpenTryTheFileOnce_data();
     void probeAndOpenTryTheFileOnce();
 };
@@ -287,6 +301,27 @@ void TestSchemaTrial::trialRunsInAFreshProcessWithoutTheKey()
     QVERIFY(!environ.contains(Key.toUtf8()));
 }
 
+void TestSchemaTrial::withoutItsTrialNoFileIsOpened()
+{
+    // A copy of the program without its trial beside it (nor installed) opens no file it could
+    // not try: it says which program is missing instead.
+    QTemporaryDir dir;
+    const QString f = writeFile(dir, QString(), QString());
+    const QString copy = dir.filePath(QStringLiteral("ohne-pruefung"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess program;
+    program.start(copy, {QStringLiteral("--open"), f});
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).trimmed(),
+             QStringLiteral("%1 Die Datei \"%2\" kann nicht geprüft werden, weil das Prüfprogramm "
+                            "\"%3\" fehlt oder nicht gestartet werden kann. Die Datei wird nicht "
+                            "geöffnet.")
+                 .arg(int(SchemaKillsEngine))
+                 .arg(QDir::toNativeSeparators(f),
+                      QDir::toNativeSeparators(
+                          dir.filePath(QStringLiteral("pistomatikum-schematrial")))));
+}
+
 void TestSchemaTrial::probeAndOpenTryTheFileOnce_data()
 {
     QTest::addColumn<QString>("key");
@@ -341,6 +376,8 @@ int main(int argc, char **argv)
     testsupport::prepareTestApplication();
     if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
         return holdWriteLock(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--open") == 0)
+        return openWithoutTrial(QString::fromLocal8Bit(argv[2]));
     TestSchemaTrial tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
