@@ -4,8 +4,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/FileProbe.h"
 #include "platform/db/SchemaTrial.h"
+#include "frame/VLProg.h"
+#include "storage/Data.h"
+#include "support/DataFixture.h"
 #include "support/HostileSchema.h"
 #include "support/LockAttempts.h"
+#include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
 #include <QCoreApplication>
@@ -98,7 +102,7 @@ int holdWriteLock(const QString &file)
     const QString key = in.readLine();
     Connection c;
     c.open(file, options(key, false));
-    c.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO t VALUES ('Schulze')"));
+    c.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     std::printf("gehalten\n");
     std::fflush(stdout);
     while (!in.readLine().isNull()) {
@@ -138,6 +142,7 @@ private Q_SLOTS:
     void plainSchemaBeyondTheBoundsReachesNoEngine();
     void lockedFileIsWaitedForOnce_data();
     void lockedFileIsWaitedForOnce();
+    void lockedCompetitionIsWaitedForOnce();
     void trialRunsInAFreshProcessWithoutTheKey();
     void withoutItsTrialNoFileIsOpened();
     void probeAndOpenTryTheFileOnce_data();
@@ -273,6 +278,30 @@ void TestSchemaTrial::lockedFileIsWaitedForOnce()
     QCOMPARE(code, int(TableLocked));
     QCOMPARE(trialCounts().trials - trials, 1);
     QCOMPARE(attempts.refused(), 0);
+}
+
+void TestSchemaTrial::lockedCompetitionIsWaitedForOnce()
+{
+    // The user opens a competition another PC is writing: one wait, by the trial, then the open
+    // says it could not open the competition, as it always did.
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString name = QStringLiteral("Sportfest");
+    QVERIFY(fx.openNew(name));
+    QVERIFY(dmData->DBClose());
+    const OtherWriter other(fx.competitionDir(name) + QStringLiteral("wettkampfdaten.dat"),
+                            QString());
+    QVERIFY(other.holds());
+    const testsupport::LockAttempts attempts;
+    const int trials = trialCounts().trials;
+    ui.clear();
+    QVERIFY(!fx.open(name));
+    QCOMPARE(trialCounts().trials - trials, 1);
+    QCOMPARE(attempts.refused(), 0);
+    const QList<testsupport::UiCall> tasks = ui.callsOf(QStringLiteral("task"));
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks.first().instruction,
+             QStringLiteral("Datenbank konnte nicht geöffnet werden (Fehler 200)"));
 }
 
 void TestSchemaTrial::trialRunsInAFreshProcessWithoutTheKey()
