@@ -121,16 +121,12 @@ int main(int argc, char **argv)
         sink = acc;
     });
 
-    // the checks of an existing file on opening (whole: quick_check; no trigger or view), on a
-    // fresh connection as DBOpen makes one
+    // raw: the engine's own open through SQLite's C API and the raw equivalent of the checks of an
+    // existing file (quick_check, every record to its last column, no trigger or view): the
+    // yardstick of the open below, whose trial of the schema shows against it
     const double checks = best(5, [&] {
-        db::Connection fresh;
-        fresh.open(file);
-        sink = fresh.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString().size()
-               + fresh
-                     .scalar(QStringLiteral(
-                         "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
-                     .toInt();
+        if (!benchsupport::RawOpenAndCheck(file))
+            std::printf("raw open failed\n");
     });
     // ours: every check the open applies to an existing file (CheckCompetitionFile), and the
     // schema comparison alone
@@ -332,8 +328,9 @@ int main(int argc, char **argv)
         cursorAll, cursorAll / raw);
     std::printf("cursor walk, 3 fields by name per row:             %.1f ms (%.2fx raw)\n",
                 cursorFew, cursorFew / raw);
-    std::printf("raw: open + quick_check + trigger/view check of %d participants: %.1f ms\n", N,
-                checks);
+    std::printf("raw: sqlite3 open + quick_check + every record + trigger/view check of %d "
+                "participants: %.1f ms\n",
+                N, checks);
     std::printf(
         "open + CheckCompetitionFile (triggers/views, schema, quick_check, rows): %.1f ms\n",
         ourChecks);
@@ -346,8 +343,9 @@ int main(int argc, char **argv)
     std::printf("DBOpen of %d participants, first open (settings table, templates): %.1f ms\n", N,
                 firstOpen);
     std::printf(
-        "DBOpen of %d participants (file checks included), best of 5:    %.1f ms (target < 300 ms)\n",
-        N, openOnly);
+        "DBOpen of %d participants (file checks included), best of 5:    %.1f ms (%.2fx raw open "
+        "and checks; target < 300 ms) -> %s\n",
+        N, openOnly, openOnly / checks, openOnly < 300 ? "met" : "MISSED");
     std::printf("DBOpen + DBClose of %d participants:                               %.1f ms\n", N,
                 open);
     std::printf(

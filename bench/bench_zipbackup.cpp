@@ -1,8 +1,8 @@
 // ZIP backup and restore of a competition of PISTO_BENCH_N participants (10,000 unless set) (its table and the built-in
 // templates), each beside the system's own tool on the same folder in the same run: `zip -r`
 // for the backup; for the restore, which checks the competition before it moves it over the old
-// one, `unzip` of the same archive plus one open of the restored competition (goal: within
-// 1.5 times). Then the peak memory of restoring an archive with one 1 GB entry against that of
+// one, `unzip` of the same archive plus one open of the unpacked competition by the engine itself,
+// through SQLite's C API with the raw equivalent of the open's checks (goal: within 1.0 times). Then the peak memory of restoring an archive with one 1 GB entry against that of
 // an archive with one small entry, each in a process of its own (goal: at most 100 MB more).
 
 #include "frame/VLProg.h"
@@ -126,11 +126,11 @@ int main(int argc, char **argv)
 
     // The restore goes over the competition itself, as the user's would: checked, the old files
     // set aside, the archive's moved in. The tool unpacks the same archive into a folder of its
-    // own, and the open of the restored competition is added to it, since a restore that is not
-    // checked leaves that to the first open.
+    // own, and the engine's own open of the unpacked competition with the same checks is added to
+    // it, since a restore that is not checked leaves that to the first open.
     ours.clear();
     tool.clear();
-    std::vector<double> unzipOnly, opens, withRemoval;
+    std::vector<double> unzipOnly, opens, withRemoval, programOpens;
     Prog->SetAFileName(Name);
     for (int i = 0; i < Runs; ++i) {
         const QString toolTarget = work.filePath(QStringLiteral("unzip"));
@@ -143,6 +143,11 @@ int main(int argc, char **argv)
             return 1;
         const double unzipMs = benchsupport::msSince(t0);
         t0 = Clock::now();
+        if (!benchsupport::RawOpenAndCheck(toolTarget + QLatin1Char('/') + Name
+                                           + QStringLiteral("/wettkampfdaten.dat")))
+            return 1;
+        const double openMs = benchsupport::msSince(t0);
+        t0 = Clock::now();
         try {
             RestoreZipBackup(archive::ZipReader(ourZip), dataDir);
         } catch (const archive::Error &e) {
@@ -153,23 +158,26 @@ int main(int argc, char **argv)
         // The old files it replaced are removed in the background; shown apart, not waited for.
         archive::waitForRemovals();
         withRemoval.push_back(benchsupport::msSince(t0));
+        // The restored competition opens in the program (shown, not part of the ratio).
         t0 = Clock::now();
         if (!dmData->DBOpen())
             return 1;
-        const double openMs = benchsupport::msSince(t0);
+        programOpens.push_back(benchsupport::msSince(t0));
         dmData->DBClose();
         unzipOnly.push_back(unzipMs);
         opens.push_back(openMs);
         tool.push_back(unzipMs + openMs);
     }
-    std::printf(
-        "restore: unzip %.1f ms, one DBOpen of the restored competition %.1f ms (medians)\n",
-        benchsupport::median(unzipOnly), benchsupport::median(opens));
+    std::printf("restore: unzip %.1f ms, the engine's open of the unpacked competition with the "
+                "checks %.1f ms (medians)\n",
+                benchsupport::median(unzipOnly), benchsupport::median(opens));
     report("restore", benchsupport::median(ours), benchsupport::median(tool), "unz+open");
     std::printf("restore until the replaced old files are removed too: %.1f ms (median)\n",
                 benchsupport::median(withRemoval));
-    std::printf("restore goal: ratio at most 1.50 -> %s\n",
-                benchsupport::median(ours) <= 1.5 * benchsupport::median(tool) ? "met" : "MISSED");
+    std::printf("DBOpen of the restored competition: %.1f ms (median)\n",
+                benchsupport::median(programOpens));
+    std::printf("restore goal: ratio at most 1.00 -> %s\n",
+                benchsupport::median(ours) <= benchsupport::median(tool) ? "met" : "MISSED");
 
     // Memory: one entry of 1 GB (zeros, a few MB packed) against one small entry.
     const QString big = work.filePath(QStringLiteral("gross.pdf"));

@@ -8,6 +8,7 @@
 #include "frame/VLZipBackup.h"
 #include "platform/os/Resources.h"
 #include "platform/db/Query.h"
+#include "platform/db/SchemaTrial.h"
 #include "platform/db/Statement.h"
 #include "platform/archive/Zip.h"
 #include "storage/Data.h"
@@ -217,6 +218,8 @@ private Q_SLOTS:
     void encryptedDatabase();
     void encryptedSchemaTheEngineDiesOnGivesError200_data();
     void encryptedSchemaTheEngineDiesOnGivesError200();
+    void untriedSchemaGivesError200_data();
+    void untriedSchemaGivesError200();
     void needsUpgrade_data();
     void needsUpgrade();
     void olderTableWithoutUpgradeSteps();
@@ -561,9 +564,9 @@ void TestData::hostileContentGivesError200()
 
 void TestData::foreignShapeGivesError200_data()
 {
-    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Shapes
-                                        | testsupport::HostileSchema::Disguises
-                                        | testsupport::HostileSchema::Crashes);
+    testsupport::HostileSchema::addRows(
+        testsupport::HostileSchema::Shapes | testsupport::HostileSchema::Disguises
+        | testsupport::HostileSchema::Crashes | testsupport::HostileSchema::Oversized);
 }
 
 void TestData::foreignShapeGivesError200()
@@ -859,7 +862,8 @@ void TestData::encryptedDatabase()
 
 void TestData::encryptedSchemaTheEngineDiesOnGivesError200_data()
 {
-    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Crashes);
+    testsupport::HostileSchema::addRows(testsupport::HostileSchema::Crashes
+                                        | testsupport::HostileSchema::Oversized);
 }
 
 void TestData::encryptedSchemaTheEngineDiesOnGivesError200()
@@ -882,6 +886,45 @@ void TestData::encryptedSchemaTheEngineDiesOnGivesError200()
     QCOMPARE(taskCount(ui, Error200), 1);
     const QString content = ui.last(QStringLiteral("task"))->content;
     QVERIFY2(content.contains(QStringLiteral("<b>Grund:</b> ")) && content.contains(named),
+             qPrintable(content));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
+}
+
+void TestData::untriedSchemaGivesError200_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << QString();
+    QTest::newRow("encrypted") << QStringLiteral("geheim");
+}
+
+void TestData::untriedSchemaGivesError200()
+{
+    // The engine dies at the last row of a long schema. Its trial has not ended when its time is
+    // up: the competition is refused with the reason named, and the program goes on.
+    QFETCH(QString, key);
+    testsupport::ScriptedUi ui;
+    testsupport::DataFixture fx;
+    const QString file = testsupport::HostileSchema::write(
+        fx.competitionDir(QStringLiteral("Langsam")), QString(),
+        testsupport::HostileSchema::slowDeadlySchemaEdit(), 30, key);
+    const QByteArray hash = testsupport::BrokenFiles::hashOf(file);
+    const int limit = db::setTrialTimeLimitMs(0);
+    struct PutBack {
+        int limit;
+        ~PutBack() { db::setTrialTimeLimitMs(limit); }
+    } putBack{limit};
+    if (!key.isEmpty())
+        ui.answer(key);
+    QVERIFY(!fx.open(QStringLiteral("Langsam")));
+    QVERIFY(!Prog->DBOpen);
+    QCOMPARE(taskCount(ui, Error200), 1);
+    const QString reason =
+        QStringLiteral("Das Datenbankschema der Datei \"%1\" konnte nicht rechtzeitig geprüft "
+                       "werden. Eine Datei, deren Schema sich nicht prüfen lässt, wird nicht "
+                       "geöffnet.")
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(file)));
+    const QString content = ui.last(QStringLiteral("task"))->content;
+    QVERIFY2(content.contains(QStringLiteral("<b>Grund:</b> ") + reason.toHtmlEscaped()),
              qPrintable(content));
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), hash);
 }

@@ -211,7 +211,8 @@ void TestForeignDatabase::encryptedFileIsLookedAtOnce()
 void TestForeignDatabase::disguisedSchemaRefused_data()
 {
     testsupport::HostileSchema::addRows(testsupport::HostileSchema::Disguises
-                                        | testsupport::HostileSchema::Crashes);
+                                        | testsupport::HostileSchema::Crashes
+                                        | testsupport::HostileSchema::Oversized);
 }
 
 // A competition file taken for an import of its participants: refused before any table is read

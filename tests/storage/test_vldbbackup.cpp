@@ -13,6 +13,7 @@
 #include "frame/VLZipBackup.h"
 #include "platform/archive/Zip.h"
 #include "platform/db/FileProbe.h"
+#include "platform/db/SchemaTrial.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Shell.h"
 #include "platform/widgets/PasswordDialogs.h"
@@ -160,6 +161,8 @@ private Q_SLOTS:
     void restoreIsWhollyTheArchiveOrWhollyTheOld();
     void restoreOfAnEncryptedCompetition_data();
     void restoreOfAnEncryptedCompetition();
+    void encryptedCompetitionKeyDerivedOncePerProcess_data();
+    void encryptedCompetitionKeyDerivedOncePerProcess();
     void restoreCancelledMidwayKeepsTheOldCompetition();
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing_data();
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing();
@@ -448,6 +451,39 @@ void TestVLDBBackup::restoreOfAnEncryptedCompetition()
              restored ? unpackedOver(before, m_fx->dataDir(), items) : before);
     Prog->Password = QStringLiteral("geheim");
     QVERIFY(m_fx->open(Name));
+}
+
+void TestVLDBBackup::encryptedCompetitionKeyDerivedOncePerProcess_data()
+{
+    QTest::addColumn<bool>("restore"); // restored from its ZIP backup before it is opened
+    QTest::addColumn<int>("derivations");
+    // the trial of the schema and the open itself
+    QTest::newRow("open") << false << 2;
+    // the restore's check of the staged competition, then the open
+    QTest::newRow("restore, then open") << true << 4;
+}
+
+void TestVLDBBackup::encryptedCompetitionKeyDerivedOncePerProcess()
+{
+    // Deriving the key of an encrypted competition is most of the time its open takes: each
+    // process that reads the file derives it once, and no check does it twice.
+    QFETCH(bool, restore);
+    QFETCH(int, derivations);
+    makeCompetition();
+    QVERIFY(dmData->DBSetPassword(QStringLiteral("geheim")));
+    Prog->Password = QStringLiteral("geheim");
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
+                                                  backupItems(m_fx->dataDir()), Code.toUtf8());
+    const int before = db::trialCounts().keyDerivations;
+    if (restore) {
+        auto d = dialog();
+        m_ui->answers({zipFile, int(ui::ResultCustom1), int(ui::ResultOk)});
+        d->btnWiederherstellenClick();
+        QCOMPARE(m_ui->last(QStringLiteral("task"))->instruction,
+                 QStringLiteral("Wiederherstellung durchgeführt"));
+    }
+    QVERIFY(m_fx->open(Name));
+    QCOMPARE(db::trialCounts().keyDerivations - before, derivations);
 }
 
 void TestVLDBBackup::restoreCancelledMidwayKeepsTheOldCompetition()

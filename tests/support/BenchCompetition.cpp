@@ -5,6 +5,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +156,31 @@ double RawInsertParticipants(const QString &file, const QVector<RawParticipant> 
     sqlite3_finalize(st);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     return msSince(t0);
+}
+
+bool RawOpenAndCheck(const QString &file, const QString &key)
+{
+    sqlite3 *h = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    bool ok = sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok && !key.isEmpty()) {
+        const QByteArray k = key.toUtf8();
+        ok = sqlite3_key(h, k.constData(), int(k.size())) == SQLITE_OK;
+    }
+    const QByteArray rows = QStringLiteral("SELECT count(\"%1\") FROM wettkampfdaten")
+                                .arg(WettkampfdatenColumns().last().name)
+                                .toUtf8();
+    for (const QByteArray &sql :
+         {QByteArrayLiteral("PRAGMA quick_check(1)"), rows,
+          QByteArrayLiteral(
+              "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')")}) {
+        sqlite3_stmt *st = nullptr;
+        ok = ok && sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK
+             && sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return ok;
 }
 
 } // namespace benchsupport

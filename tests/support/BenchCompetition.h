@@ -53,4 +53,10 @@ struct RawParticipant {
 double RawInsertParticipants(const QString &file, const QVector<RawParticipant> &rows,
                              const rowrules::CompetitionFacts &facts);
 
+// The yardstick of an open: the engine's own open of a competition file straight through SQLite's
+// C API, with the key when one is given, and the raw equivalent of the checks the program's open
+// applies to an existing file (quick_check, every participant's record read to its last column,
+// the look for triggers and views). Whether every step went through.
+bool RawOpenAndCheck(const QString &file, const QString &key = QString());
+
 } // namespace benchsupport

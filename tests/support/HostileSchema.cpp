@@ -166,6 +166,21 @@ void addCrashRows()
         << named;
 }
 
+void addOversizedRows()
+{
+    const QString named = QStringLiteral("weit größer");
+    QTest::newRow("five thousand extra tables") << QString() << extraRowsEdit(5000) << named;
+    QTest::newRow("five thousand extra tables, the engine dies on the last")
+        << QString() << extraRowsEdit(5000) + QStringLiteral("; ") + deadlyRowEdit() << named;
+    // One table whose text alone is megabytes long: a default of six million characters.
+    QTest::newRow("megabytes of schema text")
+        << QString()
+        << "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES ('table', "
+           "'Notizen', 'Notizen', 0, 'CREATE TABLE Notizen (x DEFAULT ''' || "
+           "hex(zeroblob(3000000)) || ''')')"
+        << named;
+}
+
 } // namespace
 
 void addRows(int kinds)
@@ -179,6 +194,8 @@ void addRows(int kinds)
         addDisguiseRows();
     if (kinds & Crashes)
         addCrashRows();
+    if (kinds & Oversized)
+        addOversizedRows();
 }
 
 void createSettingsTable(db::Connection &c)
@@ -347,6 +364,21 @@ QString deadlyRowEdit()
     return QStringLiteral(
         "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES ('table', "
         "'Kopie', 'Kopie', 0, 'CREATE TABLE Kopie AS SELECT * FROM wettkampfdaten')");
+}
+
+QString extraRowsEdit(int rows)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+               "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
+               "SELECT 'table', 'Extra' || i, 'Extra' || i, 0, "
+               "'CREATE TABLE Extra' || i || ' (Wert INTEGER)' FROM n")
+        .arg(rows);
+}
+
+QString slowDeadlySchemaEdit()
+{
+    return extraRowsEdit(600) + QStringLiteral("; ") + deadlyRowEdit();
 }
 
 } // namespace testsupport::HostileSchema

@@ -38,6 +38,9 @@ enum Kinds {
     // SELECT or AS VALUES, which SQLite never stores itself): a process that reads such a schema
     // ends with a segmentation fault.
     Crashes = 4,
+    // Schemas far larger than any the program writes, in rows or in text: a file the user is sent
+    // reaches an engine that may take minutes over such a schema, or die at its end.
+    Oversized = 8,
 };
 
 // Adds the columns "sql" (statements run on the file), "edit" (a change of the stored
@@ -89,6 +92,14 @@ void addVirtualRows(const QString &table);
 // rows.
 void writeVirtual(const QString &file, Virtual kind, const QString &table,
                   const QStringList &columns, const QString &sql = QString());
+
+// An edit adding `rows` tables of one column each to the schema, none of them with a page of its
+// own: rows the engine reads and builds one after the other.
+QString extraRowsEdit(int rows);
+
+// A schema that takes the engine a while to load, with the row it dies on last: a few hundred
+// extra tables, fewer than a schema too large to be tried, then the deadly row.
+QString slowDeadlySchemaEdit();
 
 } // namespace HostileSchema
 

@@ -262,34 +262,49 @@ void Connection::open(const QString &path, const OpenOptions &o)
     int flags = (o.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (!o.readOnly && o.create)
         flags |= SQLITE_OPEN_CREATE;
-    sqlite3 *db = nullptr;
     const QByteArray p = path.toUtf8();
     const QByteArray k = o.key.toUtf8();
     // The first statement below reads the file's schema, and a schema the engine dies on would
-    // end the program with it: a child process reads it first and dies in its place.
-    if (schemaKillsEngine(p, k, o.readOnly, o.busyTimeoutMs))
-        throw Error(QStringLiteral("Die Datenbank enthält einen Eintrag im Datenbankschema, an "
-                                   "dem das Datenbankprogramm scheitert."),
-                    SchemaKillsEngine);
-    int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const int ext = db ? sqlite3_extended_errcode(db) : rc;
-        if (db)
+    // end the program with it: a trial process reads it first and dies in its place. A probe just
+    // before has tried the file already and, with a key, opened it and derived the key (the slow
+    // part of opening an encrypted file): that connection is gone on with.
+    sqlite3 *db = takeTriedConnection(path, k, o.readOnly);
+    int keyRc = SQLITE_OK;
+    if (!db) {
+        const int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const int ext = db ? sqlite3_extended_errcode(db) : rc;
+            if (db)
+                sqlite3_close(db);
+            throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2")
+                            .arg(path, engineMessage(ext)),
+                        engineCodeFor(ext) ? engineCodeFor(ext) : CannotOpen, ext);
+        }
+        try {
+            if (!k.isEmpty()) {
+                countKeyDerivation();
+                keyRc = sqlite3_key(db, k.constData(), int(k.size()));
+            }
+            // While the trial runs, this connection derives the key from the file's header; it
+            // reads nothing of the schema before the trial has passed it.
+            trySchemaOnce(path, k, o.readOnly, o.busyTimeoutMs, [db, &k, &o] {
+                if (k.isEmpty())
+                    return;
+                sqlite3_busy_timeout(db, o.busyTimeoutMs);
+                sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+            });
+        } catch (...) {
             sqlite3_close(db);
-        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2")
-                        .arg(path, engineMessage(ext)),
-                    engineCodeFor(ext) ? engineCodeFor(ext) : CannotOpen, ext);
+            throw;
+        }
     }
     m_db = db;
     m_path = path;
     m_readOnlyRequested = o.readOnly;
     m_columns.clear();
     try {
-        if (!k.isEmpty()) {
-            rc = sqlite3_key(m_db, k.constData(), int(k.size()));
-            if (rc != SQLITE_OK)
-                throwLastError(rc, QStringLiteral("Schlüssel"));
-        }
+        if (keyRc != SQLITE_OK)
+            throwLastError(keyRc, QStringLiteral("Schlüssel"));
         m_busyTimeoutMs = o.busyTimeoutMs;
         sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
         // A competition of 100,000 participants (some 60 MB) fits into the page cache, and a

@@ -74,9 +74,11 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens the file; the key is checked by a read at once (a wrong key or a file that is no
-    // database throws Error with engine code NotADatabase). A file whose schema the engine dies on
-    // is refused before this process reads it, with engine code SchemaKillsEngine. Closes a
-    // connection open before.
+    // database throws Error with engine code NotADatabase). The schema is tried first in a
+    // process of its own (trySchemaOnce): a schema the engine dies on, one whose trial does not
+    // end in time and one far larger than any the program writes are refused before this process
+    // reads it, with engine code SchemaKillsEngine; a file another program holds longer than the
+    // busy timeout throws TableLocked after one wait. Closes a connection open before.
     void open(const QString &path, const OpenOptions &options = {});
     // Closes every table and query on this connection first (their BeforeClose events run).
     void close();

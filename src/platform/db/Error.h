@@ -23,8 +23,9 @@ enum EngineCode : int {
     // An AUTOINCREMENT counter at its highest value: SQLite refuses every new row of the table
     // as if the disk were full.
     CounterAtEnd = 11014,
-    // A file whose schema the engine dies on while it builds the file's objects: refused before
-    // this process reads it (Connection::open).
+    // A file whose schema this process cannot load safely: the engine dies on it while it
+    // builds the file's objects, its trial did not end in time, or it is far larger than any the
+    // program writes. Refused before this process reads it (Connection::open).
     SchemaKillsEngine = 11015,
     // The statements on a connection ran past the bound set on the engine's work for its file
     // (Connection::setWorkBound).

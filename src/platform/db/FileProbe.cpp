@@ -1,25 +1,26 @@
 #include "platform/db/FileProbe.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/SchemaTrial.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <vector>
 
 namespace db {
 
 namespace {
 
-// Whether the file opens with these options; false when the engine calls it no database (which
-// a wrong key looks like); other failures are thrown.
+// Whether the engine reads the file's schema with this key: the trial of the schema, which the
+// open that follows relies on instead of trying the file again. False when the engine calls it no
+// database (which a wrong key looks like); other failures are thrown.
 bool opens(const QString &path, const QString &key, bool readOnly)
 {
-    OpenOptions o;
-    o.readOnly = readOnly;
-    o.create = false;
-    o.key = key;
     try {
-        Connection c;
-        c.open(path, o); // reads the schema, so a wrong key or a damaged first page shows here
+        trySchema(path, key.toUtf8(), readOnly, OpenOptions().busyTimeoutMs);
         return true;
     } catch (const Error &e) {
         if (e.engineCode() == NotADatabase)
@@ -40,6 +41,37 @@ bool looksLikeDamagedPlain(const QByteArray &start)
            || start.contains(QByteArrayLiteral("CREATE INDEX"));
 }
 
+// The file's size and its first bytes, read through the engine's own file layer: POSIX locks
+// belong to the whole process, and a file this process opened and closed by itself would give up
+// the locks a connection of this process holds on it (another program could then write beneath
+// that connection). The engine's layer keeps such a handle open until those locks are released.
+bool readStart(const QString &path, qint64 most, qint64 &size, QByteArray &start)
+{
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
+        return false;
+    std::vector<char> handle(size_t(vfs->szOsFile));
+    auto *file = reinterpret_cast<sqlite3_file *>(handle.data());
+    const QByteArray name = QFile::encodeName(path);
+    int flags = 0;
+    if (vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags)
+        != SQLITE_OK) {
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+        return false;
+    }
+    sqlite3_int64 bytes = 0;
+    bool read = file->pMethods->xFileSize(file, &bytes) == SQLITE_OK;
+    if (read) {
+        size = bytes;
+        start.resize(qMin<qint64>(bytes, most));
+        read = start.isEmpty()
+               || file->pMethods->xRead(file, start.data(), int(start.size()), 0) == SQLITE_OK;
+    }
+    file->pMethods->xClose(file);
+    return read;
+}
+
 } // namespace
 
 FileKind probeFile(const QString &path, const QString &key, bool readOnly)
@@ -49,15 +81,13 @@ FileKind probeFile(const QString &path, const QString &key, bool readOnly)
         return FileKind::Missing;
     if (!info.isFile())
         return FileKind::NotADatabase;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    qint64 size = 0;
+    QByteArray start;
+    if (!readStart(path, 64 * 1024, size, start))
         throw Error(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
                     CannotOpen);
-    const qint64 size = f.size();
     if (size == 0)
         return FileKind::Empty;
-    const QByteArray start = f.read(64 * 1024);
-    f.close();
     if (start.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return opens(path, QString(), readOnly) ? FileKind::Plain : FileKind::NotADatabase;
     // An encrypted file starts with random salt and is made of whole pages of at least 512 bytes.

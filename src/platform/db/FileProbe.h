@@ -16,12 +16,13 @@ enum class FileKind {
     Readable,     // encrypted, and the given key opens it
 };
 
-// Looks at the header and, for a file that may be a database, opens it (without creating it)
-// and reads its schema: without a key for a plain file, with the key for an encrypted one.
-// readOnly false lets the probe roll back a journal left by a crash, as the caller's own
+// Looks at the header and, for a file that may be a database, has its schema read by the trial
+// (trySchema), without creating the file: without a key for a plain file, with the key for an
+// encrypted one. The open that follows at once with the same key and mode does not try the file
+// again. readOnly false lets the probe roll back a journal left by a crash, as the caller's own
 // read-write open would. Throws db::Error when the file cannot be read at the moment (locked by
 // another program, no permission), which says nothing about its kind, and the refusal of a schema
-// the engine dies on (SchemaKillsEngine), which the open would meet just the same.
+// the trial cannot vouch for (SchemaKillsEngine), which the open would meet just the same.
 FileKind probeFile(const QString &path, const QString &key = QString(), bool readOnly = true);
 
 } // namespace db
