@@ -378,6 +378,8 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
     os::PrintServiceWait wait;
     if (const QString why = noPrintingText(wait); !why.isEmpty())
         return offerPdfInstead(why, prepared, parent, documentName);
+    // The printer, the print dialog and the print ask the service through Qt as well.
+    const os::QtQuestionsWithin qtAsks(wait);
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
     printer.setFromTo(1, prepared.pageCount());
@@ -402,6 +404,7 @@ PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared,
         offerPdfInstead(why, prepared, parent, documentName);
         return PrintOutcome::Declined;
     }
+    const os::QtQuestionsWithin qtAsks(wait);
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
     return sendToQueue(
@@ -416,6 +419,7 @@ bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
         ui::Ui().message(why);
         return false;
     }
+    const os::QtQuestionsWithin qtAsks(wait);
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
     QPrintDialog dialog(&printer, parent);

@@ -120,6 +120,38 @@ private Q_SLOTS:
         QCOMPARE(service.questions().size(), asked + firstQuestionOf.at(step) + 1);
     }
 
+    // Qt's print dialog and print engine ask through the library's own connection. While a print
+    // lends its wait, a question Qt puts to a silent service takes from that wait and ends with
+    // it; the print's own questions are then not put at all.
+    void qtsQuestionsTakeFromThePrintsWait()
+    {
+        testsupport::PrintServer service;
+        QVERIFY(service.start());
+        service.setQueue(kQueue);
+        os::PrintServiceWait wait;
+        QVERIFY(os::printService().queues(wait));
+        const int answered = int(service.questions().size());
+        service.silentFrom(answered);
+        QElapsedTimer waited;
+        waited.start();
+        {
+            const os::QtQuestionsWithin qtAsks(wait);
+            // What Qt's print dialog asks when the user presses its "Drucken".
+            cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, "Schulkopierer", nullptr);
+            QVERIFY(!dest);
+        }
+        QVERIFY(wait.givenUp());
+        qInfo("Qts Frage wartete %lld ms auf den Druckdienst (%d Fragen ohne Antwort).",
+              waited.elapsed(), service.unanswered());
+        // Qt's question went unanswered (and the library's own second way to find the printer
+        // with it); the print puts none of its own after that.
+        const int asked = int(service.questions().size());
+        QVERIFY(service.unanswered() >= 1);
+        QCOMPARE(os::printService().newestJob(kQueue, wait), -1);
+        QCOMPARE(os::printService().job(kQueue, 42, wait).answered, false);
+        QCOMPARE(service.questions().size(), asked);
+    }
+
     // A service that is not running answers nothing at once: nothing waits.
     void serviceNotRunning()
     {

@@ -5,6 +5,12 @@
 #include <cups/cups.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <vector>
+
+// The library's connection of the calling thread, the one its calls without a connection of their
+// own use (as Qt's do). Exported by the library, though its headers do not declare it.
+extern "C" http_t *_cupsConnect(void);
 
 namespace os {
 
@@ -94,7 +100,29 @@ QByteArray printerUri(const QByteArray &queue)
     return uri;
 }
 
+// A request about one printer or job, named by its address, for the attributes wanted.
+ipp_t *requestAbout(ipp_op_t operation, const char *uriName, const QByteArray &uri,
+                    std::initializer_list<const char *> wanted)
+{
+    ipp_t *request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.constData());
+    const std::vector<const char *> names(wanted);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(names.size()), nullptr, names.data());
+    return request;
+}
+
+// An answer about a printer that says its queue is stopped.
+bool saysStopped(ipp_t *response)
+{
+    ipp_attribute_t *state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    return state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+}
+
 using Clock = std::chrono::steady_clock;
+
+// How long the library waits in silence before it asks whether to wait on.
+constexpr std::chrono::milliseconds kSlice{200};
 
 // One question to the service on a connection of its own, which waits no longer than the print's
 // wait allows: the library's own connection would wait a minute for every answer. The library
@@ -108,7 +136,7 @@ public:
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               int(wait.left().count()), nullptr);
         if (m_http)
-            httpSetTimeout(m_http, 0.2, &Question::keepWaiting, this);
+            httpSetTimeout(m_http, kSlice.count() / 1000.0, &Question::keepWaiting, this);
     }
     ~Question()
     {
@@ -193,6 +221,31 @@ bool serviceAnswers(Question &question)
     return response != nullptr;
 }
 
+// The wait lent to Qt's questions on this thread, and how long the library's own connection
+// has been waiting in silence.
+thread_local PrintServiceWait *t_lentWait = nullptr;
+thread_local Clock::time_point t_lastSlice;
+thread_local std::chrono::milliseconds t_silentFor{0};
+
+// Asked by the library after each slice in which its own connection heard nothing. A print's
+// wait decides while one is lent; else the library's own minute holds.
+int libraryKeepsWaiting(http_t *, void *)
+{
+    const Clock::time_point now = Clock::now();
+    // A slice that does not follow the last one at once begins a wait of its own.
+    if (now - t_lastSlice > 2 * kSlice)
+        t_silentFor = std::chrono::milliseconds(0);
+    t_lastSlice = now;
+    t_silentFor += kSlice;
+    if (!t_lentWait)
+        return t_silentFor < std::chrono::minutes(1) ? 1 : 0;
+    t_lentWait->took(kSlice, true);
+    if (!t_lentWait->givenUp())
+        return 1;
+    t_lentWait->took(std::chrono::milliseconds(0), false);
+    return 0;
+}
+
 PrintJobState::Phase phaseOf(int state)
 {
     using Phase = PrintJobState::Phase;
@@ -218,6 +271,17 @@ public:
         return printer.printerName();
     }
 
+    void lendWaitToQt(PrintServiceWait *wait) override
+    {
+        t_lentWait = wait;
+        if (!wait || wait->givenUp())
+            return;
+        // The library's connection of this thread, which Qt asks through; the library keeps it
+        // while the service keeps it open, and a service that hangs keeps it open.
+        if (http_t *http = _cupsConnect())
+            httpSetTimeout(http, kSlice.count() / 1000.0, &libraryKeepsWaiting, nullptr);
+    }
+
 protected:
     std::optional<QStringList> askQueues(PrintServiceWait &wait) override
     {
@@ -238,13 +302,9 @@ protected:
             return s;
         {
             Question question(wait);
-            ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                         printerUri(serverQueue(queue)).constData());
-            static const char *const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
-            ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                          int(std::size(wanted)), nullptr, wanted);
-            ipp_t *response = question.ask(request);
+            ipp_t *response = question.ask(requestAbout(
+                IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printerUri(serverQueue(queue)),
+                {"printer-state", "printer-is-accepting-jobs"}));
             if (!response)
                 return s;
             s.answered = true;
@@ -254,8 +314,7 @@ protected:
                 ipp_attribute_t *accepting =
                     ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
                 s.accepting = !accepting || ippGetBoolean(accepting, 0);
-                ipp_attribute_t *state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-                s.stopped = state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+                s.stopped = saysStopped(response);
             }
             ippDelete(response);
         }
@@ -299,14 +358,11 @@ protected:
             char uri[HTTP_MAX_URI];
             httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
                              ippPort(), "/jobs/%d", id);
-            ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+            ipp_t *request = requestAbout(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri,
+                                          {"job-state", "job-state-reasons", "job-state-message",
+                                           "job-printer-state-message"});
             ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                          cupsUser());
-            static const char *const wanted[] = {"job-state", "job-state-reasons",
-                                                 "job-state-message", "job-printer-state-message"};
-            ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                          int(std::size(wanted)), nullptr, wanted);
             ipp_t *response = question.ask(request);
             if (!response)
                 return s;
@@ -349,18 +405,12 @@ private:
         if (wait.givenUp())
             return;
         Question question(wait);
-        ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     printer.constData());
-        static const char *const wanted[] = {"printer-state", "printer-state-message"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      int(std::size(wanted)), nullptr, wanted);
-        ipp_t *response = question.ask(request);
+        ipp_t *response =
+            question.ask(requestAbout(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printer,
+                                      {"printer-state", "printer-state-message"}));
         if (!response)
             return;
-        ipp_attribute_t *state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-        if (ippGetStatusCode(response) < IPP_STATUS_ERROR_BAD_REQUEST && state
-            && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
+        if (ippGetStatusCode(response) < IPP_STATUS_ERROR_BAD_REQUEST && saysStopped(response)) {
             s.queueStopped = true;
             // The printer's own words come first: they name the failure.
             if (const QString said = textOf(response, "printer-state-message"); !said.isEmpty())
@@ -376,6 +426,16 @@ PrintService *&current()
     return service;
 }
 } // namespace
+
+QtQuestionsWithin::QtQuestionsWithin(PrintServiceWait &wait) : m_service(printService())
+{
+    m_service.lendWaitToQt(&wait);
+}
+
+QtQuestionsWithin::~QtQuestionsWithin()
+{
+    m_service.lendWaitToQt(nullptr);
+}
 
 PrintService &printService()
 {

@@ -98,6 +98,10 @@ public:
     // Told apart from every other service made in this run: a job's id means something only to
     // the service that took it.
     std::uint64_t serial() const { return m_serial; }
+    // Qt's print dialog and print engine ask the service themselves, on a connection of the
+    // library's own that waits a minute for each answer. While a print lends its wait here
+    // (nullptr takes it back), their waits take from it as the program's own questions do.
+    virtual void lendWaitToQt(PrintServiceWait *wait) { (void)wait; }
 
 protected:
     virtual std::optional<QStringList> askQueues(PrintServiceWait &wait) = 0;
@@ -111,6 +115,18 @@ private:
 
 // The service in use: CUPS unless a test put its stand-in in place.
 PrintService &printService();
+
+// Lends the print's wait to Qt's questions for the life of the object.
+class QtQuestionsWithin {
+public:
+    explicit QtQuestionsWithin(PrintServiceWait &wait);
+    ~QtQuestionsWithin();
+    QtQuestionsWithin(const QtQuestionsWithin &) = delete;
+    QtQuestionsWithin &operator=(const QtQuestionsWithin &) = delete;
+
+private:
+    PrintService &m_service;
+};
 // nullptr gives CUPS back. The stand-in is not owned.
 void setPrintService(PrintService *service);
 
