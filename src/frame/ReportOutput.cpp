@@ -9,6 +9,7 @@
 #include "platform/report/Renderer.h"
 #include "platform/ui/UiServices.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -128,9 +129,9 @@ QString serviceSilentText()
 
 // What stands in the way of printing before the print dialog: no queue, or a service that does
 // not answer; empty when a printer can be chosen.
-QString noPrintingText()
+QString noPrintingText(os::PrintServiceWait &wait)
 {
-    const std::optional<QStringList> queues = os::printService().queues();
+    const std::optional<QStringList> queues = os::printService().queues(wait);
     if (!queues)
         return serviceSilentText();
     return queues->isEmpty() ? noPrinterText() : QString();
@@ -191,10 +192,10 @@ void saySilent(const QString &queue, Sent sent)
                  content.arg(queue.toHtmlEscaped()), ui::Icon::Warning);
 }
 
-// What became of a job some time after it was sent; nothing while it waits, prints or is done.
-// A job halted in a queue already said to be stopped is not said again.
+// What became of a job some time after it was sent; nothing while it waits in a queue that runs,
+// prints or is done. A job halted in a queue already said to be stopped is not said again.
 void sayWhatBecameOf(const QString &queue, const QString &document, const os::PrintJobState &job,
-                     bool queueStopped)
+                     bool saidStopped)
 {
     using Phase = os::PrintJobState::Phase;
     if (!job.answered) {
@@ -224,8 +225,28 @@ void sayWhatBecameOf(const QString &queue, const QString &document, const os::Pr
                                  "<b>%1</b> und wird erst gedruckt, wenn er dort freigegeben "
                                  "wird.");
         break;
+    case Phase::Retrying:
+        // Printing it once more would bring it out twice when the service's own try succeeds.
+        instruction = QStringLiteral("Der Druckauftrag wird später noch einmal versucht");
+        content = QStringLiteral(
+            "Der Drucker <b>%1</b> konnte den Druckauftrag%2 nicht drucken. Der Druckdienst des "
+            "Systems versucht es nach einer Weile von selbst noch einmal; bis dahin wartet der "
+            "Auftrag in der Warteschlange. Drucken Sie ihn nicht noch einmal, sonst kommt er "
+            "womöglich zweimal heraus.");
+        break;
+    case Phase::Waiting:
+        // A printer that fails may stop its queue and leave the job waiting in it, which looks
+        // like a queue with work before it.
+        if (!job.queueStopped || saidStopped)
+            return;
+        instruction = QStringLiteral("Der Drucker wurde angehalten");
+        content = QStringLiteral(
+            "Der Drucker <b>%1</b> wurde angehalten, der Druckauftrag%2 wurde nicht gedruckt. Er "
+            "wartet in der Warteschlange und wird erst gedruckt, wenn der Drucker in den "
+            "Druckereinstellungen des Systems wieder freigegeben wird.");
+        break;
     case Phase::Stopped:
-        if (queueStopped)
+        if (saidStopped)
             return;
         instruction = QStringLiteral("Der Druckauftrag ist angehalten");
         content = QStringLiteral("Der Druckauftrag%2 wurde auf dem Drucker <b>%1</b> angehalten. "
@@ -239,28 +260,30 @@ void sayWhatBecameOf(const QString &queue, const QString &document, const os::Pr
     if (!job.reason.isEmpty())
         content += QStringLiteral("<br><br>Der Drucker meldet: <i>") + job.reason.toHtmlEscaped()
                    + QStringLiteral("</i>");
-    if (job.phase == Phase::Aborted || job.phase == Phase::Canceled)
+    if (job.phase == Phase::Aborted || job.phase == Phase::Canceled || job.phase == Phase::Waiting)
         ui::Ui().beep();
     ui::showTask(ProgramName(), instruction, content, ui::Icon::Warning);
 }
 
 // A job's fate shows only after the service has handed it on, and the window that printed must
-// not wait for it: the job is looked at once more a little later. A preview closes after its
-// print and is freed, and the dialog it was opened from may close too, so the look belongs to
-// the outermost window the print was started in (the main window); it goes with that window and
-// never reports into a closed program.
-void lookAtJobLater(QWidget *parent, const QString &queue, int job, const QString &document,
-                    bool queueStopped)
+// not wait for it: the job is looked at once more a little later. By then the preview has closed
+// and is freed, and so may be every window the print was started from: the look belongs to the
+// application, and goes with it when the program ends. It shares what is left of the print's wait
+// for the service.
+void lookAtJobLater(const QString &queue, int job, const QString &document, bool saidStopped,
+                    const os::PrintServiceWait &wait)
 {
-    if (!parent)
-        return;
-    QWidget *owner = parent->window();
-    while (owner->parentWidget())
-        owner = owner->parentWidget()->window();
-    QTimer::singleShot(
-        os::printService().jobSettleTime(), owner, [queue, job, document, queueStopped] {
-            sayWhatBecameOf(queue, document, os::printService().job(queue, job), queueStopped);
-        });
+    os::PrintService &service = os::printService();
+    const std::uint64_t serial = service.serial();
+    QTimer::singleShot(service.jobSettleTime(), QCoreApplication::instance(),
+                       [queue, job, document, saidStopped, wait, serial] {
+                           // A job's id means something only to the service that took it.
+                           os::PrintService &now = os::printService();
+                           if (now.serial() != serial)
+                               return;
+                           os::PrintServiceWait left = wait;
+                           sayWhatBecameOf(queue, document, now.job(queue, job, left), saidStopped);
+                       });
 }
 
 // A file name for the PDF offered in place of a print: the document's name without the
@@ -295,14 +318,14 @@ bool offerPdfInstead(const QString &why, const report::PreparedReport &prepared,
 // Qt hands the job over and reports success whatever the queue does with it: the queue's state
 // is asked before, the job looked for after, and looked at once more later. A service that does
 // not answer leaves the print in doubt, which is said rather than taken for a good print.
-PrintOutcome sendToQueue(QPrinter &printer, QWidget *parent,
-                         const std::function<bool(QPrinter &)> &print)
+PrintOutcome sendToQueue(QPrinter &printer, const std::function<bool(QPrinter &)> &print,
+                         os::PrintServiceWait &wait)
 {
     os::PrintService &service = os::printService();
     const QString queue = service.queueOf(printer);
     if (queue.isEmpty())
         return print(printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
-    const os::PrintQueueState state = service.state(queue);
+    const os::PrintQueueState state = service.state(queue, wait);
     if (!state.answered) {
         saySilent(queue, Sent::No);
         return PrintOutcome::Declined;
@@ -315,14 +338,14 @@ PrintOutcome sendToQueue(QPrinter &printer, QWidget *parent,
         sayNotAccepting(queue);
         return PrintOutcome::Declined;
     }
-    const int before = service.newestJob(queue);
+    const int before = service.newestJob(queue, wait);
     if (before < 0) {
         saySilent(queue, Sent::No);
         return PrintOutcome::Declined;
     }
     if (!print(printer))
         return PrintOutcome::Failed;
-    const int after = service.newestJob(queue);
+    const int after = service.newestJob(queue, wait);
     if (after < 0) {
         saySilent(queue, Sent::Maybe);
         return PrintOutcome::Declined;
@@ -333,7 +356,7 @@ PrintOutcome sendToQueue(QPrinter &printer, QWidget *parent,
     }
     if (state.stopped)
         sayStopped(queue);
-    lookAtJobLater(parent, queue, after, printer.docName(), state.stopped);
+    lookAtJobLater(queue, after, printer.docName(), state.stopped, wait);
     return PrintOutcome::Printed;
 }
 
@@ -353,8 +376,11 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
 {
     if (prepared.pageCount() == 0)
         return false;
-    if (const QString why = noPrintingText(); !why.isEmpty())
+    os::PrintServiceWait wait;
+    if (const QString why = noPrintingText(wait); !why.isEmpty())
         return offerPdfInstead(why, prepared, parent, documentName);
+    // The printer, the print dialog and the print ask the service through Qt as well.
+    const os::QtQuestionsWithin qtAsks(wait);
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
     printer.setFromTo(1, prepared.pageCount());
@@ -364,8 +390,8 @@ bool PrintPreparedReport(const report::PreparedReport &prepared, QWidget *parent
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return sendToQueue(printer, parent,
-                       [&prepared](QPrinter &p) { return report::printReport(prepared, p); })
+    return sendToQueue(
+               printer, [&prepared](QPrinter &p) { return report::printReport(prepared, p); }, wait)
            == PrintOutcome::Printed;
 }
 
@@ -374,30 +400,34 @@ PrintOutcome PrintPreparedReportDirectly(const report::PreparedReport &prepared,
 {
     if (prepared.pageCount() == 0)
         return PrintOutcome::Failed;
-    if (const QString why = noPrintingText(); !why.isEmpty()) {
+    os::PrintServiceWait wait;
+    if (const QString why = noPrintingText(wait); !why.isEmpty()) {
         offerPdfInstead(why, prepared, parent, documentName);
         return PrintOutcome::Declined;
     }
+    const os::QtQuestionsWithin qtAsks(wait);
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
-    return sendToQueue(printer, parent,
-                       [&prepared](QPrinter &p) { return report::printReport(prepared, p); });
+    return sendToQueue(
+        printer, [&prepared](QPrinter &p) { return report::printReport(prepared, p); }, wait);
 }
 
 bool PrintDocumentWithDialog(QWidget *parent, const QString &documentName,
                              const std::function<bool(QPrinter &)> &print)
 {
-    if (const QString why = noPrintingText(); !why.isEmpty()) {
+    os::PrintServiceWait wait;
+    if (const QString why = noPrintingText(wait); !why.isEmpty()) {
         ui::Ui().message(why);
         return false;
     }
+    const os::QtQuestionsWithin qtAsks(wait);
     QPrinter printer(QPrinter::HighResolution);
     choosePreferredPrinter(printer, documentName);
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return sendToQueue(printer, parent, print) == PrintOutcome::Printed;
+    return sendToQueue(printer, print, wait) == PrintOutcome::Printed;
 }
 
 namespace {

@@ -49,8 +49,10 @@ struct PreviewParts {
 };
 
 // Printing on a queue: what the print service says of the queue and of the job is said, and a
-// few seconds later what became of the job (aborted, cancelled, held, stopped); that look belongs
-// to the outermost window parent was opened from, as parent itself may be gone by then.
+// few seconds later what became of the job (aborted, cancelled, held, sent again later, stopped,
+// or waiting in a queue its printer stopped), whichever windows have closed by then. The window
+// waits a few seconds at most for the service during one print; a service that does not answer
+// is said.
 
 // Asks for the printer and prints; false when there are no pages, the dialog was cancelled, or
 // the print did not go out for certain (which was said).

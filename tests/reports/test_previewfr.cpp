@@ -11,6 +11,7 @@
 #include "reports/ReportVariables.h"
 #include "support/FailingWriter.h"
 #include "support/PrintQueues.h"
+#include "support/PrintServer.h"
 #include "support/ReportItems.h"
 #include "support/ScriptedUi.h"
 #include "support/SmallDisk.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -751,6 +753,22 @@ private Q_SLOTS:
         QTest::newRow("stopped queue")
             << Queue::Stopped << Job::Stopped << QStringLiteral("Papierstau in Fach 2") << QString()
             << QString();
+        // A failing printer under the policy "stop-printer" leaves the job waiting in its queue
+        // and stops the queue; under "retry-job" the service sends the job again by itself.
+        QTest::newRow("printer stopped after the job")
+            << Queue::Accepting << Job::PrinterStopped << QStringLiteral("Drucker antwortet nicht")
+            << QStringLiteral("Der Drucker wurde angehalten")
+            << QStringLiteral("wird erst gedruckt, wenn der Drucker in den Druckereinstellungen "
+                              "des Systems wieder freigegeben wird.");
+        QTest::newRow("sent again later")
+            << Queue::Accepting << Job::Retried
+            << QStringLiteral("Job held for 300 seconds since it could not be sent.")
+            << QStringLiteral("Der Druckauftrag wird später noch einmal versucht")
+            << QStringLiteral("Der Druckdienst des Systems versucht es nach einer Weile von "
+                              "selbst noch einmal");
+        QTest::newRow("printer stopped in a queue said stopped")
+            << Queue::Stopped << Job::PrinterStopped << QStringLiteral("Papierstau") << QString()
+            << QString();
         QTest::newRow("service gone by then")
             << Queue::DownAfterSend << Job::Prints << QString()
             << QStringLiteral("Der Druckdienst antwortet nicht")
@@ -850,6 +868,51 @@ private Q_SLOTS:
         QCOMPARE(w.isVisible(), !savePdf);
         QCOMPARE(QFileInfo(pdf).size() > 1000, savePdf);
         QCOMPARE(opened.size(), savePdf ? 1 : 0);
+    }
+
+    // A print service that is alive but does not answer (stopped by a signal, hung) costs the
+    // print one short wait, whichever question it stops answering at: then it is said, and the
+    // PDF is offered. The real print service code asks a stand-in service.
+    void silentServiceIsSaid_data()
+    {
+        QTest::addColumn<int>("silentFrom"); // the first question left unanswered
+        QTest::addColumn<int>("unanswered");
+        QTest::newRow("silent from the start") << 0 << 1;
+        // The library, listing the queues in one call, asks for the default printer once more
+        // after the queues went unanswered; the program asks nothing after that.
+        QTest::newRow("silent after naming its default printer") << 1 << 2;
+    }
+    void silentServiceIsSaid()
+    {
+        QFETCH(int, silentFrom);
+        QFETCH(int, unanswered);
+        testsupport::ScriptedUi ui;
+        testsupport::PrintServer service;
+        QVERIFY(service.start());
+        service.setQueue(QStringLiteral("Schulkopierer"));
+        service.silentFrom(silentFrom);
+        const QString file = writeTemplate(listTemplate());
+        auto data = rows(2);
+        TfrmPreviewFR w;
+        QVERIFY(w.prepareRows(file, QString(), data.get()));
+        w.show();
+        const auto sawDialog = testsupport::answerPrintDialog(&w, QString());
+        ui.answer(false); // no PDF
+        QElapsedTimer waited;
+        waited.start();
+        w.btnDrucken->click();
+        qInfo("Der Druck wartete %lld ms auf den Druckdienst (%lld Fragen, %d ohne Antwort).",
+              waited.elapsed(), qlonglong(service.questions().size()), service.unanswered());
+        QVERIFY(!*sawDialog);
+        const auto *question = ui.last(QStringLiteral("yesno"));
+        QVERIFY(question);
+        QVERIFY2(question->instruction.startsWith(
+                     QStringLiteral("Der Druckdienst des Systems antwortet nicht. ")),
+                 qPrintable(question->instruction));
+        // Once a question went unanswered, the print asked no more.
+        QCOMPARE(service.unanswered(), unanswered);
+        QCOMPARE(service.questions().size(), silentFrom + unanswered);
+        QVERIFY(w.isVisible());
     }
 
     // Where no program shows PDF files, the user learns where the file was saved.

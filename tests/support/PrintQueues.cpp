@@ -23,19 +23,23 @@ PrintQueues::~PrintQueues()
     os::setPrintService(nullptr);
 }
 
-bool PrintQueues::answers() const
+bool PrintQueues::answers(os::PrintServiceWait &wait) const
 {
+    bool yes = true;
     switch (m_queue) {
-    case Queue::Down: return false;
-    case Queue::DownBeforeSend: return stateAsked == 0;
-    case Queue::DownOnSend: return m_jobFile.isEmpty() || QFileInfo(m_jobFile).size() == 0;
-    default: return true;
+    case Queue::Down: yes = false; break;
+    case Queue::DownBeforeSend: yes = stateAsked == 0; break;
+    case Queue::DownOnSend: yes = m_jobFile.isEmpty() || QFileInfo(m_jobFile).size() == 0; break;
+    default: break;
     }
+    if (!yes)
+        wait.took(wait.left(), false);
+    return yes;
 }
 
-std::optional<QStringList> PrintQueues::queues()
+std::optional<QStringList> PrintQueues::askQueues(os::PrintServiceWait &wait)
 {
-    if (!answers())
+    if (!answers(wait))
         return std::nullopt;
     if (m_queue == Queue::None)
         return QStringList();
@@ -48,10 +52,10 @@ QString PrintQueues::queueOf(const QPrinter &printer)
     return m_queue == Queue::None ? QString() : m_name;
 }
 
-os::PrintQueueState PrintQueues::state(const QString &queue)
+os::PrintQueueState PrintQueues::askState(const QString &queue, os::PrintServiceWait &wait)
 {
     os::PrintQueueState s;
-    s.answered = answers();
+    s.answered = answers(wait);
     s.known = s.answered && queue == m_name && m_queue != Queue::None && m_queue != Queue::Deleted;
     s.accepting = m_queue != Queue::Refusing;
     s.stopped = m_queue == Queue::Stopped;
@@ -66,19 +70,23 @@ bool PrintQueues::received() const
     return takes && !m_jobFile.isEmpty() && QFileInfo(m_jobFile).size() > 0;
 }
 
-int PrintQueues::newestJob(const QString &queue)
+int PrintQueues::askNewestJob(const QString &queue, os::PrintServiceWait &wait)
 {
-    if (queue != m_name || m_queue == Queue::None || m_queue == Queue::Deleted || !answers())
+    if (queue != m_name || m_queue == Queue::None || m_queue == Queue::Deleted || !answers(wait))
         return -1;
     return kOlderJob + (received() ? 1 : 0);
 }
 
-os::PrintJobState PrintQueues::job(const QString &queue, int id)
+os::PrintJobState PrintQueues::askJob(const QString &queue, int id, os::PrintServiceWait &wait)
 {
     using Phase = os::PrintJobState::Phase;
     ++jobAsked;
     os::PrintJobState s;
-    s.answered = m_queue != Queue::DownAfterSend && answers();
+    s.answered = answers(wait);
+    if (m_queue == Queue::DownAfterSend) {
+        s.answered = false;
+        wait.took(wait.left(), false);
+    }
     if (!s.answered || queue != m_name || id != kOlderJob + 1 || !received())
         return s;
     switch (jobEnds) {
@@ -89,6 +97,11 @@ os::PrintJobState PrintQueues::job(const QString &queue, int id)
     case Job::Canceled: s.phase = Phase::Canceled; break;
     case Job::Held: s.phase = Phase::Held; break;
     case Job::Stopped: s.phase = Phase::Stopped; break;
+    case Job::PrinterStopped:
+        s.phase = Phase::Waiting;
+        s.queueStopped = true;
+        break;
+    case Job::Retried: s.phase = Phase::Retrying; break;
     }
     s.reason = jobReason;
     return s;
@@ -96,7 +109,7 @@ os::PrintJobState PrintQueues::job(const QString &queue, int id)
 
 std::chrono::milliseconds PrintQueues::jobSettleTime() const
 {
-    return std::chrono::milliseconds(0);
+    return settle;
 }
 
 std::shared_ptr<bool> answerPrintDialog(QObject *context, const QString &pdfFile)

@@ -32,21 +32,19 @@ public:
     // What becomes of a job the queue took, seen when the program looks at it again.
     enum class Job {
         Prints,
-        Aborted,  // the printer or its filters gave up
-        Canceled, // deleted from the queue by someone
-        Held,     // kept in the queue until someone releases it
-        Stopped,  // halted while printing
+        Aborted,        // the printer or its filters gave up
+        Canceled,       // deleted from the queue by someone
+        Held,           // kept in the queue until someone releases it
+        Stopped,        // halted while printing
+        PrinterStopped, // waits in its queue, which the failing printer stopped
+        Retried,        // held by the service, which sends it again after a while by itself
     };
 
     explicit PrintQueues(Queue queue, const QString &name = QStringLiteral("Schulkopierer"));
     ~PrintQueues() override;
 
-    std::optional<QStringList> queues() override;
     QString queueOf(const QPrinter &printer) override;
-    os::PrintQueueState state(const QString &queue) override;
-    int newestJob(const QString &queue) override;
-    os::PrintJobState job(const QString &queue, int id) override;
-    // The stand-in's jobs settle at once: the later look comes with the next events.
+    // How long after sending the program looks at a job again: settle.
     std::chrono::milliseconds jobSettleTime() const override;
 
     // Whether the queue holds a job that the program sent.
@@ -58,10 +56,20 @@ public:
     QString jobReason;
     // How often the program looked at a job after sending it.
     int jobAsked = 0;
+    // How long a job takes to show its fate; 0: the later look comes with the next events. A
+    // real service takes seconds, in which the window that printed may close.
+    std::chrono::milliseconds settle{0};
+
+protected:
+    std::optional<QStringList> askQueues(os::PrintServiceWait &wait) override;
+    os::PrintQueueState askState(const QString &queue, os::PrintServiceWait &wait) override;
+    int askNewestJob(const QString &queue, os::PrintServiceWait &wait) override;
+    os::PrintJobState askJob(const QString &queue, int id, os::PrintServiceWait &wait) override;
 
 private:
-    // Whether the service still answers; the job counts as sent once its pages are written.
-    bool answers() const;
+    // Whether the service still answers; the job counts as sent once its pages are written. A
+    // question it leaves unanswered uses up the print's wait, as a silent service's does.
+    bool answers(os::PrintServiceWait &wait) const;
     Queue m_queue;
     QString m_name;
     QString m_jobFile; // where the printer of the last print dialog wrote the pages

@@ -19,6 +19,7 @@
 #include "support/GridTyping.h"
 #include "support/ModalDriver.h"
 #include "support/ParticipantRows.h"
+#include "support/PrintQueues.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 #include "platform/widgets/ModalWindow.h"
@@ -38,6 +39,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -691,6 +694,65 @@ private Q_SLOTS:
         QVERIFY(
             !runOptions([&button](QWidget *w) { child<QPushButton>(w, button)->click(); }, false));
         QVERIFY(opened);
+    }
+
+    // The settings print from the window's own button, with the options window over the main
+    // window: a few seconds after the print, what became of the job is said with the printer's
+    // own words, a job its printer stopped and one the service sends again included.
+    void settingsPrintSaysWhatBecameOfTheJob_data()
+    {
+        using Job = testsupport::PrintQueues::Job;
+        QTest::addColumn<Job>("job");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("abgebrochen") << Job::Aborted << QStringLiteral("Drucker antwortet nicht")
+                                     << QStringLiteral("Der Druckauftrag ist fehlgeschlagen");
+        QTest::newRow("Drucker angehalten")
+            << Job::PrinterStopped << QStringLiteral("Drucker antwortet nicht")
+            << QStringLiteral("Der Drucker wurde angehalten");
+        QTest::newRow("später noch einmal")
+            << Job::Retried
+            << QStringLiteral("Job held for 300 seconds since it could not be sent.")
+            << QStringLiteral("Der Druckauftrag wird später noch einmal versucht");
+    }
+    void settingsPrintSaysWhatBecameOfTheJob()
+    {
+        QFETCH(testsupport::PrintQueues::Job, job);
+        QFETCH(QString, reason);
+        QFETCH(QString, said);
+        testsupport::PrintQueues queues(testsupport::PrintQueues::Queue::Accepting);
+        queues.settle = std::chrono::milliseconds(400);
+        queues.jobEnds = job;
+        queues.jobReason = reason;
+        QWidget main;
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QTemporaryDir dir;
+        ModalDriver::when(QStringLiteral("frmVLAuswahldatenDBPrint"), [&dir](QWidget *w) {
+            testsupport::answerPrintDialog(w, dir.filePath(QStringLiteral("Einstellungen.pdf")));
+            child<QToolButton>(w, QStringLiteral("btPrint"))->click();
+        });
+        ModalDriver drv;
+        drv.inspect([](QWidget *w) {
+               child<QPushButton>(w, QStringLiteral("btPrintEinstellungen"))->click();
+           })
+            .press(QStringLiteral("btnCancel"));
+        TfrmOptions *dlg = nullptr;
+        widgets::runModal(dlg, &main);
+        QVERIFY2(drv.finished(), qPrintable(drv.error()));
+        QVERIFY(queues.received());
+        QTRY_COMPARE(queues.jobAsked, 1);
+        QTest::qWait(800);
+        QCOMPARE(queues.jobAsked, 1);
+        QList<testsupport::UiCall> fates;
+        for (const testsupport::UiCall &task : m_ui->callsOf(QStringLiteral("task")))
+            if (task.instruction == said)
+                fates << task;
+        QCOMPARE(fates.size(), 1);
+        QVERIFY2(fates.first().content.contains(QStringLiteral("Der Drucker meldet: <i>")
+                                                + reason.toHtmlEscaped()),
+                 qPrintable(fates.first().content));
     }
 
     void templateFolderBehindTheAdministratorPassword_data()
