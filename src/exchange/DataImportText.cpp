@@ -79,12 +79,8 @@ QList<Line> ParseParticipantText(const QString &text, formats::StrayQuote *stray
     return out;
 }
 
-Counts ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines)
+Counts ImportParticipantLines(db::Table &tb, const QList<Line> &lines)
 {
-    importrun::RowIndex keys(c, QStringLiteral("Jahrgang"),
-                             [](const QString &n, const QString &v, const QVariant &y) {
-                                 return importrun::matchKey(n, v, y.toInt());
-                             });
     const auto field = [&tb](const char *name) {
         return tb.FieldByName(QLatin1String(name)).Index();
     };
@@ -93,31 +89,31 @@ Counts ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line
               fStaffel = field("MStaffel");
     const int fMembers[4] = {field("N1Name"), field("N2Name"), field("N3Name"), field("N4Name")};
 
-    importrun::ImportRun run(tb);
+    importrun::ImportRun run(
+        tb, {QStringLiteral("Jahrgang"), [](const QString &n, const QString &v, const QVariant &y) {
+                 return importrun::matchKey(n, v, y.toInt());
+             }});
     for (const Line &l : lines) {
-        const QString key = importrun::matchKey(l.name, l.vorname, l.jahrgang);
-        const auto outcome = run.store([&](db::Table &t) {
-            keys.editOrAppend(t, key);
-            t.Fields(fName).SetAsString(l.name);
-            t.Fields(fVorname).SetAsString(l.vorname);
-            t.Fields(fGeschlecht).SetAsString(l.geschlecht);
-            t.Fields(fJahrgang).SetAsInteger(l.jahrgang);
-            t.Fields(fVerein).SetAsString(l.verein);
-            if (l.relay()) {
-                t.Fields(fStaffel).SetAsBoolean(true);
-                t.Fields(fVorname).SetAsString(QStringLiteral("(Staffel)"));
-                for (int m = 0; m < 4; ++m)
-                    t.Fields(fMembers[m]).SetAsString(l.members.at(m));
-            }
-        });
+        const auto outcome =
+            run.store(importrun::matchKey(l.name, l.vorname, l.jahrgang), [&](db::Table &t) {
+                t.Fields(fName).SetAsString(l.name);
+                t.Fields(fVorname).SetAsString(l.vorname);
+                t.Fields(fGeschlecht).SetAsString(l.geschlecht);
+                t.Fields(fJahrgang).SetAsInteger(l.jahrgang);
+                t.Fields(fVerein).SetAsString(l.verein);
+                if (l.relay()) {
+                    t.Fields(fStaffel).SetAsBoolean(true);
+                    t.Fields(fVorname).SetAsString(QStringLiteral("(Staffel)"));
+                    for (int m = 0; m < 4; ++m)
+                        t.Fields(fMembers[m]).SetAsString(l.members.at(m));
+                }
+            });
         if (outcome == importrun::ImportRun::Refused) {
             throw platform::Error(
                 QStringLiteral("Zeile %1 der Datei kann nicht gespeichert werden:\n%2\n\n%3")
                     .arg(l.number)
                     .arg(l.text, run.refused().constLast().message));
         }
-        if (outcome == importrun::ImportRun::Inserted)
-            keys.add(key, tb.currentRowId());
     }
     run.commit();
     return {run.inserted(), run.updated()};
@@ -126,16 +122,20 @@ Counts ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line
 namespace {
 
 // Read on, such a quotation mark would join lines that are participants of their own into one
-// participant, or the rest of the file into one field.
+// participant, fields of one line into one field, or the rest of the file into one field.
 QString strayQuoteMessage(const QString &shownName, const formats::StrayQuote &quote)
 {
-    const QString where =
-        quote.closeLine > 0
-            ? QStringLiteral("wird erst in Zeile %1 geschlossen. Die Zeilen %2 bis %1 würden so zu "
-                             "einem einzigen Teilnehmer zusammengezogen.")
-                  .arg(quote.closeLine)
-                  .arg(quote.openLine)
-            : QStringLiteral("wird bis zum Ende der Datei nicht geschlossen.");
+    QString where;
+    if (quote.closeLine == 0)
+        where = QStringLiteral("wird bis zum Ende der Datei nicht geschlossen.");
+    else if (quote.closeLine == quote.openLine)
+        where = QStringLiteral("wird erst hinter weiteren Trennzeichen \";\" geschlossen. Mehrere "
+                               "Felder der Zeile würden so zu einem einzigen zusammengezogen.");
+    else
+        where = QStringLiteral("wird erst in Zeile %1 geschlossen. Die Zeilen %2 bis %1 würden so "
+                               "zu einem einzigen Teilnehmer zusammengezogen.")
+                    .arg(quote.closeLine)
+                    .arg(quote.openLine);
     return QStringLiteral(
                "Die Datei %1 kann so nicht eingelesen werden: Das Anführungszeichen, mit "
                "dem in Zeile %2 ein Feld beginnt, %3 Bitte entfernen Sie das "
@@ -196,7 +196,7 @@ void DBImportTeilnehmerTXT()
 
     Counts stored;
     try {
-        stored = ImportParticipantLines(*dmData->tbDaten, dmData->DataBase, lines);
+        stored = ImportParticipantLines(*dmData->tbDaten, lines);
     } catch (const std::exception &e) {
         ui::showError(
             QStringLiteral(

@@ -47,9 +47,10 @@ struct Counts {
 
 // Writes the lines through the cursor (which carries the row rules) in one run: a participant
 // of the same name, second field and year (without regard to case) is updated, any other line
-// appended. A line the row rules refuse stops the import: everything is rolled back and
-// platform::Error names the line and the reason.
-Counts ImportParticipantLines(db::Table &tb, db::Connection &c, const QList<Line> &lines);
+// appended; the participants are looked up under the run's write lock. A line the row rules
+// refuse stops the import: everything is rolled back and platform::Error names the line and the
+// reason.
+Counts ImportParticipantLines(db::Table &tb, const QList<Line> &lines);
 
 // The import command on the open competition: explains the format, asks for the file, reads and
 // checks it whole (a stray quotation mark refuses it, naming its lines), then writes every line

@@ -166,16 +166,14 @@ Result DbfParticipants::importInto(db::Table &tb, bool emptyFirst, const Progres
 {
     const QVector<Source> &sources = d->sources;
     Result result;
-    importrun::ImportRun run(tb);
+    importrun::ImportRun run(
+        tb, {QStringLiteral("Name"), [](const QString &name, const QString &vorname,
+                                        const QVariant &) { return keyOf(name, vorname); }});
     if (emptyFirst) {
         const QString sql = QStringLiteral("DELETE FROM %1").arg(WettkampfdatenTable);
         tb.connection()->exec(sql);
         tb.connection()->notifyExternalChange(sql);
     }
-    importrun::RowIndex rows(*tb.connection(), QStringLiteral("Name"),
-                             [](const QString &name, const QString &vorname, const QVariant &) {
-                                 return keyOf(name, vorname);
-                             });
     db::Field &geburtsdatum = tb.FieldByName(QStringLiteral("Geburtsdatum"));
     db::Field &jahrgang = tb.FieldByName(QStringLiteral("Jahrgang"));
     QVector<db::Field *> fields;
@@ -189,9 +187,7 @@ Result DbfParticipants::importInto(db::Table &tb, bool emptyFirst, const Progres
             run.skip(who.isEmpty() ? QStringLiteral("Datensatz %1").arg(rec.number) : who,
                      QStringLiteral("Der Datensatz hat keinen Namen."));
         } else {
-            const QString key = keyOf(rec.name, rec.vorname);
-            const auto outcome = run.store([&](db::Table &t) {
-                rows.editOrAppend(t, key);
+            run.store(keyOf(rec.name, rec.vorname), [&](db::Table &) {
                 for (int i = 0; i < fields.size(); ++i) {
                     const QVariant &v = rec.values[i];
                     if (sources[i].conversion == Conversion::Date
@@ -209,8 +205,6 @@ Result DbfParticipants::importInto(db::Table &tb, bool emptyFirst, const Progres
                 if (born > EncodeDate(1900, 1, 9))
                     jahrgang.SetAsInteger(YearOf(born));
             });
-            if (outcome == importrun::ImportRun::Inserted)
-                rows.add(key, tb.currentRowId());
         }
         ++done;
         if (progress)

@@ -59,15 +59,13 @@ QString textAt(const db::Statement &st, int i)
 
 // The participants by the key of the import: name, given name and the third column (a birth
 // date as its day number, or a birth year).
-importrun::RowIndex rowsByKey(const QString &thirdColumn)
+importrun::Matching matchingBy(const QString &thirdColumn)
 {
     const bool date = thirdColumn == u"Geburtsdatum";
-    return importrun::RowIndex(
-        dmData->DataBase, thirdColumn,
-        [date](const QString &n, const QString &v, const QVariant &third) {
-            return importrun::matchKey(
-                n, v, date ? qint64(dayNumber(third.toDouble())) : third.toLongLong());
-        });
+    return {thirdColumn, [date](const QString &n, const QString &v, const QVariant &third) {
+                return importrun::matchKey(
+                    n, v, date ? qint64(dayNumber(third.toDouble())) : third.toLongLong());
+            }};
 }
 
 // Where the columns the imports write sit in the table, looked up once per run.
@@ -185,26 +183,20 @@ db::Table &opened(db::Table &tb)
 
 // The participant table as the import writes it: a table object of the import's own on the data
 // module's connection (so that the import's transaction holds it), without the row rules; the
-// rows found by their key; the competition values; the wait box; the run.
+// competition values; the wait box; the run, which finds the rows by their key.
 struct Target {
     Target(const QString &keyColumn, const QString &waitText)
-        : tb(&dmData->DataBase), col(opened(tb)), keys(rowsByKey(keyColumn)),
-          facts(rowrules::factsFromCompetition()), wait(waitText), run(tb)
+        : tb(&dmData->DataBase), col(opened(tb)), facts(rowrules::factsFromCompetition()),
+          wait(waitText), run(tb, matchingBy(keyColumn))
     {}
     // Stores the record under its key: the participant of the key is edited, otherwise a row is
     // appended (and found by the key from now on).
     void put(const QString &key, const std::function<void(db::Table &)> &fill)
     {
-        const auto outcome = run.store([&](db::Table &t) {
-            keys.editOrAppend(t, key);
-            fill(t);
-        });
-        if (outcome == importrun::ImportRun::Inserted)
-            keys.add(key, tb.currentRowId());
+        run.store(key, fill);
     }
     db::Table tb;
     const Columns col;
-    importrun::RowIndex keys;
     const rowrules::CompetitionFacts facts;
     WaitBox wait;
     importrun::ImportRun run;
@@ -367,9 +359,10 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
                 p.geburtsdatum = ForeignDate(st.column(8));
                 pupils.append(p);
             }
-        } catch (const db::Error &) {
-            // A damaged page found while reading: the file is refused as a whole.
-            throw platform::Error(failMessage);
+        } catch (const db::Error &e) {
+            // A damaged page found while reading, or the bound on the engine's work reached: the
+            // file is refused as a whole.
+            throw ForeignReadRefusal(e, failMessage);
         }
     } catch (const platform::Error &e) {
         showRefusedFile(e);
@@ -452,8 +445,8 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
                 r.meldedatum = ForeignDate(st.column(11));
                 registrations.append(r);
             }
-        } catch (const db::Error &) {
-            throw platform::Error(failMessage);
+        } catch (const db::Error &e) {
+            throw ForeignReadRefusal(e, failMessage);
         }
     } catch (const platform::Error &e) {
         showRefusedFile(e);

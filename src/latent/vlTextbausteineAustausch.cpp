@@ -349,8 +349,8 @@ bool TVLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, i
         // The mark is not taken over.
         for (TVLTextbaustein &m : modules)
             m.M = false;
-    } catch (const db::Error &) {
-        throw platform::Error(noModules(aFilename));
+    } catch (const db::Error &e) {
+        throw ForeignReadRefusal(e, noModules(aFilename));
     }
     WaitCursor wait;
     importModules(std::move(modules), aSammlungID, aGruppeID, aFachbereich, false, true);

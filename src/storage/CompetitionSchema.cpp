@@ -48,23 +48,19 @@ struct ParsedTable {
     QVector<ParsedColumn> columns;
 };
 
-// "CREATE TABLE [IF NOT EXISTS] name (column, …)" from position pos; pos ends after the ")".
-ParsedTable parseCreateTable(const QVector<Token> &t, int &pos)
+// The columns of a CREATE TABLE text, its head read as the engine reads it (db::parseCreateHead):
+// "(column, …)" and nothing after it but blanks and ";". A head of another kind, of a temporary
+// table or with a schema, or anything else after the columns, is not ok.
+ParsedTable parseCreateTable(const QString &sql)
 {
     ParsedTable r;
+    const db::CreateHead head = db::parseCreateHead(sql);
+    if (head.kind != db::CreateHead::Table || head.temporary || !head.schema.isEmpty())
+        return r;
+    r.name = head.name;
+    const QVector<Token> t = tokenize(sql.mid(head.bodyStart));
     const int n = int(t.size());
-    if (pos + 2 >= n || !t.at(pos).is("CREATE") || !t.at(pos + 1).is("TABLE"))
-        return r;
-    pos += 2;
-    if (pos + 2 < n && t.at(pos).is("IF") && t.at(pos + 1).is("NOT") && t.at(pos + 2).is("EXISTS"))
-        pos += 3;
-    if (pos >= n || !t.at(pos).isName())
-        return r;
-    r.name = t.at(pos++).text;
-    if (pos + 1 < n && t.at(pos).isPunct('.') && t.at(pos + 1).isName()) {
-        r.name = t.at(pos + 1).text;
-        pos += 2;
-    }
+    int pos = 0;
     if (pos >= n || !t.at(pos).isPunct('('))
         return r;
     ++pos;
@@ -92,7 +88,9 @@ ParsedTable parseCreateTable(const QVector<Token> &t, int &pos)
             if (depth == 0) {
                 addColumn(pos);
                 ++pos;
-                r.ok = true;
+                while (pos < n && t.at(pos).isPunct(';'))
+                    ++pos;
+                r.ok = pos == n;
                 return r;
             }
             --depth;
@@ -195,55 +193,38 @@ QVector<TableShape> scriptShapes(const QString &resource)
     QFile f(os::findResource(resource));
     if (!f.open(QIODevice::ReadOnly))
         return shapes;
-    const QString script = QString::fromUtf8(f.readAll());
-    const QVector<Token> t = tokenize(script);
-    int pos = 0;
-    const int n = int(t.size());
-    while (pos < n) {
-        const int start = pos;
-        if (t.at(pos).is("CREATE") && pos + 1 < n && t.at(pos + 1).is("TABLE")) {
-            const ParsedTable p = parseCreateTable(t, pos);
-            if (p.ok) {
-                TableShape s;
-                s.name = p.name;
-                for (const ParsedColumn &pc : p.columns) {
-                    ColumnShape c;
-                    c.name = pc.name;
-                    c.definitions << pc.definition;
-                    allowPlainKey(c);
-                    s.columns << c;
-                }
-                shapes << s;
+    for (const QString &statement : db::sqltext::statements(QString::fromUtf8(f.readAll()))) {
+        const db::CreateHead head = db::parseCreateHead(statement);
+        if (head.kind == db::CreateHead::Table) {
+            const ParsedTable p = parseCreateTable(statement);
+            if (!p.ok)
+                continue;
+            TableShape s;
+            s.name = p.name;
+            for (const ParsedColumn &pc : p.columns) {
+                ColumnShape c;
+                c.name = pc.name;
+                c.definitions << pc.definition;
+                allowPlainKey(c);
+                s.columns << c;
             }
-        } else if (t.at(pos).is("CREATE") && pos + 1 < n && t.at(pos + 1).is("INDEX")) {
-            // CREATE INDEX [IF NOT EXISTS] name ON table (column, …)
-            int p = pos + 2;
-            if (p + 2 < n && t.at(p).is("IF"))
-                p += 3;
+            shapes << s;
+        } else if (head.kind == db::CreateHead::Index) {
+            // "(column, …)" after the head
             IndexShape ix;
-            QString table;
-            if (p + 3 < n && t.at(p + 1).is("ON")) {
-                ix.name = t.at(p).text;
-                table = t.at(p + 2).text;
-                ix.collation = QStringLiteral("BINARY");
-                for (p += 4; p < n && !t.at(p).isPunct(')'); ++p)
-                    if (t.at(p).isName())
-                        ix.columns << t.at(p).text;
+            ix.name = head.name;
+            ix.collation = QStringLiteral("BINARY");
+            ix.sql = statement;
+            for (const Token &t : tokenize(statement.mid(head.bodyStart))) {
+                if (t.isPunct(')'))
+                    break;
+                if (t.isName())
+                    ix.columns << t.text;
             }
-            while (p < n && !t.at(p).isPunct(';'))
-                ++p;
-            QStringList words;
-            for (int i = start; i < p; ++i)
-                words << (t.at(i).kind == Token::Quoted ? quoteIdent(t.at(i).text) : t.at(i).text);
-            ix.sql = words.join(QLatin1Char(' '));
             for (TableShape &s : shapes)
-                if (s.name.compare(table, Qt::CaseInsensitive) == 0)
+                if (s.name.compare(head.table, Qt::CaseInsensitive) == 0)
                     s.indexes << ix;
-            pos = p;
         }
-        while (pos < n && !t.at(pos).isPunct(';'))
-            ++pos;
-        ++pos;
     }
     return shapes;
 }
@@ -323,10 +304,8 @@ bool isVirtual(const QString &sql)
 QStringList columnFaults(const TableShape &shape, const QString &table, const QString &sql)
 {
     QStringList faults;
-    const QVector<Token> t = tokenize(sql);
-    int pos = 0;
-    const ParsedTable p = parseCreateTable(t, pos);
-    if (!p.ok || pos != t.size()) {
+    const ParsedTable p = parseCreateTable(sql);
+    if (!p.ok) {
         faults << QStringLiteral(
                       "Die Tabelle %1 ist nicht so angelegt, wie dieses Programm sie anlegt.")
                       .arg(table);
@@ -451,9 +430,7 @@ void rebuildTable(db::Connection &c, const TableShape &shape, const Master &m)
     // The definitions as far as they can be read; the column names come from SQLite itself.
     QHash<QString, QString> stored;
     {
-        const QVector<Token> t = tokenize(m.sql);
-        int pos = 0;
-        const ParsedTable p = parseCreateTable(t, pos);
+        const ParsedTable p = parseCreateTable(m.sql);
         for (const ParsedColumn &pc : p.columns)
             if (!pc.tableRule)
                 stored.insert(pc.name.toUpper(), pc.definition);
@@ -538,14 +515,10 @@ void rebuildTable(db::Connection &c, const TableShape &shape, const Master &m)
 
 QStringList CompetitionSchemaFaults(db::Connection &connection)
 {
-    QStringList faults;
+    QStringList faults = db::virtualTableMessages(connection);
     for (const Master &m : tablesOf(connection)) {
         if (isVirtual(m.sql)) {
-            faults
-                << QStringLiteral(
-                       "Die Datenbank enthält die virtuelle Tabelle %1, die nicht von diesem Programm "
-                       "stammt.")
-                       .arg(m.name);
+            continue;
         } else if (m.name.compare(SequenceTable, Qt::CaseInsensitive) == 0) {
             if (m.sql != SequenceSql)
                 faults << QStringLiteral(
@@ -555,6 +528,16 @@ QStringList CompetitionSchemaFaults(db::Connection &connection)
             faults += tableFaults(connection, *shape, m);
         }
     }
+    // A table the program never reads may be of any shape, but an index of it over an expression
+    // or of the rows a condition picks is evaluated for each row whenever it is built or checked:
+    // the repair's rebuild of every index would work through it (an index over
+    // hex(zeroblob(400000000 + length(a))) takes 800 MB a row). The program's own tables take no
+    // index but the program's (above).
+    for (const db::ComputedIndex &ix : db::computedIndexes(connection))
+        if (!shapeOf(ix.table))
+            faults << QStringLiteral("Der Index %1 der Tabelle %2 stammt nicht von diesem "
+                                     "Programm: er berechnet für jede Zeile einen Ausdruck.")
+                          .arg(ix.name, ix.table);
     return faults;
 }
 

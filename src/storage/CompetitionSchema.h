@@ -11,9 +11,11 @@
 #include <QStringList>
 
 // What in the file differs from every shape the program knows, one German sentence per object,
-// naming it: a virtual table anywhere, and each of the program's tables whose definition or
-// indexes are not the program's. Ordinary tables the program never reads are left alone.
-// Reads the definitions only; nothing of the file is evaluated. Empty when all fit.
+// naming it: a virtual table anywhere and the tables it keeps its contents in, each of the
+// program's tables whose definition or indexes are not the program's, and an index over an
+// expression or of the rows a condition picks on any other table. Ordinary tables the program
+// never reads are otherwise left alone. Reads the definitions only; nothing of the file is
+// evaluated. Empty when all fit.
 QStringList CompetitionSchemaFaults(db::Connection &connection);
 
 // Whether every row of the program's tables can be read whole: each row is read up to its last

@@ -69,7 +69,8 @@ QString OpenDatabaseFile(db::Connection &connection, const QString &file, db::Op
 // The checks of an existing competition file before anything reads or writes it, as the open
 // applies them: every row of the schema saying what its text makes (db::schemaRowFaults), no
 // trigger and no view, the program's own tables in no shape but one the program and its older
-// versions leave, no virtual table, and every page whole (quick_check). Throws
+// versions leave, no virtual table, no index over an expression or a condition on any other
+// table, and every page whole (quick_check). Throws
 // db::Error (German, naming what was refused) when the file fails one of them.
 void CheckCompetitionFile(db::Connection &c);
 

@@ -349,7 +349,14 @@ void copyTablesRowByRow(db::Connection &src, const QString &to,
             src.exec(QStringLiteral("INSERT INTO %1.%2 SELECT * FROM main.%2 NOT INDEXED WHERE 1")
                          .arg(quoteIdent(to), quoteIdent(name)));
     }
+    // An index over an expression or of the rows a condition picks would evaluate it for each
+    // row copied; the program writes none, and one a file brought along is not wanted.
+    QSet<QString> computed;
+    for (const db::ComputedIndex &ix : db::computedIndexes(src))
+        computed.insert(ix.name.toLower());
     for (const auto &[name, sql] : statements(QStringLiteral("index"))) {
+        if (computed.contains(name.toLower()))
+            continue;
         try {
             src.exec(inSchema(sql, sql.startsWith(QLatin1String("CREATE UNIQUE"))
                                        ? QStringLiteral("CREATE UNIQUE INDEX ")
@@ -728,6 +735,15 @@ void TdmData::DBRepair(const QString &sDataBase)
     if (db::mendSchemaRows(c) > 0) {
         c.close();
         openForMaintenance(c, file);
+    }
+    // An index over an expression or of the rows a condition picks goes as a trigger goes: the
+    // program writes none, and the checks and rebuilds below would evaluate it for each row (an
+    // index over hex(zeroblob(400000000 + length(a))) takes 800 MB a row). Its pages are freed
+    // unread; where one of them is damaged, the rewrite below leaves the index behind.
+    try {
+        db::dropComputedIndexes(c);
+    } catch (const db::Error &) {
+        // The file is written anew row by row below, without that index.
     }
     // A file with a damaged page is written anew first: an index whose pages are damaged can
     // neither be rebuilt nor dropped where it lies, but the rows of its table can be read.

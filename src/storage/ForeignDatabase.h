@@ -35,11 +35,18 @@ struct ForeignFileRules {
 // or too large throws os::checkImportFile's message; every other file the import cannot use (a
 // missing or empty one, a damaged one, no database, a wrong password, a table or a column
 // missing) throws platform::Error with rules.refusal. A file whose schema rows disagree with
-// their texts, or that holds a trigger or a view (db::schemaRowFaults), is refused the same way,
-// its first such object named after the refusal; so is a file whose schema the engine dies on,
-// with the reason after the refusal.
+// their texts, or that holds a trigger, a view or a virtual table (db::schemaRowFaults,
+// db::virtualTableMessages), is refused the same way, its first such object named after the
+// refusal; so is a file whose schema the engine dies on, with the reason after the refusal.
+// The engine's work on the connection is bound by the file's size, far above what reading every
+// row of a real file takes: a statement that runs past it throws db::Error naming the file (see
+// ForeignReadRefusal).
 bool OpenForeignDatabase(db::Connection &connection, const QString &fileName,
                          const ForeignFileRules &rules);
+
+// What an import says of a failure while it reads a file OpenForeignDatabase opened: the bound on
+// the engine's work names the file and itself; any other failure is the import's own refusal.
+platform::Error ForeignReadRefusal(const db::Error &error, const QString &refusal);
 
 // What an import reads from a foreign database file is bounded by the file's size: every row of a
 // table takes a few bytes of a page, so a file cannot hold more rows than a quarter of its bytes.

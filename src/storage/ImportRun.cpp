@@ -35,6 +35,37 @@ ImportRun::Outcome ImportRun::store(const std::function<void(db::Table &)> &fill
     }
 }
 
+ImportRun::Outcome ImportRun::store(const QString &key,
+                                    const std::function<void(db::Table &)> &fill)
+{
+    RowIndex &index = rows();
+    const Outcome outcome = store([&](db::Table &t) {
+        index.editOrAppend(t, key);
+        fill(t);
+    });
+    if (outcome == Inserted)
+        index.add(key, m_run.table().currentRowId());
+    return outcome;
+}
+
+RowIndex &ImportRun::rows()
+{
+    if (!m_rows) {
+        // A run built without Matching finds its rows itself; a keyed record on it is a slip of
+        // the program, said rather than stored as new.
+        Q_ASSERT(m_matching);
+        if (!m_matching)
+            throw platform::Error(QStringLiteral("Interner Fehler: Der Datenimport hat keinen "
+                                                 "Schlüssel, um vorhandene Teilnehmer zu finden."));
+        // The run holds the write lock: the participants as they are now, with those another
+        // program stored while this import read its file, and the table showing all of them.
+        db::Table &tb = m_run.table();
+        tb.Refresh();
+        m_rows.emplace(*tb.connection(), m_matching->thirdColumn, m_matching->keyOf);
+    }
+    return *m_rows;
+}
+
 void ImportRun::skip(const QString &name, const QString &reason, int startnummer)
 {
     RefusedRow r;

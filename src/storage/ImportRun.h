@@ -16,43 +16,11 @@
 #include <QHash>
 
 #include <functional>
+#include <optional>
 
 namespace importrun {
 
 using rowrules::RefusedRow;
-
-class ImportRun {
-public:
-    enum Outcome { Inserted, Updated, Refused };
-
-    // Runs in a bulkrun::BulkRun on the table: one transaction (taking the write lock at once),
-    // the table's refused rows collected instead of asking per row, views of the table told
-    // once at the end; rolled back and re-read unless committed.
-    explicit ImportRun(db::Table &tb) : m_run(tb) {}
-
-    // Stores one record: fill puts the table into edit on a found row or appends a new one and
-    // sets the fields; the row is then saved. A row the rules or the engine refuse is cancelled
-    // and remembered; any other error leaves with its exception.
-    Outcome store(const std::function<void(db::Table &)> &fill);
-    // A record the import does not take for a reason of its own (startnummer 0 when none).
-    void skip(const QString &name, const QString &reason, int startnummer = 0);
-    // Commits; throws (after the roll-back) when the commit fails.
-    void commit();
-
-    int inserted() const { return m_inserted; }
-    int updated() const { return m_updated; }
-    const QList<RefusedRow> &refused() const { return m_refused; }
-    db::Table &table() const { return m_run.table(); }
-
-private:
-    void takeSinkRows();
-
-    bulkrun::BulkRun m_run;
-    qsizetype m_sinkSeen = 0;
-    QList<RefusedRow> m_refused;
-    int m_inserted = 0;
-    int m_updated = 0;
-};
 
 // The participants an import may meet again, by key: read once with the import's key of every
 // row, so that a record needs no search of its own.
@@ -71,6 +39,57 @@ public:
 
 private:
     QHash<QString, qint64> m_rows;
+};
+
+// How an import finds a participant it has met before: by keyOf of the row's name, given name
+// and third column.
+struct Matching {
+    QString thirdColumn;
+    RowIndex::KeyOf keyOf;
+};
+
+class ImportRun {
+public:
+    enum Outcome { Inserted, Updated, Refused };
+
+    // Runs in a bulkrun::BulkRun on the table: one transaction (taking the write lock at once),
+    // the table's refused rows collected instead of asking per row, views of the table told
+    // once at the end; rolled back and re-read unless committed.
+    explicit ImportRun(db::Table &tb) : m_run(tb) {}
+    // A run that finds the participants its records meet again. They are read, and the table
+    // anew, only under the run's write lock, at the first record stored by key: a participant
+    // another program stored before the lock is then found and updated, not added a second
+    // time, and whatever the import does first under the lock (emptying the table) is seen.
+    ImportRun(db::Table &tb, Matching matching) : m_run(tb), m_matching(std::move(matching)) {}
+
+    // Stores one record: fill puts the table into edit on a found row or appends a new one and
+    // sets the fields; the row is then saved. A row the rules or the engine refuse is cancelled
+    // and remembered; any other error leaves with its exception.
+    Outcome store(const std::function<void(db::Table &)> &fill);
+    // Stores the record of the key (a run with Matching): the participant of the key is put into
+    // edit, otherwise a row appended, which the key finds from then on; fill sets the fields.
+    Outcome store(const QString &key, const std::function<void(db::Table &)> &fill);
+    // A record the import does not take for a reason of its own (startnummer 0 when none).
+    void skip(const QString &name, const QString &reason, int startnummer = 0);
+    // Commits; throws (after the roll-back) when the commit fails.
+    void commit();
+
+    int inserted() const { return m_inserted; }
+    int updated() const { return m_updated; }
+    const QList<RefusedRow> &refused() const { return m_refused; }
+    db::Table &table() const { return m_run.table(); }
+
+private:
+    void takeSinkRows();
+    RowIndex &rows();
+
+    bulkrun::BulkRun m_run;
+    std::optional<Matching> m_matching;
+    std::optional<RowIndex> m_rows;
+    qsizetype m_sinkSeen = 0;
+    QList<RefusedRow> m_refused;
+    int m_inserted = 0;
+    int m_updated = 0;
 };
 
 // The key by which an import finds a participant it has met before: name and given name without

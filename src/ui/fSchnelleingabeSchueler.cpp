@@ -277,12 +277,10 @@ void TfrmSchnelleingabeSchueler::Uebernehmen()
     dmData->SetDBFilter(QString());
     db::Table &tb = *dmData->tbDaten;
     try {
-        const importrun::RowIndex::KeyOf keyOf = [](const QString &n, const QString &v,
-                                                    const QVariant &y) {
-            return exactKey(n, v, y.toInt());
-        };
-        importrun::RowIndex keys(dmData->DataBase, QStringLiteral("Jahrgang"), keyOf);
-        importrun::ImportRun run(tb);
+        importrun::ImportRun run(tb, {QStringLiteral("Jahrgang"),
+                                      [](const QString &n, const QString &v, const QVariant &y) {
+                                          return exactKey(n, v, y.toInt());
+                                      }});
         for (int row = 0; row < sg->rowCount(); ++row) {
             const QString name = cellText(row, colName).trimmed();
             const QString vorname = cellText(row, colVorname).trimmed();
@@ -301,9 +299,7 @@ void TfrmSchnelleingabeSchueler::Uebernehmen()
             const QString sex = NormalizeGender(cellText(row, colGeschlecht));
             const int year = cellText(row, colJahrgang).trimmed().toInt();
             const QString club = cellText(row, colVerein).trimmed();
-            const QString key = exactKey(name, vorname, year);
-            const auto outcome = run.store([&](db::Table &t) {
-                keys.editOrAppend(t, key);
+            run.store(exactKey(name, vorname, year), [&](db::Table &t) {
                 t.FieldByName(QStringLiteral("Name")).SetAsString(name);
                 t.FieldByName(QStringLiteral("Vorname")).SetAsString(vorname);
                 t.FieldByName(QStringLiteral("Geschlecht")).SetAsString(sex);
@@ -311,8 +307,6 @@ void TfrmSchnelleingabeSchueler::Uebernehmen()
                 if (year > 0)
                     t.FieldByName(QStringLiteral("Jahrgang")).SetAsInteger(year);
             });
-            if (outcome == importrun::ImportRun::Inserted)
-                keys.add(key, tb.currentRowId());
         }
         run.commit();
         if (!run.refused().isEmpty()) {

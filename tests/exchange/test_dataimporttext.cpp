@@ -1,12 +1,14 @@
 // The semicolon-separated participant text: its encodings, the year field, relay lines, quoted
 // fields and a heading line, a second import that updates, the end message with how many
 // participants were inserted and updated, the program's own export read back, a file with bytes
-// no text holds, a stray quotation mark, empty and special files, and a refused line that takes
-// the whole import back.
+// no text holds, a stray quotation mark, files edited by hand with a quotation mark too many or
+// too few beside the files spreadsheet programs and our own export write, empty and special
+// files, and a refused line that takes the whole import back.
 
 #include "competition/vlWettkampf.h"
 #include "exchange/DataExportText.h"
 #include "exchange/DataImportText.h"
+#include "platform/formats/SemicolonText.h"
 #include "platform/os/TextCodec.h"
 #include "storage/Data.h"
 #include "support/BrokenFiles.h"
@@ -15,6 +17,7 @@
 #include "support/TestMain.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace {
@@ -98,6 +101,8 @@ private Q_SLOTS:
     void importsAndUpdates();
     void refusedFiles_data();
     void refusedFiles();
+    void handEditedAndWrittenFiles_data();
+    void handEditedAndWrittenFiles();
     void specialFilesRefused_data();
     void specialFilesRefused();
 };
@@ -137,8 +142,8 @@ void TestDataImportText::linesAndQuotedFields_data()
     QTest::newRow("empty quoted field") << "\"Adler\";\"\";W;2012"
                                         << "1:Adler|||";
     QTest::newRow("line break inside quotes")
-        << "\"Berg\";Ben;M;2010;\"TV Nord\r\nAbteilung\"\r\nNeu;Nina;W;2011"
-        << "1:Berg|Ben|TV Nord\r\nAbteilung|\n3:Neu|Nina||";
+        << "\"Berg\";Ben;M;2010;\"TV Nord\r\nAbteilung\"\r\nNeu;Nina;W;2011;TV"
+        << "1:Berg|Ben|TV Nord\r\nAbteilung|\n3:Neu|Nina|TV|";
     QTest::newRow("relay member with separator") << "Staffel;(Staffel);W;;TV;7;\"An;na\";Berta"
                                                  << "1:Staffel|(Staffel)|TV|An;na";
     QTest::newRow("quotation mark never closed: read as before")
@@ -313,6 +318,234 @@ void TestDataImportText::refusedFiles()
     QCOMPARE(error->content, message.toHtmlEscaped());
     QCOMPARE(rows(), 1);
     QCOMPARE(dmData->tbDaten->RecordCount(), 1);
+}
+
+namespace {
+
+// A file of 20 participants, one a line after the form (%1 the line's number), with the lines
+// given replaced, each line ended by `end`.
+QString twentyLines(const QString &form, const QMap<int, QString> &replaced,
+                    const QString &end = u"\r\n"_qs)
+{
+    QString text;
+    for (int i = 1; i <= 20; ++i)
+        text += replaced.value(i, form.arg(i)) + end;
+    return text;
+}
+
+const QString Plain = QStringLiteral("Kind%1;Kai;M;2011;TV Nord");
+const QString QuotedNames = QStringLiteral("\"Kind%1\";Kai;M;2011;TV Nord");
+
+// The refusal of a file whose quotation mark opening a field in line `open` is closed only in
+// line `close`, or further on in the same line.
+QString quoteRefusal(int open, int close)
+{
+    const QString where =
+        open == close
+            ? QStringLiteral("wird erst hinter weiteren Trennzeichen \";\" geschlossen. Mehrere "
+                             "Felder der Zeile würden so zu einem einzigen zusammengezogen.")
+            : QStringLiteral("wird erst in Zeile %1 geschlossen. Die Zeilen %2 bis %1 würden so "
+                             "zu einem einzigen Teilnehmer zusammengezogen.")
+                  .arg(close)
+                  .arg(open);
+    return QStringLiteral("Die Datei \"teilnehmer.txt\" kann so nicht eingelesen werden: Das "
+                          "Anführungszeichen, mit dem in Zeile %1 ein Feld beginnt, %2 Bitte "
+                          "entfernen Sie das überzählige Anführungszeichen oder ergänzen Sie das "
+                          "fehlende.")
+        .arg(open)
+        .arg(where);
+}
+
+// The participants as the program's own text export writes them: every text quoted.
+QString ownExport(const QMap<int, QStringList> &replaced)
+{
+    formats::SemicolonWriter w(formats::SemicolonWriter::Texts::Quoted);
+    for (int i = 1; i <= 20; ++i) {
+        const QStringList f = replaced.value(i, {QStringLiteral("Kind%1").arg(i),
+                                                 u"Kai"_qs,
+                                                 u"M"_qs,
+                                                 u"2011"_qs,
+                                                 u"TV Nord"_qs,
+                                                 QString::number(i),
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 {}});
+        for (int c = 0; c < f.size(); ++c) {
+            if (c == 3 || c == 5)
+                w.number(f.at(c).toLongLong());
+            else
+                w.text(f.at(c));
+        }
+        w.endRecord();
+    }
+    return w.result();
+}
+
+} // namespace
+
+// Files edited by hand with a quotation mark too many or too few in line 5 are refused, naming
+// the lines, where reading them would join lines or fields; the files spreadsheet programs and
+// our own export write, with separators, quotation marks and line breaks inside quoted texts,
+// are read as they were meant. Each accepted file is checked at the participant of `who`:
+// "name|given name|year|club|first relay member".
+void TestDataImportText::handEditedAndWrittenFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // empty: the file is read
+    QTest::addColumn<int>("participants");
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("participant");
+
+    // Edited by hand.
+    QTest::newRow("name not closed, the next line begins with a quotation mark")
+        << twentyLines(QuotedNames, {{5, u"\"Adler;Anna;W;2012;TV Nord"_qs}}).toUtf8()
+        << quoteRefusal(5, 6) << 0 << QString() << QString();
+    QTest::newRow("club not closed, the next line begins with a quotation mark")
+        << twentyLines(QuotedNames, {{5, u"\"Adler\";Anna;W;2012;\"TV Nord"_qs}}).toUtf8()
+        << quoteRefusal(5, 6) << 0 << QString() << QString();
+    QTest::newRow("stray quotation mark at the very end of a line")
+        << twentyLines(QuotedNames, {{5, u"\"Adler\";Anna;W;2012;TV Nord;\""_qs}}).toUtf8()
+        << quoteRefusal(5, 6) << 0 << QString() << QString();
+    QTest::newRow("closed by a later quotation mark before a line end")
+        << twentyLines(Plain, {{5, u"Adler;Anna;W;2012;\"TV Nord"_qs},
+                               {12, u"Kind12;Kai;M;2011;TV Süd\""_qs}})
+               .toUtf8()
+        << quoteRefusal(5, 12) << 0 << QString() << QString();
+    QTest::newRow("closed by a later quotation mark before a separator")
+        << twentyLines(Plain, {{5, u"Adler;Anna;W;2012;\"TV Nord"_qs},
+                               {12, u"Kind12;Kai\";M;2011;TV Nord"_qs}})
+               .toUtf8()
+        << quoteRefusal(5, 12) << 0 << QString() << QString();
+    QTest::newRow("closing quotation mark forgotten inside one line")
+        << twentyLines(Plain, {{5, u"Adler;\"Anna;W;2012;\"TV Nord\""_qs}}).toUtf8()
+        << quoteRefusal(5, 5) << 0 << QString() << QString();
+    QTest::newRow("quoted from the given name to the end of the line")
+        << twentyLines(Plain, {{5, u"Adler;\"Anna;W;2012;TV Nord\""_qs}}).toUtf8()
+        << quoteRefusal(5, 5) << 0 << QString() << QString();
+
+    // Written by spreadsheet programs: texts quoted where they hold ";", a quotation mark or a
+    // line break (a line break in a cell is LF), or every text quoted.
+    QByteArray calc =
+        twentyLines(Plain,
+                    {{5, u"\"Mei;er\";Anna;W;2012;\"SV \"\"Blau-Weiß\"\"\""_qs},
+                     {8, u"Kind8;Kai;M;2011;\"TV Nord\nAbteilung Leichtathletik\""_qs}},
+                    u"\n"_qs)
+            .toUtf8();
+    QTest::newRow("LibreOffice Calc, texts quoted where needed")
+        << calc << QString() << 21 << "Mei;er"
+        << "Mei;er|Anna|2012|SV \"Blau-Weiß\"|";
+    QTest::newRow("LibreOffice Calc, every text quoted")
+        << twentyLines(
+               u"\"Kind%1\";\"Kai\";\"M\";2011;\"TV Nord\""_qs,
+               {{5, u"\"Adler\";\"Anna\";\"W\";2012;\"TV Nord\nAbteilung; Leichtathletik\""_qs},
+                {6, u"\"Berg\";\"Ben\";\"M\";2011;\"\""_qs}},
+               u"\n"_qs)
+               .toUtf8()
+        << QString() << 21 << "Adler"
+        << "Adler|Anna|2012|TV Nord\nAbteilung; Leichtathletik|";
+    QByteArray excel;
+    os::encodeWindows1252(
+        twentyLines(Plain, {{5, u"Müller;Jörg;M;2012;\"TV Süd\nAbteilung; Leichtathletik\""_qs},
+                            {9, u"\"O\"\"Neil\";Olga;W;2012;\"SV \"\"Blau\"\"; Weiß\""_qs}}),
+        &excel);
+    QTest::newRow("Excel, CSV (Trennzeichen-getrennt)") << excel << QString() << 21 << "O\"Neil"
+                                                        << "O\"Neil|Olga|2012|SV \"Blau\"; Weiß|";
+    QTest::newRow("Excel, CSV UTF-8 with a heading line")
+        << "\xEF\xBB\xBF"
+               + (u"Name;Vorname;Geschlecht;Jahrgang;Verein\r\n"_qs
+                  + twentyLines(Plain, {{5, u"\"Adler\nAnna\";Anna;W;2012;TV Nord"_qs}}))
+                     .toUtf8()
+        << QString() << 21 << "Adler\nAnna"
+        << "Adler\nAnna|Anna|2012|TV Nord|";
+    QTest::newRow("Excel, empty cells and an empty row")
+        << twentyLines(
+               Plain,
+               {{5, u"Adler;Anna;W;2012;"_qs}, {6, u";;;;"_qs}, {7, u"Berg;;M;;\"TV;Nord\""_qs}})
+               .toUtf8()
+        << QString() << 20 << "Berg"
+        << "Berg||0|TV;Nord|";
+
+    // Written by our own text export: every text quoted, line breaks and separators in clubs,
+    // names and relay members.
+    QTest::newRow("own export") << ownExport({{5,
+                                               {u"Berg"_qs,
+                                                u"Bea"_qs,
+                                                u"W"_qs,
+                                                u"2012"_qs,
+                                                u"TV Nord\r\nAbteilung; Leichtathletik"_qs,
+                                                u"5"_qs,
+                                                {},
+                                                {},
+                                                {},
+                                                {}}},
+                                              {6,
+                                               {u"Mei;er"_qs,
+                                                u"(Staffel)"_qs,
+                                                u"W"_qs,
+                                                u"0"_qs,
+                                                u"TV \"Süd\""_qs,
+                                                u"6"_qs,
+                                                u"An;na \"Anni\""_qs,
+                                                u"Berta\r\nBe"_qs,
+                                                {},
+                                                {}}}})
+                                       .toUtf8()
+                                << QString() << 21 << "Berg"
+                                << "Berg|Bea|2012|TV Nord\r\nAbteilung; Leichtathletik|";
+    QTest::newRow("own export, a line break in a name") << ownExport({{5,
+                                                                       {u"Berg\r\nBerta"_qs,
+                                                                        u"Bea"_qs,
+                                                                        u"W"_qs,
+                                                                        u"2012"_qs,
+                                                                        u"TV Nord"_qs,
+                                                                        u"5"_qs,
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {}}}})
+                                                               .toUtf8()
+                                                        << QString() << 21 << "Berg\r\nBerta"
+                                                        << "Berg\r\nBerta|Bea|2012|TV Nord|";
+}
+
+void TestDataImportText::handEditedAndWrittenFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(int, participants);
+    QFETCH(QString, who);
+    QFETCH(QString, participant);
+    testsupport::ScriptedUi sui;
+    ui = &sui;
+    testsupport::DataFixture fx;
+    QVERIFY(fx.openNew(QStringLiteral("Text")));
+    import(writeFile(dir, "Vorher;Vera;W;2012\r\n"));
+    import(writeFile(dir, bytes));
+    if (!message.isEmpty()) {
+        const testsupport::UiCall *imported = sui.last(QStringLiteral("message"));
+        QVERIFY2(!imported, qPrintable(QStringLiteral("%1 participants after \"%2\"")
+                                           .arg(rows())
+                                           .arg(imported ? imported->instruction : QString())));
+        const testsupport::UiCall *error = sui.last(QStringLiteral("task"));
+        QVERIFY(error);
+        QCOMPARE(error->content, message.toHtmlEscaped());
+        QCOMPARE(rows(), 1);
+        return;
+    }
+    const testsupport::UiCall *end = sui.last(QStringLiteral("message"));
+    const testsupport::UiCall *refusal = sui.last(QStringLiteral("task"));
+    QVERIFY2(end, qPrintable(refusal ? refusal->content : QString()));
+    QCOMPARE(end->instruction, endMessage(participants - 1, 0));
+    QCOMPARE(rows(), participants);
+    QCOMPARE(
+        dmData->DataBase
+            .scalar(QStringLiteral("SELECT Name || '|' || IFNULL(Vorname, '') || '|' || "
+                                   "IFNULL(Jahrgang, 0) || '|' || IFNULL(Verein, '') || '|' || "
+                                   "IFNULL(N1Name, '') FROM wettkampfdaten WHERE Name = ?"),
+                    {who})
+            .toString(),
+        participant);
 }
 
 void TestDataImportText::specialFilesRefused_data()

@@ -5,9 +5,11 @@
 #include "competition/vlWettkampf.h"
 #include "exchange/VLKDatenaustausch.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "storage/Data.h"
 #include "support/BrokenFiles.h"
 #include "support/DataFixture.h"
+#include "support/HostileSchema.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -84,7 +86,24 @@ struct Fixture {
         ui.clear();
     }
     const testsupport::UiCall *result() const { return ui.last(QStringLiteral("task")); }
+    // The import of that kind, the file picked in its file dialog.
+    void importPicked(bool registrations, const QString &file)
+    {
+        ui.answer(file);
+        if (registrations)
+            module.DLGImportOnlineAnmeldungen();
+        else
+            module.DLGImportAustauschdatei();
+    }
 };
+
+// The columns each import reads.
+const QStringList RegistrationColumns = {
+    u"Name"_qs, u"Vorname"_qs, u"Geburtsjahr"_qs, u"Geschlecht"_qs, u"EMail"_qs,    u"Verein"_qs,
+    u"S1"_qs,   u"S2"_qs,      u"S3"_qs,          u"S4"_qs,         u"Wettkampf"_qs};
+const QStringList PupilColumns = {u"Name"_qs,    u"Vorname"_qs, u"Geschlecht"_qs,
+                                  u"Strasse"_qs, u"PLZ"_qs,     u"Ort"_qs,
+                                  u"Telefon"_qs, u"EMail"_qs,   u"Geburtsdatum"_qs};
 
 } // namespace
 
@@ -111,6 +130,10 @@ private Q_SLOTS:
     void specialFilesRefused();
     void filesYieldingMoreRowsThanTheyHoldRefused_data();
     void filesYieldingMoreRowsThanTheyHoldRefused();
+    void virtualTablesRefused_data();
+    void virtualTablesRefused();
+    void largeFilesImportWhole_data();
+    void largeFilesImportWhole();
 };
 
 void TestVLKDatenaustausch::foreignDates_data()
@@ -376,11 +399,7 @@ void TestVLKDatenaustausch::specialFilesRefused()
     Fixture f;
     testsupport::BrokenFiles broken;
     const QString name = registrations ? u"anmeldung.db"_qs : u"schule.vlkdat"_qs;
-    f.ui.answer(broken.special(name, special));
-    if (registrations)
-        f.module.DLGImportOnlineAnmeldungen();
-    else
-        f.module.DLGImportAustauschdatei();
+    f.importPicked(registrations, broken.special(name, special));
     const testsupport::UiCall *m = f.ui.last(QStringLiteral("message"));
     QVERIFY(m);
     QCOMPARE(m->instruction, u"Die Datei \""_qs + name
@@ -421,17 +440,12 @@ void TestVLKDatenaustausch::filesYieldingMoreRowsThanTheyHoldRefused()
     Fixture f;
     testsupport::BrokenFiles broken;
     if (registrations) {
-        const QString file = broken.endless(u"anmeldung.db"_qs, endless, u"Anmeldungen"_qs,
-                                            {u"Name"_qs, u"Vorname"_qs, u"Geburtsjahr"_qs,
-                                             u"Geschlecht"_qs, u"EMail"_qs, u"Verein"_qs, u"S1"_qs,
-                                             u"S2"_qs, u"S3"_qs, u"S4"_qs, u"Wettkampf"_qs});
+        const QString file =
+            broken.endless(u"anmeldung.db"_qs, endless, u"Anmeldungen"_qs, RegistrationColumns);
         f.module.ImportOnlineAnmeldungen(file);
     } else {
         const QString file =
-            broken.endless(u"schule.vlkdat"_qs, endless, u"Schueler"_qs,
-                           {u"Name"_qs, u"Vorname"_qs, u"Geschlecht"_qs, u"Strasse"_qs, u"PLZ"_qs,
-                            u"Ort"_qs, u"Telefon"_qs, u"EMail"_qs, u"Geburtsdatum"_qs},
-                           Settings);
+            broken.endless(u"schule.vlkdat"_qs, endless, u"Schueler"_qs, PupilColumns, Settings);
         f.module.ImportAustauschdatei(file);
     }
     const testsupport::UiCall *m = f.ui.last(QStringLiteral("message"));
@@ -439,6 +453,123 @@ void TestVLKDatenaustausch::filesYieldingMoreRowsThanTheyHoldRefused()
     QVERIFY2(m->instruction.contains(says), qPrintable(m->instruction));
     QVERIFY(!f.result());
     QCOMPARE(rows(), 0);
+}
+
+void TestVLKDatenaustausch::virtualTablesRefused_data()
+{
+    QTest::addColumn<bool>("registrations");
+    QTest::addColumn<testsupport::HostileSchema::Virtual>("virtualKind");
+    QTest::addColumn<QString>("named");
+    for (const bool registrations : {false, true})
+        for (const auto kind : testsupport::HostileSchema::allVirtual())
+            QTest::newRow(qPrintable((registrations ? u"registrations "_qs : u"exchange file "_qs)
+                                     + testsupport::HostileSchema::name(kind)))
+                << registrations << kind
+                << (kind == testsupport::HostileSchema::Virtual::RTreeBeside
+                        ? u"Orte"_qs
+                        : (registrations ? u"Anmeldungen"_qs : u"Schueler"_qs));
+}
+
+// A file whose table is an R*Tree or a full-text table, or that holds one beside its table, is
+// refused before anything of it is read, the virtual table named: the R*Tree would walk empty
+// nodes without end, the full-text table unpack each cell into a blob as large as the number in
+// it says.
+void TestVLKDatenaustausch::virtualTablesRefused()
+{
+    QFETCH(bool, registrations);
+    QFETCH(testsupport::HostileSchema::Virtual, virtualKind);
+    QFETCH(QString, named);
+    Fixture f;
+    const QString name = registrations ? u"anmeldung.db"_qs : u"schule.vlkdat"_qs;
+    const QString file = f.dir.filePath(name);
+    if (registrations)
+        testsupport::HostileSchema::writeVirtual(file, virtualKind, u"Anmeldungen"_qs,
+                                                 RegistrationColumns);
+    else
+        testsupport::HostileSchema::writeVirtual(file, virtualKind, u"Schueler"_qs, PupilColumns,
+                                                 Settings);
+    const QByteArray before = testsupport::BrokenFiles::hashOf(file);
+    f.importPicked(registrations, file);
+    const testsupport::UiCall *m = f.ui.last(QStringLiteral("message"));
+    QVERIFY(m);
+    QCOMPARE(m->instruction,
+             (registrations ? u"Die ausgewählte Datendatei kann nicht geöffnet werden."_qs
+                            : u"Die Datei \""_qs + name + u"\" kann nicht geöffnet werden."_qs)
+                 + u" Die Datenbank enthält die virtuelle Tabelle "_qs + named
+                 + u", die nicht von diesem Programm stammt."_qs);
+    QVERIFY(!f.result());
+    QCOMPARE(rows(), 0);
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
+}
+
+void TestVLKDatenaustausch::largeFilesImportWhole_data()
+{
+    QTest::addColumn<bool>("registrations");
+    QTest::newRow("exchange file of 10,000 pupils") << false;
+    QTest::newRow("registrations of 10,000 people") << true;
+}
+
+// The bound on the engine's work, sized from the file, never cuts a real file short.
+void TestVLKDatenaustausch::largeFilesImportWhole()
+{
+    QFETCH(bool, registrations);
+    Fixture f;
+    const int people = 10000;
+    QString sql = registrations ? u"CREATE TABLE Anmeldungen (ID INTEGER PRIMARY KEY, Name TEXT, "
+                                  "Vorname TEXT, Geburtsjahr INTEGER, Geschlecht TEXT, EMail TEXT, "
+                                  "Verein TEXT, Meldedatum TEXT, S1 TEXT, S2 TEXT, S3 TEXT, "
+                                  "S4 TEXT, Wettkampf TEXT);"_qs
+                                : Pupils + Settings;
+    QString file;
+    {
+        file = makeFile(f.dir, registrations ? u"anmeldung.db"_qs : u"schule.vlkdat"_qs, sql);
+        db::Connection c;
+        c.open(file);
+        db::Transaction tr(c);
+        db::Statement insert(
+            c, registrations
+                   ? u"INSERT INTO Anmeldungen (Name, Vorname, Geburtsjahr, Geschlecht, EMail, "
+                     "Verein, Meldedatum, S1, S2, S3, S4, Wettkampf) VALUES (?, ?, ?, ?, ?, ?, "
+                     "'2024-04-01', ?, ?, ?, ?, ?)"_qs
+                   : u"INSERT INTO Schueler (Name, Vorname, Geschlecht, Strasse, PLZ, Ort, "
+                     "Telefon, EMail, Geburtsdatum) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs);
+        for (int i = 0; i < people; ++i) {
+            const QString name = u"Name%1"_qs.arg(i);
+            const QString vorname = i % 2 ? u"Anna"_qs : u"Ben"_qs;
+            const QString sex = i % 2 ? u"W"_qs : u"M"_qs;
+            const QString mail = u"n%1@example.org"_qs.arg(i);
+            const QVariantList values = registrations
+                                            ? QVariantList{name,
+                                                           vorname,
+                                                           2008 + i % 8,
+                                                           sex,
+                                                           mail,
+                                                           u"TV Verein %1"_qs.arg(i % 40),
+                                                           QString(),
+                                                           QString(),
+                                                           QString(),
+                                                           QString(),
+                                                           i % 3 ? u"Dreikampf"_qs : QString()}
+                                            : QVariantList{name,
+                                                           vorname,
+                                                           sex,
+                                                           u"Seestraße %1"_qs.arg(i % 100),
+                                                           u"12345"_qs,
+                                                           u"Seeheim"_qs,
+                                                           u"0123 %1"_qs.arg(i),
+                                                           mail,
+                                                           u"2012-05-03"_qs};
+            for (int k = 0; k < values.size(); ++k)
+                insert.bind(k + 1, values.at(k));
+            insert.execute();
+        }
+        tr.commit();
+    }
+    f.importPicked(registrations, file);
+    QVERIFY(f.result());
+    QVERIFY2(f.result()->content.startsWith(resultText(people, 0)),
+             qPrintable(f.result()->content));
+    QCOMPARE(rows(), people);
 }
 
 PISTO_TEST_MAIN(TestVLKDatenaustausch)

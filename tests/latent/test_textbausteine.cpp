@@ -10,6 +10,7 @@
 #include "support/BrokenFiles.h"
 #include "support/Clock.h"
 #include "support/DataFixture.h"
+#include "support/HostileSchema.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -532,6 +533,29 @@ private slots:
         const QStringList before = tableRows();
         const QString message = refusal([&] { tb->ImportFileWith(file, 0, "", false); });
         QVERIFY2(message.contains(says), qPrintable(message));
+        QCOMPARE(tableRows(), before);
+    }
+
+    // A collection whose table is an R*Tree or a full-text table, or that holds one beside it, is
+    // refused before anything of it is read, the virtual table named.
+    void virtualTablesRefused_data()
+    {
+        testsupport::HostileSchema::addVirtualRows("Textbausteine");
+    }
+    void virtualTablesRefused()
+    {
+        QFETCH(testsupport::HostileSchema::Virtual, virtualKind);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("fremd.vltbs");
+        testsupport::HostileSchema::writeVirtual(file, virtualKind, "Textbausteine",
+                                                 {"KZ", "Text"});
+        tb->AddTBString("BLEIBT", "Schon da", "Sport", 0);
+        const QStringList before = tableRows();
+        const QString message = refusal([&] { tb->ImportFileWith(file, 0, "", true); });
+        QCOMPARE(message, "Die Datei \"fremd.vltbs\" enthält keine verwendbaren Textbausteine. "
+                          "Die Datenbank enthält die virtuelle Tabelle "
+                              + named + ", die nicht von diesem Programm stammt.");
         QCOMPARE(tableRows(), before);
     }
 

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "support/HostileSchema.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void encryptedFile();
     void schemaTheEngineDiesOnIsRefused_data();
     void schemaTheEngineDiesOnIsRefused();
+    void workBoundEndsLongStatements_data();
+    void workBoundEndsLongStatements();
     void readOnlyOpen();
     void metadata();
     void nestedTransactions();
@@ -562,6 +565,63 @@ void TestDbConnection::duplicateKeyCode()
         QFAIL("duplicate key accepted");
     } catch (const Error &e) {
         QCOMPARE(e.engineCode(), int(KeyViolation));
+    }
+}
+
+void TestDbConnection::workBoundEndsLongStatements_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("rtree");      // the file holds an R*Tree walking empty nodes
+    QTest::addColumn<bool>("cancelling"); // a cancel check that never cancels is set as well
+    QTest::addColumn<bool>("stops");
+    const QString counting =
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT %1) "
+                       "SELECT max(x) FROM n");
+    QTest::newRow("within the bound") << counting.arg(10000) << false << false << false;
+    QTest::newRow("past the bound") << counting.arg(20000000) << false << false << true;
+    QTest::newRow("past the bound, beside a cancel check")
+        << counting.arg(20000000) << false << true << true;
+    // The R*Tree's module reads its nodes with statements of its own on the connection: their
+    // steps count.
+    QTest::newRow("R*Tree walking empty nodes")
+        << QStringLiteral("SELECT count(*) FROM Schueler") << true << false << true;
+}
+
+// A bound on the engine's work stops a statement that runs past it, with the message given and
+// its engine code; the connection goes on with short statements, and a new open has no bound.
+void TestDbConnection::workBoundEndsLongStatements()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, rtree);
+    QFETCH(bool, cancelling);
+    QFETCH(bool, stops);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fremd.db"));
+    if (rtree)
+        testsupport::HostileSchema::writeVirtual(file, testsupport::HostileSchema::Virtual::RTree,
+                                                 QStringLiteral("Schueler"),
+                                                 {QStringLiteral("ID"), QStringLiteral("Name")});
+    Connection c;
+    c.open(file);
+    if (cancelling)
+        c.setCancelCheck([] { return false; }, 1000);
+    const QString message = QStringLiteral("Die Datei ist zu viel Arbeit.");
+    c.setWorkBound(2000000, message);
+    QString result;
+    try {
+        c.scalar(sql);
+    } catch (const Error &e) {
+        QCOMPARE(e.engineCode(), int(WorkBoundReached));
+        result = e.message();
+    }
+    QCOMPARE(result, stops ? message : QString());
+    QCOMPARE(c.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    if (!rtree) {
+        c.close();
+        c.open(file);
+        QCOMPARE(
+            c.scalar(sql.replace(QStringLiteral("20000000"), QStringLiteral("3000000"))).toInt(),
+            stops ? 3000000 : 10000);
     }
 }
 

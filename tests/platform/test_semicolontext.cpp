@@ -1,7 +1,9 @@
 // Semicolon-separated text: what the quoting writer writes the reader gives back whole, with the
 // line each record starts on; a quotation mark that would join lines of their own into one
-// record is reported with the lines it opens and closes on, and those lines are read one by one;
-// the writer for files never read back only replaces ";".
+// record, or fields into one field, is reported with the lines it opens and closes on, and those
+// lines are read one by one, while a quoted field over separators and line breaks that makes a
+// record as wide as its neighbours is read whole; the writer for files never read back only
+// replaces ";".
 
 #include "platform/formats/SemicolonText.h"
 #include "support/TestMain.h"
@@ -27,7 +29,7 @@ void TestSemicolonText::quotedRoundTrip_data()
         << QList<QStringList>{{"Mei;er", "\"", "\"\"", "O\"Neil"}, {";", "\"Blau\" Weiß"}}
         << QList<int>{1, 2};
     QTest::newRow("line breaks of every kind")
-        << QList<QStringList>{{"a\r\nb", "c\nd", "e\rf"}, {"danach"}} << QList<int>{1, 5};
+        << QList<QStringList>{{"a\r\nb", "c\nd", "e\rf"}, {"danach", "", ""}} << QList<int>{1, 5};
     QTest::newRow("blanks and empty fields")
         << QList<QStringList>{{" a ", "", " "}, {""}, {"x", ""}} << QList<int>{1, 2, 3};
     QTest::newRow("separators and quotation marks after line breaks")
@@ -112,9 +114,48 @@ void TestSemicolonText::quotesOverLineBreaks_data()
     QTest::newRow("quote never closed on the last line")
         << "Adler;Anna;W;2012;\"TV;Süd" << QStringList{"1:Adler|Anna|W|2012|TV|Süd"} << 1 << 0;
     QTest::newRow("line breaks without a separator after them")
-        << "Berg;Ben;M;2010;\"Turnverein\r\nBlau-Weiß\r\n\" e.V.;\"A;B\nC\"\r\nNeu;Nina"
-        << QStringList{"1:Berg|Ben|M|2010|Turnverein\r\nBlau-Weiß\r\n e.V.|A;B\nC", "5:Neu|Nina"}
+        << "Berg;Ben;M;2010;\"Turnverein\r\nBlau-Weiß\r\ne.V.\";\"A;B\nC\"\r\nNeu;Nina;W;2011;TV;x"
+        << QStringList{"1:Berg|Ben|M|2010|Turnverein\r\nBlau-Weiß\r\ne.V.|A;B\nC",
+                       "5:Neu|Nina|W|2011|TV|x"}
         << 0 << 0;
+    QTest::newRow("text after the closing quotation mark of a field over line breaks")
+        << "Berg;Ben;M;2010;\"Turnverein\r\nBlau-Weiß\r\n\" e.V.;\"A;B\nC\"\r\nNeu;Nina"
+        << QStringList{"1:Berg|Ben|M|2010|Turnverein", "2:Blau-Weiß", "3: e.V.|A|B", "4:C",
+                       "5:Neu|Nina"}
+        << 1 << 3;
+    QTest::newRow("closing quotation mark forgotten inside one line")
+        << "A;a;M;2010;TV\r\nAdler;\"Anna;W;2012;\"TV Nord\"\r\nB;b;M;2010;TV"
+        << QStringList{"1:A|a|M|2010|TV", "2:Adler|Anna|W|2012|TV Nord", "3:B|b|M|2010|TV"} << 2
+        << 2;
+    QTest::newRow("separators in a field, another width than its neighbours")
+        << "A;a;M;2010;TV\r\nAdler;\"Anna;W;2012;TV Nord\";\r\nB;b;M;2010;TV"
+        << QStringList{"1:A|a|M|2010|TV", "2:Adler|Anna|W|2012|TV Nord|", "3:B|b|M|2010|TV"} << 2
+        << 2;
+    QTest::newRow("a quotation mark opening a line joins it with the next whole line")
+        << "A;a;M;2010;TV\r\n\"Adler;Anna;W;2012;TV\r\n\"Berg\";Ben;M;2011;TV\r\nC;c;M;2010;TV"
+        << QStringList{"1:A|a|M|2010|TV", "2:Adler|Anna|W|2012|TV", "3:Berg|Ben|M|2011|TV",
+                       "4:C|c|M|2010|TV"}
+        << 2 << 3;
+    QTest::newRow("whole lines joined, closed right before a line end")
+        << "A;a;M;2010;TV\r\nAdler;Anna;W;2012;\"TV\r\nB;b;M;2010;TV\r\nC;c;M;2010;TV\"\r\n"
+           "D;d;M;2010;TV"
+        << QStringList{"1:A|a|M|2010|TV", "2:Adler|Anna|W|2012|TV", "3:B|b|M|2010|TV",
+                       "4:C|c|M|2010|TV", "5:D|d|M|2010|TV"}
+        << 2 << 4;
+    QTest::newRow("a field over a line break between lines of its width")
+        << "A;a;M;2010;TV\r\nBerg;Ben;M;2011;\"TV Nord\r\nAbteilung; Leichtathletik\"\r\n"
+           "C;c;M;2010;TV"
+        << QStringList{"1:A|a|M|2010|TV", "2:Berg|Ben|M|2011|TV Nord\r\nAbteilung; Leichtathletik",
+                       "4:C|c|M|2010|TV"}
+        << 0 << 0;
+    QTest::newRow("the same field between lines of another width")
+        << "A;a;M;2010\r\nBerg;Ben;M;2011;\"TV Nord\r\nAbteilung; Leichtathletik\"\r\nC;c;M;2010"
+        << QStringList{"1:A|a|M|2010", "2:Berg|Ben|M|2011|TV Nord", "3:Abteilung| Leichtathletik",
+                       "4:C|c|M|2010"}
+        << 2 << 3;
+    QTest::newRow("one neighbour of its width is enough")
+        << "A;a;M;2010\r\nBerg;Ben;M;2011;\"A;B\"\r\n\r\nC;c;M;2010;TV"
+        << QStringList{"1:A|a|M|2010", "2:Berg|Ben|M|2011|A;B", "3:", "4:C|c|M|2010|TV"} << 0 << 0;
     QTest::newRow("separator after the break, closed as a written field closes")
         << "Berg;Bea;W;2012;\"TV Nord\r\nAbteilung; Leichtathletik\";7\r\n\"a\n;b\"\r\n\"\n;\""
         << QStringList{"1:Berg|Bea|W|2012|TV Nord\r\nAbteilung; Leichtathletik|7", "3:a\n;b",

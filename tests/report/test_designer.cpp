@@ -976,6 +976,22 @@ private Q_SLOTS:
             << testsupport::ForgedPictures::gif(QSize(16, 16), QSize(1000, 1000))
             << QStringLiteral("Die Datei ist beschädigt: Die Größe des Bildes stimmt nicht mit "
                               "der Angabe in seinem Dateikopf überein.");
+        // PNGs whose chunks are not built as a PNG's must be, and one whose packed pixel data
+        // unpacks into more than its header's rows.
+        const QByteArray remark =
+            testsupport::ForgedPictures::chunk("tEXt", QByteArray("Comment\0Logo", 12));
+        QTest::newRow("PNG mit Daten nach dem Ende")
+            << testsupport::ForgedPictures::png(QSize(16, 16)) + remark << broken;
+        QTest::newRow("PNG mit falscher Prüfsumme") << testsupport::ForgedPictures::png(
+            QSize(16, 16), {testsupport::ForgedPictures::withBadCheckSum(remark)})
+                                                    << broken;
+        QTest::newRow("PNG mit mehr Bilddaten als angegeben")
+            << testsupport::ForgedPictures::pngWithData(QSize(16, 16), {}, 4'000'000)
+            << QStringLiteral("Die Datei ist beschädigt: Die Größe des Bildes stimmt nicht mit "
+                              "der Angabe in seinem Dateikopf überein.");
+        QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" "
+                                           "height=\"16\"><rect width=\"16\" height=\"16\"/></svg>")
+                             << unknown;
         QTest::newRow("zu viele Bildpunkte")
             << bomb
             << QStringLiteral(
@@ -1008,6 +1024,66 @@ private Q_SLOTS:
         // The file itself is not touched.
         QCOMPARE(testsupport::BrokenFiles::hashOf(picture),
                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    }
+
+    // A PNG's packed text is unpacked by the decoder as soon as the picture's size is asked, and
+    // kept twice more with the image: a template of 100 KB took 437 MB. Opened with the
+    // designer's "Öffnen", or picked with "Bild einfügen", such a picture is kept without its
+    // text chunks, draws as before, and is saved without them.
+    void picturesKeptWithoutTheirText()
+    {
+        using testsupport::ForgedPictures;
+        testsupport::ScriptedUi ui;
+        const QSize size(16, 16);
+        const QByteArray plain = ForgedPictures::png(size);
+        const QByteArray packed =
+            ForgedPictures::png(size,
+                                {ForgedPictures::packedText("zTXt", 7'000'000),
+                                 ForgedPictures::packedText("iTXt", 7'000'000)},
+                                {ForgedPictures::packedText("zTXt", 7'000'000)});
+        Document doc = sampleTemplate();
+        Item logo;
+        logo.kind = ItemKind::Picture;
+        logo.name = QStringLiteral("Logo");
+        logo.width = 16;
+        logo.height = 16;
+        logo.picture = packed;
+        doc.pages[0].bands[0].items.push_back(logo);
+        const QString withLogo = m_dir.filePath(QStringLiteral("Urkunde Logo.fr3"));
+        QFile::remove(withLogo);
+        doc.save(withLogo);
+        QVERIFY(QFileInfo(withLogo).size() > packed.size());
+
+        Designer d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        ui.answer(withLogo);
+        QTest::keyClick(d.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(d.windowTitle().contains(QStringLiteral("Urkunde Logo.fr3")));
+        const ItemRef ref = d.model()->findItem(QStringLiteral("Logo"));
+        QVERIFY(d.model()->item(ref));
+        QCOMPARE(d.model()->item(ref)->picture.size(), plain.size());
+        QCOMPARE(d.model()->item(ref)->picture, plain);
+        const auto drawn = d.model()->item(ref)->decodedPicture();
+        QVERIFY(drawn);
+        QCOMPARE(drawn->textKeys(), QStringList());
+        QCOMPARE(drawn->convertToFormat(QImage::Format_RGB32),
+                 QImage::fromData(plain).convertToFormat(QImage::Format_RGB32));
+
+        // Picked from a file, it goes in without its text as well.
+        const QString file = writeFile(m_dir.filePath(QStringLiteral("wappen.png")), packed);
+        QVERIFY(!file.isEmpty());
+        d.model()->setCurrentBand(ref.band);
+        ui.answer(file);
+        QVERIFY(d.insertPictureFromFile());
+        const Item *inserted = d.model()->item(d.model()->selection().front());
+        QCOMPARE(inserted->picture, plain);
+        QVERIFY(ui.callsOf(QStringLiteral("message")).isEmpty());
+
+        QVERIFY(d.save());
+        QVERIFY(QFileInfo(withLogo).size() < packed.size() / 4);
+        Document saved = Document::load(withLogo);
+        QCOMPARE(saved.findItem(QStringLiteral("Logo"))->picture, plain);
     }
 
     // Other pictures Qt reads are kept as PNG; a picture that would make the template too

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <sys/stat.h>
 
 using namespace report;
@@ -241,6 +243,16 @@ QByteArray nestedBands(int depth)
     for (int i = 0; i < depth; ++i)
         xml += "</band>";
     return wrap(xml + "</band></page>");
+}
+
+// The chromaticities of sRGB's white point and primaries as a PNG's cHRM chunk holds them.
+QByteArray sRgbPrimaries()
+{
+    QByteArray out;
+    for (quint32 v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u})
+        for (int i = 3; i >= 0; --i)
+            out.append(char((v >> (8 * i)) & 0xff));
+    return out;
 }
 
 QByteArray pictureTemplate(const QByteArray &bytes)
@@ -553,7 +565,12 @@ private Q_SLOTS:
     // header says is refused by name: a GIF whose frame is larger than the logical screen its
     // header gives (the decoder walks all of the frame and keeps the screen's part: seconds for
     // a few KB, at every preview), or reaches beyond its edge; an icon whose picture is larger
-    // than its directory says. A GIF whose frame lies within its screen opens.
+    // than its directory says; a PNG whose packed pixel data unpacks into more than its header's
+    // rows (the decoder unpacked all of it to find its end, keeping only those rows: a template
+    // of a megabyte took a second at each open). A GIF whose frame lies within its screen opens,
+    // and so does a PNG of every colour type and depth, plain and interlaced, at sizes that leave
+    // passes empty and bits to spare in a row's last byte, with exactly its rows, while one byte
+    // more is refused.
     void picturesMustBeWhatTheirHeaderSays_data()
     {
         using testsupport::ForgedPictures;
@@ -569,6 +586,39 @@ private Q_SLOTS:
             << ForgedPictures::gif(QSize(16, 16), QSize(16, 16), QPoint(8, 0)) << false;
         QTest::newRow("icon larger than its directory says")
             << ForgedPictures::icon(QSize(16, 16), ForgedPictures::png(QSize(300, 200))) << false;
+        const std::map<int, QList<int>> depths{
+            {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+        for (const auto &[colourType, bitDepths] : depths)
+            for (int bitDepth : bitDepths)
+                for (bool interlaced : {false, true})
+                    for (QSize size : {QSize(1, 1), QSize(13, 5)}) {
+                        const ForgedPictures::PngPixels pixels{colourType, bitDepth, interlaced};
+                        const QByteArray name =
+                            QStringLiteral("type %1, %2 bits%3, %4 x %5")
+                                .arg(colourType)
+                                .arg(bitDepth)
+                                .arg(interlaced ? QStringLiteral(", interlaced") : QString())
+                                .arg(size.width())
+                                .arg(size.height())
+                                .toLatin1();
+                        QTest::newRow(name.constData())
+                            << ForgedPictures::pngWithData(size, pixels) << true;
+                        QTest::newRow((name + ", one byte more").constData())
+                            << ForgedPictures::pngWithData(size, pixels, 1) << false;
+                    }
+        for (QImage::Format format :
+             {QImage::Format_Mono, QImage::Format_Indexed8, QImage::Format_Grayscale8,
+              QImage::Format_Grayscale16, QImage::Format_ARGB32, QImage::Format_RGBA64}) {
+            QImage img = QImage(37, 11, QImage::Format_ARGB32).convertToFormat(format);
+            img.fill(0);
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            QVERIFY(img.save(&buf, "PNG"));
+            QTest::addRow("PNG written by Qt from format %d", int(format)) << bytes << true;
+        }
+        QTest::newRow("PNG whose data unpacks into 4 MB more than its rows")
+            << ForgedPictures::pngWithData(QSize(16, 16), {}, 4'000'000) << false;
     }
     void picturesMustBeWhatTheirHeaderSays()
     {
@@ -584,6 +634,87 @@ private Q_SLOTS:
                      QStringLiteral("Fehler im Formular (Zeile 2): Das Bild \"Logo\" ist "
                                     "beschädigt: Seine Größe stimmt nicht mit der Angabe in "
                                     "seinem Dateikopf überein."));
+        }
+    }
+
+    // A PNG's chunks are walked before the decoder sees any of them. What the program never uses
+    // is left out, above all packed text: the decoder unpacked each text chunk (8 MB) as soon as
+    // the picture's size was asked and kept two more copies of it with the image. The picture is
+    // kept without it, byte for byte the PNG without those chunks, and draws the same; chunks
+    // of a small fixed size that say how the pixels are shown stay. A stream whose build is
+    // broken is refused by name before the decoder unpacks anything, and so is a drawing (SVG).
+    void picturesKeepOnlyWhatDrawsThem_data()
+    {
+        using testsupport::ForgedPictures;
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QByteArray>("kept"); // the picture as kept; empty when it is refused
+        const QSize size(16, 16);
+        const QByteArray plain = ForgedPictures::png(size);
+        const QByteArray text = ForgedPictures::chunk("tEXt", QByteArray("Comment\0Schullogo", 17));
+        QTest::newRow("packed text before the pixels")
+            << ForgedPictures::png(size, {ForgedPictures::packedText("zTXt", 7'000'000),
+                                          ForgedPictures::packedText("iTXt", 7'000'000)})
+            << plain;
+        QTest::newRow("packed text after the pixels")
+            << ForgedPictures::png(size, {}, {ForgedPictures::packedText("zTXt", 7'000'000)})
+            << plain;
+        QTest::newRow("text, profile, Exif and a chunk of its own") << ForgedPictures::png(
+            size, {text,
+                   ForgedPictures::chunk("iCCP", QByteArray("Profil\0\0", 8)
+                                                     + qCompress(QByteArray(4000, 'p')).mid(4)),
+                   ForgedPictures::chunk("eXIf", QByteArray("MM\0*\0\0\0\x08\0\0", 10)),
+                   ForgedPictures::chunk("prVt", QByteArray(60000, 'x'))})
+                                                                    << plain;
+        const QByteArray shown =
+            ForgedPictures::png(size, {ForgedPictures::chunk("gAMA", QByteArray("\0\0\xb1\x8f", 4)),
+                                       ForgedPictures::chunk("cHRM", sRgbPrimaries()),
+                                       ForgedPictures::chunk("sRGB", QByteArray(1, '\0'))});
+        QTest::newRow("gamma, primaries and sRGB") << shown << shown;
+        QTest::newRow("icon of a PNG with packed text") << ForgedPictures::icon(
+            size, ForgedPictures::png(size, {ForgedPictures::packedText("zTXt", 7'000'000)}))
+                                                        << ForgedPictures::icon(size, plain);
+        // A drawing is not bounded by its size, and a packed one is unpacked whole to find it.
+        QTest::newRow("SVG") << QByteArray(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+            "<rect width=\"16\" height=\"16\"/></svg>")
+                             << QByteArray();
+        QTest::newRow("packed SVG") << ForgedPictures::packedSvg(7'000'000) << QByteArray();
+        QTest::newRow("a chunk after the end") << plain + text << QByteArray();
+        QTest::newRow("bytes after the end") << plain + QByteArray("PK\x03\x04", 4) << QByteArray();
+        QTest::newRow("a check sum that does not match")
+            << ForgedPictures::png(size, {ForgedPictures::withBadCheckSum(text)}) << QByteArray();
+        QTest::newRow("text before the header")
+            << QByteArray("\x89PNG\r\n\x1a\n", 8) + text + plain.mid(8) << QByteArray();
+        QTest::newRow("pixel data split by text")
+            << ForgedPictures::png(size, {}, {text, ForgedPictures::chunk("IDAT", QByteArray())})
+            << QByteArray();
+    }
+    void picturesKeepOnlyWhatDrawsThem()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QByteArray, kept);
+        try {
+            Document doc = Document::fromXml(pictureTemplate(picture));
+            QVERIFY2(!kept.isEmpty(), "accepted");
+            const Item *logo = doc.findItem(QStringLiteral("Logo"));
+            QCOMPARE(logo->picture.size(), kept.size());
+            QCOMPARE(logo->picture, kept);
+            const auto image = logo->decodedPicture();
+            QVERIFY(image);
+            // No text of the picture's rides along with the image (an icon's decoder adds a mark
+            // of its own).
+            const QImage expected = QImage::fromData(kept);
+            QVERIFY2(image->text() == expected.text(),
+                     qPrintable(QStringLiteral("%1 characters of text").arg(image->text().size())));
+            QCOMPARE(image->convertToFormat(QImage::Format_RGB32),
+                     expected.convertToFormat(QImage::Format_RGB32));
+            // Saved, the template carries the picture as kept.
+            QCOMPARE(Document::fromXml(doc.toXml()).findItem(QStringLiteral("Logo"))->picture,
+                     kept);
+        } catch (const ReportError &e) {
+            QVERIFY2(kept.isEmpty(), qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("Fehler im Formular (Zeile 2): Das Bild \"Logo\" "
+                                                 "kann nicht gelesen werden."));
         }
     }
 

@@ -589,7 +589,9 @@ void TestData::foreignShapeGivesError200()
 
 void TestData::unknownTableIsLeftAlone()
 {
-    // A table the program never reads may be of any shape: the competition opens as it is.
+    // A table the program never reads may be of any shape, with indexes over its columns: the
+    // competition opens as it is. (An index over an expression or of the rows a condition picks
+    // is refused: the engine evaluates it for each row.)
     testsupport::ScriptedUi ui;
     testsupport::DataFixture fx;
     const QString folder = fx.competitionDir(QStringLiteral("Notizen"));
@@ -598,7 +600,7 @@ void TestData::unknownTableIsLeftAlone()
         folder + WettkampfdatenFile,
         QStringLiteral(
             "CREATE TABLE Notizen (x TEXT DEFAULT (hex(zeroblob(10))) CHECK (x <> ''), y COLLATE NOCASE); "
-            "CREATE INDEX ixNotiz ON Notizen (lower(x)) WHERE y > 0"),
+            "CREATE INDEX ixNotiz ON Notizen (x COLLATE NOCASE, y DESC)"),
         QString());
     QVERIFY(fx.open(QStringLiteral("Notizen")));
     QCOMPARE(taskCount(ui, Error200), 0);

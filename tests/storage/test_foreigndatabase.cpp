@@ -4,6 +4,7 @@
 
 #include "platform/db/FileProbe.h"
 #include "storage/ForeignDatabase.h"
+#include "platform/db/Statement.h"
 #include "storage/Wettkampfdaten.h"
 #include "support/BrokenFiles.h"
 #include "support/HostileSchema.h"
@@ -93,6 +94,10 @@ private Q_SLOTS:
     void encryptedFileIsLookedAtOnce();
     void disguisedSchemaRefused_data();
     void disguisedSchemaRefused();
+    void virtualTablesRefused_data();
+    void virtualTablesRefused();
+    void readsAreBoundByTheFile_data();
+    void readsAreBoundByTheFile();
 };
 
 void TestForeignDatabase::opensOrRefuses_data()
@@ -234,6 +239,114 @@ void TestForeignDatabase::disguisedSchemaRefused()
     QVERIFY2(result.startsWith(Refusal + QLatin1Char(' ')) && result.contains(named),
              qPrintable(result));
     QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
+}
+
+void TestForeignDatabase::virtualTablesRefused_data()
+{
+    testsupport::HostileSchema::addVirtualRows(QStringLiteral("Schueler"));
+}
+
+// A file whose tables include a virtual one is refused before any table is read, the virtual
+// table named: a module of the engine would walk what the file says in place of rows.
+void TestForeignDatabase::virtualTablesRefused()
+{
+    QFETCH(testsupport::HostileSchema::Virtual, virtualKind);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fremd.db"));
+    testsupport::HostileSchema::writeVirtual(file, virtualKind, QStringLiteral("Schueler"),
+                                             {QStringLiteral("Name"), QStringLiteral("Vorname")});
+    const QByteArray before = testsupport::BrokenFiles::hashOf(file);
+    db::Connection c;
+    QString result = Opened;
+    try {
+        OpenForeignDatabase(c, file, testRules(false));
+    } catch (const platform::Error &e) {
+        result = e.message();
+    }
+    QCOMPARE(result, Refusal + QStringLiteral(" Die Datenbank enthält die virtuelle Tabelle ")
+                         + named + QStringLiteral(", die nicht von diesem Programm stammt."));
+    QCOMPARE(testsupport::BrokenFiles::hashOf(file), before);
+}
+
+void TestForeignDatabase::readsAreBoundByTheFile_data()
+{
+    QTest::addColumn<int>("pupils");
+    QTest::addColumn<bool>("filled"); // every column holds a value; else each row is empty
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows"); // what the read yields; -1: it is stopped
+    const QString every = QStringLiteral("SELECT Name, Vorname, Geschlecht, Strasse, PLZ, Ort, "
+                                         "Telefon, EMail, Geburtsdatum FROM Schueler");
+    QTest::newRow("ten thousand pupils read whole") << 10000 << true << every << 10000;
+    // The most rows a file of its size holds, each read with every column.
+    QTest::newRow("ten thousand empty rows read whole") << 10000 << false << every << 10000;
+    QTest::newRow("a query far beyond what the file holds")
+        << 1 << true
+        << "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 20000000) "
+           "SELECT x FROM n WHERE x = 20000000"
+        << -1;
+}
+
+// The engine's work on a foreign file is bound by the file's size: a read of every row of the
+// largest file an import meets goes through, a read that works far beyond what the file holds
+// stops with a message naming the file.
+void TestForeignDatabase::readsAreBoundByTheFile()
+{
+    QFETCH(int, pupils);
+    QFETCH(bool, filled);
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fremd.db"));
+    {
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("CREATE TABLE Schueler (Name TEXT, Vorname TEXT, Geschlecht TEXT, "
+                              "Strasse TEXT, PLZ TEXT, Ort TEXT, Telefon TEXT, EMail TEXT, "
+                              "Geburtsdatum TEXT)"));
+        db::Transaction tr(c);
+        db::Statement insert(c, QStringLiteral("INSERT INTO Schueler VALUES (?, ?, ?, ?, ?, ?, "
+                                               "?, ?, ?)"));
+        for (int i = 0; i < pupils; ++i) {
+            if (filled) {
+                const QStringList values = {QStringLiteral("Name %1").arg(i),
+                                            QStringLiteral("Vorname"),
+                                            QStringLiteral("W"),
+                                            QStringLiteral("Seestraße %1").arg(i % 100),
+                                            QStringLiteral("12345"),
+                                            QStringLiteral("Seeheim"),
+                                            QStringLiteral("0123 %1").arg(i),
+                                            QStringLiteral("n%1@example.org").arg(i),
+                                            QStringLiteral("2012-05-03")};
+                for (int k = 0; k < values.size(); ++k)
+                    insert.bind(k + 1, values.at(k));
+            }
+            insert.execute();
+        }
+        tr.commit();
+    }
+    ForeignFileRules rules = testRules(false);
+    rules.maxBytes = 64 * 1024 * 1024;
+    db::Connection c;
+    QVERIFY(OpenForeignDatabase(c, file, rules));
+    QString result;
+    int read = 0;
+    try {
+        db::Statement st(c, sql);
+        while (st.step())
+            ++read;
+    } catch (const platform::Error &e) {
+        result = e.message();
+    }
+    if (rows >= 0) {
+        QCOMPARE(result, QString());
+        QCOMPARE(read, rows);
+    } else {
+        QCOMPARE(result, QStringLiteral("Das Lesen der Datei \"fremd.db\" verlangt dem "
+                                        "Datenbankprogramm weit mehr Arbeit ab, als eine Datei "
+                                        "ihrer Größe verlangen kann; es wurde abgebrochen, und "
+                                        "die Datei wird nicht eingelesen."));
+    }
 }
 
 PISTO_TEST_MAIN(TestForeignDatabase)

@@ -6,6 +6,7 @@
 //   const QByteArray gif = testsupport::ForgedPictures::gif({16, 16}, {1000, 1000});
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QPoint>
 #include <QSize>
 
@@ -25,6 +26,33 @@ public:
 
     // A PNG of one colour.
     static QByteArray png(QSize size);
+
+    // A PNG of one colour and of an honest size, with `before` put between its header and its
+    // data and `after` between its data and its end: chunks (see chunk()) or any bytes.
+    static QByteArray png(QSize size, const QByteArrayList &before,
+                          const QByteArrayList &after = {});
+    // One PNG chunk of `type` ("tEXt", "IDAT"...) holding `data`, with its length and check sum.
+    static QByteArray chunk(const QByteArray &type, const QByteArray &data);
+    // The chunk with a check sum that does not match it.
+    static QByteArray withBadCheckSum(QByteArray chunk);
+    // A compressed text chunk ("zTXt" or "iTXt") whose text is a few KB packed and `unpacked`
+    // letters once unpacked: the decoder unpacks it as soon as the picture's size is asked, and
+    // keeps it with the image.
+    static QByteArray packedText(const QByteArray &type, qint64 unpacked);
+    // A drawing of 16 x 16 in SVG, packed with gzip as an .svgz file is, whose comment takes
+    // `unpacked` letters once unpacked (the decoder unpacks all of it to find its size).
+    static QByteArray packedSvg(qint64 unpacked);
+    // How a PNG's pixels are stored: its colour type (0 grey, 2 RGB, 3 palette, 4 grey and
+    // alpha, 6 RGBA), bits a channel, and whether the picture is interlaced.
+    struct PngPixels {
+        int colourType = 0;
+        int bitDepth = 8;
+        bool interlaced = false;
+    };
+    // A PNG of `size` with an honest header, of one colour, whose packed pixel data unpacks into
+    // `extra` bytes more than its rows take (fewer, where it is negative). With surplus data the
+    // decoder unpacks all of it to find the data's end, however much that is.
+    static QByteArray pngWithData(QSize size, PngPixels pixels, qint64 extra = 0);
 };
 
 } // namespace testsupport

@@ -3,10 +3,14 @@
 #include "support/CompetitionGenerator.h"
 #include "storage/Wettkampfdaten.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/os/Resources.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QtTest>
+
+#include <cstring>
 
 namespace testsupport::HostileSchema {
 
@@ -75,6 +79,19 @@ void addShapeRows()
     QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE suche USING fts4(Name)"
                                    << ""
                                    << "suche";
+    // A table the program never reads, with an index the engine evaluates for each row whenever
+    // it builds or checks it: 800 MB of text per row with 400000000 in place of 1000.
+    const QString notes = QStringLiteral(
+        "CREATE TABLE Notizen (a TEXT, b INTEGER); "
+        "INSERT INTO Notizen VALUES ('eins', 1), ('zwei', 2), ('drei', 3), ('vier', 4); ");
+    QTest::newRow("expression index of a table the program does not own")
+        << notes + "CREATE INDEX ixNotiz ON Notizen (hex(zeroblob(1000 + length(a))))"
+        << ""
+        << "ixNotiz";
+    QTest::newRow("partial index of a table the program does not own")
+        << notes + "CREATE INDEX ixTeil ON Notizen (b) WHERE length(hex(zeroblob(1000 + b))) > 0"
+        << ""
+        << "ixTeil";
 }
 
 void addDisguiseRows()
@@ -198,6 +215,131 @@ QString write(const QString &folder, const QString &sql, const QString &edit, in
     }
     change(file, sql, edit, key);
     return file;
+}
+
+namespace {
+
+// An R*Tree of the given columns (padded to an odd number of at least three) whose node table
+// holds a chain of `depth` inner nodes, each naming the next one fifty times, above one empty
+// leaf: a read walks fifty to the power of depth paths down to nothing.
+void craftedRTree(db::Connection &c, const QString &table, QStringList columns, int depth = 12)
+{
+    while (columns.size() < 3 || columns.size() % 2 == 0)
+        columns << QStringLiteral("x%1").arg(columns.size());
+    c.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING rtree(%2)")
+               .arg(db::quoteIdent(table), columns.join(QStringLiteral(", "))));
+    const QString nodes = db::quoteIdent(table + QStringLiteral("_node"));
+    const int nodeSize =
+        c.scalar(QStringLiteral("SELECT length(data) FROM %1 WHERE nodeno = 1").arg(nodes)).toInt();
+    const int dimensions = int(columns.size() - 1) / 2;
+    const int cellSize = 8 + 8 * dimensions;
+    const int fanOut = 50;
+    QVERIFY(4 + fanOut * cellSize <= nodeSize);
+    c.exec(QStringLiteral("DELETE FROM %1").arg(nodes));
+    db::Statement insert(c,
+                         QStringLiteral("INSERT INTO %1 (nodeno, data) VALUES (?, ?)").arg(nodes));
+    for (int node = 1; node <= depth + 1; ++node) {
+        QByteArray data(nodeSize, '\0');
+        uchar *d = reinterpret_cast<uchar *>(data.data());
+        if (node == 1)
+            qToBigEndian<quint16>(quint16(depth), d); // the tree's depth, kept by its root
+        const int cells = node <= depth ? fanOut : 0;
+        qToBigEndian<quint16>(quint16(cells), d + 2);
+        for (int cell = 0; cell < cells; ++cell) {
+            uchar *at = d + 4 + cell * cellSize;
+            qToBigEndian<qint64>(node + 1, at); // every cell names the next node
+            for (int k = 0; k < dimensions; ++k) {
+                const float low = 0, high = 1;
+                quint32 bits;
+                std::memcpy(&bits, &low, 4);
+                qToBigEndian(bits, at + 8 + 8 * k);
+                std::memcpy(&bits, &high, 4);
+                qToBigEndian(bits, at + 12 + 8 * k);
+            }
+        }
+        insert.bindInt64(1, node);
+        insert.bind(2, data);
+        insert.execute();
+    }
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted << db::quoteIdent(n);
+    return quoted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<Virtual> allVirtual()
+{
+    return {Virtual::RTree, Virtual::FullText, Virtual::Unpacking, Virtual::RTreeBeside};
+}
+
+QString name(Virtual kind)
+{
+    switch (kind) {
+    case Virtual::RTree: return QStringLiteral("R*Tree walking empty nodes");
+    case Virtual::FullText: return QStringLiteral("full-text table");
+    case Virtual::Unpacking: return QStringLiteral("full-text table unpacking with zeroblob");
+    case Virtual::RTreeBeside: return QStringLiteral("R*Tree beside the table");
+    }
+    return QString();
+}
+
+void addVirtualRows(const QString &table)
+{
+    QTest::addColumn<Virtual>("virtualKind");
+    QTest::addColumn<QString>("named");
+    for (const Virtual kind : allVirtual())
+        QTest::newRow(qPrintable(name(kind)))
+            << kind << (kind == Virtual::RTreeBeside ? QStringLiteral("Orte") : table);
+}
+
+void writeVirtual(const QString &file, Virtual kind, const QString &table,
+                  const QStringList &columns, const QString &sql)
+{
+    db::Connection c;
+    c.open(file);
+    if (!sql.isEmpty())
+        c.exec(sql);
+    const QString t = db::quoteIdent(table);
+    QStringList values;
+    for (int i = 0; i < columns.size(); ++i)
+        values << QStringLiteral("'Wert %1'").arg(i);
+    switch (kind) {
+    case Virtual::RTree: craftedRTree(c, table, columns); break;
+    case Virtual::FullText:
+        c.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(%2)")
+                   .arg(t, columns.join(QStringLiteral(", "))));
+        for (int row = 0; row < 3; ++row)
+            c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(t, quotedList(columns), values.join(QStringLiteral(", "))));
+        break;
+    case Virtual::Unpacking: {
+        c.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(%2, compress=zeroblob, "
+                              "uncompress=zeroblob)")
+                   .arg(t, columns.join(QStringLiteral(", "))));
+        // The cells as the full-text table keeps them, each unpacked by zeroblob() when read:
+        // the number in the first becomes that many bytes.
+        values[0] = QStringLiteral("'1000000'");
+        for (int row = 1; row <= 3; ++row)
+            c.exec(QStringLiteral("INSERT INTO %1 VALUES (%2, %3)")
+                       .arg(db::quoteIdent(table + QStringLiteral("_content")))
+                       .arg(row)
+                       .arg(values.join(QStringLiteral(", "))));
+        break;
+    }
+    case Virtual::RTreeBeside:
+        c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, quotedList(columns)));
+        c.exec(
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(t, values.join(QStringLiteral(", "))));
+        craftedRTree(c, QStringLiteral("Orte"),
+                     {QStringLiteral("id"), QStringLiteral("x0"), QStringLiteral("x1")});
+        break;
+    }
 }
 
 QString deadlyRowEdit()

@@ -12,7 +12,9 @@
 //       ...
 //   }
 
+#include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Connection;
@@ -60,6 +62,36 @@ QString write(const QString &folder, const QString &sql, const QString &edit, in
 // The edit of the first row of Crashes: a table made by a query, which the engine dies on.
 QString deadlyRowEdit();
 
+// SQLite files of another program whose tables are virtual: the engine hands each read of such a
+// table to a module of its own, which walks what the file says in place of rows.
+enum class Virtual {
+    // The table an import reads is an R*Tree whose node table names one child node fifty times
+    // in every node, twelve levels deep: 50^12 empty nodes to walk, with not one row to show.
+    RTree,
+    // The table an import reads is a full-text table (FTS4) of a few rows.
+    FullText,
+    // The same, declared with compress=zeroblob, uncompress=zeroblob: each cell is unpacked by
+    // zeroblob(), so a cell holding "300000000" reads as 300 MB (here 1 MB).
+    Unpacking,
+    // The table an import reads is a plain one; an R*Tree sits beside it, under a name the
+    // import never reads.
+    RTreeBeside,
+};
+
+// Every virtual kind, its row name, and one row per kind in the columns "virtualKind" and "named"
+// (the table a refusal must name).
+QList<Virtual> allVirtual();
+QString name(Virtual kind);
+void addVirtualRows(const QString &table);
+
+// An SQLite file `file` made by `sql`, holding the table `table` with the given columns (an
+// R*Tree takes up to eleven; the first holds its row id) in the given virtual kind, with a few
+// rows.
+void writeVirtual(const QString &file, Virtual kind, const QString &table,
+                  const QStringList &columns, const QString &sql = QString());
+
 } // namespace HostileSchema
 
 } // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::HostileSchema::Virtual)

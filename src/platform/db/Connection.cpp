@@ -18,6 +18,9 @@ namespace db {
 
 namespace {
 
+// How often a bound on the engine's work is counted, in steps of the engine.
+constexpr int WorkBoundSteps = 1000;
+
 QString fromUtf8(const void *p, int n)
 {
     return QString::fromUtf8(static_cast<const char *>(p), n);
@@ -185,6 +188,10 @@ void Connection::throwLastError(int rc, const QString &context) const
         if (!table.isEmpty())
             throw Error(counterAtEndMessage(table, column), CounterAtEnd, ext, column);
     }
+    // Whatever a statement stopped at its bound says (a module hands on its own code), the bound
+    // is what ended it.
+    if (m_workBound > 0 && m_work > m_workBound)
+        throw Error(m_workBoundMessage, WorkBoundReached, ext);
     // A statement stopped on the user's wish is no failure to report.
     if ((ext & 0xff) == SQLITE_INTERRUPT && m_cancelled) {
         m_cancelled = false;
@@ -203,12 +210,22 @@ void Connection::setCancelCheck(std::function<bool()> cancel, int steps)
     installCancelCheck();
 }
 
+void Connection::setWorkBound(qint64 steps, const QString &message)
+{
+    m_workBound = steps > 0 ? steps : 0;
+    m_work = 0;
+    m_workBoundMessage = message;
+    installCancelCheck();
+}
+
 void Connection::installCancelCheck()
 {
     if (!m_db)
         return;
     if (m_cancel)
         sqlite3_progress_handler(m_db, m_cancelSteps, &Connection::progress, this);
+    else if (m_workBound > 0)
+        sqlite3_progress_handler(m_db, WorkBoundSteps, &Connection::progress, this);
     else
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
@@ -216,6 +233,11 @@ void Connection::installCancelCheck()
 int Connection::progress(void *connection)
 {
     auto *c = static_cast<Connection *>(connection);
+    if (c->m_workBound > 0) {
+        c->m_work += c->m_cancel ? c->m_cancelSteps : WorkBoundSteps;
+        if (c->m_work > c->m_workBound)
+            return 1;
+    }
     if (c->m_checkingCancel || !c->m_cancel)
         return 0;
     c->m_checkingCancel = true;
@@ -343,6 +365,9 @@ void Connection::close()
     m_db = nullptr;
     m_path.clear();
     m_columns.clear();
+    m_workBound = 0;
+    m_work = 0;
+    m_workBoundMessage.clear();
     if (firstError)
         std::rethrow_exception(firstError);
 }

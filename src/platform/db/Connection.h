@@ -146,6 +146,12 @@ public:
     // True while cancel() runs: no statement may run on this connection then (a repaint that
     // reads rows must wait for the next one).
     bool checkingCancel() const { return m_checkingCancel; }
+    // A bound on the engine's work for a file nobody vouches for: once the statements on this
+    // connection have run more than `steps` steps of SQLite's engine together (the statements
+    // SQLite's own modules run for them included), the statement running stops, and it and every
+    // later one that runs long enough to be counted throw db::Error with `message` and engine
+    // code WorkBoundReached. 0 = no bound. Ends with close().
+    void setWorkBound(qint64 steps, const QString &message);
 
     // Throws the error of the last failed call on this connection.
     [[noreturn]] void throwLastError(int rc, const QString &context = QString()) const;
@@ -175,6 +181,9 @@ private:
     QString m_path;
     std::function<bool()> m_cancel;
     int m_cancelSteps = 100000;
+    qint64 m_workBound = 0;
+    qint64 m_work = 0;
+    QString m_workBoundMessage;
     bool m_checkingCancel = false;
     mutable bool m_cancelled = false;
     bool m_readOnlyRequested = false;

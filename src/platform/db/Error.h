@@ -26,6 +26,9 @@ enum EngineCode : int {
     // A file whose schema the engine dies on while it builds the file's objects: refused before
     // this process reads it (Connection::open).
     SchemaKillsEngine = 11015,
+    // The statements on a connection ran past the bound set on the engine's work for its file
+    // (Connection::setWorkBound).
+    WorkBoundReached = 11018,
 };
 
 // The program's error with the engine code as its code.

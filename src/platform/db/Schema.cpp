@@ -116,6 +116,27 @@ QVector<Token> tokenize(const QString &sql)
     return tokens;
 }
 
+QStringList statements(const QString &script)
+{
+    QStringList list;
+    Lexer lexer(script);
+    Token t;
+    int start = 0;
+    const auto take = [&](int end) {
+        const QString statement = script.mid(start, end - start).trimmed();
+        if (!statement.isEmpty())
+            list << statement;
+    };
+    while (lexer.next(t)) {
+        if (t.isPunct(';')) {
+            take(lexer.position() - 1);
+            start = lexer.position();
+        }
+    }
+    take(int(script.size()));
+    return list;
+}
+
 } // namespace sqltext
 
 using sqltext::Token;
@@ -160,18 +181,23 @@ public:
     {
         Token t;
         while (int(m_tokens.size()) <= i && !m_ended) {
-            if (!m_lexer.next(t))
+            if (!m_lexer.next(t)) {
                 m_ended = true;
-            else if (t.kind != Token::Comment)
+            } else if (t.kind != Token::Comment) {
                 m_tokens.push_back(t);
+                m_ends.push_back(m_lexer.position());
+            }
         }
         return i < int(m_tokens.size()) ? m_tokens.at(i) : m_end;
     }
     bool past(int i) { return at(i).kind == Token::Punct && at(i).text.isEmpty(); }
+    // Where the text goes on after the token at i (read already).
+    int endOf(int i) const { return m_ends.at(i); }
 
 private:
     sqltext::Lexer m_lexer;
     QVector<Token> m_tokens;
+    QVector<int> m_ends;
     bool m_ended = false;
     const Token m_end{Token::Punct, QString()};
 };
@@ -185,7 +211,8 @@ CreateHead parseCreateHead(const QString &sql)
     int i = 0;
     if (!t.at(i++).is("CREATE"))
         return head;
-    if (t.at(i).is("TEMP") || t.at(i).is("TEMPORARY"))
+    const bool temporary = t.at(i).is("TEMP") || t.at(i).is("TEMPORARY");
+    if (temporary)
         ++i;
     const bool unique = t.at(i).is("UNIQUE");
     if (unique)
@@ -219,6 +246,7 @@ CreateHead parseCreateHead(const QString &sql)
         i += 2;
     }
     QString table = name;
+    int last = i - 1; // the head's last token
     if (kind == CreateHead::Index || kind == CreateHead::Trigger) {
         // An index names its table right after ON; a trigger after its time and event, which
         // hold no bare ON (a column named so would be quoted).
@@ -228,10 +256,21 @@ CreateHead parseCreateHead(const QString &sql)
         if (!t.at(i).is("ON") || !t.at(i + 1).isName())
             return head;
         table = t.at(i + 1).text;
+        last = i + 1;
+        if (t.at(i + 2).isPunct('.')) {
+            // SQLite reads a schema before a trigger's table and records the table alone; before
+            // an index's table it reads none, and the file's schema cannot be read.
+            if (kind == CreateHead::Index || !t.at(i + 3).isName())
+                return head;
+            table = t.at(i + 3).text;
+            last = i + 3;
+        }
     }
     head.kind = kind;
+    head.temporary = temporary;
     head.name = name;
     head.table = table;
+    head.bodyStart = t.endOf(last);
     return head;
 }
 
@@ -374,6 +413,83 @@ QStringList schemaRowFaultMessages(Connection &c)
     for (const SchemaRowFault &f : schemaRowFaults(c))
         messages << f.message;
     return messages;
+}
+
+QStringList virtualTableMessages(Connection &c)
+{
+    // Every row as the engine builds it from its text, whatever kind the row says it is.
+    QStringList virtuals;
+    QStringList tables;
+    {
+        Statement st(c, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE sql IS NOT NULL "
+                                       "ORDER BY rowid"));
+        while (st.step()) {
+            const CreateHead head = parseCreateHead(st.column(0).toString());
+            if (head.kind == CreateHead::VirtualTable)
+                virtuals << head.name;
+            else if (head.kind == CreateHead::Table)
+                tables << head.name;
+        }
+    }
+    QStringList messages;
+    for (const QString &v : std::as_const(virtuals)) {
+        messages << QStringLiteral("Die Datenbank enthält die virtuelle Tabelle %1, die nicht von "
+                                   "diesem Programm stammt.")
+                        .arg(v);
+        const QString prefix = v + QLatin1Char('_');
+        for (const QString &t : std::as_const(tables))
+            if (t.size() > prefix.size() && sameName(t.left(prefix.size()), prefix))
+                messages << QStringLiteral("Die Datenbank enthält die Tabelle %1, in der die "
+                                           "virtuelle Tabelle %2 ihre Daten ablegt.")
+                                .arg(t, v);
+    }
+    return messages;
+}
+
+QVector<ComputedIndex> computedIndexes(Connection &c)
+{
+    QVector<ComputedIndex> indexes;
+    {
+        Statement st(c, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' "
+                                       "AND sql IS NOT NULL ORDER BY rowid"));
+        while (st.step()) {
+            const CreateHead head = parseCreateHead(st.column(0).toString());
+            if (head.kind == CreateHead::Index)
+                indexes.push_back({head.name, head.table});
+        }
+    }
+    QVector<ComputedIndex> computed;
+    QHash<QString, QSet<QString>> partialOf; // by table, in lower case
+    for (const ComputedIndex &ix : std::as_const(indexes)) {
+        auto partial = partialOf.find(ix.table.toLower());
+        if (partial == partialOf.end()) {
+            partial = partialOf.insert(ix.table.toLower(), {});
+            Statement st(c, QStringLiteral("PRAGMA main.index_list(%1)").arg(quoteIdent(ix.table)));
+            while (st.step())
+                if (st.columnCount() > 4 && st.column(4).toLongLong() != 0)
+                    partial->insert(st.column(1).toString().toLower());
+        }
+        bool isComputed = partial->contains(ix.name.toLower());
+        // A key column of an expression is numbered -2, the row id every index carries -1.
+        Statement st(c, QStringLiteral("PRAGMA main.index_xinfo(%1)").arg(quoteIdent(ix.name)));
+        while (!isComputed && st.step())
+            isComputed = st.column(1).toLongLong() == -2;
+        if (isComputed)
+            computed.push_back(ix);
+    }
+    return computed;
+}
+
+int dropComputedIndexes(Connection &c)
+{
+    const QVector<ComputedIndex> computed = computedIndexes(c);
+    if (computed.isEmpty())
+        return 0;
+    Transaction tr(c, TransactionMode::Immediate);
+    for (const ComputedIndex &ix : computed)
+        c.exec(QStringLiteral("DROP INDEX main.%1").arg(quoteIdent(ix.name)));
+    tr.commit();
+    return int(computed.size());
 }
 
 int mendSchemaRows(Connection &c)

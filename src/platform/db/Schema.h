@@ -36,6 +36,8 @@ public:
     explicit Lexer(const QString &sql) : m_sql(sql) {}
     // The next token; false at the end of the text.
     bool next(Token &token);
+    // Where the text goes on after the last token read.
+    int position() const { return m_pos; }
 
 private:
     QString quoted(QChar close);
@@ -45,22 +47,33 @@ private:
 
 QVector<Token> tokenize(const QString &sql);
 
+// The statements of a script of plain statements (no trigger, whose body holds ";" of its own),
+// each without its ";" and trimmed; a ";" inside quotes or a comment ends none. Empty statements
+// are left out.
+QStringList statements(const QString &script);
+
 } // namespace sqltext
 
 // SQLite's comparison of names: ASCII letters without regard to case, every other character as
 // it is.
 bool sameName(const QString &a, const QString &b);
 
-// The object a CREATE text makes, read from the text's head:
+// The object a CREATE text makes, read from the text's head as SQLite reads it:
 // CREATE [TEMP|TEMPORARY] [UNIQUE] {TABLE|INDEX|VIEW|TRIGGER|VIRTUAL TABLE} [IF NOT EXISTS]
-// [schema.]name, and for an index or a trigger the table after ON; comments and blanks may stand
-// between any two words.
+// [schema.]name, and for an index the table after ON, for a trigger the [schema.]table after ON;
+// comments and blanks may stand between any two words. SQLite records a trigger's table without
+// the schema it names (a trigger of the main file acts on a table of the main file), and reads
+// no schema before an index's table: such an index is unreadable, as the engine finds it.
 struct CreateHead {
     enum Kind { Unreadable, Table, VirtualTable, Index, View, Trigger };
     Kind kind = Unreadable;
-    QString schema; // the name's qualifier; empty without one
+    bool temporary = false; // TEMP or TEMPORARY
+    QString schema;         // the name's qualifier; empty without one
     QString name;
     QString table; // what SQLite keeps as tbl_name: the table of an index or trigger, else name
+    // Where the text goes on after the head: after the name of a table, view or virtual table,
+    // after the table of an index or trigger; -1 for an unreadable head.
+    int bodyStart = -1;
     // The type SQLite writes for the kind ("table", "index", "view", "trigger").
     QString type() const;
 };
@@ -87,6 +100,28 @@ QVector<SchemaRowFault> schemaRowFaults(Connection &connection);
 
 // The messages of schemaRowFaults; empty when every row fits.
 QStringList schemaRowFaultMessages(Connection &connection);
+
+// Every virtual table of the file's main schema, and every table named as SQLite's modules name
+// the tables they keep a virtual table's contents in (name_ and more: an R*Tree's _node, _parent
+// and _rowid, a full-text table's _content, _segments, _segdir, _docsize and _stat): one German
+// sentence each, a virtual table before its tables. The engine hands each read of a virtual
+// table to the module's own code, which walks what the file says (a crafted R*Tree walks empty
+// nodes without end, a full-text table unpacks its cells with any function its text names).
+// Read from the CREATE texts; nothing of the file runs. Empty when there is none.
+QStringList virtualTableMessages(Connection &connection);
+
+// An index the engine evaluates an expression for, for each row, whenever it builds, checks or
+// changes it: an index over an expression, or one of only the rows its condition (WHERE) picks.
+struct ComputedIndex {
+    QString name;
+    QString table;
+};
+// The computed indexes of the file's main schema, as the engine has read them; nothing of them
+// is evaluated.
+QVector<ComputedIndex> computedIndexes(Connection &connection);
+// Drops them all, in one transaction; returns how many. The pages of an index are freed without
+// a look at its expression; a damaged page among them throws db::Error and drops none.
+int dropComputedIndexes(Connection &connection);
 
 // Mends the rows schemaRowFaults finds, in one transaction: a row that disagrees with its table
 // or index text takes the kind and names of the text, so that the file keeps every row of it;

@@ -1,8 +1,8 @@
 #include "platform/report/DesignerModel.h"
 
-#include <QBuffer>
+#include "platform/report/Picture.h"
+
 #include <QHash>
-#include <QImageReader>
 #include <QSet>
 
 #include <algorithm>
@@ -633,10 +633,7 @@ ItemRef DesignerModel::insertPicture(const BandPath &bandPath, QPointF pos,
     if (Item *it = itemRef(ref)) {
         it->picture = imageData; // part of the same undo step as the insertion
         // The usual width, and the height that keeps the picture's proportions.
-        QBuffer buffer;
-        buffer.setData(imageData);
-        buffer.open(QIODevice::ReadOnly);
-        const QSize px = QImageReader(&buffer).size();
+        const QSize px = PictureReader(imageData).size();
         if (px.width() > 0 && px.height() > 0)
             it->height = std::clamp(it->width * px.height() / px.width(), 1.0, 1000.0);
     }

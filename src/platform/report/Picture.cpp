@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace report {
 
@@ -52,15 +53,77 @@ bool gifFramesWithinScreen(const QByteArray &b)
     }
     return true;
 }
+
+// The format by the picture's first bytes, among those read at all.
+QByteArray formatOf(const QByteArray &b)
+{
+    if (looksLikePng(b))
+        return "png";
+    if (b.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (b.startsWith("GIF87a") || b.startsWith("GIF89a"))
+        return "gif";
+    if (b.startsWith("BM"))
+        return "bmp";
+    if (b.startsWith(QByteArrayView("\0\0\1\0", 4)))
+        return "ico";
+    return QByteArray();
+}
+
+// An icon's first picture, the one the decoder reads, as (offset, length) within the file; an
+// empty range where the directory does not point into the file.
+std::pair<qsizetype, qsizetype> firstIconPicture(const QByteArray &b)
+{
+    const auto *u = reinterpret_cast<const uchar *>(b.constData());
+    if (b.size() < 22 || qFromLittleEndian<quint16>(u + 4) == 0)
+        return {0, 0};
+    const quint32 length = qFromLittleEndian<quint32>(u + 14);
+    const quint32 offset = qFromLittleEndian<quint32>(u + 18);
+    if (offset < 22 || offset > quint64(b.size()) || length > quint64(b.size()) - offset)
+        return {0, 0};
+    return {qsizetype(offset), qsizetype(length)};
+}
+
+// The icon with its first picture alone, which is `png`: the directory's entry for it is kept as
+// it was but for where the picture lies and its length.
+QByteArray iconOfOne(const QByteArray &icon, const QByteArray &png)
+{
+    QByteArray out = icon.left(22);
+    qToLittleEndian<quint16>(1, out.data() + 4);
+    qToLittleEndian<quint32>(quint32(png.size()), out.data() + 14);
+    qToLittleEndian<quint32>(22, out.data() + 18);
+    return out + png;
+}
 } // namespace
 
-PictureReader::PictureReader(const QByteArray &bytes) : m_bytes(bytes)
+PictureReader::PictureReader(const QByteArray &bytes) : m_bytes(bytes), m_format(formatOf(bytes))
 {
+    if (m_format.isEmpty())
+        return;
+    if (m_format == "png") {
+        m_png.emplace(bytes);
+        if (!m_png->intact())
+            return;
+        m_bytes = m_png->decodable();
+    } else if (m_format == "ico") {
+        const auto [offset, length] = firstIconPicture(bytes);
+        const QByteArray first = bytes.mid(offset, length);
+        if (looksLikePng(first)) {
+            m_png.emplace(first);
+            if (!m_png->intact())
+                return;
+            const QByteArray png = m_png->decodable();
+            if (png.size() != first.size())
+                m_bytes = iconOfOne(bytes, png);
+        }
+    }
+    m_intact = true;
     m_buffer.setData(m_bytes);
     m_buffer.open(QIODevice::ReadOnly);
+    // The decoder of the format alone: no other gets a try at the bytes.
+    m_reader.setAutoDetectImageFormat(false);
+    m_reader.setFormat(m_format);
     m_reader.setDevice(&m_buffer);
-    // Asked first: once the header has been read, the reader no longer recognises the format.
-    m_format = m_reader.format();
     m_size = m_reader.size();
     if (m_size.isEmpty())
         m_size = QSize();
@@ -80,8 +143,13 @@ qint64 PictureReader::decodedBytes() const
 
 QImage PictureReader::read(Outcome *outcome)
 {
+    *outcome = Outcome::Unreadable;
+    if (!m_intact)
+        return QImage();
     *outcome = Outcome::SizeDiffers;
     if (m_format == "gif" && !gifFramesWithinScreen(m_bytes))
+        return QImage();
+    if (m_png && !m_png->dataFitsHeader())
         return QImage();
     QImage image = m_reader.read();
     if (image.isNull()) {
@@ -132,6 +200,8 @@ QByteArray readPictureFile(const QString &fileName)
                        .arg(size.height())
                        .arg(kMaxPicturePixels / 1'000'000));
     };
+    if (!reader.intact())
+        refuse(QStringLiteral("Die Datei ist beschädigt oder unvollständig."));
     checkPixels(reader.size());
     PictureReader::Outcome outcome;
     const QImage image = reader.read(&outcome);
@@ -142,7 +212,7 @@ QByteArray readPictureFile(const QString &fileName)
         refuse(QStringLiteral("Die Datei ist beschädigt oder unvollständig."));
     checkPixels(image.size());
     if (format == "png" || format == "jpeg")
-        return bytes;
+        return reader.bytes();
     QByteArray png;
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);

@@ -3,12 +3,16 @@
 // bytes decode into what their header says, and reading a picture file the user picks, which is
 // hostile until checked.
 
+#include "platform/report/PngStream.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace report {
 
@@ -30,15 +34,31 @@ constexpr qint64 kMaxTemplatePictureBytes = 256LL * 1024 * 1024;
 // header announces is refused: a GIF whose frame is larger than the logical screen its header
 // gives (the decoder walks the whole frame and keeps the screen's part: a file of 16 KB costs a
 // fifth of a second each time it is decoded), an icon whose picture is larger than its
-// directory says.
+// directory says, a PNG whose packed pixel data unpacks into more than its header's rows.
+//
+// Only the formats whose reading is bounded this way are read, told by their first bytes (never
+// by the decoders installed, which would let any plugin added later read template pictures):
+// PNG, JPEG, GIF, BMP and icons. What the decoder unpacks besides the pixels is left out before
+// it sees the bytes: a PNG's text chunks and the other chunks the program does not use, and the
+// same inside an icon whose picture is a PNG. A JPEG's comments, Exif and profile segments and a
+// GIF's comment and application blocks are stored as they are, not packed: the decoders skip or
+// copy them at a few times their bytes at most, which the file's bound caps (a template of 8 MB
+// that is nothing but comments opens in a third of a second). Refused are SVG, whose drawing is
+// not bounded by its size and which, packed, is unpacked whole to find its size (1 MB took 7 s
+// and 3 GB), and every format the program never keeps in a template (PBM, XPM, cursors...).
 class PictureReader {
 public:
     explicit PictureReader(const QByteArray &bytes);
     PictureReader(const PictureReader &) = delete;
     PictureReader &operator=(const PictureReader &) = delete;
 
-    // The format by the bytes ("png", "jpeg", "gif"...); empty when Qt knows none.
+    // The format by the first bytes ("png", "jpeg", "gif", "bmp", "ico"); empty for any other.
     QByteArray format() const { return m_format; }
+    // False when the picture's build is broken (a PNG's chunks: their lengths, check sums and
+    // order), found before anything is unpacked.
+    bool intact() const { return m_intact; }
+    // The bytes the decoder is given and the program keeps: those given, less what is left out.
+    QByteArray bytes() const { return m_bytes; }
     // The size the header gives; invalid when it gives none.
     QSize size() const { return m_size; }
     // The bytes the picture takes once decoded, by its header; -1 when the header does not say
@@ -53,9 +73,12 @@ public:
 
 private:
     QByteArray m_bytes;
+    QByteArray m_format;
+    bool m_intact = false;
+    // The PNG, alone or inside an icon, whose pixel data is bounded before it is decoded.
+    std::optional<PngStream> m_png;
     QBuffer m_buffer;
     QImageReader m_reader;
-    QByteArray m_format;
     QSize m_size;
 };
 
@@ -63,10 +86,11 @@ private:
 // header does not say.
 qint64 decodedPictureBytes(const QByteArray &bytes);
 
-// Reads a picture file for a template. PNG and JPEG keep their bytes; any other picture Qt reads
-// (BMP, GIF) is kept as PNG. Throws ReportError with a German message naming the file when it
-// cannot be read, is empty, larger than kMaxPictureBytes, does not decode in full, decodes into
-// another size than its header gives, or has more than kMaxPicturePixels.
+// Reads a picture file for a template. PNG and JPEG keep their bytes (a PNG without the chunks
+// left out); BMP, GIF and icons are kept as PNG. Throws ReportError with a German message naming
+// the file when it is no picture of those formats, cannot be read, is empty, larger than
+// kMaxPictureBytes, broken in its build, does not decode in full, decodes into another size than
+// its header gives, or has more than kMaxPicturePixels.
 QByteArray readPictureFile(const QString &fileName);
 
 } // namespace report

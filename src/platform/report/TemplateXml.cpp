@@ -402,6 +402,10 @@ private:
             // Bounded before anything is unpacked: a picture that does not give its size in its
             // header cannot be, and is refused like one that does not decode.
             PictureReader reader(it.picture);
+            if (!reader.intact())
+                fail(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(it.name));
+            // Kept as the decoder is given it: what the program never uses is not carried along.
+            it.picture = reader.bytes();
             const qint64 decoded = reader.decodedBytes();
             if (decoded < 0)
                 fail(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(it.name));
