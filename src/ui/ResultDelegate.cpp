@@ -3,6 +3,7 @@
 #include "competition/vlWettkampf.h"
 #include "platform/widgets/MaskEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -25,6 +26,7 @@ void ResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     const int status = index.data(StatusRole).toInt();
     if (!IsNoValueStatus(status)) {
         QStyledItemDelegate::paint(painter, option, index);
+        paintRefusal(painter, option, index);
         return;
     }
     QStyleOptionViewItem opt = option;
@@ -46,6 +48,23 @@ void ResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                          qMax(0, r.height() - m_textOffset.y()));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, m_statusTexts.value(status));
     painter->restore();
+    paintRefusal(painter, option, index);
+}
+
+void ResultDelegate::paintRefusal(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    // Keys that went nowhere leave the cell framed in red until a new entry is typed there.
+    if (!index.data(RefusedRole).toBool())
+        return;
+    painter->save();
+    QPen pen(QColor(230, 20, 20));
+    pen.setWidth(3);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(2, 2, -2, -2));
+    painter->restore();
 }
 
 QWidget *ResultDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
@@ -58,6 +77,7 @@ QWidget *ResultDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
                            : Qt::AlignCenter);
     const QString mask = index.data(MaskRole).toString();
     edit->setEditMask(mask.isEmpty() ? m_defaultMask : mask);
+    edit->setWholePlaces(index.data(WholePlacesRole).toInt());
     const QPersistentModelIndex pindex(index);
     edit->setProperty("resultIndex", QVariant::fromValue(pindex));
     m_editor = edit;
@@ -69,6 +89,14 @@ QWidget *ResultDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
         if (pindex.isValid())
             Q_EMIT maskFilled(pindex);
     });
+    connect(edit, &widgets::MaskEdit::keyRefused, this, [this, pindex] {
+        if (pindex.isValid())
+            Q_EMIT keyRefused(pindex);
+    });
+    connect(edit, &widgets::MaskEdit::leadingDigitsDropped, this, [this, pindex](int count) {
+        if (pindex.isValid())
+            Q_EMIT digitsDropped(pindex, count);
+    });
     return edit;
 }
 
@@ -77,6 +105,10 @@ void ResultDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     auto *edit = qobject_cast<widgets::MaskEdit *>(editor);
     if (!edit)
         return QStyledItemDelegate::setEditorData(editor, index);
+    // The view hands every change of the cell (a mark, what was typed) on to its open editor;
+    // what is being typed there stays.
+    if (edit->isModified())
+        return;
     // A no-value status has no value to edit; typing starts a new one.
     const int status = index.data(StatusRole).toInt();
     edit->setValue(IsNoValueStatus(status) ? QString() : index.data(Qt::EditRole).toString());
@@ -90,7 +122,8 @@ void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         return QStyledItemDelegate::setModelData(editor, model, index);
     // The grid takes the key that ends the entry (Return, Tab, a click elsewhere, closing the
     // window) before the editor sees it: the group being typed is closed here, so that "9" in a
-    // sprint is 9 seconds and not 90.
+    // sprint is 9 seconds and not 90. What was typed before is kept, to be taken up again.
+    const widgets::MaskEntry typed = edit->entry();
     edit->finishEntry();
     // Leaving a cell without typing keeps its text and, with it, the stored value.
     if (!edit->isModified())
@@ -99,6 +132,8 @@ void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     const bool blank = edit->editMask().isBlank(edit->text());
     model->setData(index, blank ? QString() : edit->value(), Qt::EditRole);
     model->setData(index, true, EditedRole);
+    model->setData(index, QVariant::fromValue(typed), TypedRole);
+    model->setData(index, !blank, UncheckedRole);
 }
 
 void ResultDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
@@ -129,6 +164,17 @@ void ResultDelegate::cancelEditing()
     Q_EMIT closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
+QWidget *ResultDelegate::reopenTyped(QAbstractItemView *view, const QModelIndex &index)
+{
+    const QVariant typed = index.data(TypedRole);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *edit = qobject_cast<widgets::MaskEdit *>(m_editor.data());
+    if (edit && typed.canConvert<widgets::MaskEntry>())
+        edit->restoreEntry(typed.value<widgets::MaskEntry>());
+    return m_editor.data();
+}
+
 QString ResultDelegate::editorText() const
 {
     auto *edit = qobject_cast<QLineEdit *>(m_editor.data());
@@ -140,13 +186,19 @@ bool ResultDelegate::eventFilter(QObject *object, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         auto *editor = qobject_cast<QWidget *>(object);
-        if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // Down ends the entry as Return does, also on the last row, where the grid has nowhere
+        // to move.
+        const bool down = key == Qt::Key_Down
+                          && !(static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::KeypadModifier);
+        if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter || down)) {
             const QPersistentModelIndex index =
                 editor->property("resultIndex").value<QPersistentModelIndex>();
             if (m_editor == editor)
                 m_editor = nullptr;
             Q_EMIT commitData(editor);
             Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (index.isValid() && m_entryCheck && !m_entryCheck(index))
+                return true;
             if (index.isValid())
                 Q_EMIT enterPressed(index);
             return true;

@@ -14,6 +14,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTableWidget;
@@ -33,9 +34,48 @@ constexpr int StoredValueRole = Qt::UserRole + 10;
 
 // A grid cell; only editable cells take input.
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align, bool editable);
-// The value cell of a loaded row: status, edit mask and the stored result, not yet edited.
-QTableWidgetItem *valueCell(const QString &text, int status, const QString &mask,
+// The value cell of a loaded row of the discipline: status, edit mask, whole-number places and the
+// stored result, not yet edited.
+QTableWidgetItem *valueCell(const QString &code, const QString &text, int status,
                             const QVariant &stored);
+
+// The whole-number places a result of the discipline can fill in its mask (0: all of the mask's):
+// fewer where the discipline's plausible range never reaches the first place of the mask's
+// minutes or hours, as a 4x100 m relay never takes ten minutes.
+int wholePlacesOf(const QString &code);
+
+// The text a typed value is stored from: blanks read as zeros, and a time whose seconds or
+// minutes run past 59 carried into the next unit ("98,0" in a sprint is 1:38,0), so that what the
+// cell shows is what is stored.
+QString storableText(const QString &code, const QString &text);
+
+// A window's typed values as they are compared with what is possible in their discipline: the
+// grid, its delegates and value column, and per row the discipline (empty: no data row), who the
+// result is for, and what the window does once a value was replaced by another reading.
+struct TypedValues {
+    QTableWidget *sg = nullptr;
+    ResultDelegate *value = nullptr;
+    ResultDelegate *attempts = nullptr;
+    int colValue = 0;
+    std::function<QString(int row)> code;
+    std::function<QString(int row)> who;
+    std::function<void(int row)> replaced;
+};
+// A value typed into the row's cell and not yet compared with its discipline's plausible range is
+// compared now; outside it, the user is asked once, naming the value, the discipline and who:
+// another reading of the same keys that lies in range is offered first and is the default, "Wie
+// eingegeben übernehmen" keeps the value as the mask read it, and "Korrigieren" opens the cell
+// again with the keys as typed. False when the user went back to correct it.
+bool checkRow(const TypedValues &v, int row);
+// Every typed value not yet compared, in grid order; false at the first one being corrected.
+bool checkAll(const TypedValues &v);
+// Compares them as soon as the grid has settled, unless an editor is open by then (a value left
+// by a click or by Tab); a save compares the rest.
+void checkSoon(QObject *context, const TypedValues &v);
+// Return, Enter or Down ending an entry compares its value before the grid moves on.
+void checkOnEnter(const TypedValues &v);
+// True while the cell holds a typed value not yet compared with its range.
+bool isUnchecked(const QTableWidgetItem *value);
 
 // The result status attached to a value cell (0 without a cell); setting it on no cell does nothing.
 int statusOf(const QTableWidgetItem *value);
@@ -45,9 +85,10 @@ void setStatusOf(QTableWidgetItem *value, int status);
 // back into the cell when it had blanks and returns it.
 QString fillBlanks(QTableWidgetItem *value);
 
-// The entry of one grid row as it is to be saved. A typed value replaces a status (the cell's
-// status is reset to 0).
-TypedResult takeEntry(const QTableWidgetItem *attempts, QTableWidgetItem *value);
+// The entry of one grid row of the discipline as it is to be saved. A typed value replaces a
+// status (the cell's status is reset to 0).
+TypedResult takeEntry(const QString &code, const QTableWidgetItem *attempts,
+                      QTableWidgetItem *value);
 
 // Empties a value cell and gives it the status; it counts as edited, so that the save writes the
 // empty value over the stored one.
@@ -89,6 +130,23 @@ ResultDelegate *attemptsDelegate(QTableWidget *sg, int column);
 // Adds the status entries (with their keys) to the menu and the grid.
 void addStatusActions(QMenu *menu, QTableWidget *sg, const std::function<void(int)> &setStatus);
 
+// A key that is part of typing a result: a digit or a separator (",", ":", ".").
+bool isResultKey(const QKeyEvent *event);
+// Keys typed into the cell went nowhere: the system beep, and the cell marked, with a note, until
+// a new entry is typed there.
+void refuseKeys(QTableWidgetItem *value);
+void clearRefusal(QTableWidgetItem *value);
+
+// The entry on the last row was ended by a key that moves on, or by its box filling up: a key
+// typed now belongs to no row. With a full box one digit more is a further decimal.
+struct PastEnd {
+    int row = -1;
+    bool furtherDecimal = false;
+};
+// For a key pressed on the grid with its editor closed: true when the key was typed past the end
+// and is not taken (a further decimal without a word, any other result key refused).
+bool takeKeyPastEnd(PastEnd &pastEnd, QTableWidget *sg, int colValue, const QKeyEvent *event);
+
 // The columns of the result grid and what the window does when a value is left or changed.
 struct GridWiring {
     int colAttempts;
@@ -96,8 +154,13 @@ struct GridWiring {
     int colPoints;
     std::function<void()> changed;
     std::function<void(int row)> leaveValueCell;
+    // Return, Enter or Down ended the entry on the last row.
+    std::function<void(int row)> pastEnd;
+    // A separator kept only the last of the digits typed in front of it in the row's cell.
+    std::function<void(int row, int count)> digitsDropped;
 };
-// Attempts hint, leaving a value cell, typing (clears the live points) and Enter moving down.
+// Attempts hint, leaving a value cell, typing (clears the live points and a refusal mark), keys
+// refused by the mask, and Enter moving down.
 void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultDelegate *attempts,
               QLabel *lbVersuche, const GridWiring &w);
 

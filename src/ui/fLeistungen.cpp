@@ -180,9 +180,30 @@ void TfrmLeistungen::buildUi()
     connect(btnVorheriger, &QPushButton::clicked, this, &TfrmLeistungen::PriorParticipant);
     connect(btnNaechster, &QPushButton::clicked, this, &TfrmLeistungen::NextParticipant);
     connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
-    resultentry::wireGrid(this, sg, valueDelegate, attemptsDelegate, lbVersuche,
-                          {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
-                           [this](int row) { leaveValueCell(row); }});
+    resultentry::wireGrid(
+        this, sg, valueDelegate, attemptsDelegate, lbVersuche,
+        {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
+         [this](int row) { leaveValueCell(row); },
+         [this](int row) {
+             mPastEnd = {row, false};
+         },
+         // Here no box moves on by itself: digits dropped in front of a separator were typed
+         // for this discipline and went nowhere.
+         [this](int row, int) { resultentry::refuseKeys(sg->item(row, ColValue)); }});
+    connect(sg, &QTableWidget::currentCellChanged, this, [this] { mPastEnd = {}; });
+    mTyped.sg = sg;
+    mTyped.value = valueDelegate;
+    mTyped.attempts = attemptsDelegate;
+    mTyped.colValue = ColValue;
+    mTyped.code = [this](int row) {
+        const QTableWidgetItem *code = sg->item(row, ColCode);
+        return code ? code->text() : QString();
+    };
+    mTyped.who = [this](int) {
+        return ATable->FieldByName(QStringLiteral("NameVorname")).AsString();
+    };
+    mTyped.replaced = [this](int row) { leaveValueCell(row); };
+    resultentry::checkOnEnter(mTyped);
     connect(edSuche, &QLineEdit::returnPressed, this, [this] { Search(edSuche->text()); });
 }
 
@@ -247,6 +268,7 @@ void TfrmLeistungen::LoadParticipant()
 
     valueDelegate->finishEditing();
     attemptsDelegate->finishEditing();
+    mPastEnd = {};
     const QSignalBlocker blocker(sg);
     sg->clearContents();
     sg->setRowCount(0);
@@ -283,8 +305,7 @@ void TfrmLeistungen::LoadParticipant()
             pointsText = QString::number(StoredPoints(code, sex, age, *w));
         }
         sg->setItem(row, ColValue,
-                    resultentry::valueCell(valueText, status, DisciplineCatalog->GetEMask(code),
-                                           resultentry::storedOf(w)));
+                    resultentry::valueCell(code, valueText, status, resultentry::storedOf(w)));
         sg->setItem(row, ColPoints, fixedItem(pointsText, Qt::AlignRight));
     }
     sg->setColumnWidth(ColCode, 0);
@@ -325,9 +346,7 @@ int TfrmLeistungen::livePoints(int row) const
             return 0;
         return DisciplineCatalog->GetPunkte(c, sex, age, stored.toDouble());
     }
-    QString text = value->text();
-    text.replace(QLatin1Char(' '), QLatin1Char('0'));
-    return TypedPoints(c, sex, age, text);
+    return TypedPoints(c, sex, age, resultentry::storableText(c, value->text()));
 }
 
 void TfrmLeistungen::leaveValueCell(int row)
@@ -347,6 +366,9 @@ void TfrmLeistungen::leaveValueCell(int row)
     if (IsNoValueStatus(statusOf(row)))
         points->setText(QString());
     UpdateTotal();
+    // A value left by a click or Tab is compared as soon as the grid has settled.
+    if (resultentry::isUnchecked(value))
+        resultentry::checkSoon(this, mTyped);
 }
 
 void TfrmLeistungen::UpdateTotal()
@@ -359,20 +381,27 @@ void TfrmLeistungen::UpdateTotal()
     lbSumme->setVisible(sum > 0);
 }
 
-void TfrmLeistungen::finishEditing()
+void TfrmLeistungen::endEditing()
 {
     valueDelegate->finishEditing();
     attemptsDelegate->finishEditing();
 }
 
+bool TfrmLeistungen::finishEditing()
+{
+    endEditing();
+    return resultentry::checkAll(mTyped);
+}
+
 void TfrmLeistungen::SetStatus(int status)
 {
-    finishEditing();
+    endEditing();
     const int row = sg->currentRow();
     if (row < 0 || !sg->item(row, ColCode) || sg->item(row, ColCode)->text().isEmpty())
         return;
     resultentry::clearValue(sg->item(row, ColValue), status);
     sg->item(row, ColPoints)->setText(QString());
+    mPastEnd = {};
     sg->viewport()->update();
     mDataChanged = true;
     UpdateTotal();
@@ -380,7 +409,7 @@ void TfrmLeistungen::SetStatus(int status)
 
 void TfrmLeistungen::DeleteAllResults()
 {
-    finishEditing();
+    endEditing();
     ui::Ui().beep();
     const QString text =
         QStringLiteral("Möchten Sie alle eingetragenen Messwerte von \"")
@@ -408,9 +437,13 @@ void TfrmLeistungen::DeleteAllResults()
 
 bool TfrmLeistungen::SaveResults()
 {
-    finishEditing();
-    if (Prog->ReadOnly)
+    if (Prog->ReadOnly) {
+        endEditing();
         return true;
+    }
+    // A value nobody can have made is asked about before anything is written.
+    if (!finishEditing())
+        return false;
     const int current = sg->currentRow();
     if (current >= 0 && sg->item(current, ColName))
         AuswahlDisziplin = sg->item(current, ColName)->text();
@@ -439,7 +472,7 @@ bool TfrmLeistungen::SaveResults()
         int total = 0;
         eachDiscipline([&](int r, const QString &code, db::Field &w) {
             const TypedResult entry =
-                resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+                resultentry::takeEntry(code, sg->item(r, ColAttempts), sg->item(r, ColValue));
             total += WriteResult(t, code, w, entry, sex, age);
         });
         t.FieldByName(QStringLiteral("SUMPunkte")).SetAsInteger(total);
@@ -554,6 +587,9 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
     case Qt::Key_Space:
         if (event->key() == Qt::Key_Space && QApplication::activePopupWidget())
             return false;
+        // Going back to correct a value keeps the focus in its cell.
+        if (!Prog->ReadOnly && !finishEditing())
+            return true;
         SaveResults();
         edSuche->setFocus();
         return true;
@@ -570,8 +606,11 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
             if (row >= 0 && (col == ColAttempts || col == ColValue) && sg->item(row, ColCode)
                 && !sg->item(row, ColCode)->text().isEmpty()) {
                 sg->item(row, col)->setText(QString());
-                if (col == ColValue)
+                if (col == ColValue) {
                     sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, true);
+                    resultentry::clearRefusal(sg->item(row, ColValue));
+                    mPastEnd = {};
+                }
                 setStatusOf(row, 0);
                 mDataChanged = true;
                 sg->viewport()->update();
@@ -600,6 +639,10 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
             auto *ke = static_cast<QKeyEvent *>(event);
             if (handleFormKey(ke))
                 return true;
+            // A key typed after the entry on the last discipline moved on belongs to none.
+            if (w == sg && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()
+                && resultentry::takeKeyPastEnd(mPastEnd, sg, ColValue, ke))
+                return true;
             // Enter moves on to the next discipline.
             if (w == sg && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
                 && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
@@ -617,6 +660,9 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmLeistungen::closeQuery()
 {
+    // The user went back into a cell to correct what was typed: the window stays.
+    if (!Prog->ReadOnly && !finishEditing())
+        return false;
     if (!Prog->ReadOnly && !SaveResults()) {
         // The entries could not be written: leaving would lose them.
         if (!resultentry::askDiscardUnsaved())

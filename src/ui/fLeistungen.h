@@ -65,11 +65,20 @@ private:
     void updateNavigation();
     bool handleFormKey(QKeyEvent *event);
     bool closeQuery() override;
-    void finishEditing();
+    // Commits the open editor and compares every typed value with what is possible in its
+    // discipline, asking where it is not. False when the user went back into a cell to correct.
+    bool finishEditing();
+    // Commits or closes the open editor without comparing (the value is about to be replaced).
+    void endEditing();
+
     void setHeaderColour(const QString &sex);
 
     db::Table *ATable = nullptr;
     bool mDataChanged = false;
+    // The entry on the last discipline was ended by moving on: keys typed now belong nowhere.
+    resultentry::PastEnd mPastEnd;
+    // The typed values as they are compared with what is possible.
+    resultentry::TypedValues mTyped;
 
     QFrame *pnKopf = nullptr;
     QLabel *lbName = nullptr;

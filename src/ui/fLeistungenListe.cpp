@@ -182,22 +182,40 @@ void TfrmLeistungenListe::buildUi()
     });
     connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnDrucken, &QPushButton::clicked, this, &TfrmLeistungenListe::PrintList);
-    resultentry::wireGrid(this, sg, valueDelegate, attemptsDelegate, lbVersuche,
-                          {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
-                           [this](int row) { leaveValueCell(row); }});
+    resultentry::wireGrid(
+        this, sg, valueDelegate, attemptsDelegate, lbVersuche,
+        {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
+         [this](int row) { leaveValueCell(row); },
+         [this](int row) {
+             mPastEnd = {row, false};
+         },
+         [this](int row, int count) {
+             // One digit typed first on the row the grid moved to, then left in front of the
+             // separator by the value typed after it: the filled value's further decimal, as
+             // the time entry drops them. Anything else went nowhere and is said.
+             if (row != mTypedOnAdvance || count != 1)
+                 resultentry::refuseKeys(sg->item(row, ColValue));
+         }});
     // A completely filled value moves on to the next participant by itself, at once, while the
     // editor that was filled is still the open one: a key typed right after it already belongs
     // to the next participant.
     connect(valueDelegate, &ResultDelegate::maskFilled, this, [this](const QModelIndex &index) {
         const int row = index.row();
         valueDelegate->finishEditing();
+        // A value nobody can have made is asked about before the grid moves on.
+        if (!resultentry::checkRow(mTyped, row))
+            return;
         if (row + 1 < sg->rowCount()) {
+            const Filled filled{row, mTypedOnAdvance == row};
             sg->setCurrentCell(row + 1, ColValue);
+            mFilled = filled;
             mAdvancedTo = row + 1;
+            mTypedOnAdvance = row + 1;
         } else {
             leaveValueCell(row);
             // The last row stays where it is: a key typed now would start that row anew.
             mAdvancedTo = row;
+            mPastEnd = {row, true};
         }
     });
     // Typing on the row the grid moved to, or going anywhere else, ends the confirmation. A time
@@ -217,9 +235,20 @@ void TfrmLeistungenListe::buildUi()
         mSurplusRow = surplus ? index.row() : -1;
         mAdvancedTo = -1;
     });
+    mTyped.sg = sg;
+    mTyped.value = valueDelegate;
+    mTyped.attempts = attemptsDelegate;
+    mTyped.colValue = ColValue;
+    mTyped.code = [this](int row) { return isDataRow(row) ? ADisziplin : QString(); };
+    mTyped.who = [this](int row) { return sg->item(row, ColName)->text(); };
+    mTyped.replaced = [this](int row) { leaveValueCell(row); };
+    resultentry::checkOnEnter(mTyped);
     connect(sg, &QTableWidget::currentCellChanged, this, [this] {
         mAdvancedTo = -1;
         mSurplusRow = -1;
+        mTypedOnAdvance = -1;
+        mFilled = {};
+        mPastEnd = {};
     });
 }
 
@@ -243,6 +272,26 @@ bool TfrmLeistungenListe::endsSurplusDigit(const QKeyEvent *event) const
 {
     return isConfirmKey(event) && mSurplusRow >= 0 && sg->currentRow() == mSurplusRow
            && sg->currentColumn() == ColValue;
+}
+
+bool TfrmLeistungenListe::takeSeparatorBack(QEvent *event)
+{
+    const auto *ke = static_cast<const QKeyEvent *>(event);
+    const QString t = ke->text();
+    const bool separator =
+        t == QLatin1String(",") || t == QLatin1String(":") || t == QLatin1String(".");
+    if (!separator || !resultentry::isResultKey(ke) || mAdvancedTo < 0
+        || sg->currentRow() != mAdvancedTo || sg->currentColumn() != ColValue
+        || mFilled.row != mAdvancedTo - 1)
+        return false;
+    const Filled back = mFilled;
+    sg->setCurrentCell(back.row, ColValue);
+    mTypedOnAdvance = back.reachedByAdvance ? back.row : -1;
+    QWidget *editor =
+        valueDelegate->reopenTyped(sg, sg->model()->index(back.row, ColValue, QModelIndex()));
+    if (editor)
+        QCoreApplication::sendEvent(editor, event);
+    return true;
 }
 
 bool TfrmLeistungenListe::execute()
@@ -317,7 +366,7 @@ void TfrmLeistungenListe::SexAndAgeOfGroup(const QString &ageGroup, QString &sex
 
 void TfrmLeistungenListe::LoadList()
 {
-    finishEditing();
+    endEditing();
     ADisziplin = cbDisziplin->currentText();
     AWettkampfklasse = cbWettkampfklasse->currentText();
     ARiege = cbRiege->currentText();
@@ -328,6 +377,9 @@ void TfrmLeistungenListe::LoadList()
 
     mAdvancedTo = -1;
     mSurplusRow = -1;
+    mTypedOnAdvance = -1;
+    mFilled = {};
+    mPastEnd = {};
     const QSignalBlocker blocker(sg);
     sg->clearContents();
     sg->setRowCount(0);
@@ -367,7 +419,6 @@ void TfrmLeistungenListe::LoadList()
             ui::showError(QStringLiteral("Die Teilnehmer konnten nicht gelesen werden"), e);
         }
         if (active) {
-            const QString mask = DisciplineCatalog->GetEMask(code);
             const db::Field &fw = q.FieldByName(columns.value);
             const db::Field &fv = q.FieldByName(columns.attempts);
             const db::Field &fs = q.FieldByName(columns.status);
@@ -389,7 +440,7 @@ void TfrmLeistungenListe::LoadList()
                             cell(fv.AsInteger() > 0 ? fv.AsString() : QString(), Qt::AlignCenter,
                                  attempts));
                 sg->setItem(row, ColValue,
-                            resultentry::valueCell(StoredResultText(code, fw), fs.AsInteger(), mask,
+                            resultentry::valueCell(code, StoredResultText(code, fw), fs.AsInteger(),
                                                    resultentry::storedOf(&fw)));
                 sg->setItem(
                     row, ColPoints,
@@ -435,24 +486,35 @@ void TfrmLeistungenListe::leaveValueCell(int row)
     QString sex;
     int age = 0;
     SexAndAgeOfGroup(sg->item(row, ColAG)->text(), sex, age);
-    const int p = TypedPoints(ADisziplin, sex, age, text);
+    const int p = TypedPoints(ADisziplin, sex, age, resultentry::storableText(ADisziplin, text));
     points->setText(QString::number(p));
     if (!text.isEmpty())
         setStatusOf(row, 0);
     if (p <= 0)
         points->setText(QString());
+    // A value left by a click or Tab is compared as soon as the grid has settled.
+    if (resultentry::isUnchecked(value))
+        resultentry::checkSoon(this, mTyped);
 }
 
-void TfrmLeistungenListe::finishEditing()
+void TfrmLeistungenListe::endEditing()
 {
     valueDelegate->finishEditing();
     attemptsDelegate->finishEditing();
+}
+
+bool TfrmLeistungenListe::finishEditing()
+{
+    endEditing();
+    return resultentry::checkAll(mTyped);
 }
 
 void TfrmLeistungenListe::clearRow(int row, int status)
 {
     mAdvancedTo = -1;
     mSurplusRow = -1;
+    mTypedOnAdvance = -1;
+    mPastEnd = {};
     sg->item(row, ColAttempts)->setText(QString());
     resultentry::clearValue(sg->item(row, ColValue), status);
     sg->item(row, ColPoints)->setText(QString());
@@ -462,7 +524,7 @@ void TfrmLeistungenListe::clearRow(int row, int status)
 
 void TfrmLeistungenListe::SetStatus(int status)
 {
-    finishEditing();
+    endEditing();
     const int row = sg->currentRow();
     if (row >= 0 && isDataRow(row) && !Prog->ReadOnly)
         clearRow(row, status);
@@ -470,8 +532,14 @@ void TfrmLeistungenListe::SetStatus(int status)
 
 bool TfrmLeistungenListe::SaveList()
 {
-    finishEditing();
-    if (Prog->ReadOnly || !mDataChanged)
+    if (Prog->ReadOnly) {
+        endEditing();
+        return true;
+    }
+    // A value nobody can have made is asked about before anything is written.
+    if (!finishEditing())
+        return false;
+    if (!mDataChanged)
         return true;
     const QString code = ADisziplin;
     db::Table &t = *dmData->tbDaten;
@@ -501,8 +569,8 @@ bool TfrmLeistungenListe::SaveList()
                 ++listed;
                 try {
                     t.Edit();
-                    const TypedResult entry =
-                        resultentry::takeEntry(sg->item(r, ColAttempts), sg->item(r, ColValue));
+                    const TypedResult entry = resultentry::takeEntry(code, sg->item(r, ColAttempts),
+                                                                     sg->item(r, ColValue));
                     if (db::Field *w = t.FindField(DisciplineColumn(code, DisciplineField::Value)))
                         WriteResult(t, code, *w, entry,
                                     t.FieldByName(QStringLiteral("Geschlecht")).AsString(),
@@ -617,6 +685,11 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
                 }
             }
             if (w == sg && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
+                // Past the last row nothing is typed for anybody.
+                if (resultentry::takeKeyPastEnd(mPastEnd, sg, ColValue, ke))
+                    return true;
+                if (takeSeparatorBack(event))
+                    return true;
                 const int key = ke->key();
                 if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_Space) {
                     const int row = sg->currentRow();
@@ -639,6 +712,9 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmLeistungenListe::closeQuery()
 {
+    // The user went back into a cell to correct what was typed: the window stays.
+    if (!Prog->ReadOnly && !finishEditing())
+        return false;
     if (!Prog->ReadOnly && !SaveList()) {
         if (!resultentry::askDiscardUnsaved())
             return false;

@@ -72,11 +72,19 @@ private:
     void clearRow(int row, int status);
     bool isDataRow(int row) const;
     void selectionChanged(QComboBox *box);
-    void finishEditing();
+    // Commits the open editor and compares every typed value with what is possible in the
+    // discipline, asking where it is not. False when the user went back into a cell to correct.
+    bool finishEditing();
+    // Commits or closes the open editor without comparing (the value is about to be replaced).
+    void endEditing();
+
     // True for a Return, Enter or Down on the row a filled mask has just moved to.
     bool confirmsAdvance(const QKeyEvent *event) const;
     // True for a Return, Enter or Down that ends the single surplus digit of a filled time.
     bool endsSurplusDigit(const QKeyEvent *event) const;
+    // A separator typed as the first key on the row a filled value moved on to: the keys before
+    // it were no value of that row. It goes back to the filled row with them. True when taken.
+    bool takeSeparatorBack(QEvent *event);
     bool closeQuery() override;
 
     bool mDataChanged = false;
@@ -86,6 +94,20 @@ private:
     // The row a filled time moved on to, while the only key typed there is one digit: a digit
     // more than the mask holds (hundredths under hand timing), not the next participant's time.
     int mSurplusRow = -1;
+    // The row a filled value moved on to, while the keys typed there are the first ones since:
+    // a digit that a separator then leaves in front of the new value is the filled value's
+    // further decimal (-1: none).
+    int mTypedOnAdvance = -1;
+    // The row whose box filled and moved on, and whether the grid had moved onto it by itself.
+    struct Filled {
+        int row = -1;
+        bool reachedByAdvance = false;
+    } mFilled;
+    // The entry on the last row was ended by moving on, or its box filled: keys typed now belong
+    // to nobody.
+    resultentry::PastEnd mPastEnd;
+    // The typed values as they are compared with what is possible.
+    resultentry::TypedValues mTyped;
     QString mLastDiscipline, mLastClass, mLastSquad;
     int mLastOrder = 0;
 

@@ -224,6 +224,23 @@ private Q_SLOTS:
         QTest::newRow("seconds after the hours") << "!9:99:99,9;1;_"
                                                  << "1:234,5"
                                                  << "1: 2:34,5" << 0;
+        // A zero in front of the first significant digit takes none of the places: the box is
+        // not filled early, and nothing is left over for the next entry.
+        QTest::newRow("leading zero in a sprint") << "!99,9;1;_"
+                                                  << "012,1"
+                                                  << "12,1" << 1;
+        QTest::newRow("leading zero does not fill the box") << "!99,9;1;_"
+                                                            << "012"
+                                                            << "12, " << 0;
+        QTest::newRow("leading zeros in a sprint") << "!99,9;1;_"
+                                                   << "00012,3"
+                                                   << "12,3" << 1;
+        QTest::newRow("leading zero in a throw") << "!99,99;1;_"
+                                                 << "024,5"
+                                                 << "24,5 " << 0;
+        QTest::newRow("zero seconds stay a place") << "!99:99,9;1;_"
+                                                   << "10:05,3"
+                                                   << "10:05,3" << 1;
     }
     void typing()
     {
@@ -315,6 +332,173 @@ private Q_SLOTS:
             e->finishEntry();
         }
         QCOMPARE(e->value(), value);
+    }
+
+    // Digits alone, more than the whole-number places hold, are read as a till reads them when
+    // the entry ends; digits that fit stay whole units.
+    void digitsAloneAreReadAsATill_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<int>("places"); // whole-number places of the result; 0: the mask's
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("value");
+        const struct {
+            const char *name;
+            const char *mask;
+            int places;
+            const char *keys;
+            const char *value;
+        } cases[] = {
+            {"shot", "!99,99;1;_", 0, "925", " 9,25"},
+            {"shot, four digits", "!99,99;1;_", 0, "1234", "12,34"},
+            {"shot, whole metres", "!99,99;1;_", 0, "12", "12,  "},
+            {"shot, one digit", "!99,99;1;_", 0, "2", " 2,  "},
+            {"shot, leading zero", "!99,99;1;_", 0, "0925", " 9,25"},
+            {"1500m electronic", "!99:99,99;1;_", 0, "43550", " 4:35,50"},
+            {"1500m electronic, minutes", "!99:99,99;1;_", 0, "21530", " 2:15,30"},
+            {"1500m electronic, whole", "!99:99,99;1;_", 0, "435", " 4:35,  "},
+            {"1500m electronic, leading zero", "!99:99,99;1;_", 0, "0435", " 4:35,  "},
+            {"1500m hand", "!99:99,9;1;_", 0, "12345", "12:34,5"},
+            {"1500m hand, whole", "!99:99,9;1;_", 0, "4355", "43:55, "},
+            {"400m electronic", "!9:99,99;1;_", 0, "5234", " :52,34"},
+            {"400m electronic, whole", "!9:99,99;1;_", 0, "105", "1:05,  "},
+            {"400m hand", "!9:99,9;1;_", 0, "1052", "1:05,2"},
+            {"400m hand, whole", "!9:99,9;1;_", 0, "523", "5:23, "},
+            {"relay electronic", "99:99,99;1;_", 3, "4250", "  :42,50"},
+            {"relay electronic, by the mask", "99:99,99;1;_", 0, "4250", "42:50,  "},
+            {"relay hand", "99:99,9;1;_", 3, "1052", " 1:05,2"},
+            {"relay hand, whole", "99:99,9;1;_", 3, "425", " 4:25, "},
+            {"sprint hand", "!99,9;1;_", 0, "114", "11,4"},
+            {"sprint hand, whole", "!99,9;1;_", 0, "12", "12, "},
+            {"sprint electronic", "!99,99;1;_", 0, "1234", "12,34"},
+            {"jump", "!9,99;1;_", 0, "345", "3,45"},
+            {"jump, whole", "!9,99;1;_", 0, "2", "2,  "},
+            {"throw", "!99,99;1;_", 0, "2450", "24,50"},
+        };
+        for (const char *end : {"Return", "Down", "focus", "read"})
+            for (const auto &c : cases)
+                QTest::addRow("%s \"%s\", %s", c.name, c.keys, end)
+                    << c.mask << c.places << c.keys << end << c.value;
+    }
+    void digitsAloneAreReadAsATill()
+    {
+        QFETCH(QString, mask);
+        QFETCH(int, places);
+        QFETCH(QString, keys);
+        QFETCH(QString, end);
+        QFETCH(QString, value);
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *e = new MaskEdit(&form);
+        auto *other = new QLineEdit(&form);
+        layout->addWidget(e);
+        layout->addWidget(other);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        e->setFocus();
+        e->setEditMask(mask);
+        e->setWholePlaces(places);
+        e->setValue(QStringLiteral("1,5"));
+        e->selectAll();
+        QTest::keyClicks(e, keys);
+        if (end == QLatin1String("Return"))
+            QTest::keyClick(e, Qt::Key_Return);
+        else if (end == QLatin1String("Down"))
+            QTest::keyClick(e, Qt::Key_Down);
+        else if (end == QLatin1String("focus"))
+            other->setFocus();
+        else
+            e->finishEntry();
+        QCOMPARE(e->value(), value);
+    }
+
+    // Keys that find no place are refused and said so; one digit right after the last place
+    // was filled is a further decimal and goes without a word. Digits that ran on past the
+    // separator typed after them keep only the last of them in front of it.
+    void keysWithoutAPlaceAreRefused_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<int>("dropped");
+        QTest::newRow("third decimal, then the next result") << "!9,99;1;_"
+                                                             << "3,45624"
+                                                             << "3,45"
+                                                             << "24" << 0;
+        QTest::newRow("hundredth, then the next time") << "!99,9;1;_"
+                                                       << "11,4512,3"
+                                                       << "11,4"
+                                                       << "12,3" << 0;
+        QTest::newRow("further decimal alone") << "!99,9;1;_"
+                                               << "11,45"
+                                               << "11,4"
+                                               << "" << 0;
+        QTest::newRow("separator after a full box") << "!99,99;1;_"
+                                                    << "12,34,"
+                                                    << "12,34"
+                                                    << "," << 0;
+        QTest::newRow("colon where the mask has none") << "!99,9;1;_"
+                                                       << "9:8"
+                                                       << "98, "
+                                                       << ":" << 0;
+        QTest::newRow("digits that ran past the comma") << "!9,99;1;_"
+                                                        << "63,12"
+                                                        << "3,12"
+                                                        << "" << 1;
+        QTest::newRow("time that filled the box, then the comma") << "!99,9;1;_"
+                                                                  << "512,3"
+                                                                  << "12,3"
+                                                                  << "" << 1;
+        QTest::newRow("point that ran past the comma") << "!9,99;1;_"
+                                                       << "63.12"
+                                                       << "3,12"
+                                                       << "" << 1;
+    }
+    void keysWithoutAPlaceAreRefused()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, keys);
+        QFETCH(QString, value);
+        QFETCH(QString, refused);
+        QFETCH(int, dropped);
+        MaskEdit e;
+        e.setEditMask(mask);
+        e.show();
+        e.setFocus();
+        e.selectAll();
+        QString refusedKeys;
+        int droppedDigits = 0;
+        connect(&e, &MaskEdit::keyRefused, &e, [&](QChar key) { refusedKeys += key; });
+        connect(&e, &MaskEdit::leadingDigitsDropped, &e, [&](int n) { droppedDigits += n; });
+        QTest::keyClicks(&e, keys);
+        QCOMPARE(e.value(), value);
+        QCOMPARE(refusedKeys, refused);
+        QCOMPARE(droppedDigits, dropped);
+    }
+
+    // What was typed is taken up again exactly where it was left: the entry read as a till
+    // after it was ended and restored reads the same again.
+    void anEntryIsTakenUpAgainWhereItWasLeft()
+    {
+        MaskEdit e;
+        e.setEditMask(QStringLiteral("!99,9;1;_"));
+        e.show();
+        e.setFocus();
+        e.selectAll();
+        QTest::keyClicks(&e, QStringLiteral("98"));
+        const widgets::MaskEntry typed = e.entry();
+        QCOMPARE(typed.keys, QStringLiteral("98"));
+        QVERIFY(typed.fresh);
+        e.finishEntry();
+        QCOMPARE(e.value(), QStringLiteral("98, "));
+        e.setValue(QString());
+        e.restoreEntry(typed);
+        QVERIFY(e.isModified());
+        QCOMPARE(e.text(), QStringLiteral("98,_"));
+        QTest::keyClick(&e, Qt::Key_4);
+        QCOMPARE(e.value(), QStringLiteral("98,4"));
     }
 
     void overwritingAStoredValue()

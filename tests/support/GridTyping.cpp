@@ -1,10 +1,14 @@
 #include "support/GridTyping.h"
 
+#include "platform/widgets/DialogTypes.h"
 #include "platform/widgets/MaskEdit.h"
+#include "platform/widgets/TaskDialog.h"
 #include "support/ModalDriver.h"
+#include "support/ScriptedUi.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -57,12 +61,12 @@ void typedResultRows()
         {"1500m", true, "435,00", 275.0},
         {"1500m", false, "435", 275.0},
         {"800m", true, "2.28,40", 148.4},
-        {"800m", false, "49", 49.0},
+        {"400m", false, "49", 49.0},
         {"400m", true, "58,7", 58.7},
         {"400m", true, "1.05", 65.0},
-        {"100m", false, "9", 9.0},
+        {"50m", false, "9", 9.0},
         {"100m", false, "12.5", 12.5},
-        {"100m", true, "9", 9.0},
+        {"50m", true, "9", 9.0},
         {"100m", true, "9,8", 9.8},
         {"10000m", true, "35.12,3", 2112.3},
         {"4x100m", false, "42,5", 42.5},
@@ -70,6 +74,26 @@ void typedResultRows()
         {"Weit", false, "4.5", 4.5},
         {"Ball80", false, "2", 2.0},
         {"Ball80", false, "2.5", 2.5},
+        // Digits alone beyond the whole-number places read as a till reads them.
+        {"Kugel", false, "925", 9.25},
+        {"Kugel", false, "1234", 12.34},
+        {"1500m", true, "43550", 275.5},
+        {"1500m", false, "12345", 754.5},
+        {"800m", true, "21530", 135.3},
+        {"400m", true, "5234", 52.34},
+        {"400m", false, "1052", 65.2},
+        {"100m", true, "1234", 12.34},
+        {"100m", false, "114", 11.4},
+        {"100m", false, "12", 12.0},
+        {"Weit", false, "345", 3.45},
+        {"Ball80", false, "2450", 24.5},
+        // A relay that never takes ten minutes has one minute place to fill.
+        {"4x100m", true, "4250", 42.5},
+        {"4x100m", false, "1052", 65.2},
+        // A zero in front of the first significant digit takes no place.
+        {"100m", false, "012,1", 12.1},
+        {"Ball80", false, "024,5", 24.5},
+        {"Kugel", false, "0925", 9.25},
     };
     const struct {
         const char *name;
@@ -87,11 +111,130 @@ void typedResultRows()
                 << int(e.end) << r.stored;
 }
 
+void implausibleResultRows()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("electronic");
+    QTest::addColumn<int>("age");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("asRead");
+    QTest::addColumn<QString>("typedText");
+    QTest::addColumn<QString>("correction");
+    QTest::addColumn<double>("stored");
+    const struct {
+        const char *name;
+        const char *code;
+        bool electronic;
+        int age;
+        const char *keys;
+        const char *offered;
+        const char *asRead;
+        const char *typedText;
+        const char *correction;
+        double meant;   // the offered reading, or the corrected value
+        double asTyped; // what the mask read
+    } rows[] = {
+        {"relay, point", "4x100m", true, 14, "42.5", "0:42,50 min übernehmen", "42:05,00",
+         "42:5_,__", "42,50", 42.5, 2525.0},
+        {"50m without comma", "50m", false, 14, "98", "9,8 sec übernehmen", "98,0", "98,_", "9,8",
+         9.8, 98.0},
+        {"1500m hand without separators", "1500m", false, 14, "4355", "4:35,5 min übernehmen",
+         "43:55,0", "43:55,_", "4.35,5", 275.5, 2635.0},
+        {"400m hand without separators", "400m", false, 14, "523", "0:52,3 min übernehmen",
+         "5:23,0", "5:23,_", "52,3", 52.3, 323.0},
+        {"100m for a 52-year-old", "100m", false, 52, "9", "", "9,0", "9_,_", "13,2", 13.2, 9.0},
+        {"sprint, tenths alone", "100m", true, 14, ",1", "", "0,10", "__,1_", "12,1", 12.1, 0.1},
+    };
+    for (const auto &r : rows) {
+        const bool offered = *r.offered != 0;
+        if (offered)
+            QTest::addRow("%s \"%s\", the offered reading", r.name, r.keys)
+                << QString::fromUtf8(r.code) << r.electronic << r.age << QString::fromUtf8(r.keys)
+                << int(Answer::Default) << QString::fromUtf8(r.offered)
+                << QString::fromUtf8(r.asRead) << QString() << QString() << r.meant;
+        QTest::addRow("%s \"%s\", as typed", r.name, r.keys)
+            << QString::fromUtf8(r.code) << r.electronic << r.age << QString::fromUtf8(r.keys)
+            << int(Answer::AsTyped) << QString::fromUtf8(r.offered) << QString::fromUtf8(r.asRead)
+            << QString() << QString() << r.asTyped;
+        QTest::addRow("%s \"%s\", corrected", r.name, r.keys)
+            << QString::fromUtf8(r.code) << r.electronic << r.age << QString::fromUtf8(r.keys)
+            << int(Answer::Correct) << QString::fromUtf8(r.offered) << QString::fromUtf8(r.asRead)
+            << QString::fromUtf8(r.typedText) << QString::fromUtf8(r.correction) << r.meant;
+    }
+}
+
+int scriptedAnswer(Answer answer, bool offered)
+{
+    switch (answer) {
+    case Answer::Default: return -1;
+    case Answer::AsTyped: return ui::ResultCustom1 + (offered ? 1 : 0);
+    case Answer::Correct: return ui::ResultCustom1 + (offered ? 2 : 1);
+    }
+    return -1;
+}
+
+CorrectedEntry typeOrCorrect(QWidget *window, QTableWidget *grid, const QString &keys,
+                             const QString &correction)
+{
+    CorrectedEntry back;
+    typeKeys(window, keys + QLatin1Char('\n'));
+    if (correction.isEmpty())
+        return back;
+    if (auto *e = qobject_cast<QLineEdit *>(cellEditor(grid)))
+        back.editorText = e->text();
+    back.row = grid->currentRow();
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    typeKeys(window, correction + QLatin1Char('\n'));
+    return back;
+}
+
+QString questionMismatch(const QList<UiCall> &asked, const QString &discipline, const QString &who,
+                         const QString &asRead, const QString &offered)
+{
+    if (asked.size() != 1)
+        return QStringLiteral("%1 questions asked").arg(asked.size());
+    const UiCall &q = asked.first();
+    QStringList buttons;
+    if (!offered.isEmpty())
+        buttons << offered;
+    buttons << QStringLiteral("Wie eingegeben übernehmen") << QStringLiteral("Korrigieren");
+    // The offered reading is the default; without one, going back to correct it is.
+    const int defaultResult = offered.isEmpty() ? ui::ResultCustom2 : ui::ResultCustom1;
+    QStringList differs;
+    if (q.title != QLatin1String("VLK Pistomatikum"))
+        differs << QStringLiteral("title \"%1\"").arg(q.title);
+    if (q.instruction != QLatin1String("Ist diese Leistung richtig?"))
+        differs << QStringLiteral("instruction \"%1\"").arg(q.instruction);
+    for (const QString &named : {asRead, discipline, who})
+        if (!q.content.contains(named))
+            differs << QStringLiteral("\"%1\" not named in \"%2\"").arg(named, q.content);
+    if (q.buttons != buttons)
+        differs << QStringLiteral("buttons %1").arg(q.buttons.join(QStringLiteral(" | ")));
+    if (q.defaultResult != defaultResult)
+        differs << QStringLiteral("default %1").arg(q.defaultResult);
+    return differs.join(QStringLiteral("; "));
+}
+
 void typeKeys(QWidget *window, const QString &keys)
 {
-    for (const QChar c : keys)
-        QTest::keyClick(window->windowHandle(), c.toLatin1());
-    QCoreApplication::processEvents();
+    for (const QChar c : keys) {
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        else if (c == QChar(0x2193))
+            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        else
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+void activate(QWidget *window)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("the window %s did not become active", qPrintable(window->objectName()));
 }
 
 void endEntry(QWidget *window, EntryEnd end)
@@ -129,6 +272,15 @@ bool typeIntoWindow(const QString &objectName, const std::function<void()> &run,
     return closedByTheEnd;
 }
 
+QString pictureName(const char *rowName)
+{
+    QString name = QString::fromUtf8(rowName);
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber() || c.unicode() > 127)
+            c = QLatin1Char('_');
+    return name;
+}
+
 void screenshot(QWidget *widget, const QString &name)
 {
     const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
@@ -137,6 +289,45 @@ void screenshot(QWidget *widget, const QString &name)
     QDir().mkpath(dir);
     QCoreApplication::processEvents();
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void screenshotOfQuestion(const UiCall &asked, const QString &name)
+{
+    if (qEnvironmentVariableIsEmpty("PISTO_SCREENSHOT_DIR"))
+        return;
+    ui::TaskDialogSpec shown;
+    shown.title = asked.title;
+    shown.instruction = asked.instruction;
+    shown.content = asked.content;
+    shown.icon = asked.icon;
+    shown.customButtons = asked.buttons;
+    shown.commonButtons = asked.buttons.isEmpty() ? asked.commonButtons : 0;
+    shown.defaultResult = asked.defaultResult;
+    widgets::TaskDialog dialog(shown);
+    dialog.show();
+    QTest::qWait(50);
+    screenshot(&dialog, name);
+}
+
+void screenshotOfScreen(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("PISTO_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !QGuiApplication::primaryScreen())
+        return;
+    QDir().mkpath(dir);
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name
+                                                         + QStringLiteral(".png"));
+}
+
+void answerNextQuestionByReturn(int &asked, const QString &pictureName)
+{
+    ModalDriver::when(QStringLiteral("TaskDialog"), [&asked, pictureName](QWidget *dialog) {
+        ++asked;
+        QTest::qWait(50);
+        screenshotOfScreen(pictureName);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
 }
 
 QSize sizeOnScreen(QWidget *window, const QString &name)

@@ -2,6 +2,7 @@
 // Typing into the cells of the entry grids as a user does: the cell becomes current, its
 // editor opens, the keys go to the editor, and Enter (or a filled mask) commits the value.
 
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -23,8 +24,36 @@ enum class EntryEnd { Return, Enter, Tab, Down, Close };
 // ended every way, with the stored result. Columns: code (QString), electronic (bool: the timing),
 // keys (QString), end (int, EntryEnd), stored (double: seconds or metres).
 void typedResultRows();
-// Sends the keys to the window, as the keyboard does: they reach its focus widget.
+// The table both entry windows run for results nobody can have made: the keys typed (and ended
+// by Return) into the discipline's mask, which of the question's answers is given (Answer), the
+// button that offers another reading of the keys (empty: none), the value the question names as
+// the mask read it, the editor's text when "Korrigieren" goes back into the cell, the keys then
+// typed over it, and the stored result (seconds or metres). Columns: code, electronic, age, keys,
+// answer (int), offered, asRead, typedText, correction, stored.
+enum class Answer { Default, AsTyped, Correct };
+void implausibleResultRows();
+// The answer a scripted dialog gives for the row's choice; -1 for none (the default button).
+int scriptedAnswer(Answer answer, bool offered);
+// Types the row's keys and Return into the window; with a correction, notes the cell that
+// "Korrigieren" went back into (its row and editor text), selects all of it and types the
+// correction and Return.
+struct CorrectedEntry {
+    int row = -1;
+    QString editorText;
+};
+CorrectedEntry typeOrCorrect(QWidget *window, QTableWidget *grid, const QString &keys,
+                             const QString &correction);
+struct UiCall;
+// Empty when exactly one question was asked about the typed result, as the table row expects it
+// (title, instruction, the value as read, the discipline, who, the buttons and the default);
+// otherwise what differs.
+QString questionMismatch(const QList<UiCall> &asked, const QString &discipline, const QString &who,
+                         const QString &asRead, const QString &offered);
+// Sends the keys to the window, as the keyboard does: they reach its focus widget. "\n" is the
+// Return key, "↓" the Down key.
 void typeKeys(QWidget *window, const QString &keys);
+// Makes the window the active one again (after a dialog of its own has closed) and waits for it.
+void activate(QWidget *window);
 // Ends the entry by a key sent to the window; Close clicks the window's " Schließen"
 // ("btnSchliessen") with the mouse.
 void endEntry(QWidget *window, EntryEnd end);
@@ -33,8 +62,18 @@ void endEntry(QWidget *window, EntryEnd end);
 // end itself closed the window.
 bool typeIntoWindow(const QString &objectName, const std::function<void()> &run,
                     const QString &keys, EntryEnd end);
+// A file name made of a test's row name: letters and digits, the rest as "_".
+QString pictureName(const char *rowName);
 // Saves a picture of the widget when PISTO_SCREENSHOT_DIR is set; the file name is name + ".png".
+// screenshotOfQuestion shows a task dialog as a scripted dialog recorded it and saves its picture.
 void screenshot(QWidget *widget, const QString &name);
+void screenshotOfQuestion(const UiCall &asked, const QString &name);
+// Saves a picture of the whole screen when PISTO_SCREENSHOT_DIR is set (a window with the
+// question over it, as the user sees them).
+void screenshotOfScreen(const QString &name);
+// Answers the next question the program asks (the real task dialog, shown while run shows it) by
+// the Return key, which presses its default button, after a picture of the screen; counts it.
+void answerNextQuestionByReturn(int &asked, const QString &pictureName);
 // The frame size of a shown window when it lies wholly within its screen's available area, an
 // invalid size otherwise; takes its picture as screenshot() does.
 QSize sizeOnScreen(QWidget *window, const QString &name);

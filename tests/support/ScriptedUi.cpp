@@ -1,5 +1,7 @@
 #include "support/ScriptedUi.h"
 
+#include "platform/widgets/TaskDialog.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -73,6 +75,7 @@ int ScriptedUi::taskDialog(const ui::TaskDialogSpec &dialogRequest)
     c.icon = dialogRequest.icon;
     c.buttons = dialogRequest.customButtons;
     c.commonButtons = dialogRequest.commonButtons;
+    c.defaultResult = widgets::TaskDialog::defaultResultOf(dialogRequest);
     record(c);
     const QVariant a = take();
     if (a.isValid())

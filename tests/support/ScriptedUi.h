@@ -18,6 +18,7 @@ struct UiCall {
     ui::Icon icon = ui::Icon::None;
     QStringList buttons; // custom buttons of a task dialog
     int commonButtons = 0;
+    int defaultResult = -1; // the default button of a task dialog, as TaskDialog picks it
     ui::PasswordRequest password;
     QString sound;             // sound name
     bool waitBoxShown = false; // the program's wait box was on screen when this was shown

@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::newRow("400m as seconds") << "400m" << true << "49,00" << 49.0;
         QTest::newRow("400m typed out") << "400m" << true << "0:49,00" << 49.0;
         QTest::newRow("400m minutes") << "400m" << false << "1:05,4" << 65.4;
-        QTest::newRow("400m one second digit") << "400m" << false << "9,8" << 9.8;
+        QTest::newRow("relay, one second digit") << "4x25m" << false << "9,8" << 9.8;
         QTest::newRow("relay as seconds") << "4x100m" << true << "42,50" << 42.5;
         QTest::newRow("relay minutes") << "4x100m" << true << "1:02,30" << 62.3;
     }
@@ -230,11 +230,160 @@ private Q_SLOTS:
         QCOMPARE(testsupport::storedResult(nr, QStringLiteral("Klettern")), -1.0);
     }
 
-    // As the results were met: "9" and Return in the sprint, "4.35,50" and Return in the 1500 m,
+    // Keys typed on after a full box, or past the last discipline, never put a value on a
+    // discipline they were not typed for: each ends with the value meant, or with nothing, and
+    // then the keys that went nowhere are said by a beep and a marked cell.
+    void surplusKeysLandOnNoOtherDiscipline_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<double>>("expected"); // by grid row; -1: nothing stored
+        QTest::addColumn<QList<int>>("marked");      // rows whose cell is marked
+        QTest::newRow("stopwatch hundredth, then the next time")
+            << QStringList{"50m", "100m"} << "11,4512,3\n"
+            << QList<double>{11.4, -1} << QList<int>{0};
+        QTest::newRow("third decimal, then the next jump")
+            << QStringList{"Weit", "Standweit"} << "3,4563,12\n"
+            << QList<double>{3.45, -1} << QList<int>{0};
+        QTest::newRow("last row, Down, then another time")
+            << QStringList{"50m", "100m"} << "12\n13\u219312,4\n"
+            << QList<double>{12.0, 13.0} << QList<int>{1};
+        QTest::newRow("third decimal, then the ball")
+            << QStringList{"Weit", "Ball80"} << "3,45624\n"
+            << QList<double>{3.45, -1} << QList<int>{0};
+    }
+    void surplusKeysLandOnNoOtherDiscipline()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, keys);
+        QFETCH(QList<double>, expected);
+        QFETCH(QList<int>, marked);
+        Competition->EMessung = false;
+        const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, codes});
+        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr));
+        TfrmLeistungen f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
+            testsupport::typeKeys(w, keys);
+            testsupport::screenshot(w, QStringLiteral("leistungen_ueberzaehlig_")
+                                           + testsupport::pictureName(QTest::currentDataTag()));
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QTableWidget *sg = f.grid();
+        QCOMPARE(sg->rowCount(), codes.size());
+        for (int r = 0; r < sg->rowCount(); ++r) {
+            const QString code = sg->item(r, TfrmLeistungen::ColCode)->text();
+            QCOMPARE(testsupport::storedResult(nr, code), expected[r]);
+            QCOMPARE(
+                sg->item(r, TfrmLeistungen::ColValue)->data(ResultDelegate::RefusedRole).toBool(),
+                marked.contains(r));
+        }
+        QCOMPARE(ui->callsOf(QStringLiteral("beep")).isEmpty(), marked.isEmpty());
+    }
+
+    // A typed result nobody can have made is asked about once, before it is stored or the row is
+    // left, naming the value, the discipline and the participant. Another reading of the same
+    // keys that lies in range is offered first and is the default; "Wie eingegeben übernehmen"
+    // stores what the mask read; "Korrigieren" goes back into the cell with the keys as typed.
+    void implausibleResultsAreAskedAbout_data() { testsupport::implausibleResultRows(); }
+    void implausibleResultsAreAskedAbout()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, electronic);
+        QFETCH(int, age);
+        QFETCH(QString, keys);
+        QFETCH(int, answer);
+        QFETCH(QString, offered);
+        QFETCH(QString, asRead);
+        QFETCH(QString, typedText);
+        QFETCH(QString, correction);
+        QFETCH(double, stored);
+        Competition->EMessung = electronic;
+        const int nr = addParticipant(
+            {QStringLiteral("Adam"), QStringLiteral("M"), age, {code, QStringLiteral("Klettern")}});
+        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr));
+        const int scripted =
+            testsupport::scriptedAnswer(testsupport::Answer(answer), !offered.isEmpty());
+        if (scripted >= 0)
+            ui->answer(scripted);
+        TfrmLeistungen f;
+        testsupport::CorrectedEntry back;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
+            back = testsupport::typeOrCorrect(w, f.grid(), keys, correction);
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        const QString mismatch = testsupport::questionMismatch(
+            ui->callsOf(QStringLiteral("task")), DisciplineCatalog->GetBezeichnung(code),
+            QStringLiteral("Adam, Vorname"), asRead, offered);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        if (!correction.isEmpty()) {
+            QCOMPARE(back.row, 0);
+            QCOMPARE(back.editorText, typedText);
+        }
+        QCOMPARE(testsupport::storedResult(nr, code), stored);
+        QCOMPARE(testsupport::storedResult(nr, QStringLiteral("Klettern")), -1.0);
+    }
+
+    // As a user types from the sheet, hand timing: for the first participant "98" in the 50 m,
+    // "11,45" then "12,3" in the sprint (the second time is the next participant's and is not
+    // taken: the sprint's cell is marked), "925" in the shot and "42.5" in the 4x100 m; Page
+    // Down, then "12,3" in the next participant's sprint. The questions are the real dialog,
+    // answered by Return; pictures of the screen with each question and of the window.
+    void resultsTypedAsAUserTypesThem()
+    {
+        Competition->EMessung = false;
+        ui.reset();
+        const QStringList codes{QStringLiteral("50m"), QStringLiteral("100m"),
+                                QStringLiteral("Kugel"), QStringLiteral("4x100m")};
+        const int adam = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, codes});
+        const int bernd = addParticipant(
+            {QStringLiteral("Bernd"), QStringLiteral("M"), 14, {QStringLiteral("100m")}});
+        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), adam));
+        int asked = 0;
+        bool sprintMarked = false;
+        TfrmLeistungen f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
+            testsupport::answerNextQuestionByReturn(asked, QStringLiteral("leistungen_frage_50m"));
+            testsupport::typeKeys(w, QStringLiteral("98\n"));
+            // The window takes the keys again once the question has closed.
+            testsupport::activate(w);
+            testsupport::typeKeys(w, QStringLiteral("11,4512,3\n925\n42.5"));
+            testsupport::screenshot(w, QStringLiteral("leistungen_lauf_getippt"));
+            testsupport::answerNextQuestionByReturn(asked,
+                                                    QStringLiteral("leistungen_frage_4x100m"));
+            testsupport::typeKeys(w, QStringLiteral("\n"));
+            testsupport::activate(w);
+            testsupport::screenshot(w, QStringLiteral("leistungen_lauf_adam"));
+            sprintMarked = f.grid()
+                               ->item(1, TfrmLeistungen::ColValue)
+                               ->data(ResultDelegate::RefusedRole)
+                               .toBool();
+            QTest::keyClick(w->windowHandle(), Qt::Key_PageDown);
+            testsupport::typeKeys(w, QStringLiteral("12,3\n"));
+            testsupport::screenshot(w, QStringLiteral("leistungen_lauf_bernd"));
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(asked, 2);
+        QVERIFY(sprintMarked);
+        QCOMPARE(testsupport::storedResult(adam, QStringLiteral("50m")), 9.8);
+        QCOMPARE(testsupport::storedResult(adam, QStringLiteral("100m")), 11.4);
+        QCOMPARE(testsupport::storedResult(adam, QStringLiteral("Kugel")), 9.25);
+        QCOMPARE(testsupport::storedResult(adam, QStringLiteral("4x100m")), 42.5);
+        QCOMPARE(testsupport::storedResult(bernd, QStringLiteral("100m")), 12.3);
+        QVERIFY(testsupport::pointsMatchStoredResults(adam, codes));
+        QVERIFY(testsupport::pointsMatchStoredResults(bernd, {QStringLiteral("100m")}));
+    }
+
+    // As the results were met: "9" and Return in the 50 m, "4.35,50" and Return in the 1500 m,
     // "2" in the ball throw and the window closed.
     void sprintRunAndThrowTypedAsTheyWereMet()
     {
-        const QStringList codes{QStringLiteral("100m"), QStringLiteral("1500m"),
+        const QStringList codes{QStringLiteral("50m"), QStringLiteral("1500m"),
                                 QStringLiteral("Ball80")};
         const int nr = addParticipant({QStringLiteral("Adam"), QStringLiteral("M"), 14, codes});
         QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr));
@@ -252,10 +401,10 @@ private Q_SLOTS:
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
-        QCOMPARE(testsupport::storedResult(nr, QStringLiteral("100m")), 9.0);
+        QCOMPARE(testsupport::storedResult(nr, QStringLiteral("50m")), 9.0);
         QCOMPARE(testsupport::storedResult(nr, QStringLiteral("1500m")), 275.5);
         QCOMPARE(testsupport::storedResult(nr, QStringLiteral("Ball80")), 2.0);
-        QVERIFY(stored(nr, QStringLiteral("D100m_P")).toInt() > 0);
+        QVERIFY(stored(nr, QStringLiteral("D50m_P")).toInt() > 0);
         QVERIFY(stored(nr, QStringLiteral("D1500m_P")).toInt() > 0);
         QVERIFY(testsupport::pointsMatchStoredResults(nr, codes));
     }

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -617,7 +618,7 @@ private Q_SLOTS:
     // ball throw and the window closed.
     void runSprintAndThrowTypedAsTheyWereMet()
     {
-        const QStringList codes{QStringLiteral("100m"), QStringLiteral("1500m"),
+        const QStringList codes{QStringLiteral("50m"), QStringLiteral("1500m"),
                                 QStringLiteral("Ball80")};
         const int first =
             add(QStringLiteral("Adam"), QStringLiteral("M"), 14, codes, QStringLiteral("M14"));
@@ -628,7 +629,7 @@ private Q_SLOTS:
             const char *keys;
             testsupport::EntryEnd end;
         } typed[] = {{"1500m", "4.30,00", testsupport::EntryEnd::Return},
-                     {"100m", "9", testsupport::EntryEnd::Return},
+                     {"50m", "9", testsupport::EntryEnd::Return},
                      {"Ball80", "2", testsupport::EntryEnd::Close}};
         for (const auto &t : typed) {
             ResultTableDiscipline = QString::fromUtf8(t.code);
@@ -648,13 +649,157 @@ private Q_SLOTS:
             QVERIFY(testsupport::ModalDriver::allDone());
         }
         QCOMPARE(testsupport::storedResult(first, QStringLiteral("1500m")), 270.0);
-        QCOMPARE(testsupport::storedResult(first, QStringLiteral("100m")), 9.0);
+        QCOMPARE(testsupport::storedResult(first, QStringLiteral("50m")), 9.0);
         QCOMPARE(testsupport::storedResult(first, QStringLiteral("Ball80")), 2.0);
         for (const QString &code : codes)
             QCOMPARE(testsupport::storedResult(second, code), -1.0);
         QVERIFY(stored(first, QStringLiteral("D1500m_P")).toInt() > 0);
-        QVERIFY(stored(first, QStringLiteral("D100m_P")).toInt() > 0);
+        QVERIFY(stored(first, QStringLiteral("D50m_P")).toInt() > 0);
         QVERIFY(testsupport::pointsMatchStoredResults(first, codes));
+    }
+
+    // Keys typed on after a full box, or past the last row, never put a value on a pupil they
+    // were not typed for: each pupil ends with the value meant, or with nothing, and then the
+    // keys that went nowhere are said by a beep and a marked cell.
+    void surplusKeysLandOnNoOtherPupil_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("pupils");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<double>>("expected"); // -1: nothing stored
+        QTest::addColumn<QList<int>>("marked");      // rows whose cell is marked
+        QTest::newRow("stopwatch hundredth, then the next time")
+            << "100m" << 3 << "11,4512,3\n"
+            << QList<double>{11.4, 12.3, -1} << QList<int>{};
+        QTest::newRow("third decimal, then the next jump")
+            << "Weit" << 3 << "3,4563,12\n"
+            << QList<double>{3.45, 3.12, -1} << QList<int>{};
+        QTest::newRow("last row, Down, then another time")
+            << "100m" << 2 << "12\n13\u219312,4\n"
+            << QList<double>{12.0, 13.0} << QList<int>{1};
+    }
+    void surplusKeysLandOnNoOtherPupil()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, pupils);
+        QFETCH(QString, keys);
+        QFETCH(QList<double>, expected);
+        QFETCH(QList<int>, marked);
+        Competition->EMessung = false;
+        QVector<int> numbers;
+        for (int i = 0; i < pupils; ++i)
+            numbers << add(QStringLiteral("T%1").arg(i), QStringLiteral("M"), 14, {code},
+                           QStringLiteral("M14"));
+        ResultTableDiscipline = code;
+        TfrmLeistungenListe f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            testsupport::typeKeys(w, keys);
+            testsupport::screenshot(w, QStringLiteral("leistungenliste_ueberzaehlig_")
+                                           + testsupport::pictureName(QTest::currentDataTag()));
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        for (int i = 0; i < pupils; ++i) {
+            QCOMPARE(testsupport::storedResult(numbers[i], code), expected[i]);
+            QCOMPARE(f.grid()
+                         ->item(i, TfrmLeistungenListe::ColValue)
+                         ->data(ResultDelegate::RefusedRole)
+                         .toBool(),
+                     marked.contains(i));
+        }
+        QCOMPARE(ui->callsOf(QStringLiteral("beep")).isEmpty(), marked.isEmpty());
+    }
+
+    // A typed result nobody can have made is asked about once, before it is stored or the row is
+    // left, naming the value, the discipline and the pupil. Another reading of the same keys that
+    // lies in range is offered first and is the default; "Wie eingegeben übernehmen" stores what
+    // the mask read; "Korrigieren" goes back into the cell with the keys as typed.
+    void implausibleResultsAreAskedAbout_data() { testsupport::implausibleResultRows(); }
+    void implausibleResultsAreAskedAbout()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, electronic);
+        QFETCH(int, age);
+        QFETCH(QString, keys);
+        QFETCH(int, answer);
+        QFETCH(QString, offered);
+        QFETCH(QString, asRead);
+        QFETCH(QString, typedText);
+        QFETCH(QString, correction);
+        QFETCH(double, stored);
+        Competition->EMessung = electronic;
+        const QString group = QStringLiteral("M%1").arg(age);
+        const int first = add(QStringLiteral("Adam"), QStringLiteral("M"), age, {code}, group);
+        const int second = add(QStringLiteral("Bernd"), QStringLiteral("M"), age, {code}, group);
+        ResultTableDiscipline = code;
+        const int scripted =
+            testsupport::scriptedAnswer(testsupport::Answer(answer), !offered.isEmpty());
+        if (scripted >= 0)
+            ui->answer(scripted);
+        TfrmLeistungenListe f;
+        testsupport::CorrectedEntry back;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            back = testsupport::typeOrCorrect(w, f.grid(), keys, correction);
+            w->close();
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        const QString mismatch = testsupport::questionMismatch(
+            ui->callsOf(QStringLiteral("task")), DisciplineCatalog->GetBezeichnung(code),
+            QStringLiteral("Adam, Vorname"), asRead, offered);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        if (!correction.isEmpty()) {
+            QCOMPARE(back.row, 0);
+            QCOMPARE(back.editorText, typedText);
+        }
+        QCOMPARE(testsupport::storedResult(first, code), stored);
+        QCOMPARE(testsupport::storedResult(second, code), -1.0);
+    }
+
+    // As a user types from the sheet, one discipline at a time, hand timing: "925" in the shot,
+    // "11,45" then "12,3" in the sprint, "42.5" in the 4x100 m and "98" in the 50 m. The
+    // questions are the real dialog, answered by Return; pictures of the screen with each
+    // question and of the list afterwards.
+    void resultsTypedAsAUserTypesThem()
+    {
+        Competition->EMessung = false;
+        ui.reset();
+        const struct {
+            const char *code;
+            const char *keys;
+            QList<double> stored;
+            int questions;
+        } runs[] = {
+            {"Kugel", "925\n", {9.25, -1}, 0},
+            {"100m", "11,4512,3\n", {11.4, 12.3, -1}, 0},
+            {"4x100m", "42.5\n", {42.5, -1}, 1},
+            {"50m", "98\n", {9.8, -1}, 1},
+        };
+        for (const auto &run : runs) {
+            const QString code = QString::fromUtf8(run.code);
+            QVector<int> numbers;
+            for (int i = 0; i < run.stored.size(); ++i)
+                numbers << add(QStringLiteral("%1 %2").arg(code).arg(i + 1), QStringLiteral("M"),
+                               14, {code}, QStringLiteral("M14"));
+            ResultTableDiscipline = code;
+            int asked = 0;
+            TfrmLeistungenListe f;
+            testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+                if (run.questions > 0)
+                    testsupport::answerNextQuestionByReturn(
+                        asked, QStringLiteral("leistungenliste_frage_") + code);
+                testsupport::typeKeys(w, QString::fromUtf8(run.keys));
+                testsupport::screenshot(w, QStringLiteral("leistungenliste_lauf_") + code);
+                w->close();
+            });
+            QVERIFY(f.execute());
+            QVERIFY(testsupport::ModalDriver::allDone());
+            QCOMPARE(asked, run.questions);
+            for (int i = 0; i < numbers.size(); ++i)
+                QCOMPARE(testsupport::storedResult(numbers[i], code), run.stored[i]);
+            QVERIFY(testsupport::pointsMatchStoredResults(numbers.first(), {code}));
+        }
     }
 
     // On the last row the filled mask has nowhere to go: the digit after it must not start the

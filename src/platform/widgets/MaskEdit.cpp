@@ -256,6 +256,53 @@ int EditMask::previousSlot(int pos) const
     return -1;
 }
 
+int EditMask::wholePlaces() const
+{
+    int places = 0;
+    for (const Position &p : m_pos) {
+        if (!p.slot && p.literal == QLatin1Char(','))
+            break;
+        places += p.slot ? 1 : 0;
+    }
+    return places;
+}
+
+int EditMask::fractionPlaces() const
+{
+    int places = 0;
+    bool fraction = false;
+    for (const Position &p : m_pos) {
+        if (!p.slot && p.literal == QLatin1Char(','))
+            fraction = true;
+        places += (fraction && p.slot) ? 1 : 0;
+    }
+    return places;
+}
+
+QString EditMask::tillText(const QString &digits) const
+{
+    QVector<int> whole, fraction;
+    bool inFraction = false;
+    for (int i = 0; i < m_pos.size(); ++i) {
+        if (!m_pos.at(i).slot) {
+            inFraction = inFraction || m_pos.at(i).literal == QLatin1Char(',');
+            continue;
+        }
+        (inFraction ? fraction : whole).append(i);
+    }
+    const qsizetype wholeDigits = qMax<qsizetype>(0, digits.size() - fraction.size());
+    if (fraction.isEmpty() || wholeDigits > whole.size())
+        return QString();
+    QString s = blankText();
+    // Both parts are filled from the right: "5" in two decimal places is five hundredths.
+    qsizetype k = digits.size();
+    for (qsizetype j = fraction.size() - 1; j >= 0 && k > 0; --j)
+        s[fraction.at(j)] = digits.at(--k);
+    for (qsizetype j = whole.size() - 1; j >= 0 && k > 0; --j)
+        s[whole.at(j)] = digits.at(--k);
+    return s;
+}
+
 QValidator::State MaskValidator::validate(QString &input, int &) const
 {
     if (m_mask.isEmpty() || m_mask.isWellFormed(input))
@@ -280,6 +327,9 @@ void MaskEdit::setEditMask(const QString &notation)
     m_runEnd = -1;
     m_validator->setMask(m_mask);
     setText(m_mask.isEmpty() ? QString() : m_mask.blankText());
+    m_keys.clear();
+    m_fresh = true;
+    m_filled = false;
 }
 
 QString MaskEdit::value() const
@@ -291,6 +341,81 @@ void MaskEdit::setValue(const QString &text)
 {
     m_runEnd = -1;
     setText(m_mask.format(text));
+    m_keys.clear();
+    m_fresh = m_mask.isBlank(this->text());
+    m_filled = false;
+}
+
+void MaskEdit::setWholePlaces(int places)
+{
+    m_wholePlaces = qMax(0, places);
+}
+
+int MaskEdit::wholePlaces() const
+{
+    const int places = m_mask.wholePlaces();
+    return m_wholePlaces > 0 ? qMin(m_wholePlaces, places) : places;
+}
+
+MaskEntry MaskEdit::entry() const
+{
+    MaskEntry e;
+    e.text = text();
+    e.cursor = cursorPosition();
+    e.runStart = m_runStart;
+    e.runDigits = m_runDigits;
+    e.runEnd = m_runEnd;
+    e.keys = m_keys;
+    e.fresh = m_fresh;
+    e.filled = m_filled;
+    return e;
+}
+
+void MaskEdit::restoreEntry(const MaskEntry &e)
+{
+    setText(m_mask.isWellFormed(e.text) ? e.text : m_mask.format(e.text));
+    // What was typed is an entry of the user's, not a value shown.
+    setModified(true);
+    setCursorPosition(e.cursor);
+    m_runStart = e.runStart;
+    m_runDigits = e.runDigits;
+    m_runEnd = e.runEnd;
+    m_keys = e.keys;
+    m_fresh = e.fresh;
+    m_filled = e.filled;
+}
+
+void MaskEdit::setEditText(const QString &editText)
+{
+    if (editText == text())
+        return;
+    selectAll();
+    insert(editText);
+}
+
+void MaskEdit::beginEntryOverSelection()
+{
+    if (!hasSelectedText())
+        return;
+    const int s = selectionStart();
+    blankRange(s, s + int(selectedText().size()));
+    if (m_mask.isBlank(text())) {
+        m_keys.clear();
+        m_fresh = true;
+    } else {
+        m_fresh = false;
+    }
+}
+
+void MaskEdit::afterClearing()
+{
+    // A field emptied begins a new entry; one partly changed holds keys no longer its own.
+    if (m_mask.isBlank(text())) {
+        m_keys.clear();
+        m_fresh = true;
+    } else {
+        m_fresh = false;
+    }
 }
 
 bool MaskEdit::isComplete() const
@@ -321,15 +446,36 @@ void MaskEdit::blankRange(int from, int to)
 
 void MaskEdit::typeDigit(QChar digit)
 {
-    const bool continuesRun = !hasSelectedText() && m_runEnd >= 0 && cursorPosition() == m_runEnd;
-    if (hasSelectedText()) {
-        const int s = selectionStart();
-        blankRange(s, s + int(selectedText().size()));
-    }
+    const bool continuesRun = !hasSelectedText() && typingRun();
+    beginEntryOverSelection();
+    // Digits typed somewhere else than where the last ones ended do not read on from them.
+    if (!continuesRun && !m_keys.isEmpty() && m_keys.back().isDigit())
+        m_fresh = false;
+    const bool furtherDecimal = m_filled;
+    m_filled = false;
     const int p = m_mask.nextSlot(cursorPosition());
     if (p < 0) {
         m_runEnd = -1;
+        if (!furtherDecimal)
+            Q_EMIT keyRefused(digit);
         return;
+    }
+    if (continuesRun) {
+        // The first group of the run is full and the next digit would go past it: a zero the
+        // run began with is no digit of the number and gives its place up.
+        const int last = m_mask.previousSlot(m_runEnd);
+        const int literal = literalAfterGroup(last);
+        if (literal >= 0 && p > literal && literalAfterGroup(m_runStart) == literal
+            && text().at(m_runStart) == QLatin1Char('0')) {
+            QString t = text();
+            for (int i = m_runStart; i < last; ++i)
+                t[i] = t.at(i + 1);
+            t[last] = digit;
+            setEditText(t);
+            setCursorPosition(m_runEnd);
+            m_keys += digit;
+            return;
+        }
     }
     replaceAt(p, digit);
     const int next = m_mask.nextSlot(p + 1);
@@ -340,6 +486,8 @@ void MaskEdit::typeDigit(QChar digit)
     }
     ++m_runDigits;
     m_runEnd = cursorPosition();
+    m_keys += digit;
+    m_filled = next < 0;
 }
 
 bool MaskEdit::typingRun() const
@@ -404,6 +552,49 @@ void MaskEdit::closeGroup(int literal)
     setCursorPosition(literal + 1);
 }
 
+bool MaskEdit::keepDigitsBefore(QChar sep, bool anySeparator)
+{
+    const int last = m_mask.previousSlot(m_runEnd);
+    int literal = -1;
+    for (int i = last - 1; i > m_runStart; --i) {
+        if (!m_mask.isSlot(i) && (anySeparator || m_mask.literalAt(i) == sep)) {
+            literal = i;
+            break;
+        }
+    }
+    if (literal < 0)
+        return false;
+    // The digits of the run are its last keys; as many of the last as there are places in
+    // front of the separator stay, right-aligned, and the places behind it are free again.
+    QString t = text();
+    QString digits;
+    int room = 0;
+    for (int i = m_runStart; i <= last; ++i) {
+        if (!m_mask.isSlot(i))
+            continue;
+        if (t.at(i).isDigit())
+            digits += t.at(i);
+        room += i < literal ? 1 : 0;
+    }
+    const QString kept = digits.right(room);
+    qsizetype k = kept.size();
+    for (int i = literal - 1; i >= m_runStart; --i)
+        if (m_mask.isSlot(i))
+            t[i] = k > 0 ? kept.at(--k) : m_mask.blankChar();
+    for (int i = literal + 1; i <= last; ++i)
+        if (m_mask.isSlot(i))
+            t[i] = m_mask.blankChar();
+    setEditText(t);
+    setCursorPosition(literal + 1);
+    m_runEnd = -1;
+    while (!m_keys.isEmpty() && m_keys.back().isDigit())
+        m_keys.chop(1);
+    m_keys += kept + sep;
+    if (digits.size() > kept.size())
+        Q_EMIT leadingDigitsDropped(int(digits.size() - kept.size()));
+    return true;
+}
+
 void MaskEdit::typeSeparator(QChar sep, bool anySeparator)
 {
     // Right after a digit the separator belongs to that digit's group, even where a filled group
@@ -411,18 +602,19 @@ void MaskEdit::typeSeparator(QChar sep, bool anySeparator)
     int literal = -1;
     if (typingRun()) {
         const int after = literalAfterGroup(m_mask.previousSlot(m_runEnd));
-        if (after >= 0 && (anySeparator || m_mask.literalAt(after) == sep))
+        if (after >= 0 && (anySeparator || m_mask.literalAt(after) == sep)) {
             literal = after;
-        else if (anySeparator)
+        } else if (keepDigitsBefore(sep, anySeparator)) {
             return;
+        } else if (anySeparator) {
+            Q_EMIT keyRefused(sep);
+            return;
+        }
     }
     if (literal < 0) {
         // Typed over a selection (a stored value the editor opened with) it starts a new entry,
         // as a digit does.
-        if (hasSelectedText()) {
-            const int s = selectionStart();
-            blankRange(s, s + int(selectedText().size()));
-        }
+        beginEntryOverSelection();
         for (int i = cursorPosition(); i < m_mask.length(); ++i) {
             if (!m_mask.isSlot(i) && (anySeparator || m_mask.literalAt(i) == sep)) {
                 literal = i;
@@ -430,17 +622,43 @@ void MaskEdit::typeSeparator(QChar sep, bool anySeparator)
             }
         }
     }
-    if (literal >= 0)
-        closeGroup(literal);
+    if (literal < 0) {
+        Q_EMIT keyRefused(sep);
+        return;
+    }
+    closeGroup(literal);
+    m_keys += sep;
+}
+
+bool MaskEdit::readAsTill()
+{
+    if (!m_fresh || m_keys.isEmpty())
+        return false;
+    for (const QChar c : std::as_const(m_keys))
+        if (!c.isDigit())
+            return false;
+    QString digits = m_keys;
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    if (m_mask.fractionPlaces() == 0 || digits.size() <= wholePlaces())
+        return false;
+    const QString till = m_mask.tillText(digits);
+    if (till.isEmpty())
+        return false;
+    setEditText(till);
+    setCursorPosition(m_mask.length());
+    return true;
 }
 
 void MaskEdit::finishEntry()
 {
     if (m_mask.isEmpty() || isReadOnly() || !typingRun())
         return;
-    const int literal = literalAfterGroup(m_mask.previousSlot(m_runEnd));
-    if (literal >= 0)
-        closeGroup(literal);
+    if (!readAsTill()) {
+        const int literal = literalAfterGroup(m_mask.previousSlot(m_runEnd));
+        if (literal >= 0)
+            closeGroup(literal);
+    }
     m_runEnd = -1;
 }
 
@@ -476,8 +694,10 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
         bool keep;
         ~EndRun()
         {
-            if (!keep)
+            if (!keep) {
                 edit->m_runEnd = -1;
+                edit->m_filled = false;
+            }
         }
     } endRun{this, digitKey};
     const int key = event->key();
@@ -487,6 +707,8 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
         const QString formatted = m_mask.format(QApplication::clipboard()->text());
         selectAll();
         insert(formatted);
+        m_keys.clear();
+        afterClearing();
         afterUserEdit(wasComplete);
         event->accept();
         return;
@@ -496,6 +718,7 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
             copy();
             const int s = selectionStart();
             blankRange(s, s + int(selectedText().size()));
+            afterClearing();
         }
         event->accept();
         return;
@@ -512,6 +735,7 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
                 setCursorPosition(key == Qt::Key_Backspace ? q : p);
             }
         }
+        afterClearing();
         event->accept();
         return;
     }
@@ -535,16 +759,23 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
                     setCursorPosition(next < 0 ? m_mask.length() : next);
                 }
             }
+            afterClearing();
         } else if (m_mask.blankText().contains(c) && c != m_mask.blankChar()) {
             typeSeparator(c, false);
         } else if (c == QLatin1Char('.')) {
             typeSeparator(c, true);
+        } else if (c == QLatin1Char(',') || c == QLatin1Char(':')) {
+            // A separator the mask does not have.
+            Q_EMIT keyRefused(c);
         }
         // Any other character has no place in the mask.
         afterUserEdit(wasComplete);
         event->accept();
         return;
     }
+    // The cursor moved by hand: what is typed next is no longer the entry's own run of keys.
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End)
+        afterClearing();
     QLineEdit::keyPressEvent(event);
 }
 

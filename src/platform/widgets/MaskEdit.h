@@ -21,12 +21,42 @@
 // Ending the entry (Return, Enter, Down, the focus leaving, or finishEntry() where a grid takes
 // the key first) closes the group being typed as its separator would: "9" in "99,9" reads 9,0
 // and not 90,0, for the digits typed into a group are its last digits.
+//
+// An entry of digits alone that are more than the whole-number places hold is read as a till
+// reads it when it ends: the last digits are the decimal places, the rest fill the whole-number
+// groups from the right ("925" in "99,99" is 9,25; "43550" in "99:99,99" is 4:35,50). Digits
+// that fit the whole-number places stay whole units ("12" is 12,00; "435" is 4:35). A result
+// that can never fill the first places of the mask (a relay that never takes ten minutes) may
+// have fewer whole-number places than the mask (setWholePlaces).
+//
+// A zero typed before the first significant digit takes none of the places: "012,1" in "99,9"
+// is 12,1 and does not fill the box at "01,2".
+//
+// A separator typed after digits that ran on past it ("63," in "9,99") keeps the last of them in
+// front of it, as many as fit ("3,"), and drops the first (leadingDigitsDropped). A key that has
+// no place left (a digit when the box is full, a separator the mask has no room for) is refused
+// (keyRefused); only one digit typed right after the digit that filled the last place is taken
+// for a further decimal and dropped without a word, as the time entry drops further decimals.
 
 #include <QLineEdit>
+#include <QMetaType>
 #include <QValidator>
 #include <QVector>
 
 namespace widgets {
+
+// What has been typed into a masked editor: its text and cursor, the run of digits being typed,
+// and the keys of the entry (only those that took effect) since it began.
+struct MaskEntry {
+    QString text;
+    int cursor = 0;
+    int runStart = -1;
+    int runDigits = 0;
+    int runEnd = -1;
+    QString keys;
+    bool fresh = false;  // the keys began on an empty field: they are the whole entry
+    bool filled = false; // the last key was the digit that filled the last place
+};
 
 class EditMask {
 public:
@@ -63,6 +93,14 @@ public:
 
     int nextSlot(int pos) const;     // first digit position >= pos, or -1
     int previousSlot(int pos) const; // last digit position < pos, or -1
+
+    // Digit positions in front of the decimal comma, and after it.
+    int wholePlaces() const;
+    int fractionPlaces() const;
+    // The edit text of digits laid as a till reads them: the last ones are the decimal places,
+    // the rest fill the whole-number positions from the right. Empty when the mask has no
+    // decimal places or the digits do not fit.
+    QString tillText(const QString &digits) const;
 
 private:
     struct Position {
@@ -105,13 +143,26 @@ public:
     // Shows a text fitted into the mask; clears the modified flag.
     void setValue(const QString &text);
     bool isComplete() const;
-    // Ends the entry: the group the digits were just typed into is closed as its separator
-    // would close it. Nothing happens when no digit was the last thing typed.
+    // Ends the entry: digits alone beyond the whole-number places are read as a till reads them,
+    // otherwise the group the digits were just typed into is closed as its separator would
+    // close it. Nothing happens when no digit was the last thing typed.
     void finishEntry();
+
+    // The whole-number places a result can fill (at most the mask's; 0: all of the mask's).
+    void setWholePlaces(int places);
+    int wholePlaces() const;
+
+    // What has been typed, to be taken up again later exactly where it was left.
+    MaskEntry entry() const;
+    void restoreEntry(const MaskEntry &entry);
 
 Q_SIGNALS:
     // Typing has just filled the last open position of the mask.
     void maskFilled();
+    // A typed key found no place in the mask and was not taken.
+    void keyRefused(QChar key);
+    // A separator kept only the last of the digits typed in front of it; count were dropped.
+    void leadingDigitsDropped(int count);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -130,14 +181,29 @@ private:
     int literalAfterGroup(int slot) const;
     void closeGroup(int literal);
     bool fillGroupsFromRight(int start, int literal);
+    // A separator typed after digits that ran on past it: the last of them in front of it.
+    bool keepDigitsBefore(QChar sep, bool anySeparator);
+    bool readAsTill();
+    // A key typed over a selection blanks it; a field left empty begins the entry anew.
+    void beginEntryOverSelection();
+    // After keys that clear positions or move the cursor: an empty field begins a new entry, any
+    // other holds keys that are no longer the entry's own.
+    void afterClearing();
+    void setEditText(const QString &editText);
 
     EditMask m_mask;
+    int m_wholePlaces = 0;
     // The digits typed one after the other without another key between them: where the first
     // went, how many, and where the cursor stood after the last (-1: no such run).
     int m_runStart = -1;
     int m_runDigits = 0;
     int m_runEnd = -1;
+    QString m_keys;
+    bool m_fresh = false;
+    bool m_filled = false;
     MaskValidator *m_validator = nullptr;
 };
 
 } // namespace widgets
+
+Q_DECLARE_METATYPE(widgets::MaskEntry)
