@@ -54,14 +54,32 @@ TVLDBStatus::TVLDBStatus() : DBType(QStringLiteral("Datenbank"))
 
 namespace {
 
-// SQLite refuses a new row whose counter is spent as if the disk were full; the user learns what
-// is wrong and what mends it.
-QString counterAtEndText(const QString &table, const QString &column)
+// SQLite refuses a new row whose counter is spent, or whose table already holds the highest key
+// there is, as if the disk were full; the user learns what is wrong and what mends it. A spent
+// counter the repair sets back to the highest key in use; past a row holding the highest key
+// there is nothing to set it back to, and only a smaller key for that row helps.
+QString counterAtEndText(const QString &table, const QString &column, db::KeyAtEnd why)
 {
+    const bool participants = db::sameName(table, WettkampfdatenTable);
+    if (why == db::KeyAtEnd::Row) {
+        if (participants)
+            return QStringLiteral(
+                "Es kann keine neue Startnummer vergeben werden: ein Teilnehmer hat bereits die "
+                "höchste Startnummer, die es gibt (9223372036854775807), und über sie hinaus kann "
+                "nicht weitergezählt werden. Die Reparatur kann daran nichts ändern. Geben Sie "
+                "diesem Teilnehmer eine kleinere Startnummer: Unter Vorbereitung>Zusatz>"
+                "\"Startnummern neu verteilen\" erhalten alle Teilnehmer neue, fortlaufende "
+                "Startnummern.");
+        return QStringLiteral("Der Zähler für %1 der Tabelle %2 kann nicht weiterzählen: ein "
+                              "Eintrag hat bereits die höchste Nummer, die es gibt, und es kann "
+                              "kein neuer Eintrag mehr angelegt werden. Die Reparatur kann daran "
+                              "nichts ändern.")
+            .arg(column, table);
+    }
     const QString repair =
         QStringLiteral("Die Reparatur unter Datei>Datensicherung>Reparieren (\"Datenbank "
                        "reparieren\") setzt ihn auf die höchste vergebene %1 zurück.");
-    if (db::sameName(table, WettkampfdatenTable))
+    if (participants)
         return QStringLiteral("Es kann keine neue Startnummer vergeben werden: der Zähler der "
                               "Startnummern steht an seinem Ende. ")
                + repair.arg(QStringLiteral("Startnummer"));

@@ -369,14 +369,21 @@ namespace {
 
 int lastAssignedStartNumber(db::Query &qy)
 {
+    // A number beyond the column's range (a file changed elsewhere) is none the temporary
+    // numbers could meet, and the first update gives its row one of them.
+    const qint64 top = db::valueRange(db::FieldType::AutoInc)->max;
     int last = 0;
     qy.Close();
-    qy.setSQL(QStringLiteral("SELECT MAX(Startnummer) AS Letzte FROM wettkampfdaten"));
+    qy.setSQL(QStringLiteral("SELECT MAX(Startnummer) AS Letzte FROM wettkampfdaten "
+                             "WHERE Startnummer <= %1")
+                  .arg(top));
     qy.Open();
     last = qy.FieldByName(QStringLiteral("Letzte")).AsInteger();
     qy.Close();
     try {
-        qy.setSQL(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='wettkampfdaten'"));
+        qy.setSQL(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='wettkampfdaten' "
+                                 "AND seq <= %1")
+                      .arg(top));
         qy.Open();
         if (!qy.Eof())
             last = qMax(last, qy.FieldByName(QStringLiteral("seq")).AsInteger());

@@ -51,6 +51,27 @@ QString dateText(TDateTime v)
     return v == 0 ? QString() : os::toQDate(v).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// While it lives, the engine code of a save the row rules refuse goes into `code`; the rules
+// answer it as ever.
+class RefusalCode {
+public:
+    RefusalCode(db::Table &tb, int &code) : m_tb(tb), m_rule(tb.OnPostError)
+    {
+        m_tb.OnPostError = [this, &code](db::Table &t, const db::Error &e, db::DataAction &action) {
+            code = e.engineCode();
+            if (m_rule)
+                m_rule(t, e, action);
+        };
+    }
+    ~RefusalCode() { m_tb.OnPostError = m_rule; }
+    RefusalCode(const RefusalCode &) = delete;
+    RefusalCode &operator=(const RefusalCode &) = delete;
+
+private:
+    db::Table &m_tb;
+    db::Table::ErrorEvent m_rule;
+};
+
 // An entered date ("1.2.2024", "01.02.2024"); invalid QDate when it is none.
 QDate parseDate(const QString &text)
 {
@@ -726,12 +747,21 @@ bool TfrmDatenblatt::PostRow()
         return false;
     if (!StoreDisciplineChecks())
         return false;
+    // That no start number is left for a new row stays said for that row (dropRowWithoutNumber).
+    const bool inserting = tb->GetState() == db::DataSet::InsertState;
+    int refused = 0;
     try {
+        const RefusalCode refusal(*tb, refused);
         tb->Post();
     } catch (const db::Abort &) {
+        // The row rules have said why.
+        m_noNumberSaid = m_noNumberSaid || (inserting && refused == db::CounterAtEnd);
         return false;
     } catch (const std::exception &e) {
         ui::Ui().message(platform::messageOf(e));
+        const auto *engine = dynamic_cast<const db::Error *>(&e);
+        m_noNumberSaid =
+            m_noNumberSaid || (inserting && engine && engine->engineCode() == db::CounterAtEnd);
         return false;
     }
     loadWidgets();
@@ -838,6 +868,8 @@ void TfrmDatenblatt::onStateChanged()
     const int state = int(tb->GetState());
     const int previous = m_lastState;
     m_lastState = state;
+    if (state == int(db::DataSet::Browse))
+        m_noNumberSaid = false;
     // A cancelled edit shows the stored row again, checks included.
     if (state == int(db::DataSet::Browse) && previous != state && m_active) {
         loadWidgets();
@@ -892,9 +924,38 @@ bool TfrmDatenblatt::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TfrmDatenblatt::dropRowWithoutNumber()
+{
+    if (tb->GetState() != db::DataSet::InsertState || !tb->Modified() || !tb->connection())
+        return false;
+    const QString why = tb->connection()->newKeyRefusal(tb->TableName());
+    if (why.isEmpty())
+        return false;
+    const bool relay = tb->FieldByName(QStringLiteral("MStaffel")).AsBoolean();
+    const QString name = tb->FieldByName(QStringLiteral("Name")).AsString().trimmed();
+    const QString who =
+        relay ? name
+              : NameVorname(name, tb->FieldByName(QStringLiteral("Vorname")).AsString().trimmed());
+    QString content = m_noNumberSaid ? QString() : why + QStringLiteral("<br><br>");
+    content += (who.isEmpty() ? QStringLiteral("Die Eingaben werden")
+                              : QStringLiteral("Die Eingaben für <b>") + who.toHtmlEscaped()
+                                    + QStringLiteral("</b> werden"))
+               + QStringLiteral(" beim Schließen verworfen und müssen neu eingegeben werden, "
+                                "sobald wieder Startnummern vergeben werden können.");
+    ui::Ui().beep();
+    ui::showTask(ProgramName(),
+                 relay ? QStringLiteral("Die neue Staffel kann nicht gespeichert werden")
+                       : QStringLiteral("Der neue Teilnehmer kann nicht gespeichert werden"),
+                 content, ui::Icon::Warning);
+    tb->Cancel();
+    return true;
+}
+
 bool TfrmDatenblatt::closeQuery()
 {
     if (tableEditing()) {
+        if (dropRowWithoutNumber())
+            return true;
         ui::Ui().beep();
         if (ui::Ui().askYesNo(QStringLiteral("Datenbank"),
                               QStringLiteral("Möchten Sie die geänderten Daten speichern?"))) {

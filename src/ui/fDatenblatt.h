@@ -75,6 +75,11 @@ private:
     bool tableEditing() const;
     bool checkTexts();
     bool closeQuery() override;
+    // At closing: a new row for which no start number is left cannot be saved, whatever is
+    // changed in the sheet, and asking whether to save it would only bring the same refusal. It
+    // is dropped with one message that says so, giving the reason unless a save of the row has
+    // said it already. True when it was dropped.
+    bool dropRowWithoutNumber();
     void updateHeader();
 
     db::Table *tb = nullptr;
@@ -82,6 +87,9 @@ private:
     bool m_loading = false;
     bool m_active = false; // between prepare and finish
     int m_lastState = -1;
+    // A save of the pending new row was refused because no start number is left, and the user
+    // was told why.
+    bool m_noNumberSaid = false;
 
     QFrame *pnKopf = nullptr;
     QLabel *lbStartnummer = nullptr;

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void germanMessages();
     void engineErrorsCarryTheirColumn_data();
     void engineErrorsCarryTheirColumn();
+    void spentCounterIsNoFullDisk_data();
     void spentCounterIsNoFullDisk();
     void rollbackAfterEngineRollbackKeepsTheFirstError();
     void zeroedJournalIsRemoved_data();
@@ -342,16 +343,40 @@ void TestDbFailures::engineErrorsCarryTheirColumn()
     }
 }
 
-// SQLite refuses a new row whose AUTOINCREMENT counter is spent as if the disk were full: the
-// error says that the counter is at its end, with the table's key as its column, and counts as a
-// fault of the file, which ends a bulk job.
+// SQLite refuses a new row of an AUTOINCREMENT table as if the disk were full when its counter
+// is spent or a row already holds the highest row id: the error says which, with the table's key
+// as its column, and counts as a fault of the file, which ends a bulk job. The connection tells
+// the same before any row is tried, and nothing for a table with room.
+void TestDbFailures::spentCounterIsNoFullDisk_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("counter at its end")
+        << "INSERT INTO z (N) VALUES ('a'); UPDATE sqlite_sequence SET seq = 9223372036854775807 "
+           "WHERE name = 'z'"
+        << "Der Zähler für Nr der Tabelle z steht an seinem Ende";
+    QTest::newRow("row moved to the top")
+        << "INSERT INTO z (N) VALUES ('a'); UPDATE z SET Nr = 9223372036854775807"
+        << "Der Zähler für Nr der Tabelle z kann nicht weiterzählen";
+    QTest::newRow("row put at the top")
+        << "INSERT INTO z (Nr) VALUES (9223372036854775807)"
+        << "Der Zähler für Nr der Tabelle z kann nicht weiterzählen";
+}
+
 void TestDbFailures::spentCounterIsNoFullDisk()
 {
+    QFETCH(QString, sql);
+    QFETCH(QString, said);
     QTemporaryDir dir;
     Connection c;
     c.open(dir.filePath(QStringLiteral("z.dat")), quick());
     c.exec(QStringLiteral("CREATE TABLE z (Nr INTEGER PRIMARY KEY AUTOINCREMENT, N TEXT); "
-                          "INSERT INTO z (Nr) VALUES (9223372036854775807)"));
+                          "CREATE TABLE y (Nr INTEGER PRIMARY KEY AUTOINCREMENT, N TEXT); "
+                          "INSERT INTO y (N) VALUES ('b')"));
+    c.exec(sql);
+    QVERIFY2(c.newKeyRefusal(QStringLiteral("z")).startsWith(said),
+             qPrintable(c.newKeyRefusal(QStringLiteral("z"))));
+    QCOMPARE(c.newKeyRefusal(QStringLiteral("y")), QString());
     try {
         c.exec(QStringLiteral("INSERT INTO z (N) VALUES ('neu')"));
         QFAIL("a row was added past the counter's end");
@@ -359,10 +384,12 @@ void TestDbFailures::spentCounterIsNoFullDisk()
         QCOMPARE(e.engineCode(), int(CounterAtEnd));
         QCOMPARE(e.field(), QStringLiteral("Nr"));
         QVERIFY(isFileFault(e));
-        QVERIFY2(e.message().contains(QStringLiteral("Zähler")) && e.message().contains(u'z')
-                     && !e.message().contains(engineMessage(SQLITE_FULL)),
+        QVERIFY(!isDiskFull(e));
+        QVERIFY2(e.message().startsWith(said) && !e.message().contains(engineMessage(SQLITE_FULL)),
                  qPrintable(e.message()));
+        QCOMPARE(e.message(), c.newKeyRefusal(QStringLiteral("z")));
     }
+    c.exec(QStringLiteral("INSERT INTO y (N) VALUES ('c')"));
 }
 
 void TestDbFailures::rollbackAfterEngineRollbackKeepsTheFirstError()

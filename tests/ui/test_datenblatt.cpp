@@ -4,6 +4,7 @@
 #include "competition/vlWettkampf.h"
 #include "frame/VLProg.h"
 #include "platform/db/Table.h"
+#include "platform/widgets/ModalWindow.h"
 #include "reports/PrintState.h"
 #include "reports/PreviewFR.h"
 #include "storage/Data.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -76,6 +79,85 @@ QStringList enteredColumns(int nr)
             ticked << name;
     }
     return ticked;
+}
+
+// A mouse click on the widget, through the window it stands in, as a user gives it: in its
+// middle, or on the box of a check box.
+void clickOn(QWidget *window, const char *name)
+{
+    auto *target = testsupport::child<QWidget>(window, QString::fromLatin1(name));
+    QPoint at = target->rect().center();
+    if (auto *box = qobject_cast<QCheckBox *>(target)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+    }
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      target->mapTo(window, at));
+    QCoreApplication::processEvents();
+}
+
+// The participant table's counter of start numbers at SQLite's highest row id: SQLite refuses
+// every new row as if the disk were full.
+void spendTheCounter()
+{
+    dmData->DataBase.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = 9223372036854775807 "
+                                         "WHERE name = 'wettkampfdaten'"));
+}
+
+// Messages, questions and prompts the user saw (beeps and sounds aside).
+QList<testsupport::UiCall> shown(const testsupport::ScriptedUi &ui)
+{
+    QList<testsupport::UiCall> said;
+    for (const testsupport::UiCall &c : ui.calls)
+        if (c.kind != QLatin1String("beep") && c.kind != QLatin1String("sound"))
+            said << c;
+    return said;
+}
+
+// How many of them carry the text.
+int saying(const QList<testsupport::UiCall> &said, const QString &text)
+{
+    int n = 0;
+    for (const testsupport::UiCall &c : said)
+        if (c.instruction.contains(text) || c.content.contains(text))
+            ++n;
+    return n;
+}
+
+int participantRows()
+{
+    return dmData->DataBase.scalar(QStringLiteral("SELECT count(*) FROM wettkampfdaten")).toInt();
+}
+
+// What a user does with a new participant before closing the sheet: nothing, or one of the ways
+// that save it.
+enum class Attempt { None, Tick, F4, Insert, PageDown, Card };
+// How the sheet is closed.
+enum class Closing { Button, Escape, CloseBox };
+
+void attemptToSave(QWidget *sheet, Attempt attempt)
+{
+    QWindow *win = sheet->windowHandle();
+    switch (attempt) {
+    case Attempt::None: break;
+    case Attempt::Tick: clickOn(sheet, "btnPost"); break;
+    case Attempt::F4: QTest::keyClick(win, Qt::Key_F4); break;
+    case Attempt::Insert: clickOn(sheet, "btnInsert"); break;
+    case Attempt::PageDown: QTest::keyClick(win, Qt::Key_PageDown); break;
+    case Attempt::Card: clickOn(sheet, "btnWettkampfkarte"); break;
+    }
+    QCoreApplication::processEvents();
+}
+
+void closeSheet(QWidget *sheet, Closing closing)
+{
+    switch (closing) {
+    case Closing::Button: clickOn(sheet, "btnSchliessen"); break;
+    case Closing::Escape: QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape); break;
+    case Closing::CloseBox: sheet->windowHandle()->close(); break;
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -229,6 +311,161 @@ private Q_SLOTS:
         QTest::keyClicks(jg, QStringLiteral("2012"));
         QVERIFY(f->PostRow());
         QCOMPARE(stored(nr, QStringLiteral("Wettkampfklasse")).toString(), QStringLiteral("M12"));
+    }
+
+    // A new participant for whom no start number is left is said once why; the row stays in the
+    // sheet for as long as the sheet is open. Closing then asks no question whose "Ja" could
+    // only fail again: the row is dropped, and one message says so (with the reason, unless a
+    // save of the row has said it already). Nothing is said when the competition closes later.
+    void newParticipantWithoutANumberIsSaidOnce_data()
+    {
+        QTest::addColumn<bool>("relay");
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<int>("closing");
+        const QList<QPair<const char *, Attempt>> attempts = {
+            {"no save", Attempt::None},  {"tick", Attempt::Tick},        {"F4", Attempt::F4},
+            {"insert", Attempt::Insert}, {"Bild Ab", Attempt::PageDown}, {"card", Attempt::Card}};
+        const QList<QPair<const char *, Closing>> closings = {{"Schließen", Closing::Button},
+                                                              {"Escape", Closing::Escape},
+                                                              {"close box", Closing::CloseBox}};
+        for (const auto &a : attempts)
+            for (const auto &c : closings)
+                QTest::addRow("%s, %s", a.first, c.first)
+                    << false << int(a.second) << int(c.second);
+        QTest::newRow("relay: tick, Escape") << true << int(Attempt::Tick) << int(Closing::Escape);
+        QTest::newRow("relay: no save, Schließen")
+            << true << int(Attempt::None) << int(Closing::Button);
+    }
+    void newParticipantWithoutANumberIsSaidOnce()
+    {
+        QFETCH(bool, relay);
+        QFETCH(int, attempt);
+        QFETCH(int, closing);
+        add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        add(QStringLiteral("Berta"), QStringLiteral("Britta"), 2012, QStringLiteral("W"));
+        spendTheCounter();
+        const QString name = relay ? QStringLiteral("TV Nord") : QStringLiteral("Neu");
+        ui->clear();
+        bool closedByIt = false;
+        QList<testsupport::UiCall> afterTheAttempt;
+        testsupport::ModalDriver::when(QStringLiteral("frmDatenblatt"), [&](QWidget *w) {
+            testsupport::activate(w);
+            clickOn(w, "btnInsert");
+            if (relay) {
+                clickOn(w, "chkMStaffel");
+                clickOn(w, "edStaffelName");
+            }
+            testsupport::typeKeys(w, name);
+            attemptToSave(w, Attempt(attempt));
+            afterTheAttempt = shown(*ui);
+            // Asked whether to save, the user says yes: the participant is wanted.
+            ui->answer(true);
+            closeSheet(w, Closing(closing));
+            closedByIt = !w->isVisible();
+            if (w->isVisible()) {
+                ui->answer(false);
+                w->close();
+            }
+        });
+        widgets::runModal(frmDatenblatt, nullptr);
+        dmData->DBFlushBuffers();
+        QVERIFY(testsupport::ModalDriver::allDone());
+
+        const QList<testsupport::UiCall> said = shown(*ui);
+        const QString why = QStringLiteral("Es kann keine neue Startnummer vergeben werden");
+        QCOMPARE(saying(afterTheAttempt, why), Attempt(attempt) == Attempt::None ? 0 : 1);
+        QCOMPARE(saying(said, why), 1);
+        QCOMPARE(ui->callsOf(QStringLiteral("yesno")).size(), 0);
+        QVERIFY(closedByIt);
+        QCOMPARE(said.size(), Attempt(attempt) == Attempt::None ? 1 : 2);
+        const testsupport::UiCall &dropped = said.last();
+        QCOMPARE(dropped.instruction,
+                 relay ? QStringLiteral("Die neue Staffel kann nicht gespeichert werden")
+                       : QStringLiteral("Der neue Teilnehmer kann nicht gespeichert werden"));
+        QVERIFY2(dropped.content.contains(QStringLiteral("Die Eingaben für <b>") + name
+                                          + QStringLiteral("</b> werden beim Schließen verworfen")),
+                 qPrintable(dropped.content));
+        QCOMPARE(dropped.icon, ui::Icon::Warning);
+        QCOMPARE(dmData->tbDaten->GetState(), db::DataSet::Browse);
+        QCOMPARE(participantRows(), 2);
+
+        ui->clear();
+        dmData->DBClose();
+        QCOMPARE(shown(*ui).size(), 0);
+    }
+
+    // A participant already there needs no new start number: closing with a change still asks,
+    // and "Ja" saves it.
+    void changedParticipantIsSavedWhileNoNumberIsLeft()
+    {
+        const int nr = add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        spendTheCounter();
+        ui->clear();
+        testsupport::ModalDriver::when(QStringLiteral("frmDatenblatt"), [&](QWidget *w) {
+            testsupport::activate(w);
+            clickOn(w, "edVorname");
+            QTest::keyClick(w->windowHandle(), Qt::Key_End);
+            testsupport::typeKeys(w, QStringLiteral("ia"));
+            ui->answer(true);
+            closeSheet(w, Closing::Button);
+            if (w->isVisible())
+                w->close();
+        });
+        widgets::runModal(frmDatenblatt, nullptr);
+        QCOMPARE(ui->callsOf(QStringLiteral("yesno")).size(), 1);
+        QCOMPARE(shown(*ui).size(), 1);
+        QCOMPARE(stored(nr, QStringLiteral("Vorname")).toString(), QStringLiteral("Antonia"));
+    }
+
+    // A participant holding the highest start number there is leaves none for the next one:
+    // that is said, with what mends it, and not as a full disk or as a counter the repair
+    // sets back. Moved there by hand, the counter stands below; put there as a new row, the
+    // counter stands at its end as well.
+    void highestStartNumberTakenIsNamed_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("moved to the top")
+            << "UPDATE wettkampfdaten SET Startnummer = 9223372036854775807 WHERE Name = 'Berta'";
+        QTest::newRow("put at the top")
+            << "INSERT INTO wettkampfdaten (Startnummer, Name, Geschlecht) VALUES "
+               "(9223372036854775807, 'Carl', 'M')";
+    }
+    void highestStartNumberTakenIsNamed()
+    {
+        QFETCH(QString, sql);
+        add(QStringLiteral("Adam"), QStringLiteral("Anton"), 2011);
+        add(QStringLiteral("Berta"), QStringLiteral("Britta"), 2012, QStringLiteral("W"));
+        dmData->DataBase.exec(sql);
+        dmData->tbDaten->Refresh();
+        const int rows = participantRows();
+        ui->clear();
+        QList<testsupport::UiCall> afterTheTick;
+        testsupport::ModalDriver::when(QStringLiteral("frmDatenblatt"), [&](QWidget *w) {
+            testsupport::activate(w);
+            clickOn(w, "btnInsert");
+            testsupport::typeKeys(w, QStringLiteral("Neu"));
+            attemptToSave(w, Attempt::Tick);
+            afterTheTick = shown(*ui);
+            ui->answer(true);
+            closeSheet(w, Closing::Button);
+            if (w->isVisible()) {
+                ui->answer(false);
+                w->close();
+            }
+        });
+        widgets::runModal(frmDatenblatt, nullptr);
+        QCOMPARE(afterTheTick.size(), 1);
+        const QString said = afterTheTick.first().content;
+        QVERIFY2(said.startsWith(QStringLiteral(
+                     "Es kann keine neue Startnummer vergeben werden: ein Teilnehmer hat bereits "
+                     "die höchste Startnummer, die es gibt (9223372036854775807)"))
+                     && said.contains(QStringLiteral("Die Reparatur kann daran nichts ändern."))
+                     && said.contains(QStringLiteral("Startnummern neu verteilen"))
+                     && !said.contains(QStringLiteral("Datenträger"))
+                     && !said.contains(QStringLiteral("zurück")),
+                 qPrintable(said));
+        QCOMPARE(saying(shown(*ui), QStringLiteral("Es kann keine neue Startnummer")), 1);
+        QCOMPARE(participantRows(), rows);
     }
 
     void closingAsksAndNoDiscards()

@@ -182,6 +182,63 @@ private Q_SLOTS:
         }
     }
 
+    // A participant holding a start number beyond what the column takes (from a file changed
+    // elsewhere; here the highest SQLite has) gets a consecutive one like everyone else, so that
+    // new participants can be numbered again. Put there as a new row, the counter stood at its
+    // end too: the repair then sets it back to the highest number in use.
+    void startNumberBeyondTheColumnIsRenumbered_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("counterSpent");
+        QTest::newRow("moved to the top")
+            << "UPDATE wettkampfdaten SET Startnummer = 9223372036854775807 WHERE Name = 'Carl'"
+            << false;
+        QTest::newRow("put at the top")
+            << "INSERT INTO wettkampfdaten (Startnummer, Name, Geschlecht, Altersgruppe) VALUES "
+               "(9223372036854775807, 'Emil', 'M', 'M13')"
+            << true;
+    }
+    void startNumberBeyondTheColumnIsRenumbered()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, counterSpent);
+        testsupport::ScriptedUi ui;
+        testsupport::DataFixture fx;
+        QVERIFY(fx.openNew(QStringLiteral("Nummern")));
+        addFour();
+        dmData->DataBase.exec(sql);
+        dmData->tbDaten->Refresh();
+        const int rows = count(QStringLiteral("1"));
+        TfrmZusatzfunktionen w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ui.clear();
+        ui.answers({int(ui::ResultCustom1), QStringLiteral("1")});
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          w.btnStartnummern->mapTo(&w, w.btnStartnummern->rect().center()));
+        QCOMPARE(ui.pendingAnswers(), 0);
+        QCOMPARE(instructions(ui),
+                 QStringList({"Startnummern neu verteilen", "Startnummern neu verteilt"}));
+        QCOMPARE(ui.last(QStringLiteral("task"))->content,
+                 QStringLiteral("%1 Teilnehmer haben neue Startnummern von 1 bis %1 erhalten.")
+                     .arg(rows));
+        QCOMPARE(count(QStringLiteral("Startnummer BETWEEN 1 AND %1").arg(rows)), rows);
+        w.close();
+
+        if (counterSpent) {
+            dmData->DBClose();
+            dmData->DBRepair(fx.competitionDir(QStringLiteral("Nummern")));
+            QVERIFY(fx.open(QStringLiteral("Nummern")));
+        }
+        ui.clear();
+        db::Table &t = *dmData->tbDaten;
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+        t.Post();
+        QCOMPARE(t.FieldByName(QStringLiteral("Startnummer")).AsInteger(), rows + 1);
+        QVERIFY(ui.callsOf(QStringLiteral("task")).isEmpty());
+    }
+
     // The dialogs after confirming the recalculation: the success message only when it ran.
     void recalculation_data()
     {

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <optional>
 
 namespace db {
 
@@ -83,30 +84,82 @@ void fnMatch(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, ok ? 1 : 0);
 }
 
-// The table whose AUTOINCREMENT counter stands at SQLite's highest row id, and the table's key;
-// empty when there is none (or no counter at all).
-QPair<QString, QString> counterAtEnd(sqlite3 *db)
+// SQLite's highest row id: an AUTOINCREMENT table gives a new row one above the larger of its
+// counter and its largest row id, and refuses the row as if the disk were full beyond this.
+constexpr sqlite3_int64 HighestRowId = 9223372036854775807LL;
+
+// The one value a statement gives (with `text` bound to its parameter, where it has one); empty
+// when it gives none, a NULL, or cannot run.
+std::optional<sqlite3_int64> singleValue(sqlite3 *db, const QByteArray &sql,
+                                         const QString &text = QString())
 {
-    QPair<QString, QString> found;
+    std::optional<sqlite3_int64> value;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT name FROM main.sqlite_sequence WHERE seq >= 9223372036854775807",
-                           -1, &st, nullptr)
-            == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        found.first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray bound = text.toUtf8();
+        if (sqlite3_bind_parameter_count(st) > 0)
+            sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            value = sqlite3_column_int64(st, 0);
+    }
     sqlite3_finalize(st);
-    if (found.first.isEmpty())
+    return value;
+}
+
+// A table numbered by AUTOINCREMENT that can number no new row, the table's key and why.
+struct SpentKey {
+    QString table;
+    QString column;
+    KeyAtEnd why = KeyAtEnd::Counter;
+};
+
+// The first AUTOINCREMENT table (or only the one named) whose counter or largest row id stands
+// at SQLite's highest row id; empty when there is none.
+std::optional<SpentKey> spentKey(sqlite3 *db, const QString &only = QString())
+{
+    // Whether SQLite numbers a table by AUTOINCREMENT is said by its CREATE text.
+    QStringList tables;
+    {
+        const QByteArray sql =
+            QByteArray("SELECT name FROM main.sqlite_master WHERE type = 'table' AND sql LIKE "
+                       "'%AUTOINCREMENT%'")
+            + (only.isEmpty() ? QByteArray() : QByteArray(" AND name = ?1 COLLATE NOCASE"));
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            const QByteArray bound = only.toUtf8();
+            if (!only.isEmpty())
+                sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                tables << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    for (const QString &table : std::as_const(tables)) {
+        std::optional<KeyAtEnd> why;
+        // A row at the top leaves the counter nowhere to go, wherever it stands itself.
+        if (singleValue(db, ("SELECT max(rowid) FROM main." + quoteIdent(table)).toUtf8())
+                .value_or(0)
+            >= HighestRowId)
+            why = KeyAtEnd::Row;
+        else if (singleValue(db, "SELECT seq FROM main.sqlite_sequence WHERE name = ?1", table)
+                     .value_or(0)
+                 >= HighestRowId)
+            why = KeyAtEnd::Counter;
+        if (!why)
+            continue;
+        SpentKey found{table, QString(), *why};
+        const QByteArray info = ("PRAGMA main.table_info(" + quoteIdent(table) + ")").toUtf8();
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, info.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                if (sqlite3_column_int(st, 5) != 0)
+                    found.column = QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
         return found;
-    const QByteArray info = ("PRAGMA main.table_info(" + quoteIdent(found.first) + ")").toUtf8();
-    st = nullptr;
-    if (sqlite3_prepare_v2(db, info.constData(), -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-            if (sqlite3_column_int(st, 5) != 0)
-                found.second =
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-    sqlite3_finalize(st);
-    return found;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -181,12 +234,12 @@ void Connection::throwLastError(int rc, const QString &context) const
             }
         }
     }
-    // SQLite refuses a new row whose AUTOINCREMENT counter stands at its highest value as if the
-    // disk were full; then the counter is what is wrong, not the disk.
+    // SQLite refuses a new row of an AUTOINCREMENT table whose counter or largest key stands at
+    // its highest value as if the disk were full; then that is what is wrong, not the disk.
     if ((ext & 0xff) == SQLITE_FULL && m_db) {
-        const auto [table, column] = counterAtEnd(m_db);
-        if (!table.isEmpty())
-            throw Error(counterAtEndMessage(table, column), CounterAtEnd, ext, column);
+        if (const std::optional<SpentKey> spent = spentKey(m_db))
+            throw Error(counterAtEndMessage(spent->table, spent->column, spent->why), CounterAtEnd,
+                        ext, spent->column);
     }
     // Whatever a statement stopped at its bound says (a module hands on its own code), the bound
     // is what ended it.
@@ -201,6 +254,14 @@ void Connection::throwLastError(int rc, const QString &context) const
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     throw Error(msg, engineCodeFor(ext), ext, engineField(ext, engineText));
+}
+
+QString Connection::newKeyRefusal(const QString &table) const
+{
+    if (!m_db)
+        return QString();
+    const std::optional<SpentKey> spent = spentKey(m_db, table);
+    return spent ? counterAtEndMessage(spent->table, spent->column, spent->why) : QString();
 }
 
 void Connection::setCancelCheck(std::function<bool()> cancel, int steps)

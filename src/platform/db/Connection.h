@@ -157,6 +157,10 @@ public:
 
     // Throws the error of the last failed call on this connection.
     [[noreturn]] void throwLastError(int rc, const QString &context = QString()) const;
+    // Why the table, numbered by AUTOINCREMENT, can give no new row its key (its counter or a
+    // row at SQLite's highest row id), in the words a refused row gets (counterAtEndMessage);
+    // empty when a new row can be numbered.
+    QString newKeyRefusal(const QString &table) const;
 
     // Tables and queries on this connection register themselves.
     void attach(DataSet *ds);

@@ -50,10 +50,15 @@ void setCounterAtEndText(CounterAtEndText text)
     counterText = text;
 }
 
-QString counterAtEndMessage(const QString &table, const QString &column)
+QString counterAtEndMessage(const QString &table, const QString &column, KeyAtEnd why)
 {
     if (counterText)
-        return counterText(table, column);
+        return counterText(table, column, why);
+    if (why == KeyAtEnd::Row)
+        return QStringLiteral("Der Zähler für %1 der Tabelle %2 kann nicht weiterzählen: ein "
+                              "Datensatz hat bereits den höchsten Wert, und es kann kein neuer "
+                              "Datensatz mehr angelegt werden.")
+            .arg(column, table);
     return QStringLiteral("Der Zähler für %1 der Tabelle %2 steht an seinem Ende: es kann kein "
                           "neuer Datensatz mehr angelegt werden.")
         .arg(column, table);

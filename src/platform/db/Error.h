@@ -68,12 +68,18 @@ bool isFileFault(const Error &e);
 // same way.
 bool isDiskFull(const Error &e);
 
-// The words for a table whose AUTOINCREMENT counter stands at its highest value: what the
-// program calls the counter (column is the table's key) and what sets it back. The program gives
-// them at start-up; without them, the message names the table and its key.
-using CounterAtEndText = QString (*)(const QString &table, const QString &column);
+// Why a table numbered by AUTOINCREMENT takes no new row: its counter stands at SQLite's highest
+// row id (set back to the largest key in use, it counts on), or a row already holds that highest
+// key (nothing helps but a smaller key for that row: the counter never goes below the largest
+// key in use).
+enum class KeyAtEnd { Counter, Row };
+
+// The words for such a table: what the program calls the counter (column is the table's key)
+// and what mends it. The program gives them at start-up; without them, the message names the
+// table and its key.
+using CounterAtEndText = QString (*)(const QString &table, const QString &column, KeyAtEnd why);
 void setCounterAtEndText(CounterAtEndText text);
-QString counterAtEndMessage(const QString &table, const QString &column);
+QString counterAtEndMessage(const QString &table, const QString &column, KeyAtEnd why);
 
 // Maps an SQLite result code to the engine code.
 int engineCodeFor(int sqliteExtendedCode);

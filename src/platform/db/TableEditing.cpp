@@ -387,6 +387,11 @@ void Table::checkFieldRules() const
         for (int c : std::as_const(full)) {
             if (m_state == InsertState && m_cols[c].type == FieldType::AutoInc)
                 continue;
+            // The key is SQLite's row id, which an edit that does not set it does not write: a
+            // row whose key lies beyond the column's range (a file changed elsewhere) can still
+            // be saved, so that a renumbering gives it one within.
+            if (!r.isSet[size_t(c)] && m_cols[c].type == FieldType::AutoInc)
+                continue;
             if (!r.isSet[size_t(c)])
                 validateStored(r, c);
             else
