@@ -10,6 +10,7 @@
 #include "platform/widgets/MaskEdit.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
+#include "ui/ResultGrid.h"
 
 #include <QAbstractItemView>
 #include <QFrame>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -353,17 +353,20 @@ bool checkAll(const TypedValues &v)
     return true;
 }
 
-void checkSoon(QObject *context, const TypedValues &v)
+bool mayLeave(const TypedValues &v, int row, int column)
 {
-    QTimer::singleShot(0, context, [v] {
-        if (!v.value->isEditing() && !v.attempts->isEditing())
-            checkAll(v);
-    });
+    if (column != v.colValue || row < 0)
+        return true;
+    // The editor open in the cell is taken as leaving the cell would take it.
+    if (v.value->isEditing())
+        v.value->finishEditing();
+    return !isUnchecked(v.sg->item(row, column)) || checkRow(v, row);
 }
 
-void checkOnEnter(const TypedValues &v)
+void checkBeforeLeaving(const TypedValues &v)
 {
     v.value->setEntryCheck([v](const QModelIndex &index) { return checkRow(v, index.row()); });
+    v.sg->setLeaveCheck([v](int row, int column) { return mayLeave(v, row, column); });
 }
 
 bool askDiscardUnsaved()

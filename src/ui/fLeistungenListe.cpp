@@ -109,7 +109,7 @@ void TfrmLeistungenListe::buildUi()
     pnDaten->setObjectName(QStringLiteral("pnDaten"));
     auto *daten = new QVBoxLayout(pnDaten);
     daten->setContentsMargins(6, 6, 6, 6);
-    sg = new QTableWidget(pnDaten);
+    sg = new ResultGrid(pnDaten);
     sg->setObjectName(QStringLiteral("sg"));
     sg->setColumnCount(6);
     sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"),
@@ -242,7 +242,7 @@ void TfrmLeistungenListe::buildUi()
     mTyped.code = [this](int row) { return isDataRow(row) ? ADisziplin : QString(); };
     mTyped.who = [this](int row) { return sg->item(row, ColName)->text(); };
     mTyped.replaced = [this](int row) { leaveValueCell(row); };
-    resultentry::checkOnEnter(mTyped);
+    resultentry::checkBeforeLeaving(mTyped);
     connect(sg, &QTableWidget::currentCellChanged, this, [this] {
         mAdvancedTo = -1;
         mSurplusRow = -1;
@@ -492,9 +492,6 @@ void TfrmLeistungenListe::leaveValueCell(int row)
         setStatusOf(row, 0);
     if (p <= 0)
         points->setText(QString());
-    // A value left by a click or Tab is compared as soon as the grid has settled.
-    if (resultentry::isUnchecked(value))
-        resultentry::checkSoon(this, mTyped);
 }
 
 void TfrmLeistungenListe::endEditing()
@@ -699,7 +696,7 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
                 }
                 if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                     if (sg->currentRow() + 1 < sg->rowCount())
-                        sg->setCurrentCell(sg->currentRow() + 1, sg->currentColumn());
+                        sg->moveTo(sg->currentRow() + 1, sg->currentColumn());
                     return true;
                 }
                 if (!ke->text().isEmpty() && ke->text().at(0).isPrint())

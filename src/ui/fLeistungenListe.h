@@ -5,6 +5,7 @@
 
 #include "ui/GuardedDialog.h"
 #include "ui/ResultEntry.h"
+#include "ui/ResultGrid.h"
 
 class QComboBox;
 class QFrame;
@@ -118,7 +119,7 @@ private:
     QComboBox *cbWettkampfklasse = nullptr;
     QComboBox *cbRiege = nullptr;
     QWidget *pnDaten = nullptr;
-    QTableWidget *sg = nullptr;
+    ResultGrid *sg = nullptr;
     QLabel *memoHinweis = nullptr;
     QComboBox *cbSortierung = nullptr;
     QProgressBar *ProgressBar = nullptr;

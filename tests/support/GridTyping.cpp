@@ -230,6 +230,77 @@ void typeKeys(QWidget *window, const QString &keys)
     }
 }
 
+void userStep(QWidget *window, QTableWidget *grid, const QString &how)
+{
+    QWindow *w = window->windowHandle();
+    const QString click = QStringLiteral("click ");
+    if (how.startsWith(click)) {
+        const QString target = how.mid(click.size());
+        const QStringList cell = target.split(QLatin1Char('/'));
+        bool row = false;
+        bool column = false;
+        if (cell.size() == 2) {
+            const int r = cell.at(0).toInt(&row);
+            const int c = cell.at(1).toInt(&column);
+            if (row && column) {
+                clickCell(window, grid, r, c);
+                return;
+            }
+        }
+        auto *button = window->findChild<QPushButton *>(target);
+        if (!button)
+            qFatal("no button %s in %s", qPrintable(target), qPrintable(window->objectName()));
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
+                          button->mapTo(window, button->rect().center()));
+    } else if (how == QLatin1String("Return")) {
+        QTest::keyClick(w, Qt::Key_Return);
+    } else if (how == QLatin1String("Down")) {
+        QTest::keyClick(w, Qt::Key_Down);
+    } else if (how == QLatin1String("Up")) {
+        QTest::keyClick(w, Qt::Key_Up);
+    } else if (how == QLatin1String("Tab")) {
+        QTest::keyClick(w, Qt::Key_Tab);
+    } else if (how == QLatin1String("Shift+Tab")) {
+        // The keyboard gives Shift+Tab as the back tab key.
+        QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (how == QLatin1String("Page Down")) {
+        QTest::keyClick(w, Qt::Key_PageDown);
+    } else if (how == QLatin1String("Page Up")) {
+        QTest::keyClick(w, Qt::Key_PageUp);
+    } else if (how == QLatin1String("F2")) {
+        QTest::keyClick(w, Qt::Key_F2);
+    } else if (how == QLatin1String("F9")) {
+        QTest::keyClick(w, Qt::Key_F9);
+    } else {
+        qFatal("no step %s", qPrintable(how));
+    }
+    QCoreApplication::processEvents();
+}
+
+void userSteps(QWidget *window, QTableWidget *grid, const QString &steps)
+{
+    for (const QString &step : steps.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+        userStep(window, grid, step);
+}
+
+void clickCell(QWidget *window, QTableWidget *grid, int row, int column)
+{
+    QTableWidgetItem *item = grid->item(row, column);
+    if (!item)
+        qFatal("no cell %d/%d", row, column);
+    const QPoint centre = grid->visualItemRect(item).center();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      grid->viewport()->mapTo(window, centre));
+    QCoreApplication::processEvents();
+}
+
+QString currentCell(QWidget *window, QTableWidget *grid)
+{
+    if (!window->isVisible())
+        return QStringLiteral("closed");
+    return QStringLiteral("%1/%2").arg(grid->currentRow()).arg(grid->currentColumn());
+}
+
 void activate(QWidget *window)
 {
     window->activateWindow();
@@ -320,14 +391,18 @@ void screenshotOfScreen(const QString &name)
                                                          + QStringLiteral(".png"));
 }
 
-void answerNextQuestionByReturn(int &asked, const QString &pictureName)
+void answerNextQuestionByReturn(int &asked, const QString &pictureName,
+                                const std::function<void()> &whileShown)
 {
-    ModalDriver::when(QStringLiteral("TaskDialog"), [&asked, pictureName](QWidget *dialog) {
-        ++asked;
-        QTest::qWait(50);
-        screenshotOfScreen(pictureName);
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-    });
+    ModalDriver::when(QStringLiteral("TaskDialog"),
+                      [&asked, pictureName, whileShown](QWidget *dialog) {
+                          ++asked;
+                          if (whileShown)
+                              whileShown();
+                          QTest::qWait(50);
+                          screenshotOfScreen(pictureName);
+                          QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+                      });
 }
 
 QSize sizeOnScreen(QWidget *window, const QString &name)

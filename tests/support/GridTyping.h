@@ -52,6 +52,16 @@ QString questionMismatch(const QList<UiCall> &asked, const QString &discipline, 
 // Sends the keys to the window, as the keyboard does: they reach its focus widget. "\n" is the
 // Return key, "↓" the Down key.
 void typeKeys(QWidget *window, const QString &keys);
+// One step of a user through the window, named in words: a key ("Return", "Down", "Up", "Tab",
+// "Shift+Tab", "Page Down", "Page Up", "F2", "F9"), "click R/C" (the mouse on the grid's cell in
+// row R, column C) or "click <objectName>" (the mouse on that button of the window). Steps joins
+// several with "; ".
+void userStep(QWidget *window, QTableWidget *grid, const QString &how);
+void userSteps(QWidget *window, QTableWidget *grid, const QString &steps);
+// Clicks the grid's cell with the mouse, as the user does, through the window.
+void clickCell(QWidget *window, QTableWidget *grid, int row, int column);
+// The grid's current cell as "row/column"; "closed" once the window is no longer shown.
+QString currentCell(QWidget *window, QTableWidget *grid);
 // Makes the window the active one again (after a dialog of its own has closed) and waits for it.
 void activate(QWidget *window);
 // Ends the entry by a key sent to the window; Close clicks the window's " Schließen"
@@ -73,7 +83,9 @@ void screenshotOfQuestion(const UiCall &asked, const QString &name);
 void screenshotOfScreen(const QString &name);
 // Answers the next question the program asks (the real task dialog, shown while run shows it) by
 // the Return key, which presses its default button, after a picture of the screen; counts it.
-void answerNextQuestionByReturn(int &asked, const QString &pictureName);
+// whileShown runs first, with the question on the screen.
+void answerNextQuestionByReturn(int &asked, const QString &pictureName,
+                                const std::function<void()> &whileShown = {});
 // The frame size of a shown window when it lies wholly within its screen's available area, an
 // invalid size otherwise; takes its picture as screenshot() does.
 QSize sizeOnScreen(QWidget *window, const QString &name);
