@@ -106,7 +106,7 @@ QVariant storedOf(const db::Field *w)
 
 void clearValue(QTableWidgetItem *value, int status)
 {
-    clearRefusal(value);
+    clearMarks(value);
     value->setData(ResultDelegate::UncheckedRole, false);
     value->setText(QString());
     value->setData(ResultDelegate::EditedRole, true);
@@ -496,12 +496,32 @@ void refuseKeys(QTableWidgetItem *value)
         QStringLiteral("Nach dem Ende dieser Eingabe getippte Zeichen wurden nicht übernommen."));
 }
 
-void clearRefusal(QTableWidgetItem *value)
+void doubtFirstKey(QTableWidgetItem *value)
 {
-    if (!value || !value->data(ResultDelegate::RefusedRole).toBool())
+    ui::Ui().beep();
+    if (!value)
+        return;
+    value->setData(ResultDelegate::DoubtRole, true);
+    value->setToolTip(QStringLiteral(
+        "Diese Leistung wurde ohne Komma direkt nach der vollen Eingabe darüber getippt. Ihre "
+        "erste Ziffer gehört vielleicht noch zur Leistung darüber; bitte prüfen."));
+}
+
+void clearMarks(QTableWidgetItem *value)
+{
+    if (!value
+        || (!value->data(ResultDelegate::RefusedRole).toBool()
+            && !value->data(ResultDelegate::DoubtRole).toBool()))
         return;
     value->setData(ResultDelegate::RefusedRole, false);
+    value->setData(ResultDelegate::DoubtRole, false);
     value->setToolTip(QString());
+}
+
+bool hasSeparator(const QString &keys)
+{
+    return keys.contains(QLatin1Char(',')) || keys.contains(QLatin1Char(':'))
+           || keys.contains(QLatin1Char('.'));
 }
 
 bool takeKeyPastEnd(PastEnd &pastEnd, QTableWidget *sg, int colValue, const QKeyEvent *event)
@@ -534,7 +554,7 @@ void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultD
                          w.changed();
                          if (QTableWidgetItem *p = sg->item(index.row(), w.colPoints))
                              p->setText(QString());
-                         clearRefusal(sg->item(index.row(), w.colValue));
+                         clearMarks(sg->item(index.row(), w.colValue));
                      });
     QObject::connect(
         value, &ResultDelegate::keyRefused, context,

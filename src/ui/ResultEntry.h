@@ -138,7 +138,13 @@ bool isResultKey(const QKeyEvent *event);
 // Keys typed into the cell went nowhere: the system beep, and the cell marked, with a note, until
 // a new entry is typed there.
 void refuseKeys(QTableWidgetItem *value);
-void clearRefusal(QTableWidgetItem *value);
+// The value of the cell was taken as read, but its first key may belong to the full value above
+// it: the system beep, and the cell marked, with a note, until a new entry is typed there.
+void doubtFirstKey(QTableWidgetItem *value);
+// A new entry in the cell (or none) takes away both marks.
+void clearMarks(QTableWidgetItem *value);
+// True when the keys hold a separator (",", ":", ".").
+bool hasSeparator(const QString &keys);
 
 // The entry on the last row was ended by a key that moves on, or by its box filling up: a key
 // typed now belongs to no row. With a full box one digit more is a further decimal.

@@ -605,7 +605,7 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
                 sg->item(row, col)->setText(QString());
                 if (col == ColValue) {
                     sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, true);
-                    resultentry::clearRefusal(sg->item(row, ColValue));
+                    resultentry::clearMarks(sg->item(row, ColValue));
                     mPastEnd = {};
                 }
                 setStatusOf(row, 0);

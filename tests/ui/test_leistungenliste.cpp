@@ -660,23 +660,49 @@ private Q_SLOTS:
 
     // Keys typed on after a full box, or past the last row, never put a value on a pupil they
     // were not typed for: each pupil ends with the value meant, or with nothing, and then the
-    // keys that went nowhere are said by a beep and a marked cell.
+    // keys that went nowhere are said by a beep and a marked cell. Where the keys cannot tell
+    // whose a digit typed right after a full box is ("3,456" then "24" are the keys of "3,45"
+    // then "624"), the value is kept as read and its cell is marked as doubtful, with a beep,
+    // when the full box was typed with a separator and the new entry without one; whoever types
+    // digits alone throughout, or separators throughout, meets no mark.
     void surplusKeysLandOnNoOtherPupil_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("pupils");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QList<double>>("expected"); // -1: nothing stored
-        QTest::addColumn<QList<int>>("marked");      // rows whose cell is marked
+        QTest::addColumn<QList<int>>("marked");      // rows whose cell is marked: keys refused
+        QTest::addColumn<QList<int>>("doubted");     // rows whose cell is marked: whose keys?
         QTest::newRow("stopwatch hundredth, then the next time")
             << "100m" << 3 << "11,4512,3\n"
-            << QList<double>{11.4, 12.3, -1} << QList<int>{};
+            << QList<double>{11.4, 12.3, -1} << QList<int>{} << QList<int>{};
         QTest::newRow("third decimal, then the next jump")
             << "Weit" << 3 << "3,4563,12\n"
-            << QList<double>{3.45, 3.12, -1} << QList<int>{};
+            << QList<double>{3.45, 3.12, -1} << QList<int>{} << QList<int>{};
         QTest::newRow("last row, Down, then another time")
             << "100m" << 2 << "12\n13\u219312,4\n"
-            << QList<double>{12.0, 13.0} << QList<int>{1};
+            << QList<double>{12.0, 13.0} << QList<int>{1} << QList<int>{};
+        QTest::newRow("third decimal, then digits alone")
+            << "Weit" << 3 << "3,45624\n"
+            << QList<double>{3.45, 6.24, -1} << QList<int>{} << QList<int>{1};
+        QTest::newRow("third decimal, then digits alone, then the next jump")
+            << "Weit" << 3 << "3,456245,12\n"
+            << QList<double>{3.45, 6.24, 5.12} << QList<int>{} << QList<int>{1};
+        QTest::newRow("third decimal, then Return")
+            << "Weit" << 3 << "3,456\n"
+            << QList<double>{3.45, 6.0, -1} << QList<int>{} << QList<int>{1};
+        QTest::newRow("stopwatch hundredth, then digits alone")
+            << "100m" << 3 << "11,45123\n"
+            << QList<double>{11.4, 51.2, -1} << QList<int>{} << QList<int>{1};
+        QTest::newRow("digits alone throughout")
+            << "Weit" << 3 << "345624512\n"
+            << QList<double>{3.45, 6.24, 5.12} << QList<int>{} << QList<int>{};
+        QTest::newRow("digits alone throughout, stopwatch")
+            << "100m" << 3 << "114123\n"
+            << QList<double>{11.4, 12.3, -1} << QList<int>{} << QList<int>{};
+        QTest::newRow("separators throughout")
+            << "Weit" << 3 << "3,456,245,12\n"
+            << QList<double>{3.45, 6.24, 5.12} << QList<int>{} << QList<int>{};
     }
     void surplusKeysLandOnNoOtherPupil()
     {
@@ -685,6 +711,7 @@ private Q_SLOTS:
         QFETCH(QString, keys);
         QFETCH(QList<double>, expected);
         QFETCH(QList<int>, marked);
+        QFETCH(QList<int>, doubted);
         Competition->EMessung = false;
         QVector<int> numbers;
         for (int i = 0; i < pupils; ++i)
@@ -701,14 +728,14 @@ private Q_SLOTS:
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
         for (int i = 0; i < pupils; ++i) {
+            const QTableWidgetItem *value = f.grid()->item(i, TfrmLeistungenListe::ColValue);
             QCOMPARE(testsupport::storedResult(numbers[i], code), expected[i]);
-            QCOMPARE(f.grid()
-                         ->item(i, TfrmLeistungenListe::ColValue)
-                         ->data(ResultDelegate::RefusedRole)
-                         .toBool(),
-                     marked.contains(i));
+            QCOMPARE(value->data(ResultDelegate::RefusedRole).toBool(), marked.contains(i));
+            QCOMPARE(value->data(ResultDelegate::DoubtRole).toBool(), doubted.contains(i));
         }
-        QCOMPARE(ui->callsOf(QStringLiteral("beep")).isEmpty(), marked.isEmpty());
+        QCOMPARE(ui->callsOf(QStringLiteral("beep")).isEmpty(),
+                 marked.isEmpty() && doubted.isEmpty());
+        QVERIFY(ui->callsOf(QStringLiteral("task")).isEmpty());
     }
 
     // A typed result nobody can have made is asked about once, before it is stored or the row is
