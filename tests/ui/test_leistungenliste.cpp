@@ -804,6 +804,8 @@ private Q_SLOTS:
             {"Up", "Up", "0/4"},
             {"Tab", "Tab", "1/5"},
             {"Shift+Tab", "Shift+Tab", "1/3"},
+            {"Page Down", "Page Down", "2/4"},
+            {"Page Up", "Page Up", "0/4"},
             {"a click on the next pupil", "click 2/4", "2/4"},
             {"a click on the name of another pupil", "click 0/1", "0/1"},
             {"Speichern", "click btnSpeichern", "0/4"},
