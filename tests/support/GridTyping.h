@@ -3,15 +3,20 @@
 // editor opens, the keys go to the editor, and Enter (or a filled mask) commits the value.
 
 #include <QList>
+#include <QStringList>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QTableWidget;
 class QWidget;
 
 namespace testsupport {
+
+class ScriptedUi;
+struct UiCall;
 
 // Opens the editor of the cell and types the text into it; with enter, presses Enter
 // afterwards. Pending queued calls (moving on to the next row) have run when it returns.
@@ -43,12 +48,58 @@ struct CorrectedEntry {
 };
 CorrectedEntry typeOrCorrect(QWidget *window, QTableWidget *grid, const QString &keys,
                              const QString &correction);
-struct UiCall;
 // Empty when exactly one question was asked about the typed result, as the table row expects it
 // (title, instruction, the value as read, the discipline, who, the buttons and the default);
 // otherwise what differs.
 QString questionMismatch(const QList<UiCall> &asked, const QString &discipline, const QString &who,
                          const QString &asRead, const QString &offered);
+// The value both windows type to be left every way: "98" in the second row of a hand-timed
+// 100 m, read as 98,0 s, with 9,8 s offered. The keys (Down to the second row first).
+QString implausibleSprintKeys();
+// The table both entry windows run for leaving its cell: each way (a userStep) with each answer.
+// Columns: leave (QString), answer (int, Answer), after (QString: where the window is once
+// answered; the typed cell after "Korrigieren"), stored (double: 9,8 offered, 98 as typed, and
+// 12,3 typed over it after "Korrigieren").
+struct LeaveWay {
+    const char *name;
+    const char *leave;
+    const char *after;
+};
+void leavingRows(std::initializer_list<LeaveWay> ways, const char *typedCell);
+// What the user met leaving the cell: where (by the window's own account) each question was
+// asked and the window was once answered, and after "Korrigieren" the editor's text and whether
+// it had the focus.
+struct LeftCell {
+    QStringList askedAt;
+    QString after;
+    QString editorText;
+    bool editorFocused = false;
+};
+// Types the value, leaves its cell by the step; after "Korrigieren" types "12,3" and Return over
+// what the editor holds. Closes the window (closeAll).
+LeftCell leaveImplausibleSprint(ScriptedUi &ui, QWidget *window, QTableWidget *grid,
+                                const QString &leave, bool correct,
+                                const std::function<QString()> &where);
+// What the user met clicking another row's cell after typing the value: how many questions, and
+// the current cell while the question showed and once it was answered.
+struct ClickedAway {
+    int asked = 0;
+    QString whileAsked;
+    QString afterwards;
+};
+// Types the value, clicks the third row's cell in the column and answers the real question by
+// Return; pictures of the screen with the question (picture + "_frage_nach_klick") and of the
+// window afterwards (picture + "_nach_klick"). Closes the window.
+void clickAwayFromImplausibleSprint(QWidget *window, QTableWidget *grid, int column,
+                                    const QString &picture, ClickedAway &met);
+// The table both entry windows run for a value asked about once per typing: the answers given,
+// in order (QList<int> of Answer), the steps after the keys (userSteps) and how many questions.
+// valueColumn is the grid's value column; comeBack names the steps, and gives them, that save
+// the value and come back to it.
+void askedOnceRows(int valueColumn, const char *comeBackName, const QString &comeBack);
+// Closes the window; one kept open by a question answered "Korrigieren" is closed by a second
+// try, which takes the question's default answer, so that a failing run ends.
+void closeAll(QWidget *window);
 // Sends the keys to the window, as the keyboard does: they reach its focus widget. "\n" is the
 // Return key, "↓" the Down key.
 void typeKeys(QWidget *window, const QString &keys);

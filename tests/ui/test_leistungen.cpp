@@ -53,6 +53,26 @@ void setStored(int nr, const QString &field, const QVariant &v)
     t.Post();
 }
 
+// Anna, Bernd and Carl, 14, entered for the 50 m, the 100 m and the long jump (in that grid
+// order), hand timing; the window opens on Bernd.
+struct Sprinters {
+    int anna = 0;
+    int bernd = 0;
+    int carl = 0;
+};
+Sprinters sprinters()
+{
+    Competition->EMessung = false;
+    const QStringList codes{QStringLiteral("50m"), QStringLiteral("100m"), QStringLiteral("Weit")};
+    Sprinters s;
+    s.anna = addParticipant({QStringLiteral("Anna"), QStringLiteral("W"), 14, codes});
+    s.bernd = addParticipant({QStringLiteral("Bernd"), QStringLiteral("M"), 14, codes});
+    s.carl = addParticipant({QStringLiteral("Carl"), QStringLiteral("M"), 14, codes});
+    if (!dmData->tbDaten->Locate(QStringLiteral("Startnummer"), s.bernd))
+        qFatal("Bernd not found");
+    return s;
+}
+
 int rowOf(QTableWidget *sg, const QString &code)
 {
     for (int r = 0; r < sg->rowCount(); ++r)
@@ -333,40 +353,22 @@ private Q_SLOTS:
     // hand-timed 100 m (the second discipline) reads 98,0 s; 9,8 s is offered.
     void leavingAnImplausibleValueAsksFirst_data()
     {
-        QTest::addColumn<QString>("leave");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("after"); // participant and current cell once answered
-        QTest::addColumn<double>("stored"); // Bernd's 100 m
-        const struct {
-            const char *name;
-            const char *leave;
-            const char *after;
-        } ways[] = {
-            {"Return", "Return", "Bernd 2/3"},
-            {"Down", "Down", "Bernd 2/3"},
-            {"Up", "Up", "Bernd 0/3"},
-            {"Tab", "Tab", "Bernd 1/4"},
-            {"Shift+Tab", "Shift+Tab", "Bernd 1/2"},
-            {"a click on the next discipline", "click 2/3", "Bernd 2/3"},
-            {"a click on the name of another discipline", "click 0/1", "Bernd 0/1"},
-            {"the next participant's button", "click btnNaechster", "Carl 1/3"},
-            {"the previous participant's button", "click btnVorheriger", "Anna 1/3"},
-            {"Page Down", "Page Down", "Carl 1/3"},
-            {"Page Up", "Page Up", "Anna 1/3"},
-            {"closing the window", "click btnSchliessen", "closed"},
-        };
-        using testsupport::Answer;
-        for (const auto &w : ways) {
-            QTest::addRow("%s, the offered reading", w.name)
-                << QString::fromUtf8(w.leave) << int(Answer::Default) << QString::fromUtf8(w.after)
-                << 9.8;
-            QTest::addRow("%s, as typed", w.name)
-                << QString::fromUtf8(w.leave) << int(Answer::AsTyped) << QString::fromUtf8(w.after)
-                << 98.0;
-            QTest::addRow("%s, corrected", w.name)
-                << QString::fromUtf8(w.leave) << int(Answer::Correct) << QStringLiteral("Bernd 1/3")
-                << 12.3;
-        }
+        testsupport::leavingRows(
+            {
+                {"Return", "Return", "Bernd 2/3"},
+                {"Down", "Down", "Bernd 2/3"},
+                {"Up", "Up", "Bernd 0/3"},
+                {"Tab", "Tab", "Bernd 1/4"},
+                {"Shift+Tab", "Shift+Tab", "Bernd 1/2"},
+                {"a click on the next discipline", "click 2/3", "Bernd 2/3"},
+                {"a click on the name of another discipline", "click 0/1", "Bernd 0/1"},
+                {"the next participant's button", "click btnNaechster", "Carl 1/3"},
+                {"the previous participant's button", "click btnVorheriger", "Anna 1/3"},
+                {"Page Down", "Page Down", "Carl 1/3"},
+                {"Page Up", "Page Up", "Anna 1/3"},
+                {"closing the window", "click btnSchliessen", "closed"},
+            },
+            "Bernd 1/3");
     }
     void leavingAnImplausibleValueAsksFirst()
     {
@@ -374,64 +376,35 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QString, after);
         QFETCH(double, stored);
-        Competition->EMessung = false;
-        const QStringList codes{QStringLiteral("50m"), QStringLiteral("100m"),
-                                QStringLiteral("Weit")};
-        const int anna = addParticipant({QStringLiteral("Anna"), QStringLiteral("W"), 14, codes});
-        const int bernd = addParticipant({QStringLiteral("Bernd"), QStringLiteral("M"), 14, codes});
-        const int carl = addParticipant({QStringLiteral("Carl"), QStringLiteral("M"), 14, codes});
-        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), bernd));
+        const Sprinters s = sprinters();
         const testsupport::Answer given = testsupport::Answer(answer);
         if (given != testsupport::Answer::Default)
             ui->answer(testsupport::scriptedAnswer(given, true));
         TfrmLeistungen f;
-        auto where = [&f](QWidget *w) {
-            const QString shown = testsupport::currentCell(w, f.grid());
-            if (!w->isVisible())
-                return shown;
-            return f.findChild<QLabel *>(QStringLiteral("lbName"))
-                       ->text()
-                       .section(QLatin1Char(','), 0, 0)
-                   + QLatin1Char(' ') + shown;
-        };
-        QStringList askedAt;
-        QString afterAnswer;
-        QString editorText;
-        bool editorFocused = false;
+        testsupport::LeftCell met;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
-            ui->onCall = [&](const testsupport::UiCall &call) {
-                if (call.kind == QLatin1String("task"))
-                    askedAt << where(w);
+            // Who is shown, and the current cell.
+            auto where = [&f, w] {
+                const QString cell = testsupport::currentCell(w, f.grid());
+                if (!w->isVisible())
+                    return cell;
+                const QString name = f.findChild<QLabel *>(QStringLiteral("lbName"))->text();
+                return name.section(QLatin1Char(','), 0, 0) + QLatin1Char(' ') + cell;
             };
-            QCOMPARE(f.grid()->item(1, TfrmLeistungen::ColCode)->text(), QStringLiteral("100m"));
-            testsupport::typeKeys(w, QStringLiteral("\u219398"));
-            testsupport::userStep(w, f.grid(), leave);
-            afterAnswer = where(w);
-            if (given == testsupport::Answer::Correct) {
-                QWidget *editor = testsupport::cellEditor(f.grid());
-                if (auto *e = qobject_cast<QLineEdit *>(editor))
-                    editorText = e->text();
-                editorFocused = editor && w->focusWidget() == editor;
-                QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
-                testsupport::typeKeys(w, QStringLiteral("12,3\n"));
-            }
-            ui->onCall = nullptr;
-            // A question still open answered "Korrigieren" keeps the window; the second try
-            // takes the default answer, so that a failing run ends.
-            for (int tries = 0; tries < 2 && w->isVisible(); ++tries)
-                w->close();
+            met = testsupport::leaveImplausibleSprint(*ui, w, f.grid(), leave,
+                                                      given == testsupport::Answer::Correct, where);
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
-        QCOMPARE(askedAt, QStringList{QStringLiteral("Bernd 1/3")});
-        QCOMPARE(afterAnswer, after);
+        QCOMPARE(met.askedAt, QStringList{QStringLiteral("Bernd 1/3")});
+        QCOMPARE(met.after, after);
         if (given == testsupport::Answer::Correct) {
-            QCOMPARE(editorText, QStringLiteral("98,_"));
-            QVERIFY(editorFocused);
+            QCOMPARE(met.editorText, QStringLiteral("98,_"));
+            QVERIFY(met.editorFocused);
         }
-        QCOMPARE(testsupport::storedResult(bernd, QStringLiteral("100m")), stored);
-        QCOMPARE(testsupport::storedResult(anna, QStringLiteral("100m")), -1.0);
-        QCOMPARE(testsupport::storedResult(carl, QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(s.bernd, QStringLiteral("100m")), stored);
+        QCOMPARE(testsupport::storedResult(s.anna, QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(s.carl, QStringLiteral("100m")), -1.0);
     }
 
     // As the user sees it: "98" in Bernd's hand-timed 100 m, then a click on the long jump below.
@@ -439,33 +412,20 @@ private Q_SLOTS:
     // screen); Return takes the offered 9,8 s and the click goes on to the long jump.
     void questionComesBeforeAClickLeavesTheRow()
     {
-        Competition->EMessung = false;
         ui.reset();
-        const QStringList codes{QStringLiteral("50m"), QStringLiteral("100m"),
-                                QStringLiteral("Weit")};
-        const int bernd = addParticipant({QStringLiteral("Bernd"), QStringLiteral("M"), 14, codes});
-        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), bernd));
-        int asked = 0;
-        QString whileAsked;
-        QString afterwards;
+        const Sprinters s = sprinters();
+        testsupport::ClickedAway met;
         TfrmLeistungen f;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
-            testsupport::answerNextQuestionByReturn(
-                asked, QStringLiteral("leistungen_frage_nach_klick"),
-                [&] { whileAsked = testsupport::currentCell(w, f.grid()); });
-            testsupport::typeKeys(w, QStringLiteral("\u219398"));
-            testsupport::clickCell(w, f.grid(), 2, TfrmLeistungen::ColValue);
-            testsupport::activate(w);
-            afterwards = testsupport::currentCell(w, f.grid());
-            testsupport::screenshot(w, QStringLiteral("leistungen_nach_klick"));
-            w->close();
+            testsupport::clickAwayFromImplausibleSprint(w, f.grid(), TfrmLeistungen::ColValue,
+                                                        QStringLiteral("leistungen"), met);
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
-        QCOMPARE(asked, 1);
-        QCOMPARE(whileAsked, QStringLiteral("1/3"));
-        QCOMPARE(afterwards, QStringLiteral("2/3"));
-        QCOMPARE(testsupport::storedResult(bernd, QStringLiteral("100m")), 9.8);
+        QCOMPARE(met.asked, 1);
+        QCOMPARE(met.whileAsked, QStringLiteral("1/3"));
+        QCOMPARE(met.afterwards, QStringLiteral("2/3"));
+        QCOMPARE(testsupport::storedResult(s.bernd, QStringLiteral("100m")), 9.8);
     }
 
     // A typed value is asked about once per typing. After "Wie eingegeben übernehmen" it is not
@@ -475,56 +435,30 @@ private Q_SLOTS:
     // correct them. "98" in Bernd's hand-timed 100 m each time.
     void aTypedValueIsAskedAboutOncePerTyping_data()
     {
-        QTest::addColumn<QList<int>>("answers");
-        QTest::addColumn<QString>("steps"); // after the keys, before the window is closed
-        QTest::addColumn<int>("questions");
-        using testsupport::Answer;
-        const QList<int> asTyped{int(Answer::AsTyped)};
-        const QList<int> correctedThenAsTyped{int(Answer::Correct), int(Answer::AsTyped)};
-        QTest::newRow("as typed, passed over by keys")
-            << asTyped << "Return; Up; Up; Down; Down; F9" << 1;
-        QTest::newRow("as typed, passed over by clicks")
-            << asTyped << "Return; click 1/3; click 0/3; click 1/1; click 2/3; F9" << 1;
-        QTest::newRow("as typed, its editor opened and left")
-            << asTyped << "Return; Up; F2; Return; Up; F2; Tab; F9" << 1;
-        QTest::newRow("as typed, the participant left and come back to")
-            << asTyped << "Return; Page Down; Page Up; Up; Down" << 1;
-        QTest::newRow("as typed after a click, passed over")
-            << asTyped << "click 2/3; click 1/3; click 0/3; F9" << 1;
-        QTest::newRow("corrected unchanged, ended again")
-            << correctedThenAsTyped << "Return; Return" << 2;
-        QTest::newRow("corrected unchanged, left again by a click")
-            << correctedThenAsTyped << "click 2/3; click 2/3" << 2;
-        QTest::newRow("corrected unchanged, saved")
-            << correctedThenAsTyped << "Return; F9; Down" << 2;
+        testsupport::askedOnceRows(TfrmLeistungen::ColValue,
+                                   "the participant left and come back to",
+                                   QStringLiteral("Return; Page Down; Page Up; Up; Down"));
     }
     void aTypedValueIsAskedAboutOncePerTyping()
     {
         QFETCH(QList<int>, answers);
         QFETCH(QString, steps);
         QFETCH(int, questions);
-        Competition->EMessung = false;
-        const QStringList codes{QStringLiteral("50m"), QStringLiteral("100m"),
-                                QStringLiteral("Weit")};
-        addParticipant({QStringLiteral("Anna"), QStringLiteral("W"), 14, codes});
-        const int bernd = addParticipant({QStringLiteral("Bernd"), QStringLiteral("M"), 14, codes});
-        const int carl = addParticipant({QStringLiteral("Carl"), QStringLiteral("M"), 14, codes});
-        QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), bernd));
+        const Sprinters s = sprinters();
         for (const int a : answers)
             ui->answer(testsupport::scriptedAnswer(testsupport::Answer(a), true));
         TfrmLeistungen f;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
-            testsupport::typeKeys(w, QStringLiteral("\u219398"));
+            testsupport::typeKeys(w, testsupport::implausibleSprintKeys());
             testsupport::userSteps(w, f.grid(), steps);
-            for (int tries = 0; tries < 2 && w->isVisible(); ++tries)
-                w->close();
+            testsupport::closeAll(w);
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
         QCOMPARE(ui->callsOf(QStringLiteral("task")).size(), questions);
         QCOMPARE(ui->pendingAnswers(), 0);
-        QCOMPARE(testsupport::storedResult(bernd, QStringLiteral("100m")), 98.0);
-        QCOMPARE(testsupport::storedResult(carl, QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(s.bernd, QStringLiteral("100m")), 98.0);
+        QCOMPARE(testsupport::storedResult(s.carl, QStringLiteral("100m")), -1.0);
     }
 
     // As a user types from the sheet, hand timing: for the first participant "98" in the 50 m,

@@ -54,6 +54,18 @@ void setStored(int nr, const QString &field, const QVariant &v)
     dmData->tbDaten->Refresh();
 }
 
+// Anna, Bernd and Carl, 14, in the hand-timed 100 m, which the window lists; their start numbers.
+QVector<int> sprinters()
+{
+    Competition->EMessung = false;
+    QVector<int> numbers;
+    for (const char *name : {"Anna", "Bernd", "Carl"})
+        numbers << add(QString::fromUtf8(name), QStringLiteral("M"), 14, {"100m"},
+                       QStringLiteral("M14"));
+    ResultTableDiscipline = QStringLiteral("100m");
+    return numbers;
+}
+
 QStringList listedNames(QTableWidget *sg)
 {
     QStringList names;
@@ -790,39 +802,21 @@ private Q_SLOTS:
     // second pupil in a hand-timed 100 m reads 98,0 s; 9,8 s is offered.
     void leavingAnImplausibleValueAsksFirst_data()
     {
-        QTest::addColumn<QString>("leave");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("after"); // current cell once answered
-        QTest::addColumn<double>("stored"); // the second pupil's 100 m
-        const struct {
-            const char *name;
-            const char *leave;
-            const char *after;
-        } ways[] = {
-            {"Return", "Return", "2/4"},
-            {"Down", "Down", "2/4"},
-            {"Up", "Up", "0/4"},
-            {"Tab", "Tab", "1/5"},
-            {"Shift+Tab", "Shift+Tab", "1/3"},
-            {"Page Down", "Page Down", "2/4"},
-            {"Page Up", "Page Up", "0/4"},
-            {"a click on the next pupil", "click 2/4", "2/4"},
-            {"a click on the name of another pupil", "click 0/1", "0/1"},
-            {"Speichern", "click btnSpeichern", "0/4"},
-            {"closing the window", "click btnSchliessen", "closed"},
-        };
-        using testsupport::Answer;
-        for (const auto &w : ways) {
-            QTest::addRow("%s, the offered reading", w.name)
-                << QString::fromUtf8(w.leave) << int(Answer::Default) << QString::fromUtf8(w.after)
-                << 9.8;
-            QTest::addRow("%s, as typed", w.name)
-                << QString::fromUtf8(w.leave) << int(Answer::AsTyped) << QString::fromUtf8(w.after)
-                << 98.0;
-            QTest::addRow("%s, corrected", w.name)
-                << QString::fromUtf8(w.leave) << int(Answer::Correct) << QStringLiteral("1/4")
-                << 12.3;
-        }
+        testsupport::leavingRows(
+            {
+                {"Return", "Return", "2/4"},
+                {"Down", "Down", "2/4"},
+                {"Up", "Up", "0/4"},
+                {"Tab", "Tab", "1/5"},
+                {"Shift+Tab", "Shift+Tab", "1/3"},
+                {"Page Down", "Page Down", "2/4"},
+                {"Page Up", "Page Up", "0/4"},
+                {"a click on the next pupil", "click 2/4", "2/4"},
+                {"a click on the name of another pupil", "click 0/1", "0/1"},
+                {"Speichern", "click btnSpeichern", "0/4"},
+                {"closing the window", "click btnSchliessen", "closed"},
+            },
+            "1/4");
     }
     void leavingAnImplausibleValueAsksFirst()
     {
@@ -830,54 +824,28 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QString, after);
         QFETCH(double, stored);
-        Competition->EMessung = false;
-        const QString code = QStringLiteral("100m");
-        QVector<int> numbers;
-        for (const char *name : {"Anna", "Bernd", "Carl"})
-            numbers << add(QString::fromUtf8(name), QStringLiteral("M"), 14, {code},
-                           QStringLiteral("M14"));
-        ResultTableDiscipline = code;
+        const QVector<int> numbers = sprinters();
         const testsupport::Answer given = testsupport::Answer(answer);
         if (given != testsupport::Answer::Default)
             ui->answer(testsupport::scriptedAnswer(given, true));
         TfrmLeistungenListe f;
-        QStringList askedAt;
-        QString afterAnswer;
-        QString editorText;
-        bool editorFocused = false;
+        testsupport::LeftCell met;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
-            ui->onCall = [&](const testsupport::UiCall &call) {
-                if (call.kind == QLatin1String("task"))
-                    askedAt << testsupport::currentCell(w, f.grid());
-            };
-            testsupport::typeKeys(w, QStringLiteral("\u219398"));
-            testsupport::userStep(w, f.grid(), leave);
-            afterAnswer = testsupport::currentCell(w, f.grid());
-            if (given == testsupport::Answer::Correct) {
-                QWidget *editor = testsupport::cellEditor(f.grid());
-                if (auto *e = qobject_cast<QLineEdit *>(editor))
-                    editorText = e->text();
-                editorFocused = editor && w->focusWidget() == editor;
-                QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
-                testsupport::typeKeys(w, QStringLiteral("12,3\n"));
-            }
-            ui->onCall = nullptr;
-            // A question still open answered "Korrigieren" keeps the window; the second try
-            // takes the default answer, so that a failing run ends.
-            for (int tries = 0; tries < 2 && w->isVisible(); ++tries)
-                w->close();
+            met = testsupport::leaveImplausibleSprint(
+                *ui, w, f.grid(), leave, given == testsupport::Answer::Correct,
+                [&f, w] { return testsupport::currentCell(w, f.grid()); });
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
-        QCOMPARE(askedAt, QStringList{QStringLiteral("1/4")});
-        QCOMPARE(afterAnswer, after);
+        QCOMPARE(met.askedAt, QStringList{QStringLiteral("1/4")});
+        QCOMPARE(met.after, after);
         if (given == testsupport::Answer::Correct) {
-            QCOMPARE(editorText, QStringLiteral("98,_"));
-            QVERIFY(editorFocused);
+            QCOMPARE(met.editorText, QStringLiteral("98,_"));
+            QVERIFY(met.editorFocused);
         }
-        QCOMPARE(testsupport::storedResult(numbers[0], code), -1.0);
-        QCOMPARE(testsupport::storedResult(numbers[1], code), stored);
-        QCOMPARE(testsupport::storedResult(numbers[2], code), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[0], QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[1], QStringLiteral("100m")), stored);
+        QCOMPARE(testsupport::storedResult(numbers[2], QStringLiteral("100m")), -1.0);
     }
 
     // As the user sees it: "98" for the second pupil in a hand-timed 100 m, then a click on the
@@ -886,37 +854,22 @@ private Q_SLOTS:
     // to the third pupil.
     void questionComesBeforeAClickLeavesTheRow()
     {
-        Competition->EMessung = false;
         ui.reset();
-        const QString code = QStringLiteral("100m");
-        QVector<int> numbers;
-        for (const char *name : {"Anna", "Bernd", "Carl"})
-            numbers << add(QString::fromUtf8(name), QStringLiteral("M"), 14, {code},
-                           QStringLiteral("M14"));
-        ResultTableDiscipline = code;
-        int asked = 0;
-        QString whileAsked;
-        QString afterwards;
+        const QVector<int> numbers = sprinters();
+        testsupport::ClickedAway met;
         TfrmLeistungenListe f;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
-            testsupport::answerNextQuestionByReturn(
-                asked, QStringLiteral("leistungenliste_frage_nach_klick"),
-                [&] { whileAsked = testsupport::currentCell(w, f.grid()); });
-            testsupport::typeKeys(w, QStringLiteral("\u219398"));
-            testsupport::clickCell(w, f.grid(), 2, TfrmLeistungenListe::ColValue);
-            testsupport::activate(w);
-            afterwards = testsupport::currentCell(w, f.grid());
-            testsupport::screenshot(w, QStringLiteral("leistungenliste_nach_klick"));
-            w->close();
+            testsupport::clickAwayFromImplausibleSprint(w, f.grid(), TfrmLeistungenListe::ColValue,
+                                                        QStringLiteral("leistungenliste"), met);
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
-        QCOMPARE(asked, 1);
-        QCOMPARE(whileAsked, QStringLiteral("1/4"));
-        QCOMPARE(afterwards, QStringLiteral("2/4"));
-        QCOMPARE(testsupport::storedResult(numbers[0], code), -1.0);
-        QCOMPARE(testsupport::storedResult(numbers[1], code), 9.8);
-        QCOMPARE(testsupport::storedResult(numbers[2], code), -1.0);
+        QCOMPARE(met.asked, 1);
+        QCOMPARE(met.whileAsked, QStringLiteral("1/4"));
+        QCOMPARE(met.afterwards, QStringLiteral("2/4"));
+        QCOMPARE(testsupport::storedResult(numbers[0], QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[1], QStringLiteral("100m")), 9.8);
+        QCOMPARE(testsupport::storedResult(numbers[2], QStringLiteral("100m")), -1.0);
     }
 
     // A typed value is asked about once per typing. After "Wie eingegeben übernehmen" it is not
@@ -926,57 +879,30 @@ private Q_SLOTS:
     // them. "98" for the second pupil in a hand-timed 100 m each time.
     void aTypedValueIsAskedAboutOncePerTyping_data()
     {
-        QTest::addColumn<QList<int>>("answers");
-        QTest::addColumn<QString>("steps"); // after the keys, before the window is closed
-        QTest::addColumn<int>("questions");
-        using testsupport::Answer;
-        const QList<int> asTyped{int(Answer::AsTyped)};
-        const QList<int> correctedThenAsTyped{int(Answer::Correct), int(Answer::AsTyped)};
-        QTest::newRow("as typed, passed over by keys")
-            << asTyped << "Return; Up; Up; Down; Down; F9" << 1;
-        QTest::newRow("as typed, passed over by clicks")
-            << asTyped << "Return; click 1/4; click 0/4; click 1/1; click 2/4; F9" << 1;
-        QTest::newRow("as typed, its editor opened and left")
-            << asTyped << "Return; Up; F2; Return; Up; F2; Tab; F9" << 1;
-        QTest::newRow("as typed, saved and listed again")
-            << asTyped << "Return; click btnSpeichern; Down; Down" << 1;
-        QTest::newRow("as typed after a click, passed over")
-            << asTyped << "click 2/4; click 1/4; click 0/4; F9" << 1;
-        QTest::newRow("corrected unchanged, ended again")
-            << correctedThenAsTyped << "Return; Return" << 2;
-        QTest::newRow("corrected unchanged, left again by a click")
-            << correctedThenAsTyped << "click 2/4; click 2/4" << 2;
-        QTest::newRow("corrected unchanged, saved")
-            << correctedThenAsTyped << "Return; F9; Down" << 2;
+        testsupport::askedOnceRows(TfrmLeistungenListe::ColValue, "saved and listed again",
+                                   QStringLiteral("Return; click btnSpeichern; Down; Down"));
     }
     void aTypedValueIsAskedAboutOncePerTyping()
     {
         QFETCH(QList<int>, answers);
         QFETCH(QString, steps);
         QFETCH(int, questions);
-        Competition->EMessung = false;
-        const QString code = QStringLiteral("100m");
-        QVector<int> numbers;
-        for (const char *name : {"Anna", "Bernd", "Carl"})
-            numbers << add(QString::fromUtf8(name), QStringLiteral("M"), 14, {code},
-                           QStringLiteral("M14"));
-        ResultTableDiscipline = code;
+        const QVector<int> numbers = sprinters();
         for (const int a : answers)
             ui->answer(testsupport::scriptedAnswer(testsupport::Answer(a), true));
         TfrmLeistungenListe f;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
-            testsupport::typeKeys(w, QStringLiteral("\u219398"));
+            testsupport::typeKeys(w, testsupport::implausibleSprintKeys());
             testsupport::userSteps(w, f.grid(), steps);
-            for (int tries = 0; tries < 2 && w->isVisible(); ++tries)
-                w->close();
+            testsupport::closeAll(w);
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
         QCOMPARE(ui->callsOf(QStringLiteral("task")).size(), questions);
         QCOMPARE(ui->pendingAnswers(), 0);
-        QCOMPARE(testsupport::storedResult(numbers[0], code), -1.0);
-        QCOMPARE(testsupport::storedResult(numbers[1], code), 98.0);
-        QCOMPARE(testsupport::storedResult(numbers[2], code), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[0], QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[1], QStringLiteral("100m")), 98.0);
+        QCOMPARE(testsupport::storedResult(numbers[2], QStringLiteral("100m")), -1.0);
     }
 
     // As a user types from the sheet, one discipline at a time, hand timing: "925" in the shot,
