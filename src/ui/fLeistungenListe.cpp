@@ -712,8 +712,8 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w)) && isVisible()) {
             auto *ke = static_cast<QKeyEvent *>(event);
-            // Any key after a box filled by digits alone but a separator (which takes them back to
-            // their row) says the doubt about that box.
+            // After a box filled by digits alone, any key but a separator (which takes the digits
+            // back to the row above) says the doubt about that box.
             if (mDoubtful >= 0 && !isModifierKey(ke) && !isSeparatorKey(ke))
                 sayDoubt();
             if (ke->key() == Qt::Key_F9) {
