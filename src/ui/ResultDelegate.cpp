@@ -26,7 +26,7 @@ void ResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     const int status = index.data(StatusRole).toInt();
     if (!IsNoValueStatus(status)) {
         QStyledItemDelegate::paint(painter, option, index);
-        paintRefusal(painter, option, index);
+        paintMarks(painter, option, index);
         return;
     }
     QStyleOptionViewItem opt = option;
@@ -48,19 +48,24 @@ void ResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                          qMax(0, r.height() - m_textOffset.y()));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, m_statusTexts.value(status));
     painter->restore();
-    paintRefusal(painter, option, index);
+    paintMarks(painter, option, index);
 }
 
-void ResultDelegate::paintRefusal(QPainter *painter, const QStyleOptionViewItem &option,
-                                  const QModelIndex &index) const
+void ResultDelegate::paintMarks(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
 {
-    // Keys that went nowhere leave the cell framed in red until a new entry is typed there.
-    if (!index.data(RefusedRole).toBool())
+    // Keys that went nowhere leave the cell framed in red until a new entry is typed there; a
+    // value whose first key may belong to the value above is framed in amber, dashed, for it was
+    // taken as read and only asks to be looked at.
+    const bool refused = index.data(RefusedRole).toBool();
+    if (!refused && !index.data(DoubtRole).toBool())
         return;
     painter->save();
-    QPen pen(QColor(230, 20, 20));
+    QPen pen(refused ? QColor(230, 20, 20) : QColor(235, 140, 0));
     pen.setWidth(3);
     pen.setJoinStyle(Qt::MiterJoin);
+    if (!refused)
+        pen.setStyle(Qt::DashLine);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(option.rect.adjusted(2, 2, -2, -2));
@@ -134,6 +139,8 @@ void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     model->setData(index, true, EditedRole);
     model->setData(index, QVariant::fromValue(typed), TypedRole);
     model->setData(index, !blank, UncheckedRole);
+    if (!blank)
+        Q_EMIT entryTaken(index);
 }
 
 void ResultDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const

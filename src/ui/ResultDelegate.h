@@ -26,6 +26,7 @@ public:
         TypedRole,       // widgets::MaskEntry: what was typed, as it was before the entry ended
         WholePlacesRole, // int: whole-number places a result can fill (0: all of the mask's)
         UncheckedRole,   // bool: a typed value not yet compared with what is possible
+        DoubtRole,       // bool: the first key of the value may belong to the value above (marked)
     };
 
     explicit ResultDelegate(QObject *parent = nullptr);
@@ -81,10 +82,12 @@ Q_SIGNALS:
     void keyRefused(const QModelIndex &index) const;
     // A separator kept only the last of the digits typed in front of it; count were dropped.
     void digitsDropped(const QModelIndex &index, int count) const;
+    // A typed value has just been taken into the cell, with what was typed (TypedRole).
+    void entryTaken(const QModelIndex &index) const;
 
 private:
-    void paintRefusal(QPainter *painter, const QStyleOptionViewItem &option,
-                      const QModelIndex &index) const;
+    void paintMarks(QPainter *painter, const QStyleOptionViewItem &option,
+                    const QModelIndex &index) const;
 
     QStringList m_statusTexts;
     QPixmap m_icon;

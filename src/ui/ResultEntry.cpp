@@ -10,6 +10,7 @@
 #include "platform/widgets/MaskEdit.h"
 #include "ui/MenuImages.h"
 #include "ui/ResultDelegate.h"
+#include "ui/ResultGrid.h"
 
 #include <QAbstractItemView>
 #include <QFrame>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -106,7 +106,7 @@ QVariant storedOf(const db::Field *w)
 
 void clearValue(QTableWidgetItem *value, int status)
 {
-    clearRefusal(value);
+    clearMarks(value);
     value->setData(ResultDelegate::UncheckedRole, false);
     value->setText(QString());
     value->setData(ResultDelegate::EditedRole, true);
@@ -353,17 +353,20 @@ bool checkAll(const TypedValues &v)
     return true;
 }
 
-void checkSoon(QObject *context, const TypedValues &v)
+bool mayLeave(const TypedValues &v, int row, int column)
 {
-    QTimer::singleShot(0, context, [v] {
-        if (!v.value->isEditing() && !v.attempts->isEditing())
-            checkAll(v);
-    });
+    if (column != v.colValue || row < 0)
+        return true;
+    // The editor open in the cell is taken as leaving the cell would take it.
+    if (v.value->isEditing())
+        v.value->finishEditing();
+    return !isUnchecked(v.sg->item(row, column)) || checkRow(v, row);
 }
 
-void checkOnEnter(const TypedValues &v)
+void checkBeforeLeaving(const TypedValues &v)
 {
     v.value->setEntryCheck([v](const QModelIndex &index) { return checkRow(v, index.row()); });
+    v.sg->setLeaveCheck([v](int row, int column) { return mayLeave(v, row, column); });
 }
 
 bool askDiscardUnsaved()
@@ -493,12 +496,32 @@ void refuseKeys(QTableWidgetItem *value)
         QStringLiteral("Nach dem Ende dieser Eingabe getippte Zeichen wurden nicht übernommen."));
 }
 
-void clearRefusal(QTableWidgetItem *value)
+void doubtFirstKey(QTableWidgetItem *value)
 {
-    if (!value || !value->data(ResultDelegate::RefusedRole).toBool())
+    ui::Ui().beep();
+    if (!value)
+        return;
+    value->setData(ResultDelegate::DoubtRole, true);
+    value->setToolTip(QStringLiteral(
+        "Diese Leistung wurde ohne Komma direkt nach der vollen Eingabe darüber getippt. Ihre "
+        "erste Ziffer gehört vielleicht noch zur Leistung darüber; bitte prüfen."));
+}
+
+void clearMarks(QTableWidgetItem *value)
+{
+    if (!value
+        || (!value->data(ResultDelegate::RefusedRole).toBool()
+            && !value->data(ResultDelegate::DoubtRole).toBool()))
         return;
     value->setData(ResultDelegate::RefusedRole, false);
+    value->setData(ResultDelegate::DoubtRole, false);
     value->setToolTip(QString());
+}
+
+bool hasSeparator(const QString &keys)
+{
+    return keys.contains(QLatin1Char(',')) || keys.contains(QLatin1Char(':'))
+           || keys.contains(QLatin1Char('.'));
 }
 
 bool takeKeyPastEnd(PastEnd &pastEnd, QTableWidget *sg, int colValue, const QKeyEvent *event)
@@ -531,7 +554,7 @@ void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultD
                          w.changed();
                          if (QTableWidgetItem *p = sg->item(index.row(), w.colPoints))
                              p->setText(QString());
-                         clearRefusal(sg->item(index.row(), w.colValue));
+                         clearMarks(sg->item(index.row(), w.colValue));
                      });
     QObject::connect(
         value, &ResultDelegate::keyRefused, context,

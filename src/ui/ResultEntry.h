@@ -21,6 +21,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 class ResultDelegate;
+class ResultGrid;
 
 namespace db {
 class Field;
@@ -53,7 +54,7 @@ QString storableText(const QString &code, const QString &text);
 // grid, its delegates and value column, and per row the discipline (empty: no data row), who the
 // result is for, and what the window does once a value was replaced by another reading.
 struct TypedValues {
-    QTableWidget *sg = nullptr;
+    ResultGrid *sg = nullptr;
     ResultDelegate *value = nullptr;
     ResultDelegate *attempts = nullptr;
     int colValue = 0;
@@ -69,11 +70,13 @@ struct TypedValues {
 bool checkRow(const TypedValues &v, int row);
 // Every typed value not yet compared, in grid order; false at the first one being corrected.
 bool checkAll(const TypedValues &v);
-// Compares them as soon as the grid has settled, unless an editor is open by then (a value left
-// by a click or by Tab); a save compares the rest.
-void checkSoon(QObject *context, const TypedValues &v);
-// Return, Enter or Down ending an entry compares its value before the grid moves on.
-void checkOnEnter(const TypedValues &v);
+// Before the grid's current cell is left, whichever way: an entry still open in it is taken, and
+// a typed value not yet compared is compared now, while its cell is the current one. False when
+// the user went back into the cell to correct it; the cell stays current.
+bool mayLeave(const TypedValues &v, int row, int column);
+// Return, Enter or Down ending an entry, and every other way of leaving its cell, compare its
+// value before the grid moves on.
+void checkBeforeLeaving(const TypedValues &v);
 // True while the cell holds a typed value not yet compared with its range.
 bool isUnchecked(const QTableWidgetItem *value);
 
@@ -135,7 +138,13 @@ bool isResultKey(const QKeyEvent *event);
 // Keys typed into the cell went nowhere: the system beep, and the cell marked, with a note, until
 // a new entry is typed there.
 void refuseKeys(QTableWidgetItem *value);
-void clearRefusal(QTableWidgetItem *value);
+// The value of the cell was taken as read, but its first key may belong to the full value above
+// it: the system beep, and the cell marked, with a note, until a new entry is typed there.
+void doubtFirstKey(QTableWidgetItem *value);
+// A new entry in the cell (or none) takes away both marks.
+void clearMarks(QTableWidgetItem *value);
+// True when the keys hold a separator (",", ":", ".").
+bool hasSeparator(const QString &keys);
 
 // The entry on the last row was ended by a key that moves on, or by its box filling up: a key
 // typed now belongs to no row. With a full box one digit more is a further decimal.

@@ -82,7 +82,7 @@ void TfrmLeistungen::buildUi()
     pnDaten->setObjectName(QStringLiteral("pnDaten"));
     auto *daten = new QVBoxLayout(pnDaten);
     daten->setContentsMargins(0, 0, 0, 0);
-    sg = new QTableWidget(pnDaten);
+    sg = new ResultGrid(pnDaten);
     sg->setObjectName(QStringLiteral("sg"));
     sg->setColumnCount(5);
     sg->setHorizontalHeaderLabels({QStringLiteral("DCode"), QStringLiteral("Disziplin"),
@@ -203,7 +203,7 @@ void TfrmLeistungen::buildUi()
         return ATable->FieldByName(QStringLiteral("NameVorname")).AsString();
     };
     mTyped.replaced = [this](int row) { leaveValueCell(row); };
-    resultentry::checkOnEnter(mTyped);
+    resultentry::checkBeforeLeaving(mTyped);
     connect(edSuche, &QLineEdit::returnPressed, this, [this] { Search(edSuche->text()); });
 }
 
@@ -366,9 +366,6 @@ void TfrmLeistungen::leaveValueCell(int row)
     if (IsNoValueStatus(statusOf(row)))
         points->setText(QString());
     UpdateTotal();
-    // A value left by a click or Tab is compared as soon as the grid has settled.
-    if (resultentry::isUnchecked(value))
-        resultentry::checkSoon(this, mTyped);
 }
 
 void TfrmLeistungen::UpdateTotal()
@@ -608,7 +605,7 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
                 sg->item(row, col)->setText(QString());
                 if (col == ColValue) {
                     sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, true);
-                    resultentry::clearRefusal(sg->item(row, ColValue));
+                    resultentry::clearMarks(sg->item(row, ColValue));
                     mPastEnd = {};
                 }
                 setStatusOf(row, 0);
@@ -647,7 +644,7 @@ bool TfrmLeistungen::eventFilter(QObject *watched, QEvent *event)
             if (w == sg && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
                 && !valueDelegate->isEditing() && !attemptsDelegate->isEditing()) {
                 if (sg->currentRow() + 1 < sg->rowCount())
-                    sg->setCurrentCell(sg->currentRow() + 1, sg->currentColumn());
+                    sg->moveTo(sg->currentRow() + 1, sg->currentColumn());
                 return true;
             }
             // Any character typed into the grid counts as a change.

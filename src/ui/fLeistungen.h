@@ -7,6 +7,7 @@
 
 #include "ui/GuardedDialog.h"
 #include "ui/ResultEntry.h"
+#include "ui/ResultGrid.h"
 
 class QGroupBox;
 class QLabel;
@@ -85,7 +86,7 @@ private:
     QLabel *lbKlasse = nullptr;
     QLabel *lbStartnummer = nullptr;
     QWidget *pnDaten = nullptr;
-    QTableWidget *sg = nullptr;
+    ResultGrid *sg = nullptr;
     QLabel *memoHinweis = nullptr;
     QGroupBox *gbSuche = nullptr;
     QLineEdit *edSuche = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/UiServices.h"
+#include "platform/widgets/MaskEdit.h"
 #include "platform/widgets/ModalWindow.h"
 #include "reports/QRErgebnislisten.h"
 #include "storage/BulkRun.h"
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 TfrmLeistungenListe *frmLeistungenListe = nullptr;
 
@@ -109,7 +111,7 @@ void TfrmLeistungenListe::buildUi()
     pnDaten->setObjectName(QStringLiteral("pnDaten"));
     auto *daten = new QVBoxLayout(pnDaten);
     daten->setContentsMargins(6, 6, 6, 6);
-    sg = new QTableWidget(pnDaten);
+    sg = new ResultGrid(pnDaten);
     sg->setObjectName(QStringLiteral("sg"));
     sg->setColumnCount(6);
     sg->setHorizontalHeaderLabels({QStringLiteral("Start-Nr"), QStringLiteral("Name"),
@@ -201,7 +203,10 @@ void TfrmLeistungenListe::buildUi()
     // to the next participant.
     connect(valueDelegate, &ResultDelegate::maskFilled, this, [this](const QModelIndex &index) {
         const int row = index.row();
+        mFilling = true;
         valueDelegate->finishEditing();
+        mFilling = false;
+        const bool doubtful = std::exchange(mFillDoubtful, false);
         // A value nobody can have made is asked about before the grid moves on.
         if (!resultentry::checkRow(mTyped, row))
             return;
@@ -211,12 +216,42 @@ void TfrmLeistungenListe::buildUi()
             mFilled = filled;
             mAdvancedTo = row + 1;
             mTypedOnAdvance = row + 1;
+            // A separator as the next key would take the digits back to this row.
+            mDoubtful = doubtful ? row : -1;
         } else {
+            if (doubtful)
+                resultentry::doubtFirstKey(sg->item(row, ColValue));
             leaveValueCell(row);
             // The last row stays where it is: a key typed now would start that row anew.
             mAdvancedTo = row;
             mPastEnd = {row, true};
         }
+    });
+    // Whose is a digit typed right after a full box moved on? The keys of "3,456" then "24" are
+    // those of "3,45" then "624", and no rule can tell them apart; a separator typed after the
+    // digit would have (see digitsDropped above). Whoever types every value as digits alone
+    // fills the box each time and means every digit after it for the next pupil, so a mark there
+    // would only be noise. Whoever typed the full value with a separator and goes on without one
+    // may have typed a further decimal: that value is kept as read and its cell marked to be
+    // looked at.
+    connect(valueDelegate, &ResultDelegate::entryTaken, this, [this](const QModelIndex &index) {
+        const int row = index.row();
+        if (row != mTypedOnAdvance || mFilled.row < 0 || mFilled.row != row - 1)
+            return;
+        const auto typed = index.data(ResultDelegate::TypedRole).value<widgets::MaskEntry>();
+        const auto above = sg->item(mFilled.row, ColValue)
+                               ->data(ResultDelegate::TypedRole)
+                               .value<widgets::MaskEntry>();
+        const bool digitsAlone = typed.fresh && !typed.keys.isEmpty()
+                                 && std::all_of(typed.keys.cbegin(), typed.keys.cend(),
+                                                [](QChar c) { return c.isDigit(); });
+        if (!digitsAlone || !resultentry::hasSeparator(above.keys))
+            return;
+        // An entry that filled the box in turn is said once the next key is known.
+        if (mFilling)
+            mFillDoubtful = true;
+        else
+            resultentry::doubtFirstKey(sg->item(row, ColValue));
     });
     // Typing on the row the grid moved to, or going anywhere else, ends the confirmation. A time
     // read off a stopwatch has hundredths: under hand timing the mask is full at the tenths and
@@ -242,8 +277,9 @@ void TfrmLeistungenListe::buildUi()
     mTyped.code = [this](int row) { return isDataRow(row) ? ADisziplin : QString(); };
     mTyped.who = [this](int row) { return sg->item(row, ColName)->text(); };
     mTyped.replaced = [this](int row) { leaveValueCell(row); };
-    resultentry::checkOnEnter(mTyped);
+    resultentry::checkBeforeLeaving(mTyped);
     connect(sg, &QTableWidget::currentCellChanged, this, [this] {
+        sayDoubt();
         mAdvancedTo = -1;
         mSurplusRow = -1;
         mTypedOnAdvance = -1;
@@ -253,6 +289,19 @@ void TfrmLeistungenListe::buildUi()
 }
 
 namespace {
+bool isModifierKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+           || key == Qt::Key_AltGr || key == Qt::Key_Meta;
+}
+
+bool isSeparatorKey(const QKeyEvent *event)
+{
+    const QString t = event->text();
+    return t == QLatin1String(",") || t == QLatin1String(":") || t == QLatin1String(".");
+}
+
 bool isConfirmKey(const QKeyEvent *event)
 {
     const int key = event->key();
@@ -277,14 +326,13 @@ bool TfrmLeistungenListe::endsSurplusDigit(const QKeyEvent *event) const
 bool TfrmLeistungenListe::takeSeparatorBack(QEvent *event)
 {
     const auto *ke = static_cast<const QKeyEvent *>(event);
-    const QString t = ke->text();
-    const bool separator =
-        t == QLatin1String(",") || t == QLatin1String(":") || t == QLatin1String(".");
-    if (!separator || !resultentry::isResultKey(ke) || mAdvancedTo < 0
+    if (!isSeparatorKey(ke) || !resultentry::isResultKey(ke) || mAdvancedTo < 0
         || sg->currentRow() != mAdvancedTo || sg->currentColumn() != ColValue
         || mFilled.row != mAdvancedTo - 1)
         return false;
     const Filled back = mFilled;
+    // The digits go back with the separator: the row they filled was no doubt.
+    mDoubtful = -1;
     sg->setCurrentCell(back.row, ColValue);
     mTypedOnAdvance = back.reachedByAdvance ? back.row : -1;
     QWidget *editor =
@@ -292,6 +340,15 @@ bool TfrmLeistungenListe::takeSeparatorBack(QEvent *event)
     if (editor)
         QCoreApplication::sendEvent(editor, event);
     return true;
+}
+
+void TfrmLeistungenListe::sayDoubt()
+{
+    if (mDoubtful < 0)
+        return;
+    const int row = std::exchange(mDoubtful, -1);
+    if (isDataRow(row))
+        resultentry::doubtFirstKey(sg->item(row, ColValue));
 }
 
 bool TfrmLeistungenListe::execute()
@@ -380,6 +437,7 @@ void TfrmLeistungenListe::LoadList()
     mTypedOnAdvance = -1;
     mFilled = {};
     mPastEnd = {};
+    mDoubtful = -1;
     const QSignalBlocker blocker(sg);
     sg->clearContents();
     sg->setRowCount(0);
@@ -492,9 +550,6 @@ void TfrmLeistungenListe::leaveValueCell(int row)
         setStatusOf(row, 0);
     if (p <= 0)
         points->setText(QString());
-    // A value left by a click or Tab is compared as soon as the grid has settled.
-    if (resultentry::isUnchecked(value))
-        resultentry::checkSoon(this, mTyped);
 }
 
 void TfrmLeistungenListe::endEditing()
@@ -657,6 +712,10 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w)) && isVisible()) {
             auto *ke = static_cast<QKeyEvent *>(event);
+            // After a box filled by digits alone, any key but a separator (which takes the digits
+            // back to the row above) says the doubt about that box.
+            if (mDoubtful >= 0 && !isModifierKey(ke) && !isSeparatorKey(ke))
+                sayDoubt();
             if (ke->key() == Qt::Key_F9) {
                 SaveList();
                 return false;
@@ -699,7 +758,7 @@ bool TfrmLeistungenListe::eventFilter(QObject *watched, QEvent *event)
                 }
                 if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                     if (sg->currentRow() + 1 < sg->rowCount())
-                        sg->setCurrentCell(sg->currentRow() + 1, sg->currentColumn());
+                        sg->moveTo(sg->currentRow() + 1, sg->currentColumn());
                     return true;
                 }
                 if (!ke->text().isEmpty() && ke->text().at(0).isPrint())

@@ -5,6 +5,7 @@
 
 #include "ui/GuardedDialog.h"
 #include "ui/ResultEntry.h"
+#include "ui/ResultGrid.h"
 
 class QComboBox;
 class QFrame;
@@ -85,6 +86,8 @@ private:
     // A separator typed as the first key on the row a filled value moved on to: the keys before
     // it were no value of that row. It goes back to the filled row with them. True when taken.
     bool takeSeparatorBack(QEvent *event);
+    // Marks the row of mDoubtful, if any, and lets it go.
+    void sayDoubt();
     bool closeQuery() override;
 
     bool mDataChanged = false;
@@ -103,6 +106,14 @@ private:
         int row = -1;
         bool reachedByAdvance = false;
     } mFilled;
+    // While a filled value is being taken (maskFilled), and whether that value's first key may
+    // have belonged to the full value above it.
+    bool mFilling = false;
+    bool mFillDoubtful = false;
+    // The row filled by digits alone right after the full value above it, whose doubt is said
+    // (a beep and the cell marked) by the next key unless that key is a separator, which takes
+    // the digits back to their row (-1: none).
+    int mDoubtful = -1;
     // The entry on the last row was ended by moving on, or its box filled: keys typed now belong
     // to nobody.
     resultentry::PastEnd mPastEnd;
@@ -118,7 +129,7 @@ private:
     QComboBox *cbWettkampfklasse = nullptr;
     QComboBox *cbRiege = nullptr;
     QWidget *pnDaten = nullptr;
-    QTableWidget *sg = nullptr;
+    ResultGrid *sg = nullptr;
     QLabel *memoHinweis = nullptr;
     QComboBox *cbSortierung = nullptr;
     QProgressBar *ProgressBar = nullptr;

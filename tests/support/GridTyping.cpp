@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <iterator>
+
 namespace testsupport {
 
 QWidget *cellEditor(QTableWidget *grid)
@@ -217,6 +220,101 @@ QString questionMismatch(const QList<UiCall> &asked, const QString &discipline, 
     return differs.join(QStringLiteral("; "));
 }
 
+QString implausibleSprintKeys()
+{
+    return QStringLiteral("\u219398");
+}
+
+void leavingRows(std::initializer_list<LeaveWay> ways, const char *typedCell)
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<double>("stored");
+    for (const LeaveWay &w : ways) {
+        const QString leave = QString::fromUtf8(w.leave);
+        const QString after = QString::fromUtf8(w.after);
+        QTest::addRow("%s, the offered reading", w.name)
+            << leave << int(Answer::Default) << after << 9.8;
+        QTest::addRow("%s, as typed", w.name) << leave << int(Answer::AsTyped) << after << 98.0;
+        QTest::addRow("%s, corrected", w.name)
+            << leave << int(Answer::Correct) << QString::fromUtf8(typedCell) << 12.3;
+    }
+}
+
+LeftCell leaveImplausibleSprint(ScriptedUi &ui, QWidget *window, QTableWidget *grid,
+                                const QString &leave, bool correct,
+                                const std::function<QString()> &where)
+{
+    LeftCell met;
+    ui.onCall = [&](const UiCall &call) {
+        if (call.kind == QLatin1String("task"))
+            met.askedAt << where();
+    };
+    typeKeys(window, implausibleSprintKeys());
+    userStep(window, grid, leave);
+    met.after = where();
+    if (correct) {
+        QWidget *editor = cellEditor(grid);
+        if (auto *e = qobject_cast<QLineEdit *>(editor))
+            met.editorText = e->text();
+        met.editorFocused = editor && window->focusWidget() == editor;
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeKeys(window, QStringLiteral("12,3\n"));
+    }
+    closeAll(window);
+    ui.onCall = nullptr;
+    return met;
+}
+
+void clickAwayFromImplausibleSprint(QWidget *window, QTableWidget *grid, int column,
+                                    const QString &picture, ClickedAway &met)
+{
+    answerNextQuestionByReturn(
+        met.asked, picture + QStringLiteral("_frage_nach_klick"),
+        [&met, window, grid] { met.whileAsked = currentCell(window, grid); });
+    typeKeys(window, implausibleSprintKeys());
+    clickCell(window, grid, 2, column);
+    activate(window);
+    met.afterwards = currentCell(window, grid);
+    screenshot(window, picture + QStringLiteral("_nach_klick"));
+    window->close();
+}
+
+void askedOnceRows(int valueColumn, const char *comeBackName, const QString &comeBack)
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("questions");
+    const QList<int> asTyped{int(Answer::AsTyped)};
+    const QList<int> correctedThenAsTyped{int(Answer::Correct), int(Answer::AsTyped)};
+    // "%1" is the value column.
+    auto steps = [valueColumn](const char *text) {
+        return QString::fromUtf8(text).arg(valueColumn);
+    };
+    QTest::newRow("as typed, passed over by keys")
+        << asTyped << steps("Return; Up; Up; Down; Down; F9") << 1;
+    QTest::newRow("as typed, passed over by clicks")
+        << asTyped << steps("Return; click 1/%1; click 0/%1; click 1/1; click 2/%1; F9") << 1;
+    QTest::newRow("as typed, its editor opened and left")
+        << asTyped << steps("Return; Up; F2; Return; Up; F2; Tab; F9") << 1;
+    QTest::addRow("as typed, %s", comeBackName) << asTyped << comeBack << 1;
+    QTest::newRow("as typed after a click, passed over")
+        << asTyped << steps("click 2/%1; click 1/%1; click 0/%1; F9") << 1;
+    QTest::newRow("corrected unchanged, ended again")
+        << correctedThenAsTyped << steps("Return; Return") << 2;
+    QTest::newRow("corrected unchanged, left again by a click")
+        << correctedThenAsTyped << steps("click 2/%1; click 2/%1") << 2;
+    QTest::newRow("corrected unchanged, saved")
+        << correctedThenAsTyped << steps("Return; F9; Down") << 2;
+}
+
+void closeAll(QWidget *window)
+{
+    for (int tries = 0; tries < 2 && window->isVisible(); ++tries)
+        window->close();
+}
+
 void typeKeys(QWidget *window, const QString &keys)
 {
     for (const QChar c : keys) {
@@ -228,6 +326,78 @@ void typeKeys(QWidget *window, const QString &keys)
             QTest::keyClick(window->windowHandle(), c.toLatin1());
         QCoreApplication::processEvents();
     }
+}
+
+void userStep(QWidget *window, QTableWidget *grid, const QString &how)
+{
+    QWindow *w = window->windowHandle();
+    const QString click = QStringLiteral("click ");
+    if (how.startsWith(click)) {
+        const QString target = how.mid(click.size());
+        const QStringList cell = target.split(QLatin1Char('/'));
+        bool row = false;
+        bool column = false;
+        if (cell.size() == 2) {
+            const int r = cell.at(0).toInt(&row);
+            const int c = cell.at(1).toInt(&column);
+            if (row && column) {
+                clickCell(window, grid, r, c);
+                return;
+            }
+        }
+        auto *button = window->findChild<QPushButton *>(target);
+        if (!button)
+            qFatal("no button %s in %s", qPrintable(target), qPrintable(window->objectName()));
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
+                          button->mapTo(window, button->rect().center()));
+    } else {
+        const struct {
+            const char *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } keys[] = {
+            {"Return", Qt::Key_Return, Qt::NoModifier},
+            {"Down", Qt::Key_Down, Qt::NoModifier},
+            {"Up", Qt::Key_Up, Qt::NoModifier},
+            {"Tab", Qt::Key_Tab, Qt::NoModifier},
+            // The keyboard gives Shift+Tab as the back tab key.
+            {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+            {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+            {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+            {"F2", Qt::Key_F2, Qt::NoModifier},
+            {"F9", Qt::Key_F9, Qt::NoModifier},
+        };
+        const auto *k = std::find_if(std::cbegin(keys), std::cend(keys),
+                                     [&](const auto &k) { return how == QLatin1String(k.name); });
+        if (k == std::cend(keys))
+            qFatal("no step %s", qPrintable(how));
+        QTest::keyClick(w, k->key, k->modifiers);
+    }
+    QCoreApplication::processEvents();
+}
+
+void userSteps(QWidget *window, QTableWidget *grid, const QString &steps)
+{
+    for (const QString &step : steps.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+        userStep(window, grid, step);
+}
+
+void clickCell(QWidget *window, QTableWidget *grid, int row, int column)
+{
+    QTableWidgetItem *item = grid->item(row, column);
+    if (!item)
+        qFatal("no cell %d/%d", row, column);
+    const QPoint centre = grid->visualItemRect(item).center();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      grid->viewport()->mapTo(window, centre));
+    QCoreApplication::processEvents();
+}
+
+QString currentCell(QWidget *window, QTableWidget *grid)
+{
+    if (!window->isVisible())
+        return QStringLiteral("closed");
+    return QStringLiteral("%1/%2").arg(grid->currentRow()).arg(grid->currentColumn());
 }
 
 void activate(QWidget *window)
@@ -320,14 +490,18 @@ void screenshotOfScreen(const QString &name)
                                                          + QStringLiteral(".png"));
 }
 
-void answerNextQuestionByReturn(int &asked, const QString &pictureName)
+void answerNextQuestionByReturn(int &asked, const QString &pictureName,
+                                const std::function<void()> &whileShown)
 {
-    ModalDriver::when(QStringLiteral("TaskDialog"), [&asked, pictureName](QWidget *dialog) {
-        ++asked;
-        QTest::qWait(50);
-        screenshotOfScreen(pictureName);
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-    });
+    ModalDriver::when(QStringLiteral("TaskDialog"),
+                      [&asked, pictureName, whileShown](QWidget *dialog) {
+                          ++asked;
+                          if (whileShown)
+                              whileShown();
+                          QTest::qWait(50);
+                          screenshotOfScreen(pictureName);
+                          QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+                      });
 }
 
 QSize sizeOnScreen(QWidget *window, const QString &name)

@@ -47,6 +47,8 @@ void ScriptedUi::record(UiCall c)
             c.splashShown = true;
     }
     calls.append(c);
+    if (onCall)
+        onCall(calls.last());
 }
 
 QVariant ScriptedUi::take()

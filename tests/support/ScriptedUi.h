@@ -7,6 +7,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+
 namespace testsupport {
 
 struct UiCall {
@@ -38,6 +40,9 @@ public:
     int pendingAnswers() const { return m_answers.size(); }
 
     QList<UiCall> calls;
+    // Runs as each call is recorded, before it is answered: a test notes there what the window
+    // behind the dialog showed at that moment.
+    std::function<void(const UiCall &)> onCall;
     void clear()
     {
         calls.clear();

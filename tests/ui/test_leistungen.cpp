@@ -53,6 +53,26 @@ void setStored(int nr, const QString &field, const QVariant &v)
     t.Post();
 }
 
+// Anna, Bernd and Carl, 14, entered for the 50 m, the 100 m and the long jump (in that grid
+// order), hand timing; the window opens on Bernd.
+struct Sprinters {
+    int anna = 0;
+    int bernd = 0;
+    int carl = 0;
+};
+Sprinters sprinters()
+{
+    Competition->EMessung = false;
+    const QStringList codes{QStringLiteral("50m"), QStringLiteral("100m"), QStringLiteral("Weit")};
+    Sprinters s;
+    s.anna = addParticipant({QStringLiteral("Anna"), QStringLiteral("W"), 14, codes});
+    s.bernd = addParticipant({QStringLiteral("Bernd"), QStringLiteral("M"), 14, codes});
+    s.carl = addParticipant({QStringLiteral("Carl"), QStringLiteral("M"), 14, codes});
+    if (!dmData->tbDaten->Locate(QStringLiteral("Startnummer"), s.bernd))
+        qFatal("Bernd not found");
+    return s;
+}
+
 int rowOf(QTableWidget *sg, const QString &code)
 {
     for (int r = 0; r < sg->rowCount(); ++r)
@@ -325,6 +345,120 @@ private Q_SLOTS:
         }
         QCOMPARE(testsupport::storedResult(nr, code), stored);
         QCOMPARE(testsupport::storedResult(nr, QStringLiteral("Klettern")), -1.0);
+    }
+
+    // Every way of leaving a cell that holds a typed value nobody can have made asks first, while
+    // the cell is still the current one. "Korrigieren" stays in the cell, with the keys as typed
+    // in its editor; the other two answers go on to where the user was going. "98" in Bernd's
+    // hand-timed 100 m (the second discipline) reads 98,0 s; 9,8 s is offered.
+    void leavingAnImplausibleValueAsksFirst_data()
+    {
+        testsupport::leavingRows(
+            {
+                {"Return", "Return", "Bernd 2/3"},
+                {"Down", "Down", "Bernd 2/3"},
+                {"Up", "Up", "Bernd 0/3"},
+                {"Tab", "Tab", "Bernd 1/4"},
+                {"Shift+Tab", "Shift+Tab", "Bernd 1/2"},
+                {"a click on the next discipline", "click 2/3", "Bernd 2/3"},
+                {"a click on the name of another discipline", "click 0/1", "Bernd 0/1"},
+                {"the next participant's button", "click btnNaechster", "Carl 1/3"},
+                {"the previous participant's button", "click btnVorheriger", "Anna 1/3"},
+                {"Page Down", "Page Down", "Carl 1/3"},
+                {"Page Up", "Page Up", "Anna 1/3"},
+                {"closing the window", "click btnSchliessen", "closed"},
+            },
+            "Bernd 1/3");
+    }
+    void leavingAnImplausibleValueAsksFirst()
+    {
+        QFETCH(QString, leave);
+        QFETCH(int, answer);
+        QFETCH(QString, after);
+        QFETCH(double, stored);
+        const Sprinters s = sprinters();
+        const testsupport::Answer given = testsupport::Answer(answer);
+        if (given != testsupport::Answer::Default)
+            ui->answer(testsupport::scriptedAnswer(given, true));
+        TfrmLeistungen f;
+        testsupport::LeftCell met;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
+            // Who is shown, and the current cell.
+            auto where = [&f, w] {
+                const QString cell = testsupport::currentCell(w, f.grid());
+                if (!w->isVisible())
+                    return cell;
+                const QString name = f.findChild<QLabel *>(QStringLiteral("lbName"))->text();
+                return name.section(QLatin1Char(','), 0, 0) + QLatin1Char(' ') + cell;
+            };
+            met = testsupport::leaveImplausibleSprint(*ui, w, f.grid(), leave,
+                                                      given == testsupport::Answer::Correct, where);
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(met.askedAt, QStringList{QStringLiteral("Bernd 1/3")});
+        QCOMPARE(met.after, after);
+        if (given == testsupport::Answer::Correct) {
+            QCOMPARE(met.editorText, QStringLiteral("98,_"));
+            QVERIFY(met.editorFocused);
+        }
+        QCOMPARE(testsupport::storedResult(s.bernd, QStringLiteral("100m")), stored);
+        QCOMPARE(testsupport::storedResult(s.anna, QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(s.carl, QStringLiteral("100m")), -1.0);
+    }
+
+    // As the user sees it: "98" in Bernd's hand-timed 100 m, then a click on the long jump below.
+    // The real question shows while the sprint is still the current cell (a picture of the
+    // screen); Return takes the offered 9,8 s and the click goes on to the long jump.
+    void questionComesBeforeAClickLeavesTheRow()
+    {
+        ui.reset();
+        const Sprinters s = sprinters();
+        testsupport::ClickedAway met;
+        TfrmLeistungen f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
+            testsupport::clickAwayFromImplausibleSprint(w, f.grid(), TfrmLeistungen::ColValue,
+                                                        QStringLiteral("leistungen"), met);
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(met.asked, 1);
+        QCOMPARE(met.whileAsked, QStringLiteral("1/3"));
+        QCOMPARE(met.afterwards, QStringLiteral("2/3"));
+        QCOMPARE(testsupport::storedResult(s.bernd, QStringLiteral("100m")), 9.8);
+    }
+
+    // A typed value is asked about once per typing. After "Wie eingegeben übernehmen" it is not
+    // asked about again when its row is passed over by keys or clicks, its editor opened and
+    // left without a key, the participant saved, left and come back to, or the window closed.
+    // After "Korrigieren" the same keys ended again are asked about again: the user chose to
+    // correct them. "98" in Bernd's hand-timed 100 m each time.
+    void aTypedValueIsAskedAboutOncePerTyping_data()
+    {
+        testsupport::askedOnceRows(TfrmLeistungen::ColValue,
+                                   "the participant left and come back to",
+                                   QStringLiteral("Return; Page Down; Page Up; Up; Down"));
+    }
+    void aTypedValueIsAskedAboutOncePerTyping()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, steps);
+        QFETCH(int, questions);
+        const Sprinters s = sprinters();
+        for (const int a : answers)
+            ui->answer(testsupport::scriptedAnswer(testsupport::Answer(a), true));
+        TfrmLeistungen f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
+            testsupport::typeKeys(w, testsupport::implausibleSprintKeys());
+            testsupport::userSteps(w, f.grid(), steps);
+            testsupport::closeAll(w);
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(ui->callsOf(QStringLiteral("task")).size(), questions);
+        QCOMPARE(ui->pendingAnswers(), 0);
+        QCOMPARE(testsupport::storedResult(s.bernd, QStringLiteral("100m")), 98.0);
+        QCOMPARE(testsupport::storedResult(s.carl, QStringLiteral("100m")), -1.0);
     }
 
     // As a user types from the sheet, hand timing: for the first participant "98" in the 50 m,

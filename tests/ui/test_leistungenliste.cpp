@@ -54,6 +54,18 @@ void setStored(int nr, const QString &field, const QVariant &v)
     dmData->tbDaten->Refresh();
 }
 
+// Anna, Bernd and Carl, 14, in the hand-timed 100 m, which the window lists; their start numbers.
+QVector<int> sprinters()
+{
+    Competition->EMessung = false;
+    QVector<int> numbers;
+    for (const char *name : {"Anna", "Bernd", "Carl"})
+        numbers << add(QString::fromUtf8(name), QStringLiteral("M"), 14, {"100m"},
+                       QStringLiteral("M14"));
+    ResultTableDiscipline = QStringLiteral("100m");
+    return numbers;
+}
+
 QStringList listedNames(QTableWidget *sg)
 {
     QStringList names;
@@ -660,23 +672,49 @@ private Q_SLOTS:
 
     // Keys typed on after a full box, or past the last row, never put a value on a pupil they
     // were not typed for: each pupil ends with the value meant, or with nothing, and then the
-    // keys that went nowhere are said by a beep and a marked cell.
+    // keys that went nowhere are said by a beep and a marked cell. Where the keys cannot tell
+    // whose a digit typed right after a full box is ("3,456" then "24" are the keys of "3,45"
+    // then "624"), the value is kept as read and its cell is marked as doubtful, with a beep,
+    // when the full box was typed with a separator and the new entry without one; whoever types
+    // digits alone throughout, or separators throughout, meets no mark.
     void surplusKeysLandOnNoOtherPupil_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("pupils");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QList<double>>("expected"); // -1: nothing stored
-        QTest::addColumn<QList<int>>("marked");      // rows whose cell is marked
+        QTest::addColumn<QList<int>>("marked");      // rows whose cell is marked: keys refused
+        QTest::addColumn<QList<int>>("doubted");     // rows whose cell is marked: whose keys?
         QTest::newRow("stopwatch hundredth, then the next time")
             << "100m" << 3 << "11,4512,3\n"
-            << QList<double>{11.4, 12.3, -1} << QList<int>{};
+            << QList<double>{11.4, 12.3, -1} << QList<int>{} << QList<int>{};
         QTest::newRow("third decimal, then the next jump")
             << "Weit" << 3 << "3,4563,12\n"
-            << QList<double>{3.45, 3.12, -1} << QList<int>{};
+            << QList<double>{3.45, 3.12, -1} << QList<int>{} << QList<int>{};
         QTest::newRow("last row, Down, then another time")
             << "100m" << 2 << "12\n13\u219312,4\n"
-            << QList<double>{12.0, 13.0} << QList<int>{1};
+            << QList<double>{12.0, 13.0} << QList<int>{1} << QList<int>{};
+        QTest::newRow("third decimal, then digits alone")
+            << "Weit" << 3 << "3,45624\n"
+            << QList<double>{3.45, 6.24, -1} << QList<int>{} << QList<int>{1};
+        QTest::newRow("third decimal, then digits alone, then the next jump")
+            << "Weit" << 3 << "3,456245,12\n"
+            << QList<double>{3.45, 6.24, 5.12} << QList<int>{} << QList<int>{1};
+        QTest::newRow("third decimal, then Return")
+            << "Weit" << 3 << "3,456\n"
+            << QList<double>{3.45, 6.0, -1} << QList<int>{} << QList<int>{1};
+        QTest::newRow("stopwatch hundredth, then digits alone")
+            << "100m" << 3 << "11,45123\n"
+            << QList<double>{11.4, 51.2, -1} << QList<int>{} << QList<int>{1};
+        QTest::newRow("digits alone throughout")
+            << "Weit" << 3 << "345624512\n"
+            << QList<double>{3.45, 6.24, 5.12} << QList<int>{} << QList<int>{};
+        QTest::newRow("digits alone throughout, stopwatch")
+            << "100m" << 3 << "114123\n"
+            << QList<double>{11.4, 12.3, -1} << QList<int>{} << QList<int>{};
+        QTest::newRow("separators throughout")
+            << "Weit" << 3 << "3,456,245,12\n"
+            << QList<double>{3.45, 6.24, 5.12} << QList<int>{} << QList<int>{};
     }
     void surplusKeysLandOnNoOtherPupil()
     {
@@ -685,6 +723,7 @@ private Q_SLOTS:
         QFETCH(QString, keys);
         QFETCH(QList<double>, expected);
         QFETCH(QList<int>, marked);
+        QFETCH(QList<int>, doubted);
         Competition->EMessung = false;
         QVector<int> numbers;
         for (int i = 0; i < pupils; ++i)
@@ -701,14 +740,14 @@ private Q_SLOTS:
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
         for (int i = 0; i < pupils; ++i) {
+            const QTableWidgetItem *value = f.grid()->item(i, TfrmLeistungenListe::ColValue);
             QCOMPARE(testsupport::storedResult(numbers[i], code), expected[i]);
-            QCOMPARE(f.grid()
-                         ->item(i, TfrmLeistungenListe::ColValue)
-                         ->data(ResultDelegate::RefusedRole)
-                         .toBool(),
-                     marked.contains(i));
+            QCOMPARE(value->data(ResultDelegate::RefusedRole).toBool(), marked.contains(i));
+            QCOMPARE(value->data(ResultDelegate::DoubtRole).toBool(), doubted.contains(i));
         }
-        QCOMPARE(ui->callsOf(QStringLiteral("beep")).isEmpty(), marked.isEmpty());
+        QCOMPARE(ui->callsOf(QStringLiteral("beep")).isEmpty(),
+                 marked.isEmpty() && doubted.isEmpty());
+        QVERIFY(ui->callsOf(QStringLiteral("task")).isEmpty());
     }
 
     // A typed result nobody can have made is asked about once, before it is stored or the row is
@@ -755,6 +794,115 @@ private Q_SLOTS:
         }
         QCOMPARE(testsupport::storedResult(first, code), stored);
         QCOMPARE(testsupport::storedResult(second, code), -1.0);
+    }
+
+    // Every way of leaving a cell that holds a typed value nobody can have made asks first, while
+    // the cell is still the current one. "Korrigieren" stays in the cell, with the keys as typed
+    // in its editor; the other two answers go on to where the user was going. "98" for the
+    // second pupil in a hand-timed 100 m reads 98,0 s; 9,8 s is offered.
+    void leavingAnImplausibleValueAsksFirst_data()
+    {
+        testsupport::leavingRows(
+            {
+                {"Return", "Return", "2/4"},
+                {"Down", "Down", "2/4"},
+                {"Up", "Up", "0/4"},
+                {"Tab", "Tab", "1/5"},
+                {"Shift+Tab", "Shift+Tab", "1/3"},
+                {"Page Down", "Page Down", "2/4"},
+                {"Page Up", "Page Up", "0/4"},
+                {"a click on the next pupil", "click 2/4", "2/4"},
+                {"a click on the name of another pupil", "click 0/1", "0/1"},
+                {"Speichern", "click btnSpeichern", "0/4"},
+                {"closing the window", "click btnSchliessen", "closed"},
+            },
+            "1/4");
+    }
+    void leavingAnImplausibleValueAsksFirst()
+    {
+        QFETCH(QString, leave);
+        QFETCH(int, answer);
+        QFETCH(QString, after);
+        QFETCH(double, stored);
+        const QVector<int> numbers = sprinters();
+        const testsupport::Answer given = testsupport::Answer(answer);
+        if (given != testsupport::Answer::Default)
+            ui->answer(testsupport::scriptedAnswer(given, true));
+        TfrmLeistungenListe f;
+        testsupport::LeftCell met;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            met = testsupport::leaveImplausibleSprint(
+                *ui, w, f.grid(), leave, given == testsupport::Answer::Correct,
+                [&f, w] { return testsupport::currentCell(w, f.grid()); });
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(met.askedAt, QStringList{QStringLiteral("1/4")});
+        QCOMPARE(met.after, after);
+        if (given == testsupport::Answer::Correct) {
+            QCOMPARE(met.editorText, QStringLiteral("98,_"));
+            QVERIFY(met.editorFocused);
+        }
+        QCOMPARE(testsupport::storedResult(numbers[0], QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[1], QStringLiteral("100m")), stored);
+        QCOMPARE(testsupport::storedResult(numbers[2], QStringLiteral("100m")), -1.0);
+    }
+
+    // As the user sees it: "98" for the second pupil in a hand-timed 100 m, then a click on the
+    // third pupil's cell. The real question shows while the second pupil's cell is still the
+    // current one (a picture of the screen); Return takes the offered 9,8 s and the click goes on
+    // to the third pupil.
+    void questionComesBeforeAClickLeavesTheRow()
+    {
+        ui.reset();
+        const QVector<int> numbers = sprinters();
+        testsupport::ClickedAway met;
+        TfrmLeistungenListe f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            testsupport::clickAwayFromImplausibleSprint(w, f.grid(), TfrmLeistungenListe::ColValue,
+                                                        QStringLiteral("leistungenliste"), met);
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(met.asked, 1);
+        QCOMPARE(met.whileAsked, QStringLiteral("1/4"));
+        QCOMPARE(met.afterwards, QStringLiteral("2/4"));
+        QCOMPARE(testsupport::storedResult(numbers[0], QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[1], QStringLiteral("100m")), 9.8);
+        QCOMPARE(testsupport::storedResult(numbers[2], QStringLiteral("100m")), -1.0);
+    }
+
+    // A typed value is asked about once per typing. After "Wie eingegeben übernehmen" it is not
+    // asked about again when its row is passed over by keys or clicks, its editor opened and
+    // left without a key, the list saved and listed again, or the window closed. After
+    // "Korrigieren" the same keys ended again are asked about again: the user chose to correct
+    // them. "98" for the second pupil in a hand-timed 100 m each time.
+    void aTypedValueIsAskedAboutOncePerTyping_data()
+    {
+        testsupport::askedOnceRows(TfrmLeistungenListe::ColValue, "saved and listed again",
+                                   QStringLiteral("Return; click btnSpeichern; Down; Down"));
+    }
+    void aTypedValueIsAskedAboutOncePerTyping()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, steps);
+        QFETCH(int, questions);
+        const QVector<int> numbers = sprinters();
+        for (const int a : answers)
+            ui->answer(testsupport::scriptedAnswer(testsupport::Answer(a), true));
+        TfrmLeistungenListe f;
+        testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
+            testsupport::typeKeys(w, testsupport::implausibleSprintKeys());
+            testsupport::userSteps(w, f.grid(), steps);
+            testsupport::closeAll(w);
+        });
+        QVERIFY(f.execute());
+        QVERIFY(testsupport::ModalDriver::allDone());
+        QCOMPARE(ui->callsOf(QStringLiteral("task")).size(), questions);
+        QCOMPARE(ui->pendingAnswers(), 0);
+        QCOMPARE(testsupport::storedResult(numbers[0], QStringLiteral("100m")), -1.0);
+        QCOMPARE(testsupport::storedResult(numbers[1], QStringLiteral("100m")), 98.0);
+        QCOMPARE(testsupport::storedResult(numbers[2], QStringLiteral("100m")), -1.0);
     }
 
     // As a user types from the sheet, one discipline at a time, hand timing: "925" in the shot,
