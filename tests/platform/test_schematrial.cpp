@@ -9,6 +9,7 @@
 #include "support/DataFixture.h"
 #include "support/HostileSchema.h"
 #include "support/LockAttempts.h"
+#include "support/ProcessArguments.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -318,7 +319,8 @@ void TestSchemaTrial::trialRunsInAFreshProcessWithoutTheKey()
     const Observer observer([&](qint64 pid) {
         ++seen;
         exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath().toUtf8();
-        cmdline = procFile(pid, "cmdline");
+        // its arguments and its environment are shown once it has become the trial program
+        cmdline = testsupport::processArguments(pid).join('\0');
         environ = procFile(pid, "environ");
     });
     Connection c;
@@ -421,8 +423,8 @@ void TestSchemaTrial::trialStartedAheadTriesTheFileItIsGiven()
     const db::TrialAhead ahead;
     const QString f =
         writeFile(dir, key, deadly ? testsupport::HostileSchema::deadlyRowEdit() : QString());
-    QByteArray cmdline;
-    const Observer observer([&](qint64 pid) { cmdline = procFile(pid, "cmdline"); });
+    QByteArrayList arguments;
+    const Observer observer([&](qint64 pid) { arguments = testsupport::processArguments(pid); });
     const TrialCounts before = trialCounts();
     Connection c;
     try {
@@ -435,9 +437,8 @@ void TestSchemaTrial::trialStartedAheadTriesTheFileItIsGiven()
         QCOMPARE(e.engineCode(), int(SchemaKillsEngine));
     }
     QCOMPARE(trialCounts().trials - before.trials, 1);
-    QVERIFY(!cmdline.isEmpty());
-    QVERIFY2(!cmdline.contains(QFile::encodeName(f)), cmdline.constData());
-    QVERIFY(!cmdline.contains(Key.toUtf8()));
+    QCOMPARE(arguments.size(), 1); // the program alone
+    QVERIFY2(arguments.first().endsWith("pistomatikum-schematrial"), arguments.first().constData());
 }
 
 void TestSchemaTrial::trialStartedAheadAndNotTakenEnds()

@@ -27,6 +27,7 @@
 #include "support/FailingWriter.h"
 #include "support/HostileSchema.h"
 #include "support/ModalDriver.h"
+#include "support/ProcessArguments.h"
 #include "support/ScriptedUi.h"
 #include "support/SmallDisk.h"
 #include "support/TestMain.h"
@@ -496,10 +497,8 @@ void TestVLDBBackup::restoreChecksWithATrialStartedWhileItUnpacks()
     const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
                                                   backupItems(m_fx->dataDir()), Code.toUtf8());
     QList<QByteArrayList> arguments;
-    db::setTrialObserver([&arguments](qint64 pid) {
-        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        arguments << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()).split('\0');
-    });
+    db::setTrialObserver(
+        [&arguments](qint64 pid) { arguments << testsupport::processArguments(pid); });
     const auto noObserver = qScopeGuard([] { db::setTrialObserver({}); });
     auto d = dialog();
     m_ui->answers({zipFile, int(ui::ResultCustom1), int(ui::ResultOk)});
@@ -507,7 +506,6 @@ void TestVLDBBackup::restoreChecksWithATrialStartedWhileItUnpacks()
     QCOMPARE(m_ui->last(QStringLiteral("task"))->instruction,
              QStringLiteral("Wiederherstellung durchgeführt"));
     QCOMPARE(arguments.size(), 1);
-    arguments.first().removeAll(QByteArray());
     QCOMPARE(arguments.first().size(), 1); // the program alone
     QVERIFY2(arguments.first().first().endsWith("pistomatikum-schematrial"),
              arguments.first().first().constData());
