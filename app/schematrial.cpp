@@ -240,17 +240,27 @@ int main(int argc, char **argv)
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     prctl(PR_SET_DUMPABLE, 0);
-    if (argc != 2)
+    if (argc > 2)
+        return 2;
+    // Whatever the engine sets up once for every connection is done before the request comes: a
+    // trial started ahead of its file has it behind it when the file is there.
+    if (sqlite3_initialize() != SQLITE_OK)
         return 2;
     Request request;
     if (!readAll(STDIN_FILENO, &request, sizeof request) || request.mark != RequestMark
+        || request.pathBytes == 0 || request.pathBytes > MostPathBytes
         || request.keyBytes > MostKeyBytes)
+        return 2;
+    std::string path(request.pathBytes, '\0');
+    if (!readAll(STDIN_FILENO, path.data(), path.size()) || path.find('\0') != std::string::npos
+        || (argc == 2 && path != argv[1]))
         return 2;
     char key[MostKeyBytes];
     if (!readAll(STDIN_FILENO, key, request.keyBytes))
         return 2;
+    const char *file = path.c_str();
     // A plain file beyond the bounds never reaches the engine.
-    if (measurePages(argv[1]) == Pages::Beyond)
+    if (measurePages(file) == Pages::Beyond)
         tooLarge();
 
     const int flags =
@@ -260,7 +270,7 @@ int main(int argc, char **argv)
     // takes, waiting for another program as long as the program would, and lets it go. The program
     // learns that it may read the header itself now, side by side with the key's derivation here.
     sqlite3 *lockCheck = nullptr;
-    int rc = sqlite3_open_v2(argv[1], &lockCheck, flags, nullptr);
+    int rc = sqlite3_open_v2(file, &lockCheck, flags, nullptr);
     if (rc != SQLITE_OK)
         refused(lockCheck, rc, Phase::Open);
     sqlite3_extended_result_codes(lockCheck, 1);
@@ -271,7 +281,7 @@ int main(int argc, char **argv)
     writeAll(STDOUT_FILENO, &LockTaken, 1);
 
     sqlite3 *db = nullptr;
-    rc = sqlite3_open_v2(argv[1], &db, flags, nullptr);
+    rc = sqlite3_open_v2(file, &db, flags, nullptr);
     if (rc != SQLITE_OK)
         refused(db, rc, Phase::Open);
     sqlite3_extended_result_codes(db, 1);

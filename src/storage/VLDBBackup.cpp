@@ -6,6 +6,7 @@
 #include "frame/VLUtils.h"
 #include "frame/VLZipBackup.h"
 #include "platform/db/Error.h"
+#include "platform/db/SchemaTrial.h"
 #include "platform/os/DateTime.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/ui/UiServices.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 TfrmVLDBBackup *frmVLDBBackup = nullptr;
 
@@ -729,6 +731,18 @@ int RestoreZipBackup(const archive::ZipReader &reader, const QString &dataDir,
                                      QStringLiteral("Der Vorgang wurde abgebrochen."));
         }
     };
+    // The check of a competition begins with the trial of its schema: the trial's program starts
+    // now, while the archive unpacks, and is handed the file once it is there.
+    std::optional<db::TrialAhead> trialAhead;
+    const QString participantFile = QLatin1Char('/') + WettkampfdatenFile;
+    if (std::any_of(reader.entries().cbegin(), reader.entries().cend(),
+                    [&participantFile](const archive::Entry &e) {
+                        return !e.isDir
+                               && QString(e.name)
+                                      .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                      .endsWith(participantFile);
+                    }))
+        trialAhead.emplace();
     return reader.extractAll(dataDir, callbacks);
 }
 

@@ -9,6 +9,7 @@
 #include "support/DataFixture.h"
 #include "support/HostileSchema.h"
 #include "support/LockAttempts.h"
+#include "support/ProcessArguments.h"
 #include "support/ScriptedUi.h"
 #include "support/TestMain.h"
 
@@ -147,6 +148,9 @@ private Q_SLOTS:
     void withoutItsTrialNoFileIsOpened();
     void probeAndOpenTryTheFileOnce_data();
     void probeAndOpenTryTheFileOnce();
+    void trialStartedAheadTriesTheFileItIsGiven_data();
+    void trialStartedAheadTriesTheFileItIsGiven();
+    void trialStartedAheadAndNotTakenEnds();
 };
 
 void TestSchemaTrial::untimelyTrialRefusesTheFile_data()
@@ -315,7 +319,8 @@ void TestSchemaTrial::trialRunsInAFreshProcessWithoutTheKey()
     const Observer observer([&](qint64 pid) {
         ++seen;
         exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath().toUtf8();
-        cmdline = procFile(pid, "cmdline");
+        // its arguments and its environment are shown once it has become the trial program
+        cmdline = testsupport::processArguments(pid).join('\0');
         environ = procFile(pid, "environ");
     });
     Connection c;
@@ -395,6 +400,70 @@ void TestSchemaTrial::probeAndOpenTryTheFileOnce()
     QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt() >= 1);
     QCOMPARE(trialCounts().trials - before.trials, trials);
     QCOMPARE(trialCounts().keyDerivations - before.keyDerivations, derivations);
+}
+
+void TestSchemaTrial::trialStartedAheadTriesTheFileItIsGiven_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("deadly"); // a row in the schema the engine dies on
+    QTest::newRow("plain") << QString() << false;
+    QTest::newRow("encrypted") << Key << false;
+    QTest::newRow("plain, a schema the engine dies on") << QString() << true;
+    QTest::newRow("encrypted, a schema the engine dies on") << Key << true;
+}
+
+void TestSchemaTrial::trialStartedAheadTriesTheFileItIsGiven()
+{
+    // A trial started before its file is there (a restore starts it while it unpacks) is given the
+    // file and the key when the open comes, and judges that file as any trial does: the one
+    // started ahead is taken, not a second one, and it never saw the file on its command line.
+    QFETCH(QString, key);
+    QFETCH(bool, deadly);
+    QTemporaryDir dir;
+    const db::TrialAhead ahead;
+    const QString f =
+        writeFile(dir, key, deadly ? testsupport::HostileSchema::deadlyRowEdit() : QString());
+    QByteArrayList arguments;
+    const Observer observer([&](qint64 pid) { arguments = testsupport::processArguments(pid); });
+    const TrialCounts before = trialCounts();
+    Connection c;
+    try {
+        c.open(f, options(key, true));
+        QVERIFY2(!deadly, "a schema the engine dies on was loaded");
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Name FROM t")).toString(),
+                 QStringLiteral("Meier"));
+    } catch (const Error &e) {
+        QVERIFY2(deadly, qPrintable(e.message()));
+        QCOMPARE(e.engineCode(), int(SchemaKillsEngine));
+    }
+    QCOMPARE(trialCounts().trials - before.trials, 1);
+    QCOMPARE(arguments.size(), 1); // the program alone
+    QVERIFY2(arguments.first().endsWith("pistomatikum-schematrial"), arguments.first().constData());
+}
+
+void TestSchemaTrial::trialStartedAheadAndNotTakenEnds()
+{
+    // A trial started ahead that no open takes goes with its object: no process stays behind.
+    const auto trialsRunning = [] {
+        int running = 0;
+        const QString trialName = QStringLiteral("pistomatikum-schematrial");
+        for (const QString &pid :
+             QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            const QList<QByteArray> stat = procFile(pid.toLongLong(), "stat").split(' ');
+            if (stat.size() > 3 && stat.at(3).toLongLong() == QCoreApplication::applicationPid()
+                && QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)))
+                           .fileName()
+                       == trialName)
+                ++running;
+        }
+        return running;
+    };
+    const int before = trialsRunning();
+    {
+        const db::TrialAhead ahead;
+        QTRY_COMPARE(trialsRunning(), before + 1);
+    }
+    QCOMPARE(trialsRunning(), before);
 }
 
 int main(int argc, char **argv)

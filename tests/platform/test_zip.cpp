@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <utime.h>
+#include <zip.h>
 
 using archive::Error;
 
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void stagedFilesAreCheckedBeforeAnythingMoves();
     void noFileMovesWithoutItsWriteDown();
     void largeEntryIsStreamed();
+    void largePackedEntryIsCheckedAsItUnpacks_data();
+    void largePackedEntryIsCheckedAsItUnpacks();
     void sizesAreCheckedBeforeAnythingIsWritten_data();
     void sizesAreCheckedBeforeAnythingIsWritten();
     void onlyOldLeftoversOfOursAreCleared();
@@ -464,6 +467,90 @@ void TestZip::largeEntryIsStreamed()
     QVERIFY2(peak - start < Allowed,
              qPrintable(QStringLiteral("%1 MB more at the peak").arg((peak - start) >> 20)));
     QCOMPARE(QFileInfo(root.filePath(QStringLiteral("Ziel/Wettkampf/gross.dat"))).size(), Size);
+}
+
+void TestZip::largePackedEntryIsCheckedAsItUnpacks_data()
+{
+    // A packed entry of several chunks, as a competition's participant file is, spoilt in its
+    // packed bytes or in what its headers (the local one and the directory's alike) declare.
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("says"); // empty: the entry is unpacked as it was packed
+    const QString damaged = QStringLiteral("\"Wettkampf/wettkampfdaten.dat\" im ZIP-Archiv");
+    QTest::newRow("whole") << QString() << QString();
+    QTest::newRow("checksum wrong") << "crc" << damaged;
+    QTest::newRow("packed bytes damaged") << "bytes" << damaged;
+    QTest::newRow("packed bytes cut short") << "packed size" << damaged;
+    QTest::newRow("declares more than it holds") << "size" << damaged;
+}
+
+void TestZip::largePackedEntryIsCheckedAsItUnpacks()
+{
+    QFETCH(QString, spoil);
+    QFETCH(QString, says);
+    QTemporaryDir root;
+    QByteArray content;
+    for (int i = 0; content.size() < 600000; ++i)
+        content += QByteArray("Teilnehmer ") + QByteArray::number(i) + ';'
+                   + QByteArray::number(quint32(i) * 2654435761U % 9973) + '\n';
+    const QString source = root.filePath(QStringLiteral("quelle.dat"));
+    writeAll(source, content);
+    const QString zipFile = root.filePath(QStringLiteral("a.zip"));
+    archive::createZip(zipFile, {{source, QStringLiteral("Wettkampf/wettkampfdaten.dat")}},
+                       QStringLiteral("x"));
+    QVERIFY(QFile::remove(source));
+    QByteArray bytes = readAll(zipFile);
+    const int local = int(bytes.indexOf("PK\x03\x04"));
+    const int central = int(bytes.indexOf("PK\x01\x02"));
+    QVERIFY(local == 0 && central > 0);
+    QCOMPARE(quint8(bytes[8]), quint8(ZIP_CM_DEFLATE)); // packed, not stored
+    // little-endian fields: the checksum, the packed and the unpacked size, in both headers
+    const auto patch = [&bytes](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    const auto field = [&bytes](int at) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | quint8(bytes[at + i]);
+        return v;
+    };
+    const quint32 crc = field(local + 14);
+    const quint32 packed = field(local + 18);
+    const quint32 size = field(local + 22);
+    QCOMPARE(size, quint32(content.size()));
+    QVERIFY(packed > 3 * 64 * 1024 / 10);
+    const int data = local + 30 + int(field(local + 26) & 0xffff) + int(field(local + 28) & 0xffff);
+    if (spoil == u"crc") {
+        patch(local + 14, crc ^ 0x10000);
+        patch(central + 16, crc ^ 0x10000);
+    } else if (spoil == u"bytes") {
+        for (int i = 0; i < 16; ++i)
+            bytes[data + int(packed) / 2 + i] = char(0xff);
+    } else if (spoil == u"packed size") {
+        patch(local + 18, packed / 2);
+        patch(central + 20, packed / 2);
+    } else if (spoil == u"size") {
+        patch(local + 22, size + 1000);
+        patch(central + 24, size + 1000);
+    }
+    writeAll(zipFile, bytes);
+    const QString target = root.filePath(QStringLiteral("Daten"));
+    QVERIFY(QDir().mkpath(target + QStringLiteral("/Wettkampf")));
+    writeAll(target + QStringLiteral("/Wettkampf/wettkampfdaten.dat"), "alt");
+    const QStringList before = snapshot(root.path());
+    try {
+        QCOMPARE(archive::ZipReader(zipFile).extractAll(target), 1);
+        QVERIFY2(says.isEmpty(), "a spoilt entry was unpacked");
+    } catch (const Error &e) {
+        QVERIFY2(!says.isEmpty(), qPrintable(e.message()));
+        QCOMPARE(int(e.kind()), int(Error::Damaged));
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+    }
+    archive::waitForRemovals(); // the replaced file goes in the background
+    if (says.isEmpty())
+        QCOMPARE(readAll(target + QStringLiteral("/Wettkampf/wettkampfdaten.dat")), content);
+    else
+        QCOMPARE(snapshot(root.path()), before);
 }
 
 void TestZip::sizesAreCheckedBeforeAnythingIsWritten_data()

@@ -27,6 +27,7 @@
 #include "support/FailingWriter.h"
 #include "support/HostileSchema.h"
 #include "support/ModalDriver.h"
+#include "support/ProcessArguments.h"
 #include "support/ScriptedUi.h"
 #include "support/SmallDisk.h"
 #include "support/TestMain.h"
@@ -163,6 +164,7 @@ private Q_SLOTS:
     void restoreOfAnEncryptedCompetition();
     void encryptedCompetitionKeyDerivedOncePerProcess_data();
     void encryptedCompetitionKeyDerivedOncePerProcess();
+    void restoreChecksWithATrialStartedWhileItUnpacks();
     void restoreCancelledMidwayKeepsTheOldCompetition();
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing_data();
     void restoreBeyondAnyRealBackupOrTheDiskWritesNothing();
@@ -484,6 +486,29 @@ void TestVLDBBackup::encryptedCompetitionKeyDerivedOncePerProcess()
     }
     QVERIFY(m_fx->open(Name));
     QCOMPARE(db::trialCounts().keyDerivations - before, derivations);
+}
+
+void TestVLDBBackup::restoreChecksWithATrialStartedWhileItUnpacks()
+{
+    // The trial of the unpacked competition's schema is a program of its own, whose start takes a
+    // few milliseconds: the restore starts it while it unpacks, before the file is there, and
+    // hands it the file once it is. One trial, which never had the file on its command line.
+    makeCompetition();
+    const QString zipFile = testsupport::writeZip(m_fx->root() + QStringLiteral("/sicherung.zip"),
+                                                  backupItems(m_fx->dataDir()), Code.toUtf8());
+    QList<QByteArrayList> arguments;
+    db::setTrialObserver(
+        [&arguments](qint64 pid) { arguments << testsupport::processArguments(pid); });
+    const auto noObserver = qScopeGuard([] { db::setTrialObserver({}); });
+    auto d = dialog();
+    m_ui->answers({zipFile, int(ui::ResultCustom1), int(ui::ResultOk)});
+    d->btnWiederherstellenClick();
+    QCOMPARE(m_ui->last(QStringLiteral("task"))->instruction,
+             QStringLiteral("Wiederherstellung durchgeführt"));
+    QCOMPARE(arguments.size(), 1);
+    QCOMPARE(arguments.first().size(), 1); // the program alone
+    QVERIFY2(arguments.first().first().endsWith("pistomatikum-schematrial"),
+             arguments.first().first().constData());
 }
 
 void TestVLDBBackup::restoreCancelledMidwayKeepsTheOldCompetition()

@@ -552,16 +552,17 @@ void swapIn(StagingFolder &staging, const QString &anchor, const QString &stage,
     planMoves(stage, target, asideRoot, QString(), moves);
     const QString relTarget = QDir(anchor).relativeFilePath(target);
     QString reason;
-    if (!os::writeFileSafely(staging.record(),
-                             recordBytes(relTarget == u"." ? QString() : relTarget, moves),
-                             &reason))
+    const QByteArray record = recordBytes(relTarget == u"." ? QString() : relTarget, moves);
+    // The write-down's content is on the disk before it takes its name; its name and the staging
+    // folder's own then reach the disk together.
+    if (!os::writeFileSafely(staging.record(), record, &reason, os::FileOwner::Program,
+                             os::SyncMode::FolderByCaller))
         throw Error(Error::Io, os::withReason(QStringLiteral("Im Ordner \"%1\" kann nicht "
                                                              "geschrieben werden.")
                                                   .arg(shown(anchor)),
                                               reason)
                                    + QStringLiteral(" Es wurde nichts verändert."));
-    // The staging folder's own name reaches the disk with the write-down in it.
-    os::syncPaths({anchor});
+    os::syncPaths({staging.path(), anchor});
     step(SwapStep::Recorded, 0, int(moves.size()));
     const auto fail = [](const QString &dest, const QString &why) {
         return Error(

@@ -5,6 +5,7 @@
 #include "platform/os/SafeWrite.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace archive {
@@ -126,6 +132,111 @@ void removeStaleArchiveWork(const QString &zipFile)
             QFile::remove(fi.absoluteFilePath());
     }
 }
+
+// Writes the chunks an entry unpacks to while the next ones unpack, on a thread of its own: the
+// copy into the system's file cache then takes no time from the unpacking. A chunk is handed over
+// with its buffer, not copied, and only a few wait at a time, so that memory stays flat however
+// large the entry. Without a thread (an entry of one chunk) each chunk is written at once.
+class ChunkWriter {
+public:
+    // summing: the checksum (CRC-32) of everything written is taken along.
+    ChunkWriter(QIODevice &out, bool threaded, bool summing) : m_out(out), m_summing(summing)
+    {
+        if (threaded)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~ChunkWriter() { finish(); }
+    ChunkWriter(const ChunkWriter &) = delete;
+    ChunkWriter &operator=(const ChunkWriter &) = delete;
+
+    // Takes the chunk's first len bytes and leaves a spent buffer, or none, in its place; false
+    // once a write has failed.
+    bool put(QByteArray &chunk, qint64 len)
+    {
+        if (!m_thread.joinable()) {
+            if (!m_failed)
+                m_errno = write(chunk, len);
+            m_failed = m_failed || m_errno != 0;
+            return !m_failed;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_failed || m_waiting.size() < MostWaiting; });
+        if (m_failed)
+            return false;
+        m_waiting.push_back({std::move(chunk), len});
+        chunk = QByteArray();
+        if (!m_spent.empty()) {
+            chunk = std::move(m_spent.back());
+            m_spent.pop_back();
+        }
+        m_changed.notify_all();
+        return true;
+    }
+    // Waits until every chunk is written; false when a write failed (error() says why).
+    bool finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_closed = true;
+            }
+            m_changed.notify_all();
+            m_thread.join();
+        }
+        return !m_failed;
+    }
+    // The errno of the failed write, or 0 (also when it left none).
+    int error() const { return m_errno > 0 ? m_errno : 0; }
+    // Once finished: the checksum of what was written, when it was taken along.
+    quint32 checksum() const { return quint32(m_crc); }
+
+private:
+    static constexpr size_t MostWaiting = 4;
+
+    // 0 when the chunk is written, else the errno of the failed write (-1 when it left none).
+    int write(const QByteArray &chunk, qint64 len)
+    {
+        if (m_summing)
+            m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(chunk.constData()), size_t(len));
+        errno = 0;
+        if (m_out.write(chunk.constData(), len) == len)
+            return 0;
+        return errno != 0 ? errno : -1;
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_closed || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return;
+            auto [chunk, len] = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            // After a failure the rest is dropped: the file is discarded anyway.
+            if (!m_failed) {
+                lock.unlock();
+                const int failure = write(chunk, len);
+                lock.lock();
+                m_failed = failure != 0;
+                m_errno = failure;
+            }
+            m_spent.push_back(std::move(chunk));
+            m_changed.notify_all();
+        }
+    }
+
+    QIODevice &m_out;
+    const bool m_summing;
+    uLong m_crc = crc32_z(0, nullptr, 0);
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<QByteArray, qint64>> m_waiting;
+    std::vector<QByteArray> m_spent;
+    bool m_closed = false;
+    bool m_failed = false;
+    int m_errno = 0;
+    std::thread m_thread;
+};
 
 struct CreateState {
     const QVector<NewEntry> *entries;
@@ -270,7 +381,37 @@ QString ZipReader::refusedEntry() const
     return QString();
 }
 
-bool ZipReader::readEntry(int index, const std::function<bool(const char *, qint64)> &sink,
+Error ZipReader::damaged(int index, const QString &how) const
+{
+    const Entry &e = m_entries.at(index);
+    if (how.isEmpty())
+        return Error(Error::Damaged,
+                     QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
+                         .arg(e.name, shown(m_name)));
+    return Error(Error::Damaged,
+                 QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt%3")
+                     .arg(e.name, shown(m_name), how));
+}
+
+bool ZipReader::passOn(int index, QByteArray &chunk, qint64 got, qint64 &total,
+                       const std::function<bool(QByteArray &, qint64)> &sink,
+                       const std::function<void(qint64)> &step) const
+{
+    const Entry &e = m_entries.at(index);
+    total += got;
+    // More data than the directory announced: the sizes were forged, and not one byte beyond
+    // what was announced is handed on (an entry of a few KB may unpack to gigabytes).
+    if (total > e.size)
+        throw damaged(index, QStringLiteral(": Entpackt ist er größer als die %1, die das Archiv "
+                                            "für ihn angibt.")
+                                 .arg(sizeText(e.size)));
+    if (sink && !sink(chunk, got))
+        return false;
+    step(got);
+    return true;
+}
+
+bool ZipReader::readEntry(int index, const std::function<bool(QByteArray &, qint64)> &sink,
                           const std::function<void(qint64)> &step) const
 {
     const Entry &e = m_entries.at(index);
@@ -283,47 +424,110 @@ bool ZipReader::readEntry(int index, const std::function<bool(const char *, qint
                 QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist verschlüsselt oder "
                                "mit einem unbekannten Verfahren gepackt.")
                     .arg(e.name, shown(m_name)));
-        throw Error(Error::Damaged,
-                    QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                        .arg(e.name, shown(m_name)));
+        throw damaged(index);
     }
     struct Closer {
         zip_file_t *f;
         ~Closer() { zip_fclose(f); }
     } closer{zf};
-    QByteArray buf(ChunkSize, Qt::Uninitialized);
+    QByteArray buf;
     qint64 total = 0;
     for (;;) {
+        if (buf.size() != ChunkSize)
+            buf = QByteArray(ChunkSize, Qt::Uninitialized);
         const zip_int64_t got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()));
         if (got < 0) {
             if (zip_error_code_zip(zip_file_get_error(zf)) == ZIP_ER_CRC)
-                throw Error(Error::Damaged,
-                            QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt "
-                                           "(Prüfsummenfehler).")
-                                .arg(e.name, shown(m_name)));
-            throw Error(Error::Damaged,
-                        QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                            .arg(e.name, shown(m_name)));
+                throw damaged(index, QStringLiteral(" (Prüfsummenfehler)."));
+            throw damaged(index);
         }
         if (got == 0)
             break;
-        total += got;
-        // More data than the directory announced: the sizes were forged, and not one byte beyond
-        // what was announced is handed on (an entry of a few KB may unpack to gigabytes).
-        if (total > e.size)
-            throw Error(Error::Damaged,
-                        QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt: "
-                                       "Entpackt ist er größer als die %3, die das Archiv für ihn "
-                                       "angibt.")
-                            .arg(e.name, shown(m_name), sizeText(e.size)));
-        if (sink && !sink(buf.constData(), got))
+        if (!passOn(index, buf, got, total, sink, step))
             return false;
-        step(got);
     }
     if (total != e.size)
-        throw Error(Error::Damaged,
-                    QStringLiteral("Der Eintrag \"%1\" im ZIP-Archiv \"%2\" ist beschädigt.")
-                        .arg(e.name, shown(m_name)));
+        throw damaged(index);
+    return true;
+}
+
+bool ZipReader::inflatesHere(int index) const
+{
+    zip_stat_t st;
+    return m_entries.at(index).size > ChunkSize
+           && zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0
+           && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE
+           && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE
+           && (st.valid & ZIP_STAT_CRC);
+}
+
+bool ZipReader::unpackEntry(int index, QIODevice &out,
+                            const std::function<void(qint64)> &step) const
+{
+    const Entry &e = m_entries.at(index);
+    const bool here = inflatesHere(index);
+    ChunkWriter writer(out, e.size > ChunkSize, here);
+    const auto sink = [&writer](QByteArray &chunk, qint64 len) { return writer.put(chunk, len); };
+    const auto finished = [&writer](bool complete) {
+        const bool stored = writer.finish();
+        errno = writer.error();
+        return complete && stored;
+    };
+    if (!here)
+        return finished(readEntry(index, sink, step));
+    // A large packed entry is unpacked here with zlib, and its checksum is taken on the writer's
+    // thread as the chunks are written, beside the unpacking, instead of one after the other
+    // inside libzip: the same checks, of the same bytes, in less time. libzip hands over the
+    // packed bytes as the archive holds them, no more than the directory declares.
+    zip_file_t *zf = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+    if (!zf)
+        throw damaged(index);
+    struct Closer {
+        zip_file_t *f;
+        z_stream z{};
+        bool inflating = false;
+        ~Closer()
+        {
+            if (inflating)
+                inflateEnd(&z);
+            zip_fclose(f);
+        }
+    } state{zf};
+    if (inflateInit2(&state.z, -MAX_WBITS) != Z_OK)
+        throw damaged(index);
+    state.inflating = true;
+    z_stream &z = state.z;
+    QByteArray packed(ChunkSize, Qt::Uninitialized);
+    QByteArray buf;
+    qint64 total = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            const zip_int64_t got = zip_fread(zf, packed.data(), zip_uint64_t(packed.size()));
+            // The packed bytes end before the stream does: cut short.
+            if (got <= 0)
+                throw damaged(index);
+            z.next_in = reinterpret_cast<Bytef *>(packed.data());
+            z.avail_in = uInt(got);
+        }
+        if (buf.size() != ChunkSize)
+            buf = QByteArray(ChunkSize, Qt::Uninitialized);
+        z.next_out = reinterpret_cast<Bytef *>(buf.data());
+        z.avail_out = uInt(buf.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        const qint64 made = buf.size() - qint64(z.avail_out);
+        // Z_BUF_ERROR: nothing could be done with the bytes at hand, more are read.
+        if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_in == 0))
+            throw damaged(index);
+        if (made > 0 && !passOn(index, buf, made, total, sink, step))
+            return finished(false);
+    }
+    if (total != e.size)
+        throw damaged(index);
+    if (!finished(true))
+        return false;
+    if (writer.checksum() != e.crc)
+        throw damaged(index, QStringLiteral(" (Prüfsummenfehler)."));
     return true;
 }
 
@@ -349,10 +553,10 @@ void ZipReader::testAll(const Callbacks &cb) const
     }
 }
 
-int ZipReader::unpackInto(const QString &stage, const QString &target, const Callbacks &cb) const
+QStringList ZipReader::unpackInto(const QString &stage, const QString &target,
+                                  const Callbacks &cb) const
 {
     const qint64 whole = unpackedSize();
-    int files = 0;
     qint64 overall = 0;
     QStringList stagedFiles;
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -380,42 +584,23 @@ int ZipReader::unpackInto(const QString &stage, const QString &target, const Cal
         const bool written = os::writeFileSafely(
             path,
             [&](QIODevice &out) -> qint64 {
-                int writeErrno = 0;
-                const bool complete = readEntry(
-                    i,
-                    [&](const char *data, qint64 len) {
-                        errno = 0;
-                        if (out.write(data, len) == len)
-                            return true;
-                        writeErrno = errno;
-                        return false;
-                    },
-                    [&](qint64 got) {
-                        inFile += got;
-                        overall += got;
-                        if (cb.progress)
-                            cb.progress(percent(inFile, e.size), percent(overall, whole));
-                        checkCancel(cb);
-                    });
-                errno = writeErrno;
+                const bool complete = unpackEntry(i, out, [&](qint64 got) {
+                    inFile += got;
+                    overall += got;
+                    if (cb.progress)
+                        cb.progress(percent(inFile, e.size), percent(overall, whole));
+                    checkCancel(cb);
+                });
                 return complete ? e.size : -1;
             },
             &reason, os::SyncMode::ByCaller);
         if (!written)
             throw Error(Error::Io, os::writeErrorMessage(shown(finalPath), reason));
         stagedFiles << path;
-        ++files;
         if (cb.done)
             cb.done(e.name);
     }
-    // Every staged file reaches the disk, all at once, before anything is checked or moved: a
-    // full disk shows here at the latest.
-    QString failed;
-    QString reason;
-    if (!os::syncPaths(stagedFiles, &failed, &reason))
-        throw Error(Error::Io,
-                    os::writeErrorMessage(shown(target + failed.mid(stage.size())), reason));
-    return files;
+    return stagedFiles;
 }
 
 int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) const
@@ -462,7 +647,7 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
                 .arg(shown(anchor), shown(m_name), sizeText(whole),
                      sizeText(disk.bytesAvailable())));
     FolderSwap swap(anchor, target);
-    int files = 0;
+    QStringList files;
     try {
         files = unpackInto(swap.stage(), target, cb);
     } catch (const Error &e) {
@@ -471,12 +656,30 @@ int ZipReader::extractAll(const QString &targetFolder, const Callbacks &cb) cons
             throw;
         throw Error(e.kind(), e.message() + QStringLiteral(" Es wurde nichts verändert."));
     }
+    // Every staged file reaches the disk, all at once, before anything moves: a full disk shows
+    // here at the latest. The disk works on them while the staged content is checked, which
+    // reads them from the memory the system keeps of them.
+    struct Synced {
+        bool ok = true;
+        QString failed;
+        QString reason;
+    };
+    std::future<Synced> synced = std::async(std::launch::async, [&files] {
+        Synced s;
+        s.ok = os::syncPaths(files, &s.failed, &s.reason);
+        return s;
+    });
     checkCancel(cb);
     if (cb.staged)
         cb.staged(swap.stage());
+    const Synced s = synced.get();
+    if (!s.ok)
+        throw Error(Error::Io, os::writeErrorMessage(
+                                   shown(target + s.failed.mid(swap.stage().size())), s.reason)
+                                   + QStringLiteral(" Es wurde nichts verändert."));
     checkCancel(cb);
     swap.commit();
-    return files;
+    return int(files.size());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 struct zip;
 
 namespace archive {
@@ -90,13 +92,27 @@ public:
     int extractAll(const QString &targetFolder, const Callbacks &callbacks = {}) const;
 
 private:
-    // Unpacks every entry into the staging folder stage, laid out as target (named in messages),
-    // each file synced; returns the number of files.
-    int unpackInto(const QString &stage, const QString &target, const Callbacks &cb) const;
-    // Reads the entry a chunk at a time into sink (may be empty); false when sink refused a
-    // chunk, which ends the read.
-    bool readEntry(int index, const std::function<bool(const char *, qint64)> &sink,
+    // Unpacks every entry into the staging folder stage, laid out as target (named in messages);
+    // returns the files written, on their way to the disk but not synced yet.
+    QStringList unpackInto(const QString &stage, const QString &target, const Callbacks &cb) const;
+    // Reads the entry a chunk at a time into sink (may be empty), which is given the buffer with
+    // the chunk's length and may keep the buffer, leaving another one (or none) in its place;
+    // false when sink refused a chunk, which ends the read.
+    bool readEntry(int index, const std::function<bool(QByteArray &, qint64)> &sink,
                    const std::function<void(qint64)> &step) const;
+    // Writes the entry's content to out, checked as readEntry checks it; false when a write
+    // failed (errno says why where it can).
+    bool unpackEntry(int index, QIODevice &out, const std::function<void(qint64)> &step) const;
+    // Whether unpackEntry unpacks the entry with zlib itself: a large deflated entry that is not
+    // encrypted and declares its checksum.
+    bool inflatesHere(int index) const;
+    // Adds the chunk's got bytes to total, refusing them beyond the declared size, and hands them
+    // to sink; false when sink refused them.
+    bool passOn(int index, QByteArray &chunk, qint64 got, qint64 &total,
+                const std::function<bool(QByteArray &, qint64)> &sink,
+                const std::function<void(qint64)> &step) const;
+    // The entry is damaged; how, when given, follows the sentence's subject (": ...", " (...).").
+    Error damaged(int index, const QString &how = QString()) const;
 
     QString m_name;    // for messages
     QByteArray m_data; // keeps a resource's bytes alive while libzip reads them

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -207,6 +208,137 @@ void sendAll(int fd, const QByteArray &bytes)
     }
 }
 
+// A trial program started and waiting for its request on the socket `request`; says what it
+// found on `output`.
+struct Started {
+    pid_t pid = 0;
+    int request = -1;
+    int output = -1;
+};
+
+// Starts the trial program, with the file's path as its argument when it is known already.
+std::optional<Started> start(const QString &program, const QByteArray &path)
+{
+    // The request goes over a socket rather than a pipe: a write to a trial that has already
+    // ended gets an error instead of a signal that would end this program.
+    int request[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0)
+        return std::nullopt;
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(request[0]);
+        close(request[1]);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, request[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // Default signal handling and none blocked: a fault ends the trial, whatever this program
+    // does with its own signals.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const QByteArray programPath = QFile::encodeName(program);
+    char *argv[] = {const_cast<char *>(programPath.constData()),
+                    path.isEmpty() ? nullptr : const_cast<char *>(path.constData()), nullptr};
+    // Nothing of the environment goes with it but where the libraries are.
+    const QByteArray libraries = qgetenv("LD_LIBRARY_PATH");
+    const QByteArray librariesEntry = QByteArrayLiteral("LD_LIBRARY_PATH=") + libraries;
+    char *env[] = {libraries.isEmpty() ? nullptr : const_cast<char *>(librariesEntry.constData()),
+                   nullptr};
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, programPath.constData(), &actions, &attributes, argv, env);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(request[1]);
+    close(output[1]);
+    if (spawned != 0) {
+        close(request[0]);
+        close(output[0]);
+        return std::nullopt;
+    }
+    return Started{pid, request[0], output[0]};
+}
+
+void reap(pid_t pid, int *status = nullptr)
+{
+    int ignored = 0;
+    pid_t reaped;
+    do
+        reaped = waitpid(pid, status ? status : &ignored, 0);
+    while (reaped < 0 && errno == EINTR);
+}
+
+// Ends a trial that was given nothing to try.
+void endUnused(const Started &s)
+{
+    close(s.request);
+    close(s.output);
+    kill(s.pid, SIGKILL);
+    reap(s.pid);
+}
+
+// The trial started ahead of its file (TrialAhead), until a trial takes it; with the program
+// it runs, since only a trial of the same program may take its place. It is started on a thread
+// of its own: starting a program holds up the thread that does it until the program runs.
+struct Ahead {
+    std::shared_future<std::optional<Started>> started;
+    QString program;
+    int id = 0;
+};
+std::mutex aheadMutex;
+std::optional<Ahead> ahead;
+int aheadCount = 0;
+
+std::optional<Ahead> takeAhead(int id = 0)
+{
+    std::optional<Ahead> taken;
+    const std::lock_guard<std::mutex> lock(aheadMutex);
+    if (ahead && (id == 0 || ahead->id == id))
+        taken.swap(ahead);
+    return taken;
+}
+
+void endUnused(const std::optional<Ahead> &waiting)
+{
+    if (!waiting)
+        return;
+    const std::optional<Started> s = waiting->started.get();
+    if (s)
+        endUnused(*s);
+}
+
+// The trial started ahead for this program, when one is waiting and still alive; else one started
+// now for the file.
+std::optional<Started> startFor(const QString &program, const QByteArray &path)
+{
+    const std::optional<Ahead> waiting = takeAhead();
+    if (!waiting || waiting->program != program) {
+        endUnused(waiting);
+        return start(program, path);
+    }
+    const std::optional<Started> s = waiting->started.get();
+    if (s) {
+        int status = 0;
+        if (waitpid(s->pid, &status, WNOHANG) == 0)
+            return s;
+        // It has ended by itself, and nothing is left of it but its ends of the pipes.
+        close(s->request);
+        close(s->output);
+    }
+    return start(program, path);
+}
+
 // One trial, from its start to its end.
 class Run {
 public:
@@ -245,75 +377,32 @@ private:
 Run::Run(const QString &program, const QByteArray &path, const QByteArray &key, bool readOnly,
          int busyTimeoutMs)
 {
-    // The request goes over a socket rather than a pipe: a write to a trial that has already
-    // ended gets an error instead of a signal that would end this program.
-    int request[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0)
+    const std::optional<Started> s = startFor(program, path);
+    if (!s)
         return;
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        close(request[0]);
-        close(request[1]);
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, request[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // Default signal handling and none blocked: a fault ends the trial, whatever this program
-    // does with its own signals.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const QByteArray programPath = QFile::encodeName(program);
-    char *argv[] = {const_cast<char *>(programPath.constData()),
-                    const_cast<char *>(path.constData()), nullptr};
-    // Nothing of the environment goes with it but where the libraries are.
-    const QByteArray libraries = qgetenv("LD_LIBRARY_PATH");
-    const QByteArray librariesEntry = QByteArrayLiteral("LD_LIBRARY_PATH=") + libraries;
-    char *env[] = {libraries.isEmpty() ? nullptr : const_cast<char *>(librariesEntry.constData()),
-                   nullptr};
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, programPath.constData(), &actions, &attributes, argv, env);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(request[1]);
-    close(output[1]);
-    if (spawned != 0) {
-        close(request[0]);
-        close(output[0]);
-        return;
-    }
-    m_pid = pid;
-    m_output = output[0];
+    m_pid = s->pid;
+    m_output = s->output;
     ++trials;
     if (!key.isEmpty())
         ++keyDerivations;
     {
         const std::lock_guard<std::mutex> lock(observerMutex);
         if (observer)
-            observer(pid);
+            observer(s->pid);
     }
     trial::Request r;
     r.readOnly = readOnly ? 1 : 0;
     r.busyTimeoutMs = busyTimeoutMs > 0 ? busyTimeoutMs : 0;
+    r.pathBytes = quint32(path.size());
     r.keyBytes = quint32(key.size());
     QByteArray bytes(reinterpret_cast<const char *>(&r), sizeof r);
+    bytes += path;
     bytes += key;
     const int limit = timeLimitMs;
     m_deadline = nowMs() + (limit >= 0 ? limit : r.busyTimeoutMs + SpareMs);
-    sendAll(request[0], bytes);
+    sendAll(s->request, bytes);
     bytes.fill('\0');
-    close(request[0]);
+    close(s->request);
 }
 
 Run::~Run()
@@ -324,10 +413,7 @@ Run::~Run()
         return;
     // Whatever is left of it goes.
     kill(m_pid, SIGKILL);
-    pid_t reaped;
-    do
-        reaped = waitpid(m_pid, &m_status, 0);
-    while (reaped < 0 && errno == EINTR);
+    reap(m_pid, &m_status);
 }
 
 bool Run::readUntil(const std::function<bool()> &enough)
@@ -372,10 +458,7 @@ bool Run::finish()
     const bool ended = readUntil([] { return false; });
     if (!ended)
         kill(m_pid, SIGKILL);
-    pid_t reaped;
-    do
-        reaped = waitpid(m_pid, &m_status, 0);
-    while (reaped < 0 && errno == EINTR);
+    reap(m_pid, &m_status);
     m_pid = 0;
     return ended;
 }
@@ -498,6 +581,25 @@ void trySchemaOnce(const QString &path, const QByteArray &key, bool readOnly, in
     if (triedJustBefore || !triable(path))
         return;
     tryFile(path, key, readOnly, busyTimeoutMs, alongside);
+}
+
+TrialAhead::TrialAhead()
+{
+    const QString program = trialProgram();
+    std::optional<Ahead> before;
+    {
+        const std::lock_guard<std::mutex> lock(aheadMutex);
+        m_id = ++aheadCount;
+        before.swap(ahead);
+        ahead = Ahead{std::async(std::launch::async, [program] { return start(program, {}); }),
+                      program, m_id};
+    }
+    endUnused(before);
+}
+
+TrialAhead::~TrialAhead()
+{
+    endUnused(takeAhead(m_id));
 }
 
 int setTrialTimeLimitMs(int ms)

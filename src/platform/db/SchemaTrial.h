@@ -47,11 +47,28 @@ sqlite3 *takeTriedConnection(const QString &path, const QByteArray &key, bool re
 void trySchemaOnce(const QString &path, const QByteArray &key, bool readOnly, int busyTimeoutMs,
                    const std::function<void()> &alongside = {});
 
+// A trial started before the file it is to try is there, while the caller is still making that
+// file (a restore unpacking it): the next trial of this process takes it instead of starting one,
+// with the program's start and the loading of its libraries done by then. It is given nothing,
+// neither a file nor a key, before a trial takes it, and is still a process of its own for that
+// one file alone. One that no trial has taken when the object goes is ended with it.
+class TrialAhead {
+public:
+    TrialAhead();
+    ~TrialAhead();
+    TrialAhead(const TrialAhead &) = delete;
+    TrialAhead &operator=(const TrialAhead &) = delete;
+
+private:
+    int m_id = 0;
+};
+
 // For tests and benchmarks.
 // The time a trial gets before it counts as not ending; -1, the default, gives it the busy timeout
 // and ten seconds more. Returns the setting before.
 int setTrialTimeLimitMs(int ms);
-// Called with the process id of each trial as soon as it runs, before it is given the file.
+// Called with the process id of each trial as soon as it runs (one started ahead when it is
+// taken), before it is given the file.
 void setTrialObserver(std::function<void(qint64 pid)> observer);
 // Since the process began: the trials it started, and how often a key was handed to the engine,
 // here or in a trial (each derives the key once, the slow part of opening an encrypted file).

@@ -1,10 +1,12 @@
 #pragma once
 // What the program and its schema trial, the small program pistomatikum-schematrial, say to each
-// other. The program starts the trial with the file's path as its one argument and writes a
-// Request to its standard input, the key behind it: never on the command line or in the
-// environment, where other programs of the machine could read it. The trial measures a plain
-// file's schema from its pages, loads the schema with the engine when it is within the bounds
-// below, and writes a Verdict to its standard output, the engine's message behind it. Both are built from this header, so they always agree; it needs nothing but C++.
+// other. The program starts the trial, with the file's path as its one argument when it knows the
+// file already, without one when it starts the trial ahead of the file (see db::TrialAhead), and
+// writes a Request to its standard input, the path and the key behind it: the key never on the
+// command line or in the environment, where other programs of the machine could read it. The
+// trial measures a plain file's schema from its pages, loads the schema with the engine when it
+// is within the bounds below, and writes a Verdict to its standard output, the engine's message
+// behind it. Both are built from this header, so they always agree; it needs nothing but C++.
 
 #include <cstdint>
 
@@ -20,6 +22,8 @@ inline constexpr std::int64_t MostBytes = 4 * 1024 * 1024;
 
 // A password longer than this is no password anyone types.
 inline constexpr std::uint32_t MostKeyBytes = 4096;
+// The longest path the system takes.
+inline constexpr std::uint32_t MostPathBytes = 4096;
 // Of the engine's message, no more than this is passed on.
 inline constexpr std::uint32_t MostMessageBytes = 1024;
 
@@ -29,14 +33,15 @@ inline constexpr std::uint32_t MostMessageBytes = 1024;
 // take the lock.
 inline constexpr char LockTaken = 'L';
 
-inline constexpr std::uint32_t RequestMark = 0x50535431;
+inline constexpr std::uint32_t RequestMark = 0x50535432;
 inline constexpr std::uint32_t VerdictMark = 0x50535631;
 
 struct Request {
     std::uint32_t mark = RequestMark;
     std::int32_t readOnly = 0;
     std::int32_t busyTimeoutMs = 0;
-    std::uint32_t keyBytes = 0; // the key follows
+    std::uint32_t pathBytes = 0; // the path follows, the same as the argument when there is one
+    std::uint32_t keyBytes = 0;  // the key follows the path
 };
 
 enum class Outcome : std::int32_t {

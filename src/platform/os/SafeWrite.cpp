@@ -215,7 +215,7 @@ bool writeFileSafely(const QString &fileName, const std::function<qint64(QIODevi
     errno = 0;
     if (!file.flush())
         return discard(errno);
-    if (sync == SyncMode::Now && ::fsync(fd) != 0)
+    if (sync != SyncMode::ByCaller && ::fsync(fd) != 0)
         return discard(errno);
     // The caller syncs a whole batch later: the disk starts on this file now, so that the sync
     // finds little left to wait for.
@@ -277,7 +277,7 @@ bool syncPaths(const QStringList &paths, QString *failed, QString *reason)
 }
 
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason,
-                     FileOwner owner)
+                     FileOwner owner, SyncMode sync)
 {
     return writeFileSafely(
         fileName,
@@ -286,7 +286,7 @@ bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *
                 return 0;
             return device.write(bytes) == bytes.size() ? bytes.size() : -1;
         },
-        reason, SyncMode::Now, owner);
+        reason, sync, owner);
 }
 
 } // namespace os

@@ -23,15 +23,18 @@ namespace os {
 // a new one gets the mode the umask gives, wherever it lies.
 enum class FileOwner { Program, User };
 
+// When a safe write reaches the disk: at once; when the caller syncs a whole batch of files
+// with syncPaths (a job writing many files, which moves them on only after that sync succeeded);
+// or the content at once, before the rename, and the folder's entry of the new name when the
+// caller syncs the folder with syncPaths, side by side with other folders it needs on the disk.
+enum class SyncMode { Now, ByCaller, FolderByCaller };
+
 // Writes bytes as the whole content of fileName. False when the file could not be written
 // completely; *reason then gets the German cause where one is known ("Auf dem Datenträger ist
 // nicht genug Platz."), else stays empty. A symbolic link at fileName is replaced by the file,
 // never followed: a planted link must not redirect a write elsewhere.
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr,
-                     FileOwner owner = FileOwner::Program);
-// When a safe write reaches the disk: at once, or when the caller syncs a whole batch of files
-// with syncPaths (a job writing many files, which moves them on only after that sync succeeded).
-enum class SyncMode { Now, ByCaller };
+                     FileOwner owner = FileOwner::Program, SyncMode sync = SyncMode::Now);
 
 // The same for content too large to hold at once: fill writes it piece by piece into the device
 // and returns how many bytes it wrote, or -1 when a write came up short; the file on disk must
