@@ -233,7 +233,7 @@ void TfrmDBSelect::DeleteDatabase()
     // Deleting a competition is left to the file manager on purpose: one wrong click here
     // must never cost a whole event's data.
     ui::Ui().message(QStringLiteral("Datenbank löschen:") + QLatin1Char('\n')
-                     + QStringLiteral("Löschen Sie im Explorer den entsprechenden Datenordner.")
+                     + QStringLiteral("Löschen Sie im Dateimanager den entsprechenden Datenordner.")
                      + QStringLiteral("\n\n") + FaDir + FaDBName);
 }
 

@@ -384,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(
             sui.last("message")->instruction,
             QStringLiteral(
-                "Datenbank löschen:\nLöschen Sie im Explorer den entsprechenden Datenordner.\n\n")
+                "Datenbank löschen:\nLöschen Sie im Dateimanager den entsprechenden Datenordner.\n\n")
                 + fx.dataDir() + QStringLiteral("Alt"));
         QVERIFY(QDir(fx.dataDir() + QStringLiteral("Alt")).exists());
     }
