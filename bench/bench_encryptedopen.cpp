@@ -34,10 +34,7 @@ const QString Key = QStringLiteral("geheim");
 
 double bestOf(const std::vector<double> &figures)
 {
-    double b = 1e300;
-    for (const double f : figures)
-        b = std::min(b, f);
-    return b;
+    return *std::min_element(figures.begin(), figures.end());
 }
 
 } // namespace

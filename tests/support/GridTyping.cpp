@@ -178,6 +178,40 @@ int scriptedAnswer(Answer answer, bool offered)
     return -1;
 }
 
+namespace {
+
+// What QFETCH gives, for a column named at run time.
+template <class T>
+T fetched(const char *column)
+{
+    return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
+}
+
+} // namespace
+
+ImplausibleRow implausibleRow()
+{
+    ImplausibleRow r;
+    r.code = fetched<QString>("code");
+    r.electronic = fetched<bool>("electronic");
+    r.age = fetched<int>("age");
+    r.keys = fetched<QString>("keys");
+    r.answer = Answer(fetched<int>("answer"));
+    r.offered = fetched<QString>("offered");
+    r.asRead = fetched<QString>("asRead");
+    r.typedText = fetched<QString>("typedText");
+    r.correction = fetched<QString>("correction");
+    r.stored = fetched<double>("stored");
+    return r;
+}
+
+void scriptAnswer(ScriptedUi &ui, const ImplausibleRow &row)
+{
+    const int scripted = scriptedAnswer(row.answer, !row.offered.isEmpty());
+    if (scripted >= 0)
+        ui.answer(scripted);
+}
+
 CorrectedEntry typeOrCorrect(QWidget *window, QTableWidget *grid, const QString &keys,
                              const QString &correction)
 {

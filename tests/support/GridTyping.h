@@ -39,6 +39,22 @@ enum class Answer { Default, AsTyped, Correct };
 void implausibleResultRows();
 // The answer a scripted dialog gives for the row's choice; -1 for none (the default button).
 int scriptedAnswer(Answer answer, bool offered);
+// The running test's row of implausibleResultRows().
+struct ImplausibleRow {
+    QString code;
+    bool electronic = false;
+    int age = 0;
+    QString keys;
+    Answer answer = Answer::Default;
+    QString offered;
+    QString asRead;
+    QString typedText;
+    QString correction;
+    double stored = 0;
+};
+ImplausibleRow implausibleRow();
+// Scripts the row's answer to the question; the default button needs none.
+void scriptAnswer(ScriptedUi &ui, const ImplausibleRow &row);
 // Types the row's keys and Return into the window; with a correction, notes the cell that
 // "Korrigieren" went back into (its row and editor text), selects all of it and types the
 // correction and Return.

@@ -24,6 +24,7 @@ bool parseRequest(const QByteArray &buffer, HttpRequestSeen *out)
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     qsizetype length = 0;
     QByteArray agent;
+    bool expects = false;
     for (const QByteArray &line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
         const QByteArray name = line.left(colon).trimmed().toLower();
@@ -32,6 +33,8 @@ bool parseRequest(const QByteArray &buffer, HttpRequestSeen *out)
             length = value.toLongLong();
         else if (name == "user-agent")
             agent = value;
+        else if (name == "expect")
+            expects = true;
     }
     if (buffer.size() < headEnd + 4 + length)
         return false;
@@ -39,17 +42,13 @@ bool parseRequest(const QByteArray &buffer, HttpRequestSeen *out)
     out->path = QString::fromLatin1(first.value(1));
     out->body = buffer.mid(headEnd + 4, length);
     out->userAgent = agent;
+    out->expectsContinue = expects;
     return true;
 }
 
 } // namespace
 
-HttpServer::~HttpServer()
-{
-    stopServer();
-}
-
-bool HttpServer::start()
+bool LocalHttpThread::start()
 {
     QSemaphore ready;
     m_ready = &ready;
@@ -59,7 +58,7 @@ bool HttpServer::start()
     return m_listening;
 }
 
-void HttpServer::stopServer()
+void LocalHttpThread::stopServer()
 {
     if (isRunning()) {
         quit();
@@ -67,9 +66,40 @@ void HttpServer::stopServer()
     }
 }
 
+void LocalHttpThread::run()
+{
+    QTcpServer server;
+    m_listening = server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_listening ? server.serverPort() : 0;
+    m_ready->release();
+    if (!m_listening)
+        return;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QByteArray buffer =
+                    socket->property("buffer").toByteArray() + socket->readAll();
+                socket->setProperty("buffer", buffer);
+                HttpRequestSeen request;
+                if (socket->property("answered").toBool() || !parseRequest(buffer, &request))
+                    return;
+                socket->setProperty("answered", true);
+                respond(socket, request);
+            });
+        }
+    });
+    exec();
+}
+
+HttpServer::~HttpServer()
+{
+    stopServer();
+}
+
 QString HttpServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
 }
 
 void HttpServer::serve(const QString &path, const QByteArray &body, int status)
@@ -136,71 +166,50 @@ HttpServer::Answer HttpServer::answerFor(const HttpRequestSeen &request)
     return m_answers.value(request.path, missing);
 }
 
-void HttpServer::run()
+void HttpServer::respond(QTcpSocket *socket, const HttpRequestSeen &request)
 {
-    QTcpServer server;
-    m_listening = server.listen(QHostAddress::LocalHost, 0);
-    m_port = m_listening ? server.serverPort() : 0;
-    m_ready->release();
-    if (!m_listening)
-        return;
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-                socket->setProperty("buffer", buffer);
-                HttpRequestSeen request;
-                if (socket->property("answered").toBool() || !parseRequest(buffer, &request))
-                    return;
-                socket->setProperty("answered", true);
-                const Answer a = answerFor(request);
-                const qint64 length = a.generated >= 0 ? a.generated : a.body.size();
-                QByteArray head =
-                    QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(a.status)
-                    + (a.status < 400 ? QByteArrayLiteral(" OK") : QByteArrayLiteral(" Error"))
-                    + QByteArrayLiteral("\r\nContent-Type: application/octet-stream");
-                if (a.announce)
-                    head += QByteArrayLiteral("\r\nContent-Length: ") + QByteArray::number(length);
-                if (!a.location.isEmpty())
-                    head += QByteArrayLiteral("\r\nLocation: ") + a.location;
-                head += QByteArrayLiteral("\r\nConnection: close\r\n\r\n");
-                socket->write(head);
-                if (a.chunk > 0) {
-                    // One piece per tick; the socket's end ends the timer with it.
-                    auto *timer = new QTimer(socket);
-                    auto sent = std::make_shared<qsizetype>(0);
-                    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, a] {
-                        socket->write(a.body.mid(*sent, a.chunk));
-                        *sent += a.chunk;
-                        if (*sent >= a.body.size()) {
-                            timer->stop();
-                            socket->disconnectFromHost();
-                        }
-                    });
-                    timer->start(a.intervalMs);
-                } else if (a.generated >= 0) {
-                    // Made as the socket takes them, a megabyte at a time.
-                    auto sent = std::make_shared<qint64>(0);
-                    const auto more = [socket, sent, length] {
-                        while (*sent < length && socket->bytesToWrite() < (1 << 20)) {
-                            const qint64 n = qMin<qint64>(256 * 1024, length - *sent);
-                            socket->write(generatedBytes(*sent, n));
-                            *sent += n;
-                        }
-                        if (*sent >= length && socket->bytesToWrite() == 0)
-                            socket->disconnectFromHost();
-                    };
-                    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-                    more();
-                } else {
-                    socket->write(a.body);
-                    socket->disconnectFromHost();
-                }
-            });
-        }
-    });
-    exec();
+    const Answer a = answerFor(request);
+    const qint64 length = a.generated >= 0 ? a.generated : a.body.size();
+    QByteArray head = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(a.status)
+                      + (a.status < 400 ? QByteArrayLiteral(" OK") : QByteArrayLiteral(" Error"))
+                      + QByteArrayLiteral("\r\nContent-Type: application/octet-stream");
+    if (a.announce)
+        head += QByteArrayLiteral("\r\nContent-Length: ") + QByteArray::number(length);
+    if (!a.location.isEmpty())
+        head += QByteArrayLiteral("\r\nLocation: ") + a.location;
+    head += QByteArrayLiteral("\r\nConnection: close\r\n\r\n");
+    socket->write(head);
+    if (a.chunk > 0) {
+        // One piece per tick; the socket's end ends the timer with it.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, a] {
+            socket->write(a.body.mid(*sent, a.chunk));
+            *sent += a.chunk;
+            if (*sent >= a.body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(a.intervalMs);
+    } else if (a.generated >= 0) {
+        // Made as the socket takes them, a megabyte at a time.
+        auto sent = std::make_shared<qint64>(0);
+        const auto more = [socket, sent, length] {
+            while (*sent < length && socket->bytesToWrite() < (1 << 20)) {
+                const qint64 n = qMin<qint64>(256 * 1024, length - *sent);
+                socket->write(generatedBytes(*sent, n));
+                *sent += n;
+            }
+            if (*sent >= length && socket->bytesToWrite() == 0)
+                socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    } else {
+        socket->write(a.body);
+        socket->disconnectFromHost();
+    }
 }
 
 QByteArray generatedBytes(qint64 offset, qint64 length)

@@ -21,6 +21,7 @@
 #include <QThread>
 
 class QSemaphore;
+class QTcpSocket;
 
 namespace testsupport {
 
@@ -29,18 +30,37 @@ struct HttpRequestSeen {
     QString path;
     QByteArray body;
     QByteArray userAgent;
+    bool expectsContinue = false; // the client waits for "100 Continue" before its body
 };
 
-class HttpServer : public QThread {
+// A server on 127.0.0.1, on a port the system picks, on a thread of its own: it reads one whole
+// request from each connection and hands it to respond() on that thread; what comes after it on
+// the connection is not read. A server class derived from it stops the thread (stopServer) in
+// its own destructor, before its answers go.
+class LocalHttpThread : public QThread {
 public:
-    HttpServer() = default;
-    ~HttpServer() override;
-
     // Listens; false when no port could be taken.
     bool start();
     // Stops listening and ends the thread; the port then refuses connections.
     void stopServer();
     int port() const { return m_port; }
+
+protected:
+    LocalHttpThread() = default;
+    void run() override;
+    virtual void respond(QTcpSocket *socket, const HttpRequestSeen &request) = 0;
+
+private:
+    QSemaphore *m_ready = nullptr;
+    int m_port = 0;
+    bool m_listening = false;
+};
+
+class HttpServer : public LocalHttpThread {
+public:
+    HttpServer() = default;
+    ~HttpServer() override;
+
     QString url(const QString &path) const;
 
     // The answer for a path; paths not served answer 404.
@@ -68,7 +88,7 @@ public:
     };
 
 protected:
-    void run() override;
+    void respond(QTcpSocket *socket, const HttpRequestSeen &request) override;
 
 private:
     Answer answerFor(const HttpRequestSeen &request);
@@ -76,9 +96,6 @@ private:
     mutable QMutex m_mutex;
     QMap<QString, Answer> m_answers;
     QList<HttpRequestSeen> m_requests;
-    QSemaphore *m_ready = nullptr;
-    int m_port = 0;
-    bool m_listening = false;
 };
 
 // The bytes serveGenerated() sends, from offset on; the same for every call.

@@ -1,9 +1,6 @@
 #include "support/PrintServer.h"
 
-#include <QHostAddress>
 #include <QMutexLocker>
-#include <QSemaphore>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -98,48 +95,20 @@ QString lastPart(const QString &uri)
     return QUrl(uri).path().section(QLatin1Char('/'), -1);
 }
 
-// A whole HTTP request in the buffer: where its body starts and how long it is.
-bool wholeRequest(const QByteArray &buffer, qsizetype *bodyAt, qsizetype *length, bool *expects)
-{
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return false;
-    *length = 0;
-    *expects = false;
-    for (const QByteArray &line : buffer.left(headEnd).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length")
-            *length = value.toLongLong();
-        else if (name == "expect")
-            *expects = true;
-    }
-    *bodyAt = headEnd + 4;
-    return true;
-}
-
 } // namespace
 
 PrintServer::~PrintServer()
 {
     cupsSetServer(nullptr);
-    if (isRunning()) {
-        quit();
-        wait();
-    }
+    stopServer();
 }
 
 bool PrintServer::start()
 {
-    QSemaphore ready;
-    m_ready = &ready;
-    QThread::start();
-    ready.acquire();
-    m_ready = nullptr;
-    if (m_listening)
-        cupsSetServer(QStringLiteral("127.0.0.1:%1").arg(m_port).toUtf8().constData());
-    return m_listening;
+    if (!LocalHttpThread::start())
+        return false;
+    cupsSetServer(QStringLiteral("127.0.0.1:%1").arg(port()).toUtf8().constData());
+    return true;
 }
 
 void PrintServer::setQueues(const QList<Queue> &queues)
@@ -256,42 +225,16 @@ QByteArray PrintServer::answer(const QByteArray &message)
            + QByteArray::number(out.data.size()) + QByteArrayLiteral("\r\n\r\n") + out.data;
 }
 
-void PrintServer::run()
+void PrintServer::respond(QTcpSocket *socket, const HttpRequestSeen &request)
 {
-    QTcpServer server;
-    m_listening = server.listen(QHostAddress::LocalHost, 0);
-    m_port = m_listening ? server.serverPort() : 0;
-    m_ready->release();
-    if (!m_listening)
+    const QByteArray reply = answer(request.body);
+    // A silent service keeps the connection and says nothing.
+    if (reply.isEmpty())
         return;
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                const QByteArray buffer =
-                    socket->property("buffer").toByteArray() + socket->readAll();
-                socket->setProperty("buffer", buffer);
-                // One question per connection: what comes after it is not read.
-                if (socket->property("asked").toBool())
-                    return;
-                qsizetype bodyAt = 0, length = 0;
-                bool expects = false;
-                if (!wholeRequest(buffer, &bodyAt, &length, &expects)
-                    || buffer.size() < bodyAt + length)
-                    return;
-                socket->setProperty("asked", true);
-                const QByteArray reply = answer(buffer.mid(bodyAt, length));
-                // A silent service keeps the connection and says nothing.
-                if (reply.isEmpty())
-                    return;
-                if (expects)
-                    socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-                socket->write(reply);
-                socket->disconnectFromHost();
-            });
-        }
-    });
-    exec();
+    if (request.expectsContinue)
+        socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    socket->write(reply);
+    socket->disconnectFromHost();
 }
 
 } // namespace testsupport

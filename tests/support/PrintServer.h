@@ -14,17 +14,16 @@
 //   server.silentFrom(1);            // answers the first question only
 //   server.questions()               // what was asked, and whether it was answered
 
+#include "support/HttpServer.h"
+
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-
-class QSemaphore;
 
 namespace testsupport {
 
-class PrintServer : public QThread {
+class PrintServer : public LocalHttpThread {
 public:
     struct Queue {
         QString name;
@@ -51,7 +50,6 @@ public:
     // Listens and points this thread's print service library at the stand-in; false when no
     // port could be taken.
     bool start();
-    int port() const { return m_port; }
 
     void setQueues(const QList<Queue> &queues);
     // One queue of that name, idle and taking jobs.
@@ -65,7 +63,7 @@ public:
     int unanswered() const;
 
 protected:
-    void run() override;
+    void respond(QTcpSocket *socket, const HttpRequestSeen &request) override;
 
 private:
     // The answer to one request (the IPP message), or empty to stay silent.
@@ -76,9 +74,6 @@ private:
     QList<Job> m_jobs;
     QList<Question> m_questions;
     int m_silentFrom = -1;
-    QSemaphore *m_ready = nullptr;
-    int m_port = 0;
-    bool m_listening = false;
 };
 
 } // namespace testsupport

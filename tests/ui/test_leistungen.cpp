@@ -309,41 +309,31 @@ private Q_SLOTS:
     void implausibleResultsAreAskedAbout_data() { testsupport::implausibleResultRows(); }
     void implausibleResultsAreAskedAbout()
     {
-        QFETCH(QString, code);
-        QFETCH(bool, electronic);
-        QFETCH(int, age);
-        QFETCH(QString, keys);
-        QFETCH(int, answer);
-        QFETCH(QString, offered);
-        QFETCH(QString, asRead);
-        QFETCH(QString, typedText);
-        QFETCH(QString, correction);
-        QFETCH(double, stored);
-        Competition->EMessung = electronic;
-        const int nr = addParticipant(
-            {QStringLiteral("Adam"), QStringLiteral("M"), age, {code, QStringLiteral("Klettern")}});
+        const testsupport::ImplausibleRow r = testsupport::implausibleRow();
+        Competition->EMessung = r.electronic;
+        const int nr = addParticipant({QStringLiteral("Adam"),
+                                       QStringLiteral("M"),
+                                       r.age,
+                                       {r.code, QStringLiteral("Klettern")}});
         QVERIFY(dmData->tbDaten->Locate(QStringLiteral("Startnummer"), nr));
-        const int scripted =
-            testsupport::scriptedAnswer(testsupport::Answer(answer), !offered.isEmpty());
-        if (scripted >= 0)
-            ui->answer(scripted);
+        testsupport::scriptAnswer(*ui, r);
         TfrmLeistungen f;
         testsupport::CorrectedEntry back;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungen"), [&](QWidget *w) {
-            back = testsupport::typeOrCorrect(w, f.grid(), keys, correction);
+            back = testsupport::typeOrCorrect(w, f.grid(), r.keys, r.correction);
             w->close();
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
         const QString mismatch = testsupport::questionMismatch(
-            ui->callsOf(QStringLiteral("task")), DisciplineCatalog->GetBezeichnung(code),
-            QStringLiteral("Adam, Vorname"), asRead, offered);
+            ui->callsOf(QStringLiteral("task")), DisciplineCatalog->GetBezeichnung(r.code),
+            QStringLiteral("Adam, Vorname"), r.asRead, r.offered);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        if (!correction.isEmpty()) {
+        if (!r.correction.isEmpty()) {
             QCOMPARE(back.row, 0);
-            QCOMPARE(back.editorText, typedText);
+            QCOMPARE(back.editorText, r.typedText);
         }
-        QCOMPARE(testsupport::storedResult(nr, code), stored);
+        QCOMPARE(testsupport::storedResult(nr, r.code), r.stored);
         QCOMPARE(testsupport::storedResult(nr, QStringLiteral("Klettern")), -1.0);
     }
 

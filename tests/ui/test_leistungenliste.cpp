@@ -757,43 +757,32 @@ private Q_SLOTS:
     void implausibleResultsAreAskedAbout_data() { testsupport::implausibleResultRows(); }
     void implausibleResultsAreAskedAbout()
     {
-        QFETCH(QString, code);
-        QFETCH(bool, electronic);
-        QFETCH(int, age);
-        QFETCH(QString, keys);
-        QFETCH(int, answer);
-        QFETCH(QString, offered);
-        QFETCH(QString, asRead);
-        QFETCH(QString, typedText);
-        QFETCH(QString, correction);
-        QFETCH(double, stored);
-        Competition->EMessung = electronic;
-        const QString group = QStringLiteral("M%1").arg(age);
-        const int first = add(QStringLiteral("Adam"), QStringLiteral("M"), age, {code}, group);
-        const int second = add(QStringLiteral("Bernd"), QStringLiteral("M"), age, {code}, group);
-        ResultTableDiscipline = code;
-        const int scripted =
-            testsupport::scriptedAnswer(testsupport::Answer(answer), !offered.isEmpty());
-        if (scripted >= 0)
-            ui->answer(scripted);
+        const testsupport::ImplausibleRow r = testsupport::implausibleRow();
+        Competition->EMessung = r.electronic;
+        const QString group = QStringLiteral("M%1").arg(r.age);
+        const int first = add(QStringLiteral("Adam"), QStringLiteral("M"), r.age, {r.code}, group);
+        const int second =
+            add(QStringLiteral("Bernd"), QStringLiteral("M"), r.age, {r.code}, group);
+        ResultTableDiscipline = r.code;
+        testsupport::scriptAnswer(*ui, r);
         TfrmLeistungenListe f;
         testsupport::CorrectedEntry back;
         testsupport::ModalDriver::when(QStringLiteral("frmLeistungenListe"), [&](QWidget *w) {
-            back = testsupport::typeOrCorrect(w, f.grid(), keys, correction);
+            back = testsupport::typeOrCorrect(w, f.grid(), r.keys, r.correction);
             w->close();
         });
         QVERIFY(f.execute());
         QVERIFY(testsupport::ModalDriver::allDone());
         const QString mismatch = testsupport::questionMismatch(
-            ui->callsOf(QStringLiteral("task")), DisciplineCatalog->GetBezeichnung(code),
-            QStringLiteral("Adam, Vorname"), asRead, offered);
+            ui->callsOf(QStringLiteral("task")), DisciplineCatalog->GetBezeichnung(r.code),
+            QStringLiteral("Adam, Vorname"), r.asRead, r.offered);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        if (!correction.isEmpty()) {
+        if (!r.correction.isEmpty()) {
             QCOMPARE(back.row, 0);
-            QCOMPARE(back.editorText, typedText);
+            QCOMPARE(back.editorText, r.typedText);
         }
-        QCOMPARE(testsupport::storedResult(first, code), stored);
-        QCOMPARE(testsupport::storedResult(second, code), -1.0);
+        QCOMPARE(testsupport::storedResult(first, r.code), r.stored);
+        QCOMPARE(testsupport::storedResult(second, r.code), -1.0);
     }
 
     // Every way of leaving a cell that holds a typed value nobody can have made asks first, while

@@ -324,12 +324,10 @@ MaskEdit::MaskEdit(QWidget *parent) : QLineEdit(parent)
 void MaskEdit::setEditMask(const QString &notation)
 {
     m_mask = EditMask(notation);
-    m_runEnd = -1;
+    m_typing = {};
     m_validator->setMask(m_mask);
     setText(m_mask.isEmpty() ? QString() : m_mask.blankText());
-    m_keys.clear();
-    m_fresh = true;
-    m_filled = false;
+    m_typing.fresh = true;
 }
 
 QString MaskEdit::value() const
@@ -339,11 +337,9 @@ QString MaskEdit::value() const
 
 void MaskEdit::setValue(const QString &text)
 {
-    m_runEnd = -1;
+    m_typing = {};
     setText(m_mask.format(text));
-    m_keys.clear();
-    m_fresh = m_mask.isBlank(this->text());
-    m_filled = false;
+    m_typing.fresh = m_mask.isBlank(this->text());
 }
 
 void MaskEdit::setWholePlaces(int places)
@@ -360,14 +356,9 @@ int MaskEdit::wholePlaces() const
 MaskEntry MaskEdit::entry() const
 {
     MaskEntry e;
+    static_cast<MaskTyping &>(e) = m_typing;
     e.text = text();
     e.cursor = cursorPosition();
-    e.runStart = m_runStart;
-    e.runDigits = m_runDigits;
-    e.runEnd = m_runEnd;
-    e.keys = m_keys;
-    e.fresh = m_fresh;
-    e.filled = m_filled;
     return e;
 }
 
@@ -377,12 +368,7 @@ void MaskEdit::restoreEntry(const MaskEntry &e)
     // What was typed is an entry of the user's, not a value shown.
     setModified(true);
     setCursorPosition(e.cursor);
-    m_runStart = e.runStart;
-    m_runDigits = e.runDigits;
-    m_runEnd = e.runEnd;
-    m_keys = e.keys;
-    m_fresh = e.fresh;
-    m_filled = e.filled;
+    m_typing = e;
 }
 
 void MaskEdit::setEditText(const QString &editText)
@@ -399,22 +385,17 @@ void MaskEdit::beginEntryOverSelection()
         return;
     const int s = selectionStart();
     blankRange(s, s + int(selectedText().size()));
-    if (m_mask.isBlank(text())) {
-        m_keys.clear();
-        m_fresh = true;
-    } else {
-        m_fresh = false;
-    }
+    afterClearing();
 }
 
 void MaskEdit::afterClearing()
 {
     // A field emptied begins a new entry; one partly changed holds keys no longer its own.
     if (m_mask.isBlank(text())) {
-        m_keys.clear();
-        m_fresh = true;
+        m_typing.keys.clear();
+        m_typing.fresh = true;
     } else {
-        m_fresh = false;
+        m_typing.fresh = false;
     }
 }
 
@@ -449,13 +430,13 @@ void MaskEdit::typeDigit(QChar digit)
     const bool continuesRun = !hasSelectedText() && typingRun();
     beginEntryOverSelection();
     // Digits typed somewhere else than where the last ones ended do not read on from them.
-    if (!continuesRun && !m_keys.isEmpty() && m_keys.back().isDigit())
-        m_fresh = false;
-    const bool furtherDecimal = m_filled;
-    m_filled = false;
+    if (!continuesRun && !m_typing.keys.isEmpty() && m_typing.keys.back().isDigit())
+        m_typing.fresh = false;
+    const bool furtherDecimal = m_typing.filled;
+    m_typing.filled = false;
     const int p = m_mask.nextSlot(cursorPosition());
     if (p < 0) {
-        m_runEnd = -1;
+        m_typing.runEnd = -1;
         if (!furtherDecimal)
             Q_EMIT keyRefused(digit);
         return;
@@ -463,17 +444,17 @@ void MaskEdit::typeDigit(QChar digit)
     if (continuesRun) {
         // The first group of the run is full and the next digit would go past it: a zero the
         // run began with is no digit of the number and gives its place up.
-        const int last = m_mask.previousSlot(m_runEnd);
+        const int last = m_mask.previousSlot(m_typing.runEnd);
         const int literal = literalAfterGroup(last);
-        if (literal >= 0 && p > literal && literalAfterGroup(m_runStart) == literal
-            && text().at(m_runStart) == QLatin1Char('0')) {
+        if (literal >= 0 && p > literal && literalAfterGroup(m_typing.runStart) == literal
+            && text().at(m_typing.runStart) == QLatin1Char('0')) {
             QString t = text();
-            for (int i = m_runStart; i < last; ++i)
+            for (int i = m_typing.runStart; i < last; ++i)
                 t[i] = t.at(i + 1);
             t[last] = digit;
             setEditText(t);
-            setCursorPosition(m_runEnd);
-            m_keys += digit;
+            setCursorPosition(m_typing.runEnd);
+            m_typing.keys += digit;
             return;
         }
     }
@@ -481,18 +462,18 @@ void MaskEdit::typeDigit(QChar digit)
     const int next = m_mask.nextSlot(p + 1);
     setCursorPosition(next < 0 ? m_mask.length() : next);
     if (!continuesRun) {
-        m_runStart = p;
-        m_runDigits = 0;
+        m_typing.runStart = p;
+        m_typing.runDigits = 0;
     }
-    ++m_runDigits;
-    m_runEnd = cursorPosition();
-    m_keys += digit;
-    m_filled = next < 0;
+    ++m_typing.runDigits;
+    m_typing.runEnd = cursorPosition();
+    m_typing.keys += digit;
+    m_typing.filled = next < 0;
 }
 
 bool MaskEdit::typingRun() const
 {
-    return m_runEnd >= 0 && !hasSelectedText() && cursorPosition() == m_runEnd;
+    return m_typing.runEnd >= 0 && !hasSelectedText() && cursorPosition() == m_typing.runEnd;
 }
 
 int MaskEdit::literalAfterGroup(int slot) const
@@ -507,25 +488,25 @@ bool MaskEdit::fillGroupsFromRight(int start, int literal)
 {
     // Only a run that began before the group and ended in front of the separator; what it typed
     // goes to the last positions before the separator, the rest of its groups become blanks.
-    if (!typingRun() || m_runStart >= start)
+    if (!typingRun() || m_typing.runStart >= start)
         return false;
-    const int last = m_mask.previousSlot(m_runEnd);
+    const int last = m_mask.previousSlot(m_typing.runEnd);
     if (last < 0 || last >= literal)
         return false;
     const QString t = text();
     QString digits;
-    for (int i = m_runStart; i <= last; ++i)
+    for (int i = m_typing.runStart; i <= last; ++i)
         if (m_mask.isSlot(i) && t.at(i).isDigit())
             digits += t.at(i);
-    if (digits.size() != m_runDigits)
+    if (digits.size() != m_typing.runDigits)
         return false;
-    QString part = t.mid(m_runStart, literal - m_runStart);
+    QString part = t.mid(m_typing.runStart, literal - m_typing.runStart);
     qsizetype k = digits.size();
-    for (int i = literal - 1; i >= m_runStart; --i)
+    for (int i = literal - 1; i >= m_typing.runStart; --i)
         if (m_mask.isSlot(i))
-            part[i - m_runStart] = k > 0 ? digits.at(--k) : m_mask.blankChar();
-    if (part != t.mid(m_runStart, literal - m_runStart)) {
-        setSelection(m_runStart, literal - m_runStart);
+            part[i - m_typing.runStart] = k > 0 ? digits.at(--k) : m_mask.blankChar();
+    if (part != t.mid(m_typing.runStart, literal - m_typing.runStart)) {
+        setSelection(m_typing.runStart, literal - m_typing.runStart);
         insert(part);
     }
     return true;
@@ -554,9 +535,9 @@ void MaskEdit::closeGroup(int literal)
 
 bool MaskEdit::keepDigitsBefore(QChar sep, bool anySeparator)
 {
-    const int last = m_mask.previousSlot(m_runEnd);
+    const int last = m_mask.previousSlot(m_typing.runEnd);
     int literal = -1;
-    for (int i = last - 1; i > m_runStart; --i) {
+    for (int i = last - 1; i > m_typing.runStart; --i) {
         if (!m_mask.isSlot(i) && (anySeparator || m_mask.literalAt(i) == sep)) {
             literal = i;
             break;
@@ -569,7 +550,7 @@ bool MaskEdit::keepDigitsBefore(QChar sep, bool anySeparator)
     QString t = text();
     QString digits;
     int room = 0;
-    for (int i = m_runStart; i <= last; ++i) {
+    for (int i = m_typing.runStart; i <= last; ++i) {
         if (!m_mask.isSlot(i))
             continue;
         if (t.at(i).isDigit())
@@ -578,7 +559,7 @@ bool MaskEdit::keepDigitsBefore(QChar sep, bool anySeparator)
     }
     const QString kept = digits.right(room);
     qsizetype k = kept.size();
-    for (int i = literal - 1; i >= m_runStart; --i)
+    for (int i = literal - 1; i >= m_typing.runStart; --i)
         if (m_mask.isSlot(i))
             t[i] = k > 0 ? kept.at(--k) : m_mask.blankChar();
     for (int i = literal + 1; i <= last; ++i)
@@ -586,10 +567,10 @@ bool MaskEdit::keepDigitsBefore(QChar sep, bool anySeparator)
             t[i] = m_mask.blankChar();
     setEditText(t);
     setCursorPosition(literal + 1);
-    m_runEnd = -1;
-    while (!m_keys.isEmpty() && m_keys.back().isDigit())
-        m_keys.chop(1);
-    m_keys += kept + sep;
+    m_typing.runEnd = -1;
+    while (!m_typing.keys.isEmpty() && m_typing.keys.back().isDigit())
+        m_typing.keys.chop(1);
+    m_typing.keys += kept + sep;
     if (digits.size() > kept.size())
         Q_EMIT leadingDigitsDropped(int(digits.size() - kept.size()));
     return true;
@@ -601,7 +582,7 @@ void MaskEdit::typeSeparator(QChar sep, bool anySeparator)
     // has already moved the cursor on into the next one.
     int literal = -1;
     if (typingRun()) {
-        const int after = literalAfterGroup(m_mask.previousSlot(m_runEnd));
+        const int after = literalAfterGroup(m_mask.previousSlot(m_typing.runEnd));
         if (after >= 0 && (anySeparator || m_mask.literalAt(after) == sep)) {
             literal = after;
         } else if (keepDigitsBefore(sep, anySeparator)) {
@@ -627,17 +608,17 @@ void MaskEdit::typeSeparator(QChar sep, bool anySeparator)
         return;
     }
     closeGroup(literal);
-    m_keys += sep;
+    m_typing.keys += sep;
 }
 
 bool MaskEdit::readAsTill()
 {
-    if (!m_fresh || m_keys.isEmpty())
+    if (!m_typing.fresh || m_typing.keys.isEmpty())
         return false;
-    for (const QChar c : std::as_const(m_keys))
+    for (const QChar c : std::as_const(m_typing.keys))
         if (!c.isDigit())
             return false;
-    QString digits = m_keys;
+    QString digits = m_typing.keys;
     while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
         digits.remove(0, 1);
     if (m_mask.fractionPlaces() == 0 || digits.size() <= wholePlaces())
@@ -655,11 +636,11 @@ void MaskEdit::finishEntry()
     if (m_mask.isEmpty() || isReadOnly() || !typingRun())
         return;
     if (!readAsTill()) {
-        const int literal = literalAfterGroup(m_mask.previousSlot(m_runEnd));
+        const int literal = literalAfterGroup(m_mask.previousSlot(m_typing.runEnd));
         if (literal >= 0)
             closeGroup(literal);
     }
-    m_runEnd = -1;
+    m_typing.runEnd = -1;
 }
 
 void MaskEdit::focusOutEvent(QFocusEvent *event)
@@ -695,8 +676,8 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
         ~EndRun()
         {
             if (!keep) {
-                edit->m_runEnd = -1;
-                edit->m_filled = false;
+                edit->m_typing.runEnd = -1;
+                edit->m_typing.filled = false;
             }
         }
     } endRun{this, digitKey};
@@ -707,7 +688,7 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
         const QString formatted = m_mask.format(QApplication::clipboard()->text());
         selectAll();
         insert(formatted);
-        m_keys.clear();
+        m_typing.keys.clear();
         afterClearing();
         afterUserEdit(wasComplete);
         event->accept();

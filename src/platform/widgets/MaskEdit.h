@@ -45,17 +45,22 @@
 
 namespace widgets {
 
-// What has been typed into a masked editor: its text and cursor, the run of digits being typed,
-// and the keys of the entry (only those that took effect) since it began.
-struct MaskEntry {
-    QString text;
-    int cursor = 0;
+// How an entry is being typed: the digits typed one after the other without another key between
+// them (where the first went, how many, and where the cursor stood after the last; -1: no such
+// run), and the keys of the entry (only those that took effect) since it began.
+struct MaskTyping {
     int runStart = -1;
     int runDigits = 0;
     int runEnd = -1;
     QString keys;
     bool fresh = false;  // the keys began on an empty field: they are the whole entry
     bool filled = false; // the last key was the digit that filled the last place
+};
+
+// What has been typed into a masked editor: its text and cursor, and how it was typed.
+struct MaskEntry : MaskTyping {
+    QString text;
+    int cursor = 0;
 };
 
 class EditMask {
@@ -193,14 +198,7 @@ private:
 
     EditMask m_mask;
     int m_wholePlaces = 0;
-    // The digits typed one after the other without another key between them: where the first
-    // went, how many, and where the cursor stood after the last (-1: no such run).
-    int m_runStart = -1;
-    int m_runDigits = 0;
-    int m_runEnd = -1;
-    QString m_keys;
-    bool m_fresh = false;
-    bool m_filled = false;
+    MaskTyping m_typing;
     MaskValidator *m_validator = nullptr;
 };
 
