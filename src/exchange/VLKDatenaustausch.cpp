@@ -189,12 +189,6 @@ struct Target {
         : tb(&dmData->DataBase), col(opened(tb)), facts(rowrules::factsFromCompetition()),
           wait(waitText), run(tb, matchingBy(keyColumn))
     {}
-    // Stores the record under its key: the participant of the key is edited, otherwise a row is
-    // appended (and found by the key from now on).
-    void put(const QString &key, const std::function<void(db::Table &)> &fill)
-    {
-        run.store(key, fill);
-    }
     db::Table tb;
     const Columns col;
     const rowrules::CompetitionFacts facts;
@@ -381,21 +375,21 @@ void TdmVLKDatenaustausch::ImportAustauschdatei(const QString &fileName)
                                 : QStringLiteral("Das Geburtsdatum fehlt oder ist ungültig."));
                 return;
             }
-            to.put(importrun::matchKey(p.name, p.vorname, qint64(p.geburtsdatum)),
-                   [&](db::Table &t) {
-                       const Columns &col = to.col;
-                       t.Fields(col.name).SetAsString(p.name);
-                       t.Fields(col.vorname).SetAsString(p.vorname);
-                       t.Fields(col.geschlecht).SetAsString(p.geschlecht);
-                       t.Fields(col.geburtsdatum).SetAsDateTime(p.geburtsdatum);
-                       t.Fields(col.jahrgang).SetAsInteger(os::toQDate(p.geburtsdatum).year());
-                       t.Fields(col.strasse).SetAsString(p.strasse);
-                       t.Fields(col.plz).SetAsString(p.plz);
-                       t.Fields(col.ort).SetAsString(p.ort);
-                       t.Fields(col.telefon).SetAsString(p.telefon);
-                       t.Fields(col.email).SetAsString(p.email);
-                       fillDerived(t, col, to.facts, false);
-                   });
+            to.run.store(
+                importrun::matchKey(p.name, p.vorname, qint64(p.geburtsdatum)), [&](db::Table &t) {
+                    const Columns &col = to.col;
+                    t.Fields(col.name).SetAsString(p.name);
+                    t.Fields(col.vorname).SetAsString(p.vorname);
+                    t.Fields(col.geschlecht).SetAsString(p.geschlecht);
+                    t.Fields(col.geburtsdatum).SetAsDateTime(p.geburtsdatum);
+                    t.Fields(col.jahrgang).SetAsInteger(os::toQDate(p.geburtsdatum).year());
+                    t.Fields(col.strasse).SetAsString(p.strasse);
+                    t.Fields(col.plz).SetAsString(p.plz);
+                    t.Fields(col.ort).SetAsString(p.ort);
+                    t.Fields(col.telefon).SetAsString(p.telefon);
+                    t.Fields(col.email).SetAsString(p.email);
+                    fillDerived(t, col, to.facts, false);
+                });
         });
 }
 
@@ -465,7 +459,7 @@ void TdmVLKDatenaustausch::ImportOnlineAnmeldungen(const QString &fileName)
                 return;
             }
             const QString discipline = disciplineOfRegistration(r.wettkampf);
-            to.put(importrun::matchKey(r.name, vorname, r.geburtsjahr), [&](db::Table &t) {
+            to.run.store(importrun::matchKey(r.name, vorname, r.geburtsjahr), [&](db::Table &t) {
                 const Columns &col = to.col;
                 t.Fields(col.name).SetAsString(r.name);
                 t.Fields(col.vorname).SetAsString(vorname);

@@ -221,12 +221,8 @@ QList<Reading> otherReadings(const QString &code, const widgets::MaskEntry &type
         return readings;
     const widgets::EditMask mask(DisciplineCatalog->GetEMask(code));
     QStringList layouts;
-    if (std::all_of(typed.keys.cbegin(), typed.keys.cend(), [](QChar c) { return c.isDigit(); })) {
-        QString digits = typed.keys;
-        while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-            digits.remove(0, 1);
+    if (const QString digits = typed.tillDigits(); !digits.isEmpty())
         layouts << mask.tillText(digits);
-    }
     if (typed.keys.contains(QLatin1Char('.')) && !typed.keys.contains(QLatin1Char(','))) {
         QString keys = typed.keys;
         keys[keys.lastIndexOf(QLatin1Char('.'))] = QLatin1Char(',');
@@ -481,9 +477,7 @@ bool isResultKey(const QKeyEvent *event)
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString t = event->text();
-    return t.size() == 1
-           && (t.at(0).isDigit() || t.at(0) == QLatin1Char(',') || t.at(0) == QLatin1Char(':')
-               || t.at(0) == QLatin1Char('.'));
+    return t.size() == 1 && (t.at(0).isDigit() || isSeparator(t.at(0)));
 }
 
 void refuseKeys(QTableWidgetItem *value)
@@ -518,10 +512,14 @@ void clearMarks(QTableWidgetItem *value)
     value->setToolTip(QString());
 }
 
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char(',') || c == QLatin1Char(':') || c == QLatin1Char('.');
+}
+
 bool hasSeparator(const QString &keys)
 {
-    return keys.contains(QLatin1Char(',')) || keys.contains(QLatin1Char(':'))
-           || keys.contains(QLatin1Char('.'));
+    return std::any_of(keys.cbegin(), keys.cend(), isSeparator);
 }
 
 bool takeKeyPastEnd(PastEnd &pastEnd, QTableWidget *sg, int colValue, const QKeyEvent *event)
@@ -548,6 +546,7 @@ void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultD
                          if (prevCol == w.colValue && prevRow >= 0
                              && (prevRow != row || col != w.colValue))
                              w.leaveValueCell(prevRow);
+                         *w.pastEnd = {};
                      });
     QObject::connect(value, &ResultDelegate::valueTyped, context,
                      [sg, w](const QModelIndex &index) {
@@ -568,7 +567,7 @@ void wireGrid(QObject *context, QTableWidget *sg, ResultDelegate *value, ResultD
             sg->setCurrentCell(index.row() + 1, index.column());
         } else if (index.column() == w.colValue) {
             w.leaveValueCell(index.row()); // the last entry is complete as well
-            w.pastEnd(index.row());
+            *w.pastEnd = {index.row(), false};
         }
     };
     QObject::connect(value, &ResultDelegate::enterPressed, context, moveDown, Qt::QueuedConnection);

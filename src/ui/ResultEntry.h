@@ -56,7 +56,6 @@ QString storableText(const QString &code, const QString &text);
 struct TypedValues {
     ResultGrid *sg = nullptr;
     ResultDelegate *value = nullptr;
-    ResultDelegate *attempts = nullptr;
     int colValue = 0;
     std::function<QString(int row)> code;
     std::function<QString(int row)> who;
@@ -143,7 +142,9 @@ void refuseKeys(QTableWidgetItem *value);
 void doubtFirstKey(QTableWidgetItem *value);
 // A new entry in the cell (or none) takes away both marks.
 void clearMarks(QTableWidgetItem *value);
-// True when the keys hold a separator (",", ":", ".").
+// A separator a result may be typed with (",", ":", ".").
+bool isSeparator(QChar c);
+// True when the keys hold a separator.
 bool hasSeparator(const QString &keys);
 
 // The entry on the last row was ended by a key that moves on, or by its box filling up: a key
@@ -163,8 +164,9 @@ struct GridWiring {
     int colPoints;
     std::function<void()> changed;
     std::function<void(int row)> leaveValueCell;
-    // Return, Enter or Down ended the entry on the last row.
-    std::function<void(int row)> pastEnd;
+    // Set when Return, Enter or Down ended the entry on the last row; cleared when the current
+    // cell changes.
+    PastEnd *pastEnd;
     // A separator kept only the last of the digits typed in front of it in the row's cell.
     std::function<void(int row, int count)> digitsDropped;
 };

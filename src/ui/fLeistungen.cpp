@@ -183,17 +183,12 @@ void TfrmLeistungen::buildUi()
     resultentry::wireGrid(
         this, sg, valueDelegate, attemptsDelegate, lbVersuche,
         {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
-         [this](int row) { leaveValueCell(row); },
-         [this](int row) {
-             mPastEnd = {row, false};
-         },
+         [this](int row) { leaveValueCell(row); }, &mPastEnd,
          // Here no box moves on by itself: digits dropped in front of a separator were typed
          // for this discipline and went nowhere.
          [this](int row, int) { resultentry::refuseKeys(sg->item(row, ColValue)); }});
-    connect(sg, &QTableWidget::currentCellChanged, this, [this] { mPastEnd = {}; });
     mTyped.sg = sg;
     mTyped.value = valueDelegate;
-    mTyped.attempts = attemptsDelegate;
     mTyped.colValue = ColValue;
     mTyped.code = [this](int row) {
         const QTableWidgetItem *code = sg->item(row, ColCode);
@@ -602,13 +597,13 @@ bool TfrmLeistungen::handleFormKey(QKeyEvent *event)
             const int col = sg->currentColumn();
             if (row >= 0 && (col == ColAttempts || col == ColValue) && sg->item(row, ColCode)
                 && !sg->item(row, ColCode)->text().isEmpty()) {
-                sg->item(row, col)->setText(QString());
                 if (col == ColValue) {
-                    sg->item(row, ColValue)->setData(ResultDelegate::EditedRole, true);
-                    resultentry::clearMarks(sg->item(row, ColValue));
+                    resultentry::clearValue(sg->item(row, ColValue), 0);
                     mPastEnd = {};
+                } else {
+                    sg->item(row, col)->setText(QString());
+                    setStatusOf(row, 0);
                 }
-                setStatusOf(row, 0);
                 mDataChanged = true;
                 sg->viewport()->update();
             }

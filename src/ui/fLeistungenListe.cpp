@@ -187,10 +187,7 @@ void TfrmLeistungenListe::buildUi()
     resultentry::wireGrid(
         this, sg, valueDelegate, attemptsDelegate, lbVersuche,
         {ColAttempts, ColValue, ColPoints, [this] { mDataChanged = true; },
-         [this](int row) { leaveValueCell(row); },
-         [this](int row) {
-             mPastEnd = {row, false};
-         },
+         [this](int row) { leaveValueCell(row); }, &mPastEnd,
          [this](int row, int count) {
              // One digit typed first on the row the grid moved to, then left in front of the
              // separator by the value typed after it: the filled value's further decimal, as
@@ -242,10 +239,7 @@ void TfrmLeistungenListe::buildUi()
         const auto above = sg->item(mFilled.row, ColValue)
                                ->data(ResultDelegate::TypedRole)
                                .value<widgets::MaskEntry>();
-        const bool digitsAlone = typed.fresh && !typed.keys.isEmpty()
-                                 && std::all_of(typed.keys.cbegin(), typed.keys.cend(),
-                                                [](QChar c) { return c.isDigit(); });
-        if (!digitsAlone || !resultentry::hasSeparator(above.keys))
+        if (typed.tillDigits().isEmpty() || !resultentry::hasSeparator(above.keys))
             return;
         // An entry that filled the box in turn is said once the next key is known.
         if (mFilling)
@@ -272,7 +266,6 @@ void TfrmLeistungenListe::buildUi()
     });
     mTyped.sg = sg;
     mTyped.value = valueDelegate;
-    mTyped.attempts = attemptsDelegate;
     mTyped.colValue = ColValue;
     mTyped.code = [this](int row) { return isDataRow(row) ? ADisziplin : QString(); };
     mTyped.who = [this](int row) { return sg->item(row, ColName)->text(); };
@@ -284,7 +277,6 @@ void TfrmLeistungenListe::buildUi()
         mSurplusRow = -1;
         mTypedOnAdvance = -1;
         mFilled = {};
-        mPastEnd = {};
     });
 }
 
@@ -299,7 +291,7 @@ bool isModifierKey(const QKeyEvent *event)
 bool isSeparatorKey(const QKeyEvent *event)
 {
     const QString t = event->text();
-    return t == QLatin1String(",") || t == QLatin1String(":") || t == QLatin1String(".");
+    return t.size() == 1 && resultentry::isSeparator(t.at(0));
 }
 
 bool isConfirmKey(const QKeyEvent *event)

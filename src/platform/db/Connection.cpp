@@ -342,17 +342,12 @@ void Connection::open(const QString &path, const OpenOptions &o)
                         engineCodeFor(ext) ? engineCodeFor(ext) : CannotOpen, ext);
         }
         try {
-            if (!k.isEmpty()) {
-                countKeyDerivation();
-                keyRc = sqlite3_key(db, k.constData(), int(k.size()));
-            }
+            keyRc = applyKey(db, k);
             // While the trial runs, this connection derives the key from the file's header; it
             // reads nothing of the schema before the trial has passed it.
             trySchemaOnce(path, k, o.readOnly, o.busyTimeoutMs, [db, &k, &o] {
-                if (k.isEmpty())
-                    return;
-                sqlite3_busy_timeout(db, o.busyTimeoutMs);
-                sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+                if (!k.isEmpty())
+                    readKeyedHeader(db, o.busyTimeoutMs);
             });
         } catch (...) {
             sqlite3_close(db);

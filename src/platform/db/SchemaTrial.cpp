@@ -18,6 +18,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -495,14 +496,12 @@ void tryFile(const QString &path, const QByteArray &key, bool readOnly, int busy
     case trial::Outcome::TooLarge: throw tooLarge(path);
     case trial::Outcome::Refused: {
         // As the open would have said it.
+        const bool opening = v.phase == trial::Phase::Open;
         const int code = engineCodeFor(v.code);
-        if (v.phase == trial::Phase::Open)
-            throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2")
-                            .arg(path, engineMessage(v.code)),
-                        code ? code : CannotOpen, v.code);
-        throw Error(QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2")
-                        .arg(path, engineMessage(v.code, message)),
-                    code ? code : NotADatabase, v.code);
+        throw Error(
+            QStringLiteral("Datenbank %1 kann nicht geöffnet werden: %2")
+                .arg(path, opening ? engineMessage(v.code) : engineMessage(v.code, message)),
+            code ? code : (opening ? CannotOpen : NotADatabase), v.code);
     }
     }
     throw noTrial(path, program);
@@ -535,18 +534,16 @@ void trySchema(const QString &path, const QByteArray &key, bool readOnly, int bu
         const int flags =
             (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(name.constData(), &connection, flags, nullptr) == SQLITE_OK) {
-            countKeyDerivation();
-            sqlite3_key(connection, key.constData(), int(key.size()));
-            sqlite3_busy_timeout(connection, busyTimeoutMs);
+            applyKey(connection, key);
         } else {
             sqlite3_close(connection);
             connection = nullptr;
         }
     }
     try {
-        tryFile(path, key, readOnly, busyTimeoutMs, [connection] {
+        tryFile(path, key, readOnly, busyTimeoutMs, [connection, busyTimeoutMs] {
             if (connection)
-                sqlite3_exec(connection, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+                readKeyedHeader(connection, busyTimeoutMs);
         });
     } catch (...) {
         sqlite3_close(connection);
@@ -558,18 +555,16 @@ void trySchema(const QString &path, const QByteArray &key, bool readOnly, int bu
 sqlite3 *takeTriedConnection(const QString &path, const QByteArray &key, bool readOnly)
 {
     std::optional<TriedFile> last = takeTried();
-    if (!last || !last->connection || !sameFile(*last, path, key, readOnly)) {
-        // Kept for trySchemaOnce when it is this file without a connection.
-        if (last && !last->connection) {
-            remember(std::move(*last));
-            return nullptr;
-        }
+    // A file tried without a connection stays remembered for trySchemaOnce.
+    if (last && !last->connection) {
+        remember(std::move(*last));
+        return nullptr;
+    }
+    if (!last || !sameFile(*last, path, key, readOnly)) {
         forget(last);
         return nullptr;
     }
-    sqlite3 *connection = last->connection;
-    last->connection = nullptr;
-    return connection;
+    return std::exchange(last->connection, nullptr);
 }
 
 void trySchemaOnce(const QString &path, const QByteArray &key, bool readOnly, int busyTimeoutMs,
@@ -618,9 +613,18 @@ TrialCounts trialCounts()
     return {trials.load(), keyDerivations.load()};
 }
 
-void countKeyDerivation()
+int applyKey(sqlite3 *db, const QByteArray &key)
 {
+    if (key.isEmpty())
+        return SQLITE_OK;
     ++keyDerivations;
+    return sqlite3_key(db, key.constData(), int(key.size()));
+}
+
+void readKeyedHeader(sqlite3 *db, int busyTimeoutMs)
+{
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
 }
 
 } // namespace db

@@ -47,6 +47,13 @@ sqlite3 *takeTriedConnection(const QString &path, const QByteArray &key, bool re
 void trySchemaOnce(const QString &path, const QByteArray &key, bool readOnly, int busyTimeoutMs,
                    const std::function<void()> &alongside = {});
 
+// Hands the key to a connection just opened (nothing for none); the engine's answer. Counted as a
+// key derivation.
+int applyKey(sqlite3 *db, const QByteArray &key);
+// What runs beside a trial on a keyed connection: the read of the file's header, which derives
+// the key and reads nothing of the schema.
+void readKeyedHeader(sqlite3 *db, int busyTimeoutMs);
+
 // A trial started before the file it is to try is there, while the caller is still making that
 // file (a restore unpacking it): the next trial of this process takes it instead of starting one,
 // with the program's start and the loading of its libraries done by then. It is given nothing,
@@ -77,6 +84,5 @@ struct TrialCounts {
     int keyDerivations = 0;
 };
 TrialCounts trialCounts();
-void countKeyDerivation();
 
 } // namespace db

@@ -39,21 +39,14 @@ qsizetype afterBreak(const QString &t, qsizetype end)
 // The fields of the line that starts at from, read on its own with its quotation marks dropped.
 int plainFieldCount(const QString &t, qsizetype from)
 {
-    int n = 1;
-    for (qsizetype p = from; p < t.size() && !isBreak(t[p]); ++p)
-        if (t[p] == Separator)
-            ++n;
-    return n;
+    return 1 + int(QStringView(t).sliced(from, lineEnd(t, from) - from).count(Separator));
 }
 
 // Whether the text from `from` to `end` holds nothing but blanks: an empty line is nobody's
 // neighbour.
 bool isBlank(const QString &t, qsizetype from, qsizetype end)
 {
-    for (qsizetype p = from; p < end; ++p)
-        if (!t[p].isSpace())
-            return false;
-    return true;
+    return QStringView(t).sliced(from, end - from).trimmed().isEmpty();
 }
 
 // A quoted field that takes in a ";" or a line break: the line breaks of its record before its

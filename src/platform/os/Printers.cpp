@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <initializer_list>
-#include <vector>
 
 // The library's connection of the calling thread, the one its calls without a connection of their
 // own use (as Qt's do). Exported by the library, though its headers do not declare it.
@@ -106,10 +105,15 @@ ipp_t *requestAbout(ipp_op_t operation, const char *uriName, const QByteArray &u
 {
     ipp_t *request = ippNewRequest(operation);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.constData());
-    const std::vector<const char *> names(wanted);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(names.size()), nullptr, names.data());
+                  int(wanted.size()), nullptr, wanted.begin());
     return request;
+}
+
+// An answer the service gave to a request it took.
+bool accepted(ipp_t *response)
+{
+    return ippGetStatusCode(response) < IPP_STATUS_ERROR_BAD_REQUEST;
 }
 
 // An answer about a printer that says its queue is stopped.
@@ -308,7 +312,7 @@ protected:
             if (!response)
                 return s;
             s.answered = true;
-            if (ippGetStatusCode(response) < IPP_STATUS_ERROR_BAD_REQUEST) {
+            if (accepted(response)) {
                 s.known = true;
                 // A queue that does not say is taken to accept, as CUPS itself would try.
                 ipp_attribute_t *accepting =
@@ -367,7 +371,7 @@ protected:
             if (!response)
                 return s;
             s.answered = true;
-            if (ippGetStatusCode(response) < IPP_STATUS_ERROR_BAD_REQUEST) {
+            if (accepted(response)) {
                 ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
                 s.phase = state ? phaseOf(ippGetInteger(state, 0)) : PrintJobState::Phase::Unknown;
                 // A job the printer could not take, held until the service sends it again by
@@ -410,7 +414,7 @@ private:
                                       {"printer-state", "printer-state-message"}));
         if (!response)
             return;
-        if (ippGetStatusCode(response) < IPP_STATUS_ERROR_BAD_REQUEST && saysStopped(response)) {
+        if (accepted(response) && saysStopped(response)) {
             s.queueStopped = true;
             // The printer's own words come first: they name the failure.
             if (const QString said = textOf(response, "printer-state-message"); !said.isEmpty())

@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace widgets {
 
 namespace {
@@ -611,17 +613,21 @@ void MaskEdit::typeSeparator(QChar sep, bool anySeparator)
     m_typing.keys += sep;
 }
 
+QString MaskTyping::tillDigits() const
+{
+    if (!fresh || keys.isEmpty()
+        || !std::all_of(keys.cbegin(), keys.cend(), [](QChar c) { return c.isDigit(); }))
+        return QString();
+    qsizetype zeros = 0;
+    while (zeros < keys.size() - 1 && keys.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return keys.mid(zeros);
+}
+
 bool MaskEdit::readAsTill()
 {
-    if (!m_typing.fresh || m_typing.keys.isEmpty())
-        return false;
-    for (const QChar c : std::as_const(m_typing.keys))
-        if (!c.isDigit())
-            return false;
-    QString digits = m_typing.keys;
-    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-        digits.remove(0, 1);
-    if (m_mask.fractionPlaces() == 0 || digits.size() <= wholePlaces())
+    const QString digits = m_typing.tillDigits();
+    if (digits.isEmpty() || m_mask.fractionPlaces() == 0 || digits.size() <= wholePlaces())
         return false;
     const QString till = m_mask.tillText(digits);
     if (till.isEmpty())

@@ -55,6 +55,10 @@ struct MaskTyping {
     QString keys;
     bool fresh = false;  // the keys began on an empty field: they are the whole entry
     bool filled = false; // the last key was the digit that filled the last place
+
+    // The keys when they are digits alone typed on an empty field, without the zeros in front of
+    // the first significant one (one digit kept); empty otherwise.
+    QString tillDigits() const;
 };
 
 // What has been typed into a masked editor: its text and cursor, and how it was typed.
